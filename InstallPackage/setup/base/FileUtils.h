@@ -1,0 +1,70 @@
+#pragma once
+// Files, folders, the installer's own resources, well-known folders, and child programs.
+// Paths are narrow strings in the ANSI code page unless a parameter is a CString (UTF-16).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../winui/CString.h"
+
+namespace Base {
+
+enum EnvVarIndex {
+    kEnvWinDir = 0, kEnvSystemRoot, kEnvSystemDrive, kEnvHomeDrive, kEnvUserProfile, kEnvHomePath,
+    kEnvTmp, kEnvTemp, kEnvAppData, kEnvProgramFiles, kEnvCommonProgramFiles, kEnvUserName,
+    kEnvAllUsersProfile, kEnvOs, kEnvComputerName, kEnvNumberOfProcessors, kEnvProcessorArchitecture,
+    kEnvProcessorLevel, kEnvProcessorRevision, kEnvUserDomain, kEnvComSpec, kEnvPathExt, kEnvPath,
+};
+
+// Whole-string match of a path the user typed: drive letter c-z, optional ":\", then letters,
+// digits, slashes, backslashes, dots, parentheses, blanks, underscores and hyphens.
+bool IsValidInstallPath(const std::string& path);
+
+class CFileUtils {
+public:
+    // --- resources of the installer's own executable -----------------------------------------
+    // Writes resource <type> <id> to the target path. When the resource is missing or cannot be
+    // written, no file of that name is left behind, so an older copy is never mistaken for it.
+    static bool liberateFileToTargetDir(const std::string& target, int id, const std::string& type);
+    static bool liberateFileToTempDir(const std::string& fileName, int id, const std::string& type);
+
+    // --- folders and files ---------------------------------------------------------------------
+    static std::string GetTempDir();
+    static std::string GetUnzipInfoDir();
+    static void delTempDir();
+    static bool delFolder(CString path, bool toRecycleBin);
+    static bool isFolderEmpty(CString folder);
+    static void CreateMultiDir(const std::string& path);
+    static bool IsFileExist(const std::string& path);
+    static std::vector<std::string> GetFilesInDir(const std::string& folder);
+    static void ReadTextFile(std::vector<std::string>& lines, const std::string& path);
+    static bool CreateFileBySelf(const std::string& path);
+    static void delClientResidue();
+
+    // --- well-known folders and system facts --------------------------------------------------
+    static std::string GetPublicDir();
+    static std::string GetCalderinDataDir();
+    static std::pair<std::string, std::string> GetUserDataFolderNames();
+    static std::string GetUserDataFolderName();
+    static std::string GetUserDataDir();
+    static CString GetEnvVariable(EnvVarIndex index);
+    static std::string GetEnvVariableA(EnvVarIndex index);
+    static bool IsValidPath(const std::string& path) { return IsValidInstallPath(path); }
+    static bool isX64();
+
+    // --- child programs (hidden "cmd /c ...", waited for) -------------------------------------
+    static void WaitForCmdLine(const std::string& command, unsigned long timeoutMs);
+    static void WaitForBatch(const std::string& folder, const std::string& batch, unsigned long timeoutMs);
+    static void WaitForBatchWithParam(const std::string& folder, const std::string& batch,
+                                      const std::string& parameter);
+    static void CmdMoveDir(const std::string& source, const std::string& target);
+    static void CopyFileToDir(const std::string& source, const std::string& targetDir);
+    static bool RunCheckInfoBat();
+};
+
+// What the path helpers need to know of the configured product; the package configuration sets it
+// once it has loaded (brand name, product type and the product's short name, empty when the
+// catalogue has none for the type).
+void SetProductIdentity(const std::string& brandName, int productType, const std::string& productName);
+
+} // namespace Base

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "FileUtils.h"
+#include "StringUtils.h"
+#include "TestFolder.h"
+
+using Base::CFileUtils;
+
+namespace {
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+void WriteAll(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+} // namespace
+
+TEST(FileUtils, ValidInstallPaths)
+{
+    const struct {
+        const char* path;
+        bool valid;
+    } cases[] = {
+        {"D:\\Program Files (x86)\\Data", true}, {"cData", true},    {"C:\\", false},   {"A:\\x", false},
+        {"C:/x", false},                         {"C:\\a:b", false}, {"C:\\[x]", false}, {"C:\\d\xc3\xa9j\xc3\xa0", false},
+        {"z:\\a_b-c.d/e", true},                 {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFileUtils::IsValidPath(c.path), c.valid) << c.path;
+}
+
+TEST(FileUtils, CreateMultiDirWithMixedSeparators)
+{
+    TestFolder folder;
+    CFileUtils::CreateMultiDir(folder.path() + "\\a/b\\c");
+    EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a"));
+    EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a\\b"));
+    EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a\\b\\c"));
+    EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a\\b\\c\\"));   // a trailing separator still names it
+    EXPECT_FALSE(CFileUtils::IsFileExist(folder / "missing"));
+    EXPECT_FALSE(CFileUtils::IsFileExist(""));
+}
+
+TEST(FileUtils, LongAndUnusualPaths)
+{
+    TestFolder folder;
+    // Deeper than MAX_PATH: created and found, or refused without a crash.
+    std::string deep = folder.path();
+    while (deep.size() < 400)
+        deep += "\\folder with blanks";
+    CFileUtils::CreateMultiDir(deep);
+    EXPECT_TRUE(CFileUtils::IsFileExist(deep));
+    EXPECT_TRUE(CFileUtils::CreateFileBySelf(deep + "\\marker.txt"));
+    EXPECT_EQ(CFileUtils::GetFilesInDir(deep).size(), 1u);
+}
+
+TEST(FileUtils, ListingAndEmptiness)
+{
+    TestFolder folder;
+    EXPECT_TRUE(CFileUtils::isFolderEmpty(CString(Base::StringToWString(folder.path()))));
+    EXPECT_TRUE(CFileUtils::isFolderEmpty(L"C:\\no\\such\\folder"));
+    WriteAll(folder / "one.txt", "1");
+    CFileUtils::CreateMultiDir(folder / "sub");
+    EXPECT_FALSE(CFileUtils::isFolderEmpty(CString(Base::StringToWString(folder.path()))));
+
+    std::vector<std::string> plain = CFileUtils::GetFilesInDir(folder.path());
+    std::vector<std::string> slashed = CFileUtils::GetFilesInDir(folder.path() + "\\");
+    std::sort(plain.begin(), plain.end());
+    std::sort(slashed.begin(), slashed.end());
+    EXPECT_EQ(plain, (std::vector<std::string>{folder / "one.txt", folder / "sub"}));
+    EXPECT_EQ(plain, slashed);
+    EXPECT_TRUE(CFileUtils::GetFilesInDir(folder / "missing").empty());
+}
+
+TEST(FileUtils, ReadTextFileAppends)
+{
+    TestFolder folder;
+    WriteAll(folder / "lines.txt", "first\r\n100% %s\r\n\r\nlast");
+    std::vector<std::string> lines;
+    CFileUtils::ReadTextFile(lines, folder / "lines.txt");
+    CFileUtils::ReadTextFile(lines, folder / "lines.txt");
+    const std::vector<std::string> once = {"first", "100% %s", "", "last"};
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), once);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), once);
+    CFileUtils::ReadTextFile(lines, folder / "missing.txt");
+    EXPECT_EQ(lines.size(), 8u);
+}
+
+TEST(FileUtils, CreateFileBySelfNeverTruncates)
+{
+    TestFolder folder;
+    WriteAll(folder / "kept.txt", "content");
+    EXPECT_TRUE(CFileUtils::CreateFileBySelf(folder / "kept.txt"));
+    EXPECT_EQ(ReadAll(folder / "kept.txt"), "content");
+    EXPECT_TRUE(CFileUtils::CreateFileBySelf(folder / "new.txt"));
+    EXPECT_TRUE(CFileUtils::IsFileExist(folder / "new.txt"));
+    EXPECT_FALSE(CFileUtils::CreateFileBySelf(folder / "no\\such\\dir\\x.txt"));
+}
+
+TEST(FileUtils, DeleteFolders)
+{
+    TestFolder folder;
+    EXPECT_TRUE(CFileUtils::delFolder(CString(), false));
+    EXPECT_FALSE(CFileUtils::delFolder(CString(Base::StringToWString(folder / "missing")), false));
+    CFileUtils::CreateMultiDir(folder / "tree\\inner");
+    WriteAll(folder / "tree\\inner\\f.txt", "x");
+    EXPECT_TRUE(CFileUtils::delFolder(CString(Base::StringToWString(folder / "tree")), false));
+    EXPECT_FALSE(CFileUtils::IsFileExist(folder / "tree"));
+    CFileUtils::CreateMultiDir(folder / "bin\\inner");
+    EXPECT_TRUE(CFileUtils::delFolder(CString(Base::StringToWString(folder / "bin\\")), true));
+    EXPECT_FALSE(CFileUtils::IsFileExist(folder / "bin"));
+}
+
+TEST(FileUtils, WritesOwnResource)
+{
+    TestFolder folder;
+    const std::string target = folder / "dir with blanks";
+    CFileUtils::CreateMultiDir(target);
+    const std::string file = target + "\\payload.bin";
+    WriteAll(file, "an older, longer file of the same name that must be replaced entirely");
+    EXPECT_TRUE(CFileUtils::liberateFileToTargetDir(file, 77, "ZIP"));
+    EXPECT_EQ(ReadAll(file), "sample resource payload\r\nsecond line\r\n");
+    EXPECT_FALSE(CFileUtils::IsFileExist(file + ".part"));
+}
+
+TEST(FileUtils, MissingResourceLeavesNoStaleFile)
+{
+    TestFolder folder;
+    const std::string file = folder / "payload.bin";
+    WriteAll(file, "stale content from an earlier run");
+    EXPECT_FALSE(CFileUtils::liberateFileToTargetDir(file, 78, "ZIP"));
+    EXPECT_FALSE(CFileUtils::IsFileExist(file));
+    EXPECT_FALSE(CFileUtils::liberateFileToTargetDir(folder / "no\\such\\dir\\x.bin", 77, "ZIP"));
+}
+
+TEST(FileUtils, TempAndWellKnownFolders)
+{
+    const std::string temp = CFileUtils::GetTempDir();
+    ASSERT_GE(temp.size(), 22u);
+    EXPECT_EQ(temp.substr(temp.size() - 22), "\\InstallationTempFile\\");
+    EXPECT_TRUE(CFileUtils::IsFileExist(temp));
+    EXPECT_EQ(CFileUtils::GetUnzipInfoDir(), temp + "unzip_info\\");
+    EXPECT_TRUE(CFileUtils::IsFileExist(temp + "unzip_info"));
+    EXPECT_TRUE(CFileUtils::liberateFileToTempDir("res.bin", 77, "ZIP"));
+    EXPECT_TRUE(CFileUtils::IsFileExist(temp + "res.bin"));
+    CFileUtils::delTempDir();
+    EXPECT_FALSE(CFileUtils::IsFileExist(temp));
+
+    EXPECT_EQ(CFileUtils::GetPublicDir(), "C:\\Users\\Public\\");
+    EXPECT_EQ(CFileUtils::GetCalderinDataDir(), "C:\\ProgramData\\brisolde\\Calderin\\");
+    EXPECT_TRUE(CFileUtils::isX64());
+}
+
+TEST(FileUtils, UserDataFolderNames)
+{
+    Base::SetProductIdentity("Tavlin", 0, "Site");
+    EXPECT_EQ(CFileUtils::GetUserDataFolderNames(), std::make_pair(std::string("Tavlin Site"), std::string("Tavlin Client")));
+    Base::SetProductIdentity("Tavlin", 2, "ADS");
+    EXPECT_EQ(CFileUtils::GetUserDataFolderNames(), std::make_pair(std::string("Tavlin ADS"), std::string("Tavlin ADS Client")));
+    EXPECT_EQ(CFileUtils::GetUserDataDir(), "C:\\Users\\Public\\Tavlin ADS");
+    Base::SetProductIdentity("Tavlin", 10, "");
+    EXPECT_EQ(CFileUtils::GetUserDataFolderName(), "Tavlin");
+}
+
+TEST(FileUtils, EnvironmentVariables)
+{
+    SetEnvironmentVariableW(L"COMPUTERNAME", L"HOST-1");
+    EXPECT_EQ(CFileUtils::GetEnvVariableA(Base::kEnvComputerName), "HOST-1");
+    EXPECT_TRUE(CFileUtils::GetEnvVariable(static_cast<Base::EnvVarIndex>(23)).IsEmpty());
+    // A value longer than the first buffer comes back whole.
+    const std::wstring longValue(5000, L'p');
+    SetEnvironmentVariableW(L"PATHEXT", longValue.c_str());
+    EXPECT_EQ(CFileUtils::GetEnvVariable(Base::kEnvPathExt).size(), 5000u);
+}

@@ -1,0 +1,36 @@
+# Windows tests run under Wine (see wine-run.sh). Every such test needs the "wine" fixture, which
+# makes a fresh prefix for the run and keeps the wine server alive until the last test has ended.
+#
+#   add_wine_test(NAME <name> COMMAND <target> [args...] [GUI] [TIMEOUT <s>] [ENVIRONMENT <k=v>...])
+#
+# GUI: the test opens windows and gets a private Xvfb display.
+
+if(NOT TARGET wine_fixture_marker)
+  add_custom_target(wine_fixture_marker)
+  add_test(NAME wine.setup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh setup)
+  add_test(NAME wine.cleanup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh cleanup)
+  set_tests_properties(wine.setup PROPERTIES FIXTURES_SETUP wine
+                       ENVIRONMENT "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}")
+  set_tests_properties(wine.cleanup PROPERTIES FIXTURES_CLEANUP wine
+                       ENVIRONMENT "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}")
+endif()
+
+function(add_wine_test)
+  cmake_parse_arguments(WT "GUI" "NAME;TIMEOUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
+  set(env "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${WT_ENVIRONMENT})
+  set(labels wine ${WT_LABELS})
+  if(WT_GUI)
+    list(APPEND env "WINE_NEEDS_DISPLAY=1")
+    list(APPEND labels gui)
+  endif()
+  if(NOT WT_TIMEOUT)
+    set(WT_TIMEOUT 300)
+  endif()
+  if(WT_WORKING_DIRECTORY)
+    add_test(NAME ${WT_NAME} COMMAND ${WT_COMMAND} WORKING_DIRECTORY ${WT_WORKING_DIRECTORY})
+  else()
+    add_test(NAME ${WT_NAME} COMMAND ${WT_COMMAND})
+  endif()
+  set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}"
+                       LABELS "${labels}" TIMEOUT ${WT_TIMEOUT})
+endfunction()

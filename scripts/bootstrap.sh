@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Brings a fresh Debian 12 machine to a working build. Idempotent: what is already there is kept.
+#  - Debian packages (cross compilers, Wine, Xvfb, Qt 5, 7-Zip, tinyxml2, fonts)
+#  - deb-src entries, so that Debian source packages can be fetched
+#  - the 7-Zip console program for Windows (7zr.exe, 64- and 32-bit), cross-compiled from Debian's
+#    7zip source once per machine and cached
+#  - tinyxml2's source for the Windows builds
+# The cache folder is $INSTALLPACKAGE_DEPS, by default ~/.cache/installpackage-deps.
+set -euo pipefail
+
+DEPS=${INSTALLPACKAGE_DEPS:-$HOME/.cache/installpackage-deps}
+SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo
+log() { printf '[bootstrap] %s\n' "$*"; }
+
+PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64
+          wine64 xvfb 7zip curl imagemagick qtbase5-dev libqt5svg5-dev libtinyxml2-dev
+          fonts-wqy-microhei fonts-dejavu-core pkg-config libgtest-dev googletest dpkg-dev xz-utils)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+SRC_LIST=/etc/apt/sources.list.d/debian-src.sources
+need_update=0
+if [ ! -f "$SRC_LIST" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    log "adding deb-src entries"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$SRC_LIST" >/dev/null
+    need_update=1
+fi
+if [ ${#missing[@]} -gt 0 ] || [ $need_update = 1 ]; then
+    log "apt-get update"
+    $SUDO apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installing: ${missing[*]}"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+mkdir -p "$DEPS/src"
+
+# Fetches a Debian source package into $DEPS/src once; prints the unpacked folder.
+fetch_source() {
+    local pkg=$1 dir
+    dir=$(find "$DEPS/src" -maxdepth 1 -type d -name "${pkg}-*" | head -n1)
+    if [ -z "$dir" ]; then
+        log "fetching source of $pkg" >&2
+        (cd "$DEPS/src" && apt-get source --download-only "$pkg" >/dev/null 2>&1 \
+            || { $SUDO apt-get update -qq && apt-get source --download-only "$pkg" >/dev/null; })
+        local orig; orig=$(ls "$DEPS/src/${pkg}_"*.orig.tar.* | head -n1)
+        tar -C "$DEPS/src" -xf "$orig"
+        dir=$(find "$DEPS/src" -maxdepth 1 -type d -name "${pkg}-*" | head -n1)
+        if [ -z "$dir" ]; then   # tarballs that unpack to another top folder name
+            dir=$(tar -tf "$orig" | head -n1 | cut -d/ -f1); dir="$DEPS/src/$dir"
+            mv "$dir" "$DEPS/src/${pkg}-src"; dir="$DEPS/src/${pkg}-src"
+        fi
+    fi
+    echo "$dir"
+}
+
+# tinyxml2 for the Windows builds: the two source files are all the build needs.
+if [ ! -f "$DEPS/tinyxml2/tinyxml2.cpp" ]; then
+    src=$(fetch_source tinyxml2)
+    mkdir -p "$DEPS/tinyxml2"
+    cp "$src/tinyxml2.cpp" "$src/tinyxml2.h" "$DEPS/tinyxml2/"
+    log "tinyxml2 source ready in $DEPS/tinyxml2"
+fi
+
+# 7zr.exe (7z format only) for Windows, 64- and 32-bit.
+build_7zr() {
+    local triplet=$1 out=$2
+    [ -f "$out" ] && return 0
+    local src; src=$(fetch_source 7zip)
+    local work="$DEPS/build-7zr-$triplet"
+    rm -rf "$work"; cp -r "$src" "$work"
+    log "building 7zr.exe for $triplet (once per machine)"
+    make -s -C "$work/CPP/7zip/Bundles/Alone7z" -j"$(nproc)" -f makefile.gcc IS_MINGW=1 \
+        CC="$triplet-gcc" CXX="$triplet-g++" RC="$triplet-windres" >"$work.log" 2>&1 \
+        || { tail -n 30 "$work.log"; exit 1; }
+    mkdir -p "$(dirname "$out")"
+    cp "$work/CPP/7zip/Bundles/Alone7z/_o/7zr.exe" "$out"
+    rm -rf "$work"
+}
+build_7zr x86_64-w64-mingw32 "$DEPS/7zip/7zr.exe"
+build_7zr i686-w64-mingw32 "$DEPS/7zip/x86/7zr.exe"
+
+log "ready (deps in $DEPS)"
