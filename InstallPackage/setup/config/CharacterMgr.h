@@ -1,0 +1,43 @@
+#pragma once
+// UI texts by key in the user's language, with English as the fallback and the key itself as the
+// last resort. The texts come from the package_<code>.xml files of the text archive.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "../winui/CString.h"
+
+namespace SetUp {
+
+using LanguageType = int;
+
+// The installer's UI language number (0 English, 1 Simplified Chinese, ...) of the user's default
+// Windows language.
+int GetSystemDefaultLanguage();
+
+void ReadTranslateFromXml(std::map<std::string, std::wstring>& table, const std::string& path);
+void ReadLanguageFromXml(std::map<std::string, std::wstring>& table, const std::string& path);
+std::wstring Utf8ToWide(const char* text);
+
+class CCharacterMgr {
+public:
+    static CCharacterMgr* GetInstance();
+
+    void init();
+    std::wstring GetString(const std::string& key);
+    CString GetCString(const std::string& key);
+    std::string GetCollationName(int number);
+    CString GetLanguageDisplayName(int number);
+    std::wstring GetLanguageName(const std::string& code);
+    std::pair<int, std::string> FindLanguage(const CString& displayName);
+    void LoadMultipleLanguage();
+
+private:
+    CCharacterMgr();
+
+    std::map<std::string, std::wstring> m_texts;
+    std::map<std::string, std::wstring> m_fallbackTexts;
+    std::map<std::string, std::wstring> m_languageNames;
+};
+
+} // namespace SetUp
