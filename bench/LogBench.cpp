@@ -48,6 +48,17 @@ int main(int argc, char** argv)
     const std::string logFolder = folder + sep + "logger";
     Base::CLog log;
     log.SetLogDir(logFolder);
+    // The line's composition alone (time stamp, name, formatting), on one thread.
+    std::vector<double> compose;
+    compose.reserve(20000);
+    for (int i = 0; i < 20000; ++i) {
+        const Clock::time_point c0 = Clock::now();
+        volatile size_t n = Line(0, i).size();
+        (void)n;
+        compose.push_back(std::chrono::duration<double, std::micro>(Clock::now() - c0).count());
+    }
+    std::sort(compose.begin(), compose.end());
+
     std::vector<std::vector<double>> latencies(kThreads);
     const Clock::time_point l0 = Clock::now();
     std::thread writer(&Base::CLog::Run, &log);
@@ -80,6 +91,7 @@ int main(int argc, char** argv)
     std::printf("logger (8 threads, writer flushes per line): %.3f s\n", logger);
     std::printf("ratio logger/baseline:    %.2f (goal <= 1.5)\n", logger / baseline);
     std::printf("log call on the caller:   median %.2f us, p99 %.2f us (goal: median < 2 us)\n", median, p99);
+    std::printf("  of which composing the line: median %.2f us\n", compose[compose.size() / 2]);
     std::remove(baselinePath.c_str());
     return 0;
 }

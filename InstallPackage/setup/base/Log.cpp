@@ -37,14 +37,13 @@ std::string CBlockingQueue::Pop()
     return line;
 }
 
-bool CBlockingQueue::PopUnlessStopped(std::string& line, const std::atomic<bool>& stop)
+bool CBlockingQueue::PopAllUnlessStopped(std::deque<std::string>& lines, const std::atomic<bool>& stop)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cond.wait(lock, [&] { return !m_lines.empty() || stop.load(); });
     if (stop.load())
         return false;
-    line = std::move(m_lines.front());
-    m_lines.pop_front();
+    lines.swap(m_lines);
     return true;
 }
 
@@ -85,6 +84,19 @@ LocalTime Now()
     localtime_r(&now, &tm);
 #endif
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// Seconds of the system clock, cheaply: the runtime's time() is far slower than the system call.
+long long CurrentSecond()
+{
+#ifdef _WIN32
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<long long>((static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime) /
+                                  10000000ULL);
+#else
+    return static_cast<long long>(std::time(nullptr));
+#endif
 }
 
 // Holder of the process-wide logger: at exit it drains the queue and closes the file, but keeps the
@@ -167,9 +179,13 @@ void CLog::Run()
         m_writerRunning = true;
     }
     OpenFile();
-    std::string line;
-    while (m_queue.PopUnlessStopped(line, m_stop))
-        WriteLine(line);
+    // Lines are taken in batches (one lock for all that queued up meanwhile) and each is flushed.
+    std::deque<std::string> batch;
+    while (m_queue.PopAllUnlessStopped(batch, m_stop)) {
+        for (const std::string& line : batch)
+            WriteLine(line);
+        batch.clear();
+    }
     {
         std::lock_guard<std::mutex> lock(m_runMutex);
         m_writerRunning = false;
@@ -198,10 +214,16 @@ void CLog::Stop()
 // ---------------------------------------------------------------------------------------------
 std::string ComposeLogLine(const std::string& function, int line, const std::string& message)
 {
-    const LocalTime now = Now();
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%2d:%2d]", now.year, now.month, now.day, now.hour,
-                  now.minute, now.second);
+    // The stamp changes once a second: each thread formats it again only when the second changed.
+    thread_local long long stampSecond = -1;
+    thread_local char stamp[64];
+    const long long second = CurrentSecond();
+    if (second != stampSecond) {
+        const LocalTime now = Now();
+        std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%2d:%2d]", now.year, now.month, now.day,
+                      now.hour, now.minute, now.second);
+        stampSecond = second;
+    }
     std::string text;
     text.reserve(96 + function.size() + message.size());
     text += stamp;

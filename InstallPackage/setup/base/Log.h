@@ -18,8 +18,9 @@ public:
     void Push(const std::string& line);
     // Waits while the queue is empty, then removes and returns the front line.
     std::string Pop();
-    // As Pop, but gives up (returns false) once stop is set and WakeAll has been called.
-    bool PopUnlessStopped(std::string& line, const std::atomic<bool>& stop);
+    // Waits while the queue is empty, then takes every queued line at once (into an empty deque);
+    // gives up (returns false) once stop is set and WakeAll has been called.
+    bool PopAllUnlessStopped(std::deque<std::string>& lines, const std::atomic<bool>& stop);
     void WakeAll();
     bool Empty();
     // Takes every queued line at once, in order.
