@@ -1,0 +1,2 @@
+@echo off
+Skelby.exe %1

@@ -1,0 +1,40 @@
+# Unpacks Skelby.7z the way setup does (into the folder OUT) and checks what comes out.
+#   cmake -DSEVENZIP=<7zz> -DARCHIVE=<Skelby.7z> -DOUT=<folder> -DEXPECTED=<file;file...> -P check_package.cmake
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${SEVENZIP} x ${ARCHIVE} -o${OUT} -aoa -bd RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "unpacking ${ARCHIVE} failed (${rc}):\n${log}")
+endif()
+
+file(GLOB_RECURSE found LIST_DIRECTORIES true RELATIVE ${OUT} ${OUT}/*)
+list(SORT found)
+set(expected ${EXPECTED})
+list(REMOVE_ITEM expected "")
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "archive holds [${found}], expected [${expected}]")
+endif()
+
+# The batch file: "@echo off" CR LF "Skelby.exe %1", no line end after it.
+file(READ ${OUT}/Skelby.bat bat HEX)
+set(want 406563686f206f66660d0a536b656c62792e657865202531)
+if(NOT bat STREQUAL want)
+  message(FATAL_ERROR "Skelby.bat bytes are ${bat}, expected ${want}")
+endif()
+
+# Skelby.exe: a PE image for x86-64 (machine 0x8664) with the console subsystem (3).
+file(READ ${OUT}/Skelby.exe mz LIMIT 2 HEX)
+file(READ ${OUT}/Skelby.exe lfanew OFFSET 60 LIMIT 4 HEX)
+string(SUBSTRING ${lfanew} 6 2 b3)
+string(SUBSTRING ${lfanew} 4 2 b2)
+string(SUBSTRING ${lfanew} 2 2 b1)
+string(SUBSTRING ${lfanew} 0 2 b0)
+math(EXPR pe "0x${b3}${b2}${b1}${b0}")
+file(READ ${OUT}/Skelby.exe signature OFFSET ${pe} LIMIT 6 HEX)
+math(EXPR subsystem_at "${pe} + 24 + 68")
+file(READ ${OUT}/Skelby.exe subsystem OFFSET ${subsystem_at} LIMIT 2 HEX)
+if(NOT mz STREQUAL "4d5a" OR NOT signature STREQUAL "504500006486" OR NOT subsystem STREQUAL "0300")
+  message(FATAL_ERROR "Skelby.exe is not a 64-bit console program (${mz} ${signature} ${subsystem})")
+endif()
+message(STATUS "Skelby.7z holds: ${found}")

@@ -1,0 +1,127 @@
+// Time limits and failed requests, with short limits in place of the program's own.
+// On Windows the working folder holds the curl stand-in as curl.exe; on Linux the system's curl runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "refresh.hpp"
+#include "test_listener.hpp"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using skelby_test::Listener;
+
+namespace {
+
+std::string command(int port) {
+    return "curl.exe -X POST http://127.0.0.1:" + std::to_string(port) + "/KLEMA/Marrowby/Platform/V1/Language/UpdateList\n";
+}
+
+class SkelbyLimits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("skelby-limits-" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "conf");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void writeConfiguration(int httpPort, int http2Port) {
+        std::ofstream(dir_ / "conf" / "nginx_upstream.conf", std::ios::binary)
+            << "upstream http_backend {\n server 127.0.0.1:" << httpPort << ";\n}\n"
+            << "upstream http2_backend {\n server 127.0.0.1:" << http2Port << ";\n}\n";
+    }
+
+    // Runs the refresh with `limits`; returns the exit code, fills `out` and `took`.
+    int run(const skelby::Limits& limits, std::string& out, std::chrono::milliseconds& took) {
+        const fs::path outPath = dir_ / "out.txt";
+        std::FILE* file = std::fopen(outPath.string().c_str(), "wb");
+        const auto start = std::chrono::steady_clock::now();
+        const int code = skelby::refresh((dir_ / "conf").native(), limits, file);
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::fclose(file);
+        std::ifstream in(outPath, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return code;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(SkelbyLimits, ServiceThatNeverAnswers) {
+    Listener silent(Listener::Mode::Silent), answering;
+    writeConfiguration(silent.port(), answering.port());
+    std::string out;
+    std::chrono::milliseconds took;
+    EXPECT_EQ(run({1000ms, 10000ms}, out, took), skelby::kExitPostFailed);
+    EXPECT_EQ(out, command(silent.port()) + "failed: no answer within 1000 ms, request ended\n" + command(answering.port()));
+    EXPECT_EQ(silent.requests().size(), 1u);      // the request did arrive
+    EXPECT_EQ(answering.requests().size(), 1u);   // and the next port was still posted
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 5000ms);
+}
+
+TEST_F(SkelbyLimits, WholeRunIsBounded) {
+    Listener first(Listener::Mode::Silent), second(Listener::Mode::Silent);
+    writeConfiguration(first.port(), second.port());
+    std::string out;
+    std::chrono::milliseconds took;
+    EXPECT_EQ(run({1000ms, 1600ms}, out, took), skelby::kExitPostFailed);
+    const std::string firstPart = command(first.port()) + "failed: no answer within 1000 ms, request ended\n";
+    ASSERT_EQ(out.substr(0, firstPart.size()), firstPart);
+    const std::string rest = out.substr(firstPart.size());
+    const bool secondTimedOut = rest.rfind(command(second.port()) + "failed: no answer within ", 0) == 0;
+    const bool noTimeLeft = rest == "skipped: port " + std::to_string(second.port()) + ", no time left for this run\n";
+    EXPECT_TRUE(secondTimedOut || noTimeLeft) << rest;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 3500ms);
+}
+
+TEST_F(SkelbyLimits, ServiceDown) {
+    const int down = skelby_test::closedPort();
+    Listener answering;
+    writeConfiguration(down, answering.port());
+    std::string out;
+    std::chrono::milliseconds took;
+    EXPECT_EQ(run(skelby::kDefaultLimits, out, took), skelby::kExitPostFailed);
+    EXPECT_EQ(out, command(down) + "failed: curl ended with exit code 7\n" + command(answering.port()));
+    EXPECT_EQ(answering.requests().size(), 1u);
+}
+
+TEST_F(SkelbyLimits, AnsweredRequestsSucceed) {
+    Listener a, b;
+    writeConfiguration(a.port(), b.port());
+    std::string out;
+    std::chrono::milliseconds took;
+    EXPECT_EQ(run(skelby::kDefaultLimits, out, took), skelby::kExitDone);
+    EXPECT_EQ(out, command(a.port()) + command(b.port()));
+    ASSERT_EQ(a.requests().size(), 1u);
+    ASSERT_EQ(b.requests().size(), 1u);
+    EXPECT_LT(a.requests()[0].order, b.requests()[0].order);
+}
+
+#ifndef _WIN32
+TEST_F(SkelbyLimits, CurlMissing) {
+    Listener a, b;
+    writeConfiguration(a.port(), b.port());
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", "/nonexistent", 1);
+    std::string out;
+    std::chrono::milliseconds took;
+    const int code = run(skelby::kDefaultLimits, out, took);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(code, skelby::kExitPostFailed);
+    EXPECT_EQ(out, command(a.port()) + "failed: curl could not be started\n" + command(b.port()) +
+                       "failed: curl could not be started\n");
+}
+#endif
+
+}  // namespace
