@@ -51,15 +51,25 @@ public:
     static std::string GetEnvVariableA(EnvVarIndex index);
     static bool IsValidPath(const std::string& path) { return IsValidInstallPath(path); }
     static bool isX64();
+    static std::string GetProductGUID(int productType);      // in setup_config: the package configuration
+    static std::string GetProductPublicDir(int productType); // in setup_config: brand + GUID, created when missing
 
     // --- child programs (hidden "cmd /c ...", waited for) -------------------------------------
-    static void WaitForCmdLine(const std::string& command, unsigned long timeoutMs);
-    static void WaitForBatch(const std::string& folder, const std::string& batch, unsigned long timeoutMs);
-    static void WaitForBatchWithParam(const std::string& folder, const std::string& batch,
+    // True when the child ran to its end with exit code 0; false when a value was refused (nothing
+    // runs), the interpreter could not start, the time-out ended it, or it ended with another code.
+    static bool WaitForCmdLine(const std::string& command, unsigned long timeoutMs);
+    static bool WaitForBatch(const std::string& folder, const std::string& batch, unsigned long timeoutMs);
+    static bool WaitForBatchWithParam(const std::string& folder, const std::string& batch,
                                       const std::string& parameter);
-    static void CmdMoveDir(const std::string& source, const std::string& target);
-    static void CopyFileToDir(const std::string& source, const std::string& targetDir);
+    static bool CmdMoveDir(const std::string& source, const std::string& target);
+    // Not waited for: true when the copy was started.
+    static bool CopyFileToDir(const std::string& source, const std::string& targetDir);
     static bool RunCheckInfoBat();
+
+    // --- 7z archives (the 7-Zip console program of the resources) ----------------------------
+    static void liberate7zaExe();
+    // False when the archive is missing or the unpack failed (the failure is also in its log).
+    static bool unrarFile(const std::string& outputDir, const std::string& archive);
 };
 
 // What the path helpers need to know of the configured product; the package configuration sets it

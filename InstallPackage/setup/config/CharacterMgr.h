@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../winui/CString.h"
 
@@ -31,6 +32,10 @@ public:
     std::wstring GetLanguageName(const std::string& code);
     std::pair<int, std::string> FindLanguage(const CString& displayName);
     void LoadMultipleLanguage();
+    // Reads the text tables from a set of text files: the file of the given language (else the
+    // English one) and, for any language but English, the English file as the fallback. False when
+    // there is no file to read.
+    bool LoadFromFiles(const std::vector<std::string>& files, int language);
 
 private:
     CCharacterMgr();

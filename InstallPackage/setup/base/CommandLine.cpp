@@ -1,0 +1,184 @@
+#include "CommandLine.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "Log.h"
+#include "StringUtils.h"
+
+namespace Base {
+
+namespace {
+// The checks look at the UTF-16 form: in double-byte code pages (936 and others) the second byte of
+// a character may have the value of '|' or '^', which is no operator at all.
+bool IsQuotableWide(const std::wstring& value)
+{
+    for (wchar_t c : value)
+        if (c == L'"' || c == L'%' || c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool IsOperator(wchar_t c)
+{
+    switch (c) {
+    case L'&': case L'|': case L'<': case L'>': case L'^': case L'(': case L')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWordWide(const std::wstring& value)
+{
+    if (value.empty() || !IsQuotableWide(value))
+        return false;
+    for (wchar_t c : value)
+        if (IsOperator(c) || c == L' ' || c == L',' || c == L';' || c == L'=' || c == L'!')
+            return false;
+    return true;
+}
+
+std::wstring SystemCmdPath()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length > MAX_PATH)
+        return L"cmd.exe";
+    return std::wstring(folder) + L"\\cmd.exe";
+}
+} // namespace
+
+bool IsCmdQuotable(const std::string& value) { return IsQuotableWide(StringToWString(value)); }
+
+bool IsCmdWord(const std::string& value) { return IsWordWide(StringToWString(value)); }
+
+bool IsCmdArgumentText(const std::string& text)
+{
+    const std::wstring wide = StringToWString(text);
+    bool quoted = false;
+    for (wchar_t c : wide) {
+        if (c == L'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == L'%' || c < 0x20 || c == 0x7F)
+            return false;
+        if (!quoted && IsOperator(c))
+            return false;
+    }
+    return !quoted;   // an open quote would swallow whatever follows it on the line
+}
+
+CCmdLine& CCmdLine::Text(const std::string& fixedText)
+{
+    m_line += fixedText;
+    return *this;
+}
+
+CCmdLine& CCmdLine::Quoted(const std::string& value)
+{
+    if (!IsCmdQuotable(value))
+        Refuse(value);
+    m_line += '"';
+    m_line += value;
+    m_line += '"';
+    return *this;
+}
+
+CCmdLine& CCmdLine::Word(const std::string& value)
+{
+    if (!IsCmdWord(value))
+        Refuse(value);
+    m_line += value;
+    return *this;
+}
+
+CCmdLine& CCmdLine::Arguments(const std::string& text)
+{
+    if (!IsCmdArgumentText(text))
+        Refuse(text);
+    m_line += text;
+    return *this;
+}
+
+void CCmdLine::Refuse(const std::string& value)
+{
+    if (m_valid)
+        m_refused = value;
+    m_valid = false;
+}
+
+ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait)
+{
+    ChildResult result;
+    const std::wstring application = SystemCmdPath();
+    std::wstring line = L"cmd " + StringToWString(parameters);
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+
+    // The child runs in a job of its own, so that a time-out can end everything it started. It is
+    // created suspended and joins the job before it can start anything.
+    HANDLE job = wait ? CreateJobObjectW(nullptr, nullptr) : nullptr;
+    const DWORD flags = CREATE_NO_WINDOW | (job ? CREATE_SUSPENDED : 0);
+    if (!CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                        &startup, &process)) {
+        result.error = GetLastError();
+        if (job)
+            CloseHandle(job);
+        return result;
+    }
+    result.started = true;
+    if (job) {
+        if (!AssignProcessToJobObject(job, process.hProcess)) {
+            CloseHandle(job);
+            job = nullptr;
+        }
+        ResumeThread(process.hThread);
+    }
+    CloseHandle(process.hThread);
+
+    if (wait) {
+        if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(process.hProcess, &code);
+            result.finished = true;
+            result.exitCode = code;
+        } else {
+            // The whole tree: cmd and whatever it started and is still running.
+            result.timedOut = true;
+            if (!job || !TerminateJobObject(job, 1))
+                TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, 5000);
+        }
+    }
+    // Programs that a batch file started on purpose and that outlive it keep running: the job is
+    // closed without ending them.
+    if (job)
+        CloseHandle(job);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs)
+{
+    if (!result.started) {
+        LOG("cannot start the command interpreter: %lu", result.error);
+        return false;
+    }
+    if (result.timedOut) {
+        LOG("no end after %lu ms: the command and every program it started were ended", timeoutMs);
+        return false;
+    }
+    LOG("exit code %lu", result.exitCode);
+    return result.exitCode == 0;
+}
+
+} // namespace Base

@@ -1,0 +1,129 @@
+#include "PortCheck.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "Log.h"
+#include "StringUtils.h"
+
+namespace Base {
+
+namespace {
+// Reads one of the extended tables: asks for its size, then for the table, again while it grows.
+template <typename Reader>
+bool ReadTable(std::vector<unsigned char>& buffer, Reader read)
+{
+    DWORD size = 0;
+    DWORD status = read(nullptr, &size);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (status != NO_ERROR && status != ERROR_INSUFFICIENT_BUFFER)
+            return false;
+        if (status == NO_ERROR && !buffer.empty())
+            return true;
+        buffer.assign(size ? size : 1, 0);
+        status = read(buffer.data(), &size);
+        if (status == NO_ERROR)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+CPortCheck::CPortCheck() = default;
+
+CPortCheck* CPortCheck::GetInstance()
+{
+    static CPortCheck instance;
+    return &instance;
+}
+
+void CPortCheck::SetExcludedPorts(std::vector<unsigned short> ports) { m_excludedPorts = std::move(ports); }
+
+bool CPortCheck::CheckPort(unsigned short port, int type)
+{
+    if (std::find(m_excludedPorts.begin(), m_excludedPorts.end(), port) != m_excludedPorts.end()) {
+        LOG("The port[%d] is not enable. type[%d]", port, type);
+        return true;
+    }
+    // Port 0 asks the system for any free port: it can be given to no component.
+    if (port == 0) {
+        LOG("The port[%d] is not a port that can be used. type[%d]", port, type);
+        return true;
+    }
+    std::vector<PortInfo> rows;
+    if (type == kTcp)
+        GetTcpTable(rows);
+    else if (type == kUdp)
+        GetUdpTable(rows);
+    for (const PortInfo& row : rows) {
+        if (row.processId != 0 && row.localPort == port) {
+            LOG("port [%d] was used by proecess pid[%d].", port, row.processId);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPortCheck::GetTcpTable(std::vector<PortInfo>& rows)
+{
+    std::vector<unsigned char> buffer;
+    const bool read = ReadTable(buffer, [](void* table, DWORD* size) {
+        return GetExtendedTcpTable(table, size, TRUE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
+    });
+    if (!read)
+        return false;
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_TCPROW_OWNER_PID& entry = table->table[i];
+        PortInfo row;
+        row.localAddress = IpToString(entry.dwLocalAddr);
+        row.localPort = ntohs(static_cast<u_short>(entry.dwLocalPort));
+        row.remoteAddress = IpToString(entry.dwRemoteAddr);
+        row.state = static_cast<int>(entry.dwState);
+        row.remotePort = row.state == MIB_TCP_STATE_LISTEN ? 0 : ntohs(static_cast<u_short>(entry.dwRemotePort));
+        row.processId = static_cast<int>(entry.dwOwningPid);
+        rows.push_back(row);
+    }
+    return true;
+}
+
+bool CPortCheck::GetUdpTable(std::vector<PortInfo>& rows)
+{
+    std::vector<unsigned char> buffer;
+    const bool read = ReadTable(buffer, [](void* table, DWORD* size) {
+        return GetExtendedUdpTable(table, size, TRUE, AF_INET, UDP_TABLE_OWNER_PID, 0);
+    });
+    if (!read)
+        return false;
+    const auto* table = reinterpret_cast<const MIB_UDPTABLE_OWNER_PID*>(buffer.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_UDPROW_OWNER_PID& entry = table->table[i];
+        PortInfo row;
+        row.localAddress = IpToString(entry.dwLocalAddr);
+        row.localPort = ntohs(static_cast<u_short>(entry.dwLocalPort));
+        row.processId = static_cast<int>(entry.dwOwningPid);
+        rows.push_back(row);
+    }
+    return true;
+}
+
+std::string CPortCheck::IpToString(unsigned long address)
+{
+    return FormatString("%d.%d.%d.%d", static_cast<int>(address & 0xFF), static_cast<int>((address >> 8) & 0xFF),
+                        static_cast<int>((address >> 16) & 0xFF), static_cast<int>((address >> 24) & 0xFF));
+}
+
+std::string CPortCheck::StringFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatStringV(format, args);
+    va_end(args);
+    return text;
+}
+
+} // namespace Base

@@ -1,0 +1,107 @@
+// The child-program runners of CFileUtils: one command, a batch file in its own folder, "move",
+// "copy" and the hardware check batch. Their command lines are composed and checked by CCmdLine.
+#include <windows.h>
+
+#include "CommandLine.h"
+#include "FileUtils.h"
+#include "Log.h"
+
+namespace Base {
+
+namespace {
+void LogRefusal(const CCmdLine& line)
+{
+    LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
+        line.Refused().c_str());
+}
+
+CCmdLine BatchLine(const std::string& folder, const std::string& batch)
+{
+    CCmdLine line;
+    line.Text("/c cd /d ").Quoted(folder).Text(" && .\\").Word(batch);
+    return line;
+}
+} // namespace
+
+bool CFileUtils::WaitForCmdLine(const std::string& command, unsigned long timeoutMs)
+{
+    CCmdLine line;
+    line.Text("/c ").Arguments(command);
+    if (!line.IsValid()) {
+        LogRefusal(line);
+        return false;
+    }
+    LOG("%s", line.Str().c_str());
+    return LogChildOutcome(RunHiddenCmd(line.Str(), timeoutMs, true), timeoutMs);
+}
+
+bool CFileUtils::WaitForBatch(const std::string& folder, const std::string& batch, unsigned long timeoutMs)
+{
+    const CCmdLine line = BatchLine(folder, batch);
+    if (!line.IsValid()) {
+        LogRefusal(line);
+        return false;
+    }
+    LOG("cmdline: %s", line.Str().c_str());
+    return LogChildOutcome(RunHiddenCmd(line.Str(), timeoutMs, true), timeoutMs);
+}
+
+bool CFileUtils::WaitForBatchWithParam(const std::string& folder, const std::string& batch,
+                                       const std::string& parameter)
+{
+    CCmdLine line = BatchLine(folder, batch);
+    line.Text(" ").Arguments(parameter);
+    if (!line.IsValid()) {
+        LogRefusal(line);
+        return false;
+    }
+    LOG("%s", line.Str().c_str());
+    const ChildResult result = RunHiddenCmd(line.Str(), INFINITE, true);
+    LOG("ShellExecuteEx %d", result.started ? 1 : 0);
+    return LogChildOutcome(result, INFINITE);
+}
+
+bool CFileUtils::CmdMoveDir(const std::string& source, const std::string& target)
+{
+    CCmdLine move;
+    move.Text("move /Y ").Quoted(source).Text(" ").Quoted(target);
+    if (!move.IsValid()) {
+        LogRefusal(move);
+        return false;
+    }
+    LOG("%s", move.Str().c_str());
+    // cmd takes off the outer pair of quotes and runs the move line as it stands.
+    return LogChildOutcome(RunHiddenCmd("/c \"" + move.Str() + "\"", INFINITE, true), INFINITE);
+}
+
+bool CFileUtils::CopyFileToDir(const std::string& source, const std::string& targetDir)
+{
+    CCmdLine line;
+    line.Text("/c copy /y ").Quoted(source).Text(" ").Quoted(targetDir);
+    if (!line.IsValid()) {
+        LogRefusal(line);
+        return false;
+    }
+    if (!IsFileExist(targetDir))
+        CreateMultiDir(targetDir);
+    // Started and left to run: the caller does not wait for the copy.
+    const ChildResult result = RunHiddenCmd(line.Str(), 0, false);
+    if (!result.started)
+        LOG("cannot start the command interpreter: %lu", result.error);
+    return result.started;
+}
+
+bool CFileUtils::RunCheckInfoBat()
+{
+    const std::string temp = GetTempDir();
+    const std::string report = temp + "Wyfe_CheckInfo.txt";
+    // The batch writes its report only when it has something to say: a report of an earlier run
+    // must not be taken for this run's.
+    if (IsFileExist(report) && !DeleteFileW(StringToWString(report).c_str()))
+        LOG("cannot remove the earlier report '%s': %lu", report.c_str(), GetLastError());
+    liberateFileToTempDir("Wyfe_CheckInfo.bat", 471, "BAT");
+    WaitForBatch(temp, "Wyfe_CheckInfo.bat", INFINITE);
+    return !IsFileExist(report);
+}
+
+} // namespace Base

@@ -1,0 +1,29 @@
+#pragma once
+// Control of Windows services: start and stop with a wait for the wanted state, removal, start type,
+// existence and state. Every operation opens its own connection to the service control manager.
+#include <windows.h>
+
+#include <string>
+
+namespace Base {
+
+class CServerManager {
+public:
+    static CServerManager* GetInstance();
+
+    // Both wait for the wanted state, polling once a second, at most 120 times.
+    bool startService(const std::string& name);
+    bool stopService(const std::string& name);
+    // True when the service is removed or marked for removal.
+    bool deleteService(const std::string& name);
+    // Automatic (true) or on demand (false); nothing else of the configuration changes.
+    bool setStartType(const std::string& name, bool automatic);
+    bool queryServiceStatus(const std::string& name, SERVICE_STATUS& status);
+    bool isServiceExist(const std::string& name);
+    bool isServiceRunning(const std::string& name);
+
+private:
+    CServerManager() = default;
+};
+
+} // namespace Base

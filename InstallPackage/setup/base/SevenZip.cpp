@@ -1,0 +1,84 @@
+#include "SevenZip.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "CommandLine.h"
+#include "FileUtils.h"
+#include "Log.h"
+#include "StringUtils.h"
+
+namespace Base {
+
+C7Zaexe g_7zaexe;
+
+namespace {
+// Numbers the unpack logs of a run: 1 for the first unpack, never reused.
+std::atomic<int> g_redirectLogCounter{0};
+std::once_flag g_7zaWritten;
+
+// A failure that 7-Zip itself did not write to the log (the program missing, a folder that cannot
+// be entered) must still leave the "ERROR" line by which failed unpacks are found at the end.
+void AppendError(const std::string& logPath, const std::string& text)
+{
+    HANDLE log = CreateFileW(StringToWString(logPath).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) {
+        LOG("cannot write to '%s': %lu", logPath.c_str(), GetLastError());
+        return;
+    }
+    const std::string line = "\r\nERROR: " + text + "\r\n";
+    DWORD written = 0;
+    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(log);
+}
+} // namespace
+
+bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& archive)
+{
+    const int number = ++g_redirectLogCounter;
+    const std::string logName = "redirect_log_file_" + IntToString(number) + ".log";
+    LOG("redirect log file is [%s]\n", logName.c_str());
+    const std::string logPath = CFileUtils::GetUnzipInfoDir() + logName;
+
+    CCmdLine line;
+    line.Text("/c cd /d ").Quoted(CFileUtils::GetTempDir()).Text(" && .\\7za.exe x ").Quoted(archive)
+        .Text(" -o").Quoted(outputDir).Text(" -aoa >>").Quoted(logPath).Text(" 2>&1");
+    if (!line.IsValid()) {
+        LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
+            line.Refused().c_str());
+        AppendError(logPath, "unpacking refused, unsafe path: " + line.Refused());
+        return false;
+    }
+    const ChildResult result = RunHiddenCmd(line.Str(), INFINITE, true);
+    if (!result.started) {
+        LOG("cannot start the command interpreter: %lu", result.error);
+        AppendError(logPath, "cannot start the command interpreter, error " + IntToString(static_cast<int>(result.error)));
+        return false;
+    }
+    if (result.exitCode != 0) {
+        LOG("unpacking '%s' failed: exit code %lu", archive.c_str(), result.exitCode);
+        AppendError(logPath, FormatString("unpacking '%s' failed, exit code %lu", archive.c_str(), result.exitCode));
+        return false;
+    }
+    return true;
+}
+
+void CFileUtils::liberate7zaExe()
+{
+    // Several worker threads may ask at the same moment; all of them wait until it is written.
+    std::call_once(g_7zaWritten, [] { liberateFileToTempDir("7za.exe", 326, "EXE"); });
+}
+
+bool CFileUtils::unrarFile(const std::string& outputDir, const std::string& archive)
+{
+    if (!IsFileExist(archive)) {
+        LOG("File does not exist,file:%s", archive.c_str());
+        return false;
+    }
+    return g_7zaexe.uncompress7zFile(outputDir, archive);
+}
+
+} // namespace Base

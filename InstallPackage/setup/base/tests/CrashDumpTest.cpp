@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "FileUtils.h"
+#include "ProcessTestSupport.h"
+#include "StringUtils.h"
+#include "TestFolder.h"
+
+using Base::CFileUtils;
+using namespace ProcessTests;
+
+namespace {
+std::string DumpRoot()
+{
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(1, windows[0]) + ":\\Users\\Public\\install_log";
+}
+
+// The test program's environment without "homepath" (any case), and with it when asked.
+std::wstring Environment(bool withHomePath)
+{
+    std::wstring block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+        if (_wcsnicmp(entry, L"HOMEPATH=", 9) != 0) {
+            block += entry;
+            block.push_back(L'\0');
+        }
+    }
+    FreeEnvironmentStringsW(strings);
+    if (withHomePath) {
+        block += L"HOMEPATH=\\users\\tester";
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+class CrashDump : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CFileUtils::delFolder(CString(Base::StringToWString(DumpRoot())), false);
+        ASSERT_FALSE(CFileUtils::IsFileExist(DumpRoot()));
+        // Named as the installer is, for the name of the dump.
+        ASSERT_TRUE(CopyHelperAs(m_folder / "setup.exe"));
+    }
+    Captured Crash(const std::string& arguments, bool withHomePath)
+    {
+        const std::wstring environment = Environment(withHomePath);
+        return RunAndCapture("\"" + m_folder / "setup.exe" + "\" crash " + arguments, environment.c_str());
+    }
+    static std::string Dump() { return DumpRoot() + "\\dump\\CrushDump_setup.dmp"; }
+
+    TestFolder m_folder;
+};
+} // namespace
+
+TEST_F(CrashDump, CrashWritesAFullDumpCreatingItsFolders)
+{
+    const Captured crashed = Crash("1", true);
+    ASSERT_TRUE(crashed.started);
+    EXPECT_NE(crashed.exitCode, 0u);
+    const std::string dump = ReadAll(Dump());
+    ASSERT_GT(dump.size(), 4u);
+    EXPECT_EQ(dump.substr(0, 4), "MDMP");
+
+    // A later crash replaces the dump.
+    WriteAll(Dump(), "an earlier dump");
+    Crash("1", true);
+    EXPECT_EQ(ReadAll(Dump()).substr(0, 4), "MDMP");
+}
+
+TEST_F(CrashDump, NoDumpWhenSwitchedOffOrWithoutHomePath)
+{
+    Crash("0", true);
+    Crash("1", false);
+    EXPECT_FALSE(CFileUtils::IsFileExist(DumpRoot()));
+}
+
+TEST_F(CrashDump, LaterFiltersCannotReplaceTheHandler)
+{
+    const Captured crashed = Crash("1 override", true);
+    EXPECT_NE(crashed.output.find("override returned null"), std::string::npos) << crashed.output;
+    EXPECT_EQ(ReadAll(Dump()).substr(0, 4), "MDMP");
+}

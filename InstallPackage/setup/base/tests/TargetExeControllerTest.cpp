@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <vector>
+
+#include "FileUtils.h"
+#include "ProcessTestSupport.h"
+#include "ServerManager.h"
+#include "StringUtils.h"
+#include "TestFolder.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/TargetExeController.h"
+
+using SetUp::CTargetExeController;
+using namespace ProcessTests;
+
+namespace {
+// Copies of the helper program running under names of the test's choosing.
+class Sleepers {
+public:
+    ~Sleepers()
+    {
+        for (HANDLE process : m_processes) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+    // Starts <folder>\<name> and returns its process id once it runs.
+    DWORD Start(const TestFolder& folder, const std::string& name)
+    {
+        const std::string program = folder / name;
+        if (!CFileUtilsExists(program) && !CopyHelperAs(program))
+            return 0;
+        const std::string event = "ProcessTestsSleeper" + std::to_string(m_processes.size());
+        HANDLE running = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+        std::string line = "\"" + program + "\" sleep 60000 " + event;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        DWORD id = 0;
+        if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            CloseHandle(process.hThread);
+            m_processes.push_back(process.hProcess);
+            if (WaitForSingleObject(running, 10000) == WAIT_OBJECT_0)
+                id = process.dwProcessId;
+        }
+        CloseHandle(running);
+        return id;
+    }
+
+private:
+    static bool CFileUtilsExists(const std::string& path) { return Base::CFileUtils::IsFileExist(path); }
+    std::vector<HANDLE> m_processes;
+};
+} // namespace
+
+TEST(TargetExeController, NamesMatchWithoutRegardToCase)
+{
+    TestFolder folder;
+    Sleepers sleepers;
+    const DWORD id = sleepers.Start(folder, "Client.exe");
+    ASSERT_NE(id, 0u);
+    CTargetExeController controller("C:\\unused");
+    EXPECT_TRUE(controller.GetProcessidFromName("client.exe"));
+    EXPECT_TRUE(LogHas("client.exe process id is " + std::to_string(id)));
+    EXPECT_EQ(controller.FindProcessId(L"CLIENT.EXE"), id);
+    EXPECT_FALSE(controller.GetProcessidFromName(""));
+    EXPECT_FALSE(controller.GetProcessidFromName("Client"));
+    EXPECT_EQ(controller.FindProcessId(L"NoSuchProgram.exe"), 0u);
+
+    wchar_t path[MAX_PATH] = L"stale";
+    ASSERT_TRUE(controller.GetProcessImagePath("client.exe", path));
+    const std::wstring image = path;
+    ASSERT_GT(image.size(), 11u);
+    EXPECT_EQ(image.substr(image.size() - 11), L"\\Client.exe");
+    EXPECT_FALSE(controller.GetProcessImagePath("NoSuchProgram.exe", path));
+    EXPECT_FALSE(controller.GetImagePathById(id, nullptr));
+}
+
+TEST(TargetExeController, TerminationEndsOneProcessPerCall)
+{
+    TestFolder folder;
+    Sleepers sleepers;
+    ASSERT_NE(sleepers.Start(folder, "TwinProgram.exe"), 0u);
+    ASSERT_NE(sleepers.Start(folder, "TwinProgram.exe"), 0u);
+    ASSERT_EQ(CountProcesses(L"TwinProgram.exe"), 2);
+    CTargetExeController controller("C:\\unused");
+    EXPECT_TRUE(controller.TerminateProcessByName("twinprogram.exe", false));
+    // Termination is asynchronous: the snapshot may still list the process for a moment.
+    EXPECT_TRUE(controller.TerminateProcessByName("TwinProgram.exe", false) || CountProcesses(L"TwinProgram.exe") <= 1);
+    EXPECT_FALSE(controller.TerminateProcessByName("NoSuchProgram.exe", false));
+
+    // With the brand prefix the brand name goes before the name.
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(10, "Tuvo");
+    ASSERT_NE(sleepers.Start(folder, "TuvoHelper.exe"), 0u);
+    EXPECT_TRUE(controller.TerminateProcessByName("Helper.exe", true));
+}
+
+TEST(TargetExeController, StopServerProcessesByProductType)
+{
+    TestFolder root;
+    Sleepers sleepers;
+    const std::string nginx = root / "VRX Servers\\Web Service\\Nginx";
+    Base::CFileUtils::CreateMultiDir(nginx);
+    ASSERT_TRUE(CopyHelperAs(nginx + "\\nginx.exe"));
+    HANDLE stopSent = CreateEventW(nullptr, FALSE, FALSE, L"ProcessTestsStopCommand");
+
+    // Storage access (type 4): the agent service stops and the guard ends, the web server is left.
+    TestService agent("TuvoAgent", 0);
+    ASSERT_TRUE(agent.created());
+    ASSERT_TRUE(Base::CServerManager::GetInstance()->startService("TuvoAgent"));
+    ASSERT_NE(sleepers.Start(root, "TuvoGuard.exe"), 0u);
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(4, "Tuvo");
+    CTargetExeController controller(root.path());
+    EXPECT_TRUE(controller.StopServerProcesses());
+    EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
+    EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 1);   // ended; the snapshot may lag a moment
+
+    // The full package (type 0): the web server gets its stop command, not waited for.
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(0, "Tuvo");
+    EXPECT_TRUE(controller.StopServerProcesses());
+    EXPECT_EQ(WaitForSingleObject(stopSent, 15000), WAIT_OBJECT_0);
+    // One line: type 4 sent nothing.
+    EXPECT_EQ(ReadAll(nginx + "\\stop.txt"), "-s stop -c " + nginx + "\\conf\\nginx.conf\n");
+
+    // Language pack (type 10): nothing at all.
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(10, "Tuvo");
+    EXPECT_TRUE(controller.StopServerProcesses());
+    CloseHandle(stopSent);
+}

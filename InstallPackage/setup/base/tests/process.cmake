@@ -1,0 +1,42 @@
+# Child processes, 7-Zip unpacking, services, ports, crash dumps and the process look-up, run for
+# real under Wine. Helper programs: a service of the tests' own and a general helper (sleeper, port
+# holder, crasher, web-server stand-in).
+if(WIN32)
+  add_executable(process_helper ProcessHelper.cpp)
+  target_link_libraries(process_helper PRIVATE setup_base ws2_32)
+
+  add_executable(process_service ProcessService.cpp)
+  target_link_libraries(process_service PRIVATE advapi32)
+
+  # Archives made with the host's 7-Zip at build time, and a damaged copy of one of them.
+  set(_archive_dir ${CMAKE_CURRENT_BINARY_DIR}/process_archives)
+  file(WRITE ${_archive_dir}/content/top.txt "top level")
+  file(WRITE "${_archive_dir}/content/folder with blanks/nested.txt" "nested file")
+  add_custom_command(
+    OUTPUT ${_archive_dir}/sample.7z ${_archive_dir}/truncated.7z
+    COMMAND ${CMAKE_COMMAND} -E rm -f sample.7z truncated.7z
+    COMMAND ${CMAKE_COMMAND} -E chdir content ${SEVENZIP_HOST} a -bd -bso0 ../sample.7z .
+    COMMAND sh -c "head -c 60 sample.7z > truncated.7z"
+    WORKING_DIRECTORY ${_archive_dir}
+    COMMENT "Making the test archives"
+    VERBATIM)
+  configure_file(process_resources.rc.in ${CMAKE_CURRENT_BINARY_DIR}/process_resources.rc @ONLY)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/process_resources.rc PROPERTIES
+    OBJECT_DEPENDS "${_archive_dir}/sample.7z;${_archive_dir}/truncated.7z;${SEVENZIP_EXE}")
+
+  add_executable(process_tests
+    CommandLineTest.cpp ProcessRunnerTest.cpp SevenZipTest.cpp ServiceTest.cpp PortCheckTest.cpp
+    CrashDumpTest.cpp TargetExeControllerTest.cpp ProcessTestSupport.cpp
+    process_stubs/ConfigStub.cpp
+    ${_archive_dir}/sample.7z ${_archive_dir}/truncated.7z
+    ${CMAKE_CURRENT_SOURCE_DIR}/../../config/TargetExeController.cpp
+    ${CMAKE_CURRENT_BINARY_DIR}/process_resources.rc)
+  # The package configuration is stood in for by a stub whose product type the tests set.
+  target_include_directories(process_tests BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/process_stubs)
+  target_link_libraries(process_tests PRIVATE setup_base gtest gtest_main ws2_32)
+  add_dependencies(process_tests process_helper process_service)
+  add_wine_test(NAME base.process COMMAND process_tests TIMEOUT 240)
+  # Paths in a double-byte code page, whose second bytes may look like cmd's operators.
+  add_wine_test(NAME base.process.zh_CN COMMAND process_tests --gtest_filter=CommandLine*:ProcessRunner.Batch*:SevenZip.*
+                ENVIRONMENT LC_ALL=zh_CN.UTF-8 TIMEOUT 120)
+endif()

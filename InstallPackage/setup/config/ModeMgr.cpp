@@ -1,0 +1,209 @@
+#include "ModeMgr.h"
+
+#include <algorithm>
+
+#include <tinyxml2.h>
+
+#include "Catalogue.h"
+#include "ConfigXmlHandler.h"
+#include "RegeditInfo.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/Version.h"
+
+namespace SetUp {
+
+bool IsNewerThanMax(const std::string& registered, const std::string& maxVersion)
+{
+    // Codes 2 (newer) and 6 (newer, and a patch).
+    return Base::CompareVersionMask(registered, maxVersion, Base::kVersionNewer);
+}
+
+bool IsOlderThanMin(const std::string& registered, const std::string& minVersion)
+{
+    // Only code 4: codes 5 and 6, which the bit 4 also matches, mean a higher patch or a newer
+    // version.
+    return Base::CompareVersion(registered, minVersion, "") == Base::kVersionOlder;
+}
+
+CModeMgr* CModeMgr::GetInstance()
+{
+    static CModeMgr* instance = new CModeMgr();
+    return instance;
+}
+
+std::string CModeMgr::QueryInstalledVersion()
+{
+    return m_registry ? m_registry->GetDisplayVersion() : std::string();
+}
+
+bool CModeMgr::IsAltFullPackage() const { return CConfigXmlHandler::GetInstance()->GetProductGUID() == kAltFullPackageGuid; }
+
+bool CModeMgr::IsAltFullGuid(std::string guid) const { return guid == kAltFullPackageGuid; }
+
+bool CModeMgr::IsADSInstalled()
+{
+    CRegeditInfo registry;
+    return registry.KeyExists(registry.GetUninstallKeyPath(2, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+}
+
+void CModeMgr::DetectInstallMode()
+{
+    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
+    if (!m_registry)
+        m_registry = std::make_shared<CRegeditInfo>();
+
+    m_mode = 1;
+    m_version = config->GetVersion();
+    const std::string packageGuid = config->GetProductGUID();
+    m_fullGuidPackage = packageGuid == g_mapProductGUID.at(0);
+    m_clientGuidPackage = packageGuid == g_mapProductGUID.at(1);
+
+    // Own registration; a full package takes a registered desktop client as its own.
+    const int own = config->GetProductType();
+    const std::vector<int> registered = m_registry->GetInstalledProductTypes();
+    auto has = [&](int type) { return std::find(registered.begin(), registered.end(), type) != registered.end(); };
+    if (has(own) || (own == 0 && has(1))) {
+        const std::string installed = m_registry->GetDisplayVersion();
+        m_version = installed;
+        int code = Base::CompareVersion(config->GetVersion(), installed, config->GetJKN());
+        if (own == 3 && installed != config->GetVersion() &&
+            Base::CFileUtils::GetProductGUID(0) == kAltFullPackageGuid)
+            code = Base::CompareVersion("2.2.1", installed, config->GetJKN());
+        switch (code) {
+        case Base::kVersionEqual: m_mode = 2; break;
+        case Base::kVersionNewer: m_mode = 3; break;
+        case Base::kVersionOlder: m_mode = 6; break;
+        case Base::kVersionHigherPatch: m_mode = 7; break;
+        case Base::kVersionNewerPatch: m_mode = 8; break;
+        default: break;
+        }
+        LOG("installed version %s, package version %s, install mode %d", installed.c_str(),
+            config->GetVersion().c_str(), m_mode);
+    }
+
+    // The sibling products; a record once found stays found.
+    FindRecord(m_full, 0, true);
+    FindRecord(m_openAPI, 3, false);
+    FindRecord(m_sac, 4, false);
+    {
+        CRegeditInfo registry;
+        if (registry.KeyExists(registry.GetUninstallKeyPath(1, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE) ||
+            registry.KeyExists(registry.GetUninstallKeyPath(1, HKEY_CURRENT_USER), HKEY_CURRENT_USER)) {
+            m_client.found = true;
+            m_client.guid = Base::CFileUtils::GetProductGUID(1);
+        }
+    }
+
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    m_sysServiceExists = services->isServiceExist("SYS");
+    m_streamServiceExists = false;
+    if (!m_sysServiceExists) {
+        for (int edition : {2, 0, 1}) {
+            const std::string name = GetStreamProductName(config->GetBrandType(), edition);
+            if (!name.empty() && services->isServiceExist(name)) {
+                m_streamServiceExists = true;
+                break;
+            }
+        }
+    }
+
+    CRegeditInfo registry;
+    m_dbServiceManager = registry.GetDataBaseServiceManager() == "1";
+    m_installType = registry.GetInstallMode();
+    m_varnetPro = registry.KeyExists(registry.GetUninstallKeyPath(15, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+    m_varnetLite = registry.KeyExists(registry.GetUninstallKeyPath(16, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+    m_wyfeVarnet = registry.KeyExists(registry.GetUninstallKeyPath(17, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+}
+
+void CModeMgr::FindRecord(InstalledProduct& record, int productType, bool withUpgrade)
+{
+    CRegeditInfo registry;
+    if (registry.KeyExists(registry.GetUninstallKeyPath(productType, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE)) {
+        record.found = true;
+        record.guid = Base::CFileUtils::GetProductGUID(productType);
+        return;
+    }
+    std::string guid;
+    if (FindCompatibleProduct(productType, guid) || (withUpgrade && FindUpgradeProduct(productType, guid))) {
+        record.found = true;
+        record.guid = guid;
+        m_foundByCompatible = true;
+    }
+}
+
+bool CModeMgr::FindCompatibleProduct(int productType, std::string& guid)
+{
+    const auto rules = CConfigXmlHandler::GetInstance()->GetCompatibleConfigs(productType);
+    CRegeditInfo registry;
+    auto pass = [&](HKEY hive) {
+        for (const auto& rule : rules) {
+            const std::string path = registry.GetUninstallKeyByGuid(rule->CompatibleGuid, hive);
+            if (!registry.KeyExists(path, hive))
+                continue;
+            const std::string installed = registry.ReadUninstallValueByGuid("DisplayVersion", rule->CompatibleGuid, hive);
+            if ((rule->maxVersion.empty() || !IsNewerThanMax(installed, rule->maxVersion)) &&
+                (rule->minVersion.empty() || !IsOlderThanMin(installed, rule->minVersion))) {
+                guid = rule->CompatibleGuid;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (pass(HKEY_LOCAL_MACHINE))
+        return true;
+    return productType == 1 && pass(HKEY_CURRENT_USER);
+}
+
+bool CModeMgr::FindUpgradeProduct(int productType, std::string& guid)
+{
+    if (productType != 0)
+        return false;
+    CRegeditInfo registry;
+    for (const auto& entry : CConfigXmlHandler::GetInstance()->GetUpgradeConfigs()) {
+        if (registry.KeyExists(registry.GetUninstallKeyByGuid(entry->updateGuid, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE)) {
+            guid = entry->updateGuid;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CModeMgr::GetAgentServerType() const
+{
+    switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
+    case 0:
+    case 15:
+    case 16:
+    case 17:
+        if (m_serverSelected)
+            return IsAltFullPackage() ? 5 : 0;
+        if (m_streamServerSelected)
+            return 2;
+        if (m_databaseSetSelected)
+            return IsAltFullPackage() ? 5 : 0;
+        return -1;
+    case 3: return 3;
+    case 4: return 4;
+    default: return -1;
+    }
+}
+
+void CModeMgr::SetDatabaseCollation(const std::pair<int, std::string>& collation)
+{
+    m_collation = collation;
+    LOG("Set database collation, language type is %d, language name is %s", collation.first, collation.second.c_str());
+}
+
+std::string CModeMgr::ReadCheckResult(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    document.LoadFile(path.c_str());
+    const tinyxml2::XMLElement* root = document.RootElement();
+    const tinyxml2::XMLElement* check = root ? root->FirstChildElement("Check") : nullptr;
+    const char* text = check ? check->GetText() : nullptr;
+    return text ? text : "";
+}
+
+} // namespace SetUp

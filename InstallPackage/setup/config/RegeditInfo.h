@@ -1,0 +1,85 @@
+#pragma once
+// The Windows uninstall entries of the package family's products, and two other machine-wide
+// registry records (the stream-service settings and the desktop client's Run value).
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace SetUp {
+
+class CRegeditInfo {
+public:
+    CRegeditInfo() = default;
+
+    void SetProductType(int productType) { m_productType = productType; }
+    void SetAllUsers(bool allUsers) { m_allUsers = allUsers; }
+
+    // --- writing the entry of the object's product type (false: nothing or not all was written)
+    bool WriteUninstallValue(const std::string& name, const std::string& value, int productType);
+    bool WriteDisplayVersion(const std::string& version);
+    bool WriteInstallLocation(const std::string& folder);
+    bool WriteProductGuid();
+    bool WriteDisplayName(const std::string& name);
+    bool WritePublisher(const std::string& name);
+    bool WriteUninstallString();
+    bool WriteDisplayIcon();
+    bool WriteDataInstallString();
+    bool WriteAgentServerType(int type);
+    bool WriteDataBaseServiceManager(bool installed);
+    bool WriteInstallMode(int installType);
+
+    // --- reading ("" when the key or value cannot be read) --------------------------------------
+    std::string ReadUninstallValue(const std::string& name, int productType, HKEY hive);
+    std::string ReadUninstallValueByGuid(const std::string& name, const std::string& guid, HKEY hive);
+    std::string GetDisplayVersion();
+    std::string GetDisplayVersionByGuid(const std::string& guid);
+    std::string GetInstallLocation(int productType, HKEY hive);
+    std::string GetOwnInstallLocation();
+    std::string GetInstallLocationHKLM(int productType);
+    std::string GetInstallLocationByGuid(const std::string& guid);
+    std::string GetDataInstallString(int productType);
+    std::string GetDataInstallStringByGuid(const std::string& guid);
+    std::string GetDisplayNameByGuid(const std::string& guid);
+    std::string GetAgentServerTypeByGuid(const std::string& guid);
+    std::string GetDataBaseServiceManager();
+    std::string GetDataBaseServiceManagerByGuid(const std::string& guid);
+    int GetInstallMode();
+    int GetInstallModeByGuid(const std::string& guid);
+    std::string GetClusterSharePath();
+    std::string GetClusterSharePathByGuid(const std::string& guid);
+
+    // --- keys, tests and deletion -------------------------------------------------------------
+    std::string GetUninstallRoot(HKEY hive);
+    std::string GetUninstallKeyPath(int productType, HKEY hive);
+    std::string GetUninstallKeyPathOf(int productType, HKEY hive);
+    std::string GetUninstallKeyByGuid(const std::string& guid, HKEY hive);
+    std::string GetProductGUID(int productType);
+    std::string GetProductGUIDOf(int productType);
+    bool KeyExists(const std::string& path, HKEY hive);
+    bool IsProductInstalled(int productType);
+    std::vector<int> GetInstalledProductTypes();
+    void DeleteProductKey(int productType = -1);
+    void DeleteKeyByGuid(const std::string& guid);
+    bool DeleteRegByKey(const std::string& parent, const std::vector<std::string>& names, HKEY hive);
+    bool DeleteRegByKey(const std::string& path, HKEY hive);
+
+    // --- other records ------------------------------------------------------------------------
+    void WriteStreamServiceSettings();
+    void WriteClientSubProcessRegedit(const std::string& value);
+
+    // --- installed components of the registered product, in uninstall order --------------------
+    bool GetInstalledComponents(std::vector<int>& ids);
+    void AddServerComponents(std::vector<int>& ids, bool central);
+
+    // The registry view in which a key is opened: the installer is a 32-bit program, so machine
+    // keys are opened in the 32-bit view, which every build (the 64-bit test build too) shares;
+    // a path that names Wow6432Node itself is opened as it stands.
+    static REGSAM ViewOf(HKEY hive, const std::string& path);
+
+private:
+    int m_productType = -1;
+    bool m_allUsers = true;
+};
+
+} // namespace SetUp

@@ -1,0 +1,80 @@
+#include "VCRedist.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "Catalogue.h"
+#include "RegeditInfo.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+
+namespace SetUp {
+
+namespace {
+template <typename Map>
+typename Map::mapped_type RowOf(const Map& table, int version, int architecture)
+{
+    const auto row = table.find({version, architecture});
+    return row == table.end() ? typename Map::mapped_type() : row->second;
+}
+} // namespace
+
+std::string CVCRedist::GetUninstallKey() const
+{
+    return std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+           RowOf(g_mapVCRedistGUID, m_version, m_architecture);
+}
+
+bool CVCRedist::IsInstalled() const
+{
+    const std::string code = RowOf(g_mapVCRedistGUID, m_version, m_architecture);
+    if (code.empty())
+        return false;
+    const std::string path = GetUninstallKey();
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(path).c_str(), 0,
+                      KEY_READ | CRegeditInfo::ViewOf(HKEY_LOCAL_MACHINE, path), &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::string CVCRedist::GetInstallParameters() const
+{
+    const std::string file = RowOf(g_mapVCRedistExe, m_version, m_architecture);
+    const std::string path = Base::CFileUtils::GetTempDir() + file;
+    const bool is2008 = file.find("vcredist2008") != std::string::npos;
+    return "/c \"" + path + "\"" + (is2008 ? " /q" : " /install /quiet /norestart");
+}
+
+int CVCRedist::Install()
+{
+    if (IsInstalled())
+        return 1;
+    const std::string file = RowOf(g_mapVCRedistExe, m_version, m_architecture);
+    const int resource = RowOf(g_mapVCRedistResID, m_version, m_architecture);
+    if (file.empty()) {
+        LOG("no runtime redistributable (%d, %d)", m_version, m_architecture);
+        return 2;
+    }
+    Base::CFileUtils::liberateFileToTempDir(file, resource, "EXE");
+    const std::wstring parameters = Base::StringToWString(GetInstallParameters());
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"open";
+    info.lpFile = L"cmd";
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&info))
+        return 2;
+    if (info.hProcess) {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        TerminateProcess(info.hProcess, 0);
+        CloseHandle(info.hProcess);
+    }
+    return 0;
+}
+
+} // namespace SetUp

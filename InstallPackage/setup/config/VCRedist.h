@@ -1,0 +1,25 @@
+#pragma once
+// One Microsoft runtime redistributable of the catalogue's runtime tables: whether it is installed,
+// and installing it from the installer that the package carries.
+#include <string>
+
+namespace SetUp {
+
+class CVCRedist {
+public:
+    // version index: 0 the 2008, 1 the 2013, 2 the 2010, 3 the 2015 runtime; architecture: 0 x86, 1 x64.
+    CVCRedist(int versionIndex, int architecture) : m_version(versionIndex), m_architecture(architecture) {}
+
+    std::string GetUninstallKey() const;
+    bool IsInstalled() const;
+    // 1 already installed, 0 the installer was started and has ended, 2 it could not be started.
+    int Install();
+    // The command interpreter's parameters that run the installer quietly.
+    std::string GetInstallParameters() const;
+
+private:
+    int m_version;
+    int m_architecture;
+};
+
+} // namespace SetUp

@@ -1,0 +1,165 @@
+// Uninstall entries in the prefix's registry, written and read as a 32-bit installer on 64-bit
+// Windows would.
+#include <gtest/gtest.h>
+
+#include "InstallState.h"
+#include "RegeditInfo.h"
+#include "base/StringUtils.h"
+
+using namespace SetUp;
+
+namespace {
+// The desktop client of the language pack's brand (type 1 under brand 1: row 11).
+const char kClientGuid[] = "{2EEC3128-4975-40AD-ACD6-E60258AA4A15}";
+const char kPlain[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char kWow[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// Raw view of a value in the 64-bit registry: type and byte size, or false when absent.
+bool RawValue(HKEY hive, const std::string& path, const wchar_t* name, DWORD& type, DWORD& size,
+              std::wstring* text = nullptr)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, Base::StringToWString(path).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
+    wchar_t buffer[512] = {};
+    size = sizeof(buffer);
+    const bool found = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    if (text)
+        *text = buffer;
+    return found;
+}
+
+struct ScopeGuard {
+    ~ScopeGuard() { CInstallScope::GetInstance()->SetAllUsers(true); }
+};
+} // namespace
+
+TEST(Registry, EntryOfTheMachineAndOfTheUser)
+{
+    ScopeGuard restore;
+    CRegeditInfo registry;
+    registry.SetProductType(1);
+    ASSERT_EQ(std::string(kWow), registry.GetUninstallRoot(HKEY_LOCAL_MACHINE));
+    EXPECT_EQ(std::string(kPlain), registry.GetUninstallRoot(HKEY_CURRENT_USER));
+
+    // All users: the 32-bit program's machine key, reached explicitly through Wow6432Node.
+    ASSERT_TRUE(registry.WriteDisplayVersion("2.4.1"));
+    ASSERT_TRUE(registry.WriteInstallLocation(""));
+    DWORD type = 0, size = 0;
+    std::wstring text;
+    ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, std::string(kWow) + kClientGuid, L"DisplayVersion", type, size, &text));
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+    EXPECT_EQ(6u * sizeof(wchar_t), size); // five characters and the terminating null
+    EXPECT_EQ(L"2.4.1", text);
+    EXPECT_FALSE(RawValue(HKEY_LOCAL_MACHINE, std::string(kPlain) + kClientGuid, L"DisplayVersion", type, size));
+    EXPECT_EQ("", registry.ReadUninstallValue("InstallLocation", 1, HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(registry.KeyExists(registry.GetUninstallKeyPath(1, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(registry.IsProductInstalled(1)) << "an entry without ProductGuid does not count";
+    ASSERT_TRUE(registry.WriteProductGuid());
+    EXPECT_TRUE(registry.IsProductInstalled(1));
+    registry.DeleteProductKey(1);
+    EXPECT_FALSE(registry.IsProductInstalled(1));
+
+    // Current user only: the plain root of the user's hive; the machine root becomes the plain one
+    // too, which the 32-bit view redirects to the same Wow6432Node key.
+    CInstallScope::GetInstance()->SetAllUsers(false);
+    EXPECT_EQ(std::string(kPlain), registry.GetUninstallRoot(HKEY_LOCAL_MACHINE));
+    registry.SetAllUsers(false);
+    ASSERT_TRUE(registry.WriteProductGuid());
+    ASSERT_TRUE(registry.WriteDisplayVersion("2.3.0"));
+    EXPECT_TRUE(RawValue(HKEY_CURRENT_USER, std::string(kPlain) + kClientGuid, L"DisplayVersion", type, size));
+    EXPECT_TRUE(registry.IsProductInstalled(1));
+    EXPECT_EQ("2.3.0", registry.ReadUninstallValue("DisplayVersion", 1, HKEY_CURRENT_USER));
+    registry.DeleteProductKey(1);
+    EXPECT_FALSE(registry.KeyExists(std::string(kPlain) + kClientGuid, HKEY_CURRENT_USER));
+}
+
+TEST(Registry, WhatEachProductTypeWrites)
+{
+    CInstallState::GetInstance()->SetDBDataPath("D:\\data");
+    CInstallState::GetInstance()->SetClusterSharePath("\\\\share\\x");
+    const struct {
+        int type;
+        bool data, agent, dbManager;
+    } cases[] = {{0, true, true, true}, {1, false, false, false}, {2, true, false, false}, {4, false, true, false}};
+    for (const auto& c : cases) {
+        CRegeditInfo registry;
+        registry.SetProductType(c.type);
+        registry.WriteDataInstallString();
+        registry.WriteAgentServerType(0);
+        registry.WriteDataBaseServiceManager(true);
+        registry.WriteInstallMode(c.type == 0 ? 1 : 0);
+        auto has = [&](const char* name) { return !registry.ReadUninstallValue(name, c.type, HKEY_LOCAL_MACHINE).empty(); };
+        EXPECT_EQ(c.data, has("DataInstallString")) << c.type;
+        EXPECT_EQ(c.agent, has("TuvoAgentServerType")) << c.type;
+        EXPECT_EQ(c.dbManager, has("DataBaseServiceManager")) << c.type;
+        EXPECT_TRUE(has("InstallMode")) << c.type;
+        EXPECT_EQ(c.type == 0, has("ClusterSharePath")) << c.type;
+        registry.DeleteProductKey(c.type);
+    }
+}
+
+TEST(Registry, ValuesOfTheWrongTypeOrLength)
+{
+    CRegeditInfo registry;
+    registry.SetProductType(2);
+    ASSERT_TRUE(registry.WriteProductGuid());
+    const std::string path = registry.GetUninstallKeyPath(2, HKEY_LOCAL_MACHINE);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(path).c_str(), 0,
+                                           KEY_WRITE | KEY_WOW64_64KEY, &key));
+    const DWORD number = 3;
+    RegSetValueExW(key, L"InstallMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+    const std::wstring huge(5000, L'9');
+    RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(huge.c_str()),
+                   static_cast<DWORD>(huge.size() * sizeof(wchar_t)));
+    const wchar_t unterminated[4] = {L'2', L'.', L'4', L'.'};
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(unterminated), sizeof(unterminated));
+    RegCloseKey(key);
+    EXPECT_EQ("", registry.ReadUninstallValue("InstallMode", 2, HKEY_LOCAL_MACHINE));
+    EXPECT_EQ("", registry.ReadUninstallValue("DisplayVersion", 2, HKEY_LOCAL_MACHINE));
+    EXPECT_EQ("2.4.", registry.ReadUninstallValue("InstallLocation", 2, HKEY_LOCAL_MACHINE));
+    registry.DeleteProductKey(2);
+}
+
+TEST(Registry, DeletionAndKeysWithoutGuid)
+{
+    CRegeditInfo registry;
+    registry.SetProductType(10);
+    EXPECT_FALSE(registry.WriteDisplayVersion("1")) << "no GUID: nothing may land on the Uninstall key";
+    EXPECT_EQ("", registry.GetUninstallKeyPath(10, HKEY_LOCAL_MACHINE));
+    registry.DeleteKeyByGuid("");
+    EXPECT_TRUE(registry.KeyExists(kWow, HKEY_LOCAL_MACHINE));
+
+    // A key with sub-keys is not deleted.
+    registry.SetProductType(3);
+    ASSERT_TRUE(registry.WriteProductGuid());
+    const std::string path = registry.GetUninstallKeyPath(3, HKEY_LOCAL_MACHINE);
+    HKEY sub = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(path + "\\child").c_str(), 0, nullptr, 0,
+                    KEY_WRITE | KEY_WOW64_64KEY, nullptr, &sub, nullptr);
+    RegCloseKey(sub);
+    std::string parent = registry.GetUninstallRoot(HKEY_LOCAL_MACHINE);
+    parent.pop_back();
+    EXPECT_FALSE(registry.DeleteRegByKey(parent, {registry.GetProductGUID(3)}, HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(registry.DeleteRegByKey(path + "\\child", HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(registry.DeleteRegByKey(parent, {registry.GetProductGUID(3)}, HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(registry.DeleteRegByKey(parent, {}, HKEY_LOCAL_MACHINE));
+}
+
+TEST(Registry, OtherRecordsInThe64BitView)
+{
+    CRegeditInfo registry;
+    registry.WriteStreamServiceSettings();
+    registry.WriteClientSubProcessRegedit("C:\\Client\\SubProcess.exe");
+    DWORD type = 0, size = 0;
+    std::wstring text;
+    ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Client\\YH", L"HN", type, size));
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Client\\YH", L"KR", type, size, &text));
+    EXPECT_EQ(L"Wq4tLm+8bRz2kVcX", text);
+    ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"PreloadDll", type,
+                         size, &text));
+    EXPECT_EQ(L"C:\\Client\\SubProcess.exe", text);
+}

@@ -1,0 +1,116 @@
+// The shipped text files: 30 languages, each with its own number; English has every key that the
+// code asks for; no translation takes other printf arguments than English.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "CharacterMgr.h"
+#include "TextTables.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <filesystem>
+#endif
+
+using namespace SetUp;
+
+namespace {
+const char* const kFiles[] = {
+    "package_en_US.xml", "package_zh_CN.xml", "package_bg.xml", "package_cs.xml", "package_da.xml",
+    "package_de.xml",    "package_es.xml",    "package_fi.xml", "package_fr.xml", "package_hu.xml",
+    "package_it.xml",    "package_ja.xml",    "package_ko.xml", "package_nl.xml", "package_pl.xml",
+    "package_pt.xml",    "package_ru.xml",    "package_th.xml", "package_tr.xml", "package_vi.xml",
+    "package_zh_TW.xml", "package_ar.xml",    "package_he.xml", "package_uk.xml", "package_sv.xml",
+    "package_sr.xml",    "package_pt_BR.xml", "package_in.xml", "package_sk.xml", "package_ro.xml",
+};
+
+std::string PathOf(const char* file) { return std::string(SETUP_TRANSLATIONS_DIR) + "/" + file; }
+
+std::map<std::string, std::wstring> Table(int number)
+{
+    std::map<std::string, std::wstring> table;
+    ReadTranslateFromXml(table, PathOf(kFiles[number]));
+    return table;
+}
+
+// Every key literal handed to the text manager in the sources of the installer.
+std::set<std::string> KeysAskedByCode()
+{
+    std::set<std::string> keys;
+    const std::regex call(R"re(Get(?:C)?String\(\s*"([^"]+)"\s*\)|NameOf\(\s*"([^"]+)")re");
+#ifndef _WIN32
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SETUP_SOURCE_DIR)) {
+        const std::string path = entry.path().string();
+        if (!entry.is_regular_file() || path.find("/tests/") != std::string::npos ||
+            (entry.path().extension() != ".cpp" && entry.path().extension() != ".h"))
+            continue;
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string content = text.str();
+        for (std::sregex_iterator match(content.begin(), content.end(), call), end; match != end; ++match)
+            keys.insert((*match)[1].matched ? (*match)[1].str() : (*match)[2].str());
+    }
+#endif
+    return keys;
+}
+} // namespace
+
+TEST(Translations, ThirtyLanguagesEachWithItsNumber)
+{
+    for (int number = 0; number < kLanguageCount; ++number)
+        EXPECT_EQ(number, ReadLanguageNumber(PathOf(kFiles[number]))) << kFiles[number];
+}
+
+TEST(Translations, EnglishHasEveryKeyTheCodeAsksFor)
+{
+    const auto english = Table(0);
+    const auto chinese = Table(1);
+    for (const std::string& key : KeysAskedByCode()) {
+        if (key.empty())
+            continue;
+        EXPECT_EQ(1u, english.count(key)) << "English lacks key " << key;
+        EXPECT_EQ(1u, chinese.count(key)) << "Simplified Chinese lacks key " << key;
+    }
+    for (const auto& entry : english)
+        EXPECT_EQ(1u, chinese.count(entry.first)) << "Simplified Chinese lacks key " << entry.first;
+}
+
+TEST(Translations, PlaceholdersAgreeWithEnglish)
+{
+    const auto english = Table(0);
+    for (int number = 1; number < kLanguageCount; ++number) {
+        for (const auto& entry : Table(number)) {
+            const auto reference = english.find(entry.first);
+            ASSERT_NE(reference, english.end()) << kFiles[number] << ": key unknown to English: " << entry.first;
+            EXPECT_EQ(PrintfConversions(reference->second), PrintfConversions(entry.second))
+                << kFiles[number] << ": key " << entry.first;
+        }
+    }
+}
+
+TEST(Translations, LanguagePackRoadIsTranslatedEverywhere)
+{
+    // What a language-pack user sees from the start page to the finish page.
+    const char* const road[] = {
+        "installguide", "accept", "license", "licensetip", "acceptlicense", "print", "InstallThepLnCMJFK",
+        "cancelinstalltip", "ok", "cancel", "close", "Yes", "No", "InitializationFailed", "FNTbqIiaClcuKYyRh",
+        "ThisInstallationAlregEBrSkNy", "YouAreSettingUpfHmXPufG", "installingMutextip", "installstop",
+        "installcomplete", "complete", "QEND-ControlClient.b9a15bff290443948bdcedd72f318474.msg"};
+    const auto english = Table(0);
+    for (int number = 1; number < kLanguageCount; ++number) {
+        const auto table = Table(number);
+        for (const char* key : road) {
+            const auto text = table.find(key);
+            ASSERT_NE(text, table.end()) << kFiles[number] << " lacks " << key;
+            if (number != 26 && number != 15) { // Portuguese texts may equal English ones ("OK")
+                EXPECT_TRUE(text->second != english.at(key) || text->second.size() <= 3)
+                    << kFiles[number] << ": " << key << " is not translated";
+            }
+        }
+    }
+}
