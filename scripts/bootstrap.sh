@@ -14,7 +14,7 @@ log() { printf '[bootstrap] %s\n' "$*"; }
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64
           wine64 xvfb 7zip curl imagemagick qtbase5-dev libqt5svg5-dev libtinyxml2-dev
-          fonts-wqy-microhei fonts-dejavu-core pkg-config libgtest-dev googletest dpkg-dev xz-utils)
+          fonts-wqy-microhei fonts-dejavu-core pkg-config libgtest-dev googletest dpkg-dev xz-utils locales)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -36,6 +36,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     log "installing: ${missing[*]}"
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# The locales the tests run Wine under (the ANSI code page and file names follow them).
+for loc in zh_CN de_DE; do
+    if ! locale -a 2>/dev/null | grep -qi "^$loc\.utf-\?8$"; then
+        log "generating locale $loc.UTF-8"
+        grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null || echo "$loc.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+        $SUDO locale-gen >/dev/null
+    fi
+done
 
 mkdir -p "$DEPS/src"
 
