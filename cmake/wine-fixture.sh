@@ -15,6 +15,9 @@ case "${1:-}" in
         "$WINESERVER" -p </dev/null >/dev/null 2>&1
         # Wine's system processes (services, rpcss, plugplay...) start with the first program and live
         # as long as the server: start them here, detached, so no test's output pipe is held by them.
+        # The desktop process starts here too: give it the display, or windows of a GUI test that
+        # need the desktop (a combo box's drop-down list) cannot be created.
+        wine_display_ensure
         "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
         ;;
     cleanup)

@@ -1,0 +1,56 @@
+#pragma once
+// The tests' wizard page: one of each skinned control on a page frame, run on a thread of its own.
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "ButtonST.h"
+#include "MyButton.h"
+#include "MyComboBox.h"
+#include "MyProgress.h"
+#include "MyTextButton.h"
+#include "PageFrame.h"
+#include "TestPageIds.h"
+
+// Runs a job on the page's thread (wParam: the job).
+#define WM_TEST_RUN (WM_APP + 50)
+
+class CTestPage : public CPageWindow {
+public:
+    CTestPage(HWND owner = nullptr, Frame frame = Frame{}) : CPageWindow(IDD_TEST_PAGE, owner, frame) {}
+
+    // Runs a job on the page's own thread and waits for it.
+    void RunOnPage(const std::function<void()>& job);
+    // Queues a job for the page's thread and returns at once (for jobs that open modal boxes).
+    void PostToPage(const std::function<void()>& job);
+
+    CMyButton primary, secondary, darkPrimary, disabled, longCaption;
+    CButtonST check, picture;
+    CMyProgress progress;
+    CMyTextButton link, plain;
+    CMyComboBox combo;
+
+    struct Event {
+        UINT message;
+        WPARAM wParam;
+        int id;
+    };
+    std::vector<Event> Events();
+    void ClearEvents();
+
+protected:
+    void BindControls() override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(int id, int code, HWND control) override;
+    bool OnPaint() override;
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    std::mutex m_mutex;
+    std::vector<Event> m_events;
+};

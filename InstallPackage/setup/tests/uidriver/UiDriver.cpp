@@ -1,0 +1,382 @@
+#include "UiDriver.h"
+
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace UiDriver {
+
+namespace {
+
+struct SearchState {
+    const WindowQuery* query;
+    std::vector<HWND> found;
+};
+
+bool Matches(HWND hwnd, const WindowQuery& q)
+{
+    if (hwnd == q.exclude)
+        return false;
+    if (q.processId) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (pid != q.processId)
+            return false;
+    }
+    if (q.visibleOnly && !IsWindowVisible(hwnd))
+        return false;
+    if (!q.className.empty()) {
+        wchar_t cls[256] = {};
+        GetClassNameW(hwnd, cls, 256);
+        if (q.className != cls)
+            return false;
+    }
+    if (!q.title.empty() && Text(hwnd) != q.title)
+        return false;
+    if (q.childId && !GetDlgItem(hwnd, q.childId))
+        return false;
+    return true;
+}
+
+BOOL CALLBACK Collect(HWND hwnd, LPARAM param)
+{
+    auto* state = reinterpret_cast<SearchState*>(param);
+    if (Matches(hwnd, *state->query))
+        state->found.push_back(hwnd);
+    return TRUE;
+}
+
+// Window events wake the waiting thread; they arrive while it pumps its messages.
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+
+class CEventHook {
+public:
+    CEventHook()
+    {
+        m_hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_NAMECHANGE, nullptr, OnWinEvent, 0, 0,
+                                 WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNTHREAD);
+    }
+    ~CEventHook()
+    {
+        if (m_hook)
+            UnhookWinEvent(m_hook);
+    }
+
+private:
+    HWINEVENTHOOK m_hook = nullptr;
+};
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+} // namespace
+
+std::vector<HWND> FindWindows(const WindowQuery& query)
+{
+    SearchState state{&query, {}};
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&state));
+    return state.found;
+}
+
+HWND FindWindowOf(const WindowQuery& query)
+{
+    std::vector<HWND> all = FindWindows(query);
+    return all.empty() ? nullptr : all.front();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    CEventHook hook;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        PumpMessages();
+        if (condition())
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        // Wakes on the next event or message; the short cap covers changes that raise no event.
+        const DWORD wait = static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 25));
+        MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+HWND WaitForWindow(const WindowQuery& query, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindWindowOf(query)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+bool WaitForClose(HWND window, DWORD timeoutMs)
+{
+    return WaitUntil([&] { return !IsWindow(window); }, timeoutMs);
+}
+
+namespace {
+
+UINT SettleMarker()
+{
+    static const UINT marker = RegisterWindowMessageW(L"UiDriver.Settle");
+    return marker;
+}
+
+// Sees the marker leave the queue of the window's thread: everything posted before it is handled.
+LRESULT CALLBACK SettleHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code >= 0 && wParam == PM_REMOVE && msg->message == SettleMarker())
+        SetEvent(reinterpret_cast<HANDLE>(msg->lParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+bool Settle(HWND window, DWORD timeoutMs)
+{
+    DWORD pid = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &pid);
+    if (!thread)
+        return false;
+    bool ok = true;
+    if (pid == GetCurrentProcessId() && thread != GetCurrentThreadId()) {
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, SettleHook, nullptr, thread);
+        if (done && hook && PostMessageW(window, SettleMarker(), 0, reinterpret_cast<LPARAM>(done)))
+            ok = WaitUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, timeoutMs);
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        if (done)
+            CloseHandle(done);
+    }
+    // Then the messages sent to it.
+    DWORD_PTR ignored = 0;
+    return ok && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, timeoutMs, &ignored) != 0;
+}
+
+HWND Control(HWND dialog, int id)
+{
+    return dialog ? GetDlgItem(dialog, id) : nullptr;
+}
+
+bool Click(HWND dialog, int id)
+{
+    HWND control = Control(dialog, id);
+    return control && PostMessageW(control, BM_CLICK, 0, 0);
+}
+
+bool PressKey(HWND window, WORD virtualKey)
+{
+    if (!window)
+        return false;
+    const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    return PostMessageW(window, WM_KEYDOWN, virtualKey, 1 | (scan << 16)) &&
+           PostMessageW(window, WM_KEYUP, virtualKey, 1 | (scan << 16) | 0xC0000000u);
+}
+
+bool SystemClose(HWND window)
+{
+    return window && PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+bool TypeText(HWND edit, const std::wstring& text)
+{
+    if (!edit)
+        return false;
+    for (wchar_t c : text) {
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(edit, WM_CHAR, c, 1, SMTO_BLOCK, 5000, &ignored))
+            return false;
+    }
+    return true;
+}
+
+bool Focus(HWND control)
+{
+    if (!control)
+        return false;
+    // SetFocus works only on the control's own thread: attach to its input state for the call.
+    const DWORD target = GetWindowThreadProcessId(control, nullptr), self = GetCurrentThreadId();
+    const bool attach = target != self && AttachThreadInput(self, target, TRUE);
+    SetFocus(control);
+    if (attach)
+        AttachThreadInput(self, target, FALSE);
+    return GetFocus() == control || Settle(control);
+}
+
+std::wstring Text(HWND window)
+{
+    if (!window)
+        return L"";
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_BLOCK, 5000, &length))
+        return L"";
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_BLOCK, 5000, &copied);
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+std::wstring Text(HWND dialog, int id)
+{
+    return Text(Control(dialog, id));
+}
+
+bool IsVisible(HWND dialog, int id)
+{
+    HWND control = Control(dialog, id);
+    return control && (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE);
+}
+
+bool IsEnabled(HWND dialog, int id)
+{
+    HWND control = Control(dialog, id);
+    return control && IsWindowEnabled(control);
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+RECT ControlRect(HWND dialog, int id)
+{
+    RECT rect{};
+    HWND control = Control(dialog, id);
+    if (!control)
+        return rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool MouseMoveTo(POINT screen)
+{
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + w / 2) / w);
+    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + h / 2) / h);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(1, &input, sizeof(input)) == 1;
+}
+
+bool MouseButton(bool down)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    return SendInput(1, &input, sizeof(input)) == 1;
+}
+
+COLORREF ClientPixel(HWND window, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(window, &p);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+bool SaveWindowBitmap(HWND window, const std::wstring& path)
+{
+    RECT rect{};
+    if (window)
+        GetWindowRect(window, &rect);
+    else
+        rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h; // bottom-up, as the file stores it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (memory && section) {
+        HGDIOBJ old = SelectObject(memory, section);
+        BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
+        GdiFlush();
+        SelectObject(memory, old);
+        const DWORD row = ((static_cast<DWORD>(w) * 3) + 3) & ~3u;
+        const DWORD size = row * static_cast<DWORD>(h);
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+        file.bfSize = file.bfOffBits + size;
+        std::ofstream out(path.c_str(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+        out.write(static_cast<const char*>(bits), size);
+        ok = static_cast<bool>(out);
+    }
+    if (section)
+        DeleteObject(section);
+    if (memory)
+        DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+std::wstring ScreenshotPath(const std::wstring& name)
+{
+    std::wstring folder;
+    if (const wchar_t* dir = _wgetenv(L"SCREENSHOT_DIR")) {
+        folder = dir;
+        if (!folder.empty() && folder[0] == L'/') {
+            std::replace(folder.begin(), folder.end(), L'/', L'\\');
+            folder = L"Z:" + folder;
+        }
+    }
+    if (folder.empty())
+        folder = L".";
+    return folder + L"\\" + name + L".bmp";
+}
+
+bool SaveScreenshot(HWND window, const std::wstring& name)
+{
+    return SaveWindowBitmap(window, ScreenshotPath(name));
+}
+
+unsigned CountGdiObjects()
+{
+    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (reported)
+        return reported;
+#ifdef _WIN64
+    // Systems whose GetGuiResources reports nothing (Wine): count the live entries of the process's GDI
+    // handle table, whose address the process environment block holds. 24-byte entries, type byte at 14.
+    const BYTE* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    const BYTE* table = *reinterpret_cast<const BYTE* const*>(peb + 0xF8);
+    if (!table)
+        return 0;
+    unsigned count = 0;
+    for (unsigned i = 0; i < 0x10000; ++i)
+        if (table[i * 24 + 14])
+            ++count;
+    return count;
+#else
+    return 0;
+#endif
+}
+
+} // namespace UiDriver
