@@ -1,0 +1,251 @@
+#pragma once
+// Component objects: one installable component carried through its installation. The engine sets
+// the component id, calls installing, unpacks the component's archive and calls installed; the
+// uninstall worker calls uninstall. The operations dispatch on the id to the component's steps.
+//
+// The command helpers below are how the steps change the computer: the command interpreter running
+// one copy, move, delete or xcopy, batch files run in their own folder, services and process kills.
+// Every cmd line is composed by Base::CCmdLine: a value that cmd cannot carry inside double quotes
+// is refused (logged, nothing runs).
+#include <string>
+#include <vector>
+
+#include "winui/CString.h"
+
+namespace SetUp {
+
+class CBasicElement {
+public:
+    virtual ~CBasicElement() = default;
+};
+
+class CComponentImp : public CBasicElement {
+public:
+    CComponentImp(int componentId, const std::string& installRoot);
+    ~CComponentImp() override = default;
+
+    virtual void installing() {}
+    virtual void installed() {}
+    virtual void uninstall() {}
+
+    void SetComponentId(int componentId) { m_nComponentId = componentId; }
+    int GetComponentId() const { return m_nComponentId; }
+    const std::string& GetInstallRoot() const { return m_strInstallRoot; }
+    bool IsRepair() const { return m_bRepair; }
+    bool IsUpgrade() const { return m_bUpgrade; }
+    const std::string& GetInstalledVersion() const { return m_strInstalledVersion; }
+
+    // --- interpreter runners: waited for, hidden; the time-out ends the command and what it started
+    // True when the command ended with exit code 0 (the outcome is logged either way).
+    bool WaitForCmd(const std::string& command, const std::string& first, const std::string& second);
+    void WaitForCmdExec(const std::string& command, const std::string& parameter);
+    void CmdMoveDir(const std::string& source, const std::string& target);
+    void WaitForExecTimeout(const std::string& folder, const std::string& program, const std::string& parameter,
+                            unsigned long timeoutMs);
+    void InstallService(const std::string& batch, const std::string& folder, std::string parameter);
+    void WaitForBatch(const std::string& folder, const std::string& batch, unsigned long timeoutMs);
+    void WaitForBatchWithParam(const std::string& folder, const std::string& batch, const std::string& parameter);
+    void WaitForBatchWithParams(const std::string& folder, const std::string& batch, const std::string& parameters);
+
+    // --- started and not waited for ---------------------------------------------------------------
+    void DeleteDir(const std::string& folder);
+    void CmdCopyFile(const std::string& source, const std::string& target);
+    void CmdDelFile(const std::string& file);
+
+    // --- further operations -------------------------------------------------------------------------
+    // Starts the program itself (no interpreter) and waits for it without a limit.
+    void WaitForExec(const std::string& program, const std::string& parameters);
+    void KillProcessByName(const std::string& exeName, const std::string& exePath);
+    bool UninstallService(const std::string& serviceName);
+    static void QuotePath(std::string& text, bool add);
+
+protected:
+    std::string m_strInstallRoot;
+    int m_nComponentId = 0;
+    bool m_bRepair = false;
+    bool m_bUpgrade = false;
+    std::string m_strInstalledVersion;
+};
+
+// The listen ports of one nginx configuration file of the web service.
+struct NginxPorts {
+    std::string http;
+    std::string https;
+    std::string http2;
+    std::string upstream;
+};
+
+// The ports of a streaming component, saved before an upgrade and written back after it.
+struct StreamPorts {
+    bool saved = false;
+    std::string rtsp;
+    std::string websocket;
+    std::string https;
+    std::string singleStream;
+    std::string voiceTalk;
+    std::string broadcast;
+};
+
+class CComponent : public CComponentImp {
+public:
+    CComponent(int componentId, const std::string& installRoot);
+    ~CComponent() override = default;
+
+    void installing() override;
+    void installed() override;
+    void uninstall() override;
+
+    // The component's folder below the install root's "VRX Servers" folder.
+    std::string GetSubDir();
+
+    // --- helpers of this class -----------------------------------------------------------------------
+    void WaitForDeleteDir(const std::string& folder);
+    void WaitForCmdCopyFile(const std::string& source, const std::string& target);
+    // Started and not waited for.
+    void XcopyDir(const std::string& source, const std::string& target);
+    void ExecInDir(const std::string& folder, const std::string& program);
+    void KillSYSProcess(const std::string& exeName);
+    // A step's message: a log line in an unattended run (returns 1), else the one-button box.
+    int ShowTipDlg(const CString& message);
+
+    // --- install steps, before (…Installing) and after (…Installed) the archive is unpacked --------
+    void DatabaseInstalled();
+    void DBUpgradeInstalled();
+    void VRXInstalling();
+    void VRXInstalled();
+    void SYSInstalling();
+    void SYSInstalled();
+    void ADSInstalling();
+    void ADSInstalled();
+    void NginxInstalling();
+    void WebClientInstalling();
+    void WebSslInstalling();
+    void NginxInstalled();
+    void WebDownloadInstalled();
+    void WebSslInstalled();
+    void StreamingGateway_Installing();
+    void StreamingGateway_Installed();
+    void SWMSInstalling();
+    void SWMSInstalled();
+    void KPSInstalling();
+    void KPSInstalled();
+    void ThirdPluginServerInstalling();
+    void ThirdPluginServerInstalled();
+    void QuavServerInstalling();
+    void QuavServerInstalled();
+    void ExtendedDeviceAccessServerInstalling();
+    void ExtendedDeviceAccessServerInstalled();
+    void ClientInstalling();
+    void ClientInstalled();
+    void VemraStreamMediaService_Installing();
+    void VemraStreamMediaService_Installed();
+    void WatchDogInstalling();
+    void WatchDogInstalled();
+    void JreInstalling();
+    void JreInstalled();
+    void NodejsInstalling();
+    void NodejsInstalled();
+    void RedisInstalling();
+    void RedisInstalled();
+    void MinioInstalling();
+    void MinioInstalled();
+    void BrevantInstalling();
+    void BrevantInstalled();
+    void OpenDataServerInstalling();
+    void OpenDataServerInstalled();
+    void SacInstalling();
+    void SacInstalled();
+    void MdbInstalling();
+    void MdbInstalled();
+
+    // --- removal steps ------------------------------------------------------------------------------
+    void DatabaseUninstalling();
+    void DatabaseUninstalled();
+    void VRXUninstalling();
+    void SYSUninstalling();
+    void SYSUninstalled();
+    void ADSUninstalling();
+    void ADSUninstalled();
+    void NginxUninstalling();
+    void NginxUninstalled();
+    void StreamingGateway_Uninstalling();
+    void SWMSUninstalling();
+    void KPSUninstalling();
+    void ThirdPluginServerUninstalling();
+    void QuavServerUninstalling();
+    void QuavServerUninstalled();
+    void ExtendedDeviceAccessServerUninstalling();
+    void ClientUninstalling();
+    void ClientUninstalled();
+    void VemraStreamMediaService_Uninstalling();
+    void WatchDogUninstalling();
+    void WatchDogUninstalled();
+    void JreUninstalling();
+    void NodejsUninstalling();
+    void RedisUninstalling();
+    void MinioUninstalling();
+    void BrevantUninstalling();
+    void OpenDataServerUninstalling();
+    void WyfeVideoSDKUninstalling();
+    void SacUninstalling();
+    void SacUninstalled();
+    void MdbUninstalling();
+    void CalderinUninstalling();
+
+protected:
+    std::string m_strResDir;
+    std::string m_strPackageVersion;
+    bool m_bStreamSelected = false;
+    bool m_bServerSelected = false;
+    std::vector<NginxPorts> m_vecNginxPorts;
+    StreamPorts m_streamPorts;
+
+private:
+    // Id 5: the web client's steps run unless the package is the open-API one or part 3 is selected.
+    static bool WantsWebClient();
+};
+
+class CADSComponent : public CComponentImp {
+public:
+    CADSComponent(int componentId, const std::string& installRoot);
+    ~CADSComponent() override = default;
+
+    void installing() override;
+    void installed() override;
+
+    void DatabaseInstalling();
+    void DatabaseInstalled();
+    void DBUpgradeInstalled();
+    void ADSInstalling();
+    void ADSInstalled();
+    void WatchDogInstalling();
+    void WatchDogInstalled();
+};
+
+class CCalderinComponent : public CComponentImp {
+public:
+    CCalderinComponent(int componentId, const std::string& installRoot);
+    ~CCalderinComponent() override = default;
+
+    void installing() override;
+    void installed() override;
+
+    int GetInstallKind() const { return m_nInstallKind; }
+
+    void CalderinCorePreInstall();
+    void CalderinCoreInstall();
+    void WebServicePreInstall();
+    void WebServiceInstall();
+    void CalderinDataPreInstall();
+    void CalderinDataInstall();
+    void MongoDBPreInstall();
+    void MongoDBInstall();
+
+private:
+    int m_nInstallKind = 1;
+};
+
+// A step that this build does not carry: logged, never taken for done.
+void LogStepNotAvailable(const char* step, int componentId);
+
+} // namespace SetUp

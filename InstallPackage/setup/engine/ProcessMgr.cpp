@@ -1,0 +1,215 @@
+// The engine's state shared by every operation: callbacks, the stage counter, the cancel and finished
+// flags, the component factory and the look-ups around the installed product.
+#include "ProcessMgr.h"
+
+#include <algorithm>
+
+#include "Component.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "config/TargetExeController.h"
+#ifdef SETUP_ENGINE_HAVE_TIP_BOX
+#include "controls/Unattended.h"
+#endif
+
+namespace SetUp {
+
+CProcessMgr* CProcessMgr::GetInstance()
+{
+    // Created on first use and never destroyed (see the header).
+    static std::mutex creation;
+    static CProcessMgr* instance = nullptr;
+    std::lock_guard<std::mutex> lock(creation);
+    if (!instance)
+        instance = new CProcessMgr();
+    return instance;
+}
+
+CProcessMgr::CProcessMgr()
+    : m_fpProcessValue([](int) {}),
+      m_fpInstallFinished([] {}),
+      m_pRegeditInfo(std::make_shared<CRegeditInfo>())
+{
+#ifdef SETUP_ENGINE_HAVE_TIP_BOX
+    // The boxes that must never wait for a user in an unattended run ask the engine's wait flag.
+    SetUnattendedQuery([] { return CProcessMgr::GetInstance()->IsWait(); });
+#endif
+}
+
+// --- callbacks ----------------------------------------------------------------------------------------
+
+void CProcessMgr::setProcessValueFunc(FnProgress fn) { m_fpProcessValue = std::move(fn); }
+void CProcessMgr::setProcessImplicitValueFunc(FnProgress fn) { m_fpProcessImplicitValue = std::move(fn); }
+void CProcessMgr::setProcessTextFunc(FnStatusText fn) { m_fpProcessText = std::move(fn); }
+void CProcessMgr::setInstallFinishedFunc(FnNotify fn) { m_fpInstallFinished = std::move(fn); }
+void CProcessMgr::setCancelFinishedFunc(FnNotify fn) { m_fpCancelFinished = std::move(fn); }
+void CProcessMgr::setDbUpgradeTypeResultFunc(FnDbUpgradeType fn) { m_fpDbUpgradeTypeResult = std::move(fn); }
+void CProcessMgr::setAbortInstallFunc(FnNotify fn) { m_fpAbortInstall = std::move(fn); }
+void CProcessMgr::setDbInitFailedFunc(FnNotify fn) { m_fpDbInitFailed = std::move(fn); }
+void CProcessMgr::setImplicitUpgradeFinishedFunc(FnNotify fn) { m_fpImplicitUpgradeFinished = std::move(fn); }
+
+void CProcessMgr::NotifyAbortInstall()
+{
+    if (m_fpAbortInstall)
+        m_fpAbortInstall();
+}
+
+void CProcessMgr::NotifyDbInitFailed()
+{
+    if (m_fpDbInitFailed)
+        m_fpDbInitFailed();
+}
+
+std::string CProcessMgr::GetInstallPath()
+{
+    if (m_strInstallPath.empty())
+        m_strInstallPath = m_pRegeditInfo->GetOwnInstallLocation();
+    return m_strInstallPath;
+}
+
+// --- stages and status --------------------------------------------------------------------------------
+
+void CProcessMgr::setTotalStage(int total)
+{
+    std::lock_guard<std::mutex> lock(m_mtxStage);
+    m_nTotalStage = total;
+}
+
+void CProcessMgr::updateStage()
+{
+    int current = 0;
+    int total = 0;
+    int percent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxStage);
+        ++m_nCurrentStage;
+        if (m_nCurrentStage > m_nTotalStage)
+            m_nCurrentStage = m_nTotalStage;
+        current = m_nCurrentStage;
+        total = m_nTotalStage;
+        percent = total > 0 ? current * 100 / total : 0;
+    }
+    m_fpProcessValue(percent);
+    LOG("total stage = [%d], current stage = [%d]\n", total, current);
+}
+
+void CProcessMgr::setProcessText(const std::wstring& text)
+{
+    if (CancelRequested())
+        return;
+    if (m_fpProcessText)
+        m_fpProcessText(text);
+}
+
+bool CProcessMgr::CancelRequested()
+{
+    std::lock_guard<std::mutex> lock(m_mtxCancel);
+    return m_bCancel;
+}
+
+void CProcessMgr::notifyFinished()
+{
+    {
+        std::lock_guard<std::mutex> waiter(m_mtxWaiter);
+        std::lock_guard<std::mutex> finished(m_mtxFinished);
+        m_bFinished = true;
+    }
+    m_cvFinished.notify_all();
+}
+
+void CProcessMgr::StartWorker(std::function<void()> work, bool join)
+{
+    std::thread worker(std::move(work));
+    if (join && worker.joinable())
+        worker.join();
+    else
+        worker.detach();
+}
+
+// --- component objects ----------------------------------------------------------------------------------
+
+std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot)
+{
+    switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
+    case 2: return std::make_shared<CADSComponent>(0, installRoot);
+    case 6: return std::make_shared<CCalderinComponent>(0, installRoot);
+    default: return std::make_shared<CComponent>(0, installRoot);
+    }
+}
+
+std::vector<int> CProcessMgr::GetInstalledComponents()
+{
+    if (!m_pRegeditInfo)
+        m_pRegeditInfo = std::make_shared<CRegeditInfo>();
+
+    std::vector<int> ids;
+    if (CancelRequested() && CConfigXmlHandler::GetInstance()->GetProductType() == 0) {
+        // What the cancelled installation selected, removed in the reverse order of installing.
+        CModeMgr* mode = CModeMgr::GetInstance();
+        if (mode->IsClientSelected())
+            ids.push_back(101);
+        if (mode->IsServerSelected())
+            m_pRegeditInfo->AddServerComponents(ids, true);
+        if (mode->IsStreamServerSelected())
+            m_pRegeditInfo->AddServerComponents(ids, false);
+        if (mode->IsDatabaseSetSelected())
+            ids.insert(ids.end(), {0, 3, 103});
+        std::reverse(ids.begin(), ids.end());
+        return ids;
+    }
+    m_pRegeditInfo->GetInstalledComponents(ids);
+    return ids;
+}
+
+CString CProcessMgr::GetInstallDir(const CString& installRoot)
+{
+    CModeMgr* mode = CModeMgr::GetInstance();
+    switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
+    case 1:
+        if (mode->IsFullInstalled() || mode->IsSACInstalled() || mode->IsOpenAPIInstalled() || mode->IsADSInstalled())
+            return installRoot + L"\\Client";
+        return installRoot;
+    case 2:
+        if (mode->IsClientInstalled())
+            return installRoot + L"\\VRX Servers";
+        return installRoot;
+    case 3:
+        if (mode->IsFullInstalled() || mode->IsClientInstalled() || mode->IsSACInstalled())
+            return installRoot + L"\\VRX Servers\\OpenAPI";
+        return installRoot;
+    case 4:
+        if (mode->IsFullInstalled() || mode->IsClientInstalled() || mode->IsOpenAPIInstalled())
+            return installRoot + L"\\VRX Servers\\StorageAccessComponent";
+        return installRoot;
+    case 6:
+        return installRoot + L"\\CalderinCore";
+    default:
+        return installRoot;
+    }
+}
+
+// --- processes ----------------------------------------------------------------------------------------
+
+bool CProcessMgr::IsProcessRunning(const std::string& exeName)
+{
+    CTargetExeController lookup("");
+    return lookup.GetProcessidFromName(exeName);
+}
+
+void CProcessMgr::TerminateProcessByName(const std::string& exeName)
+{
+    LOG("Terminate process: %s", exeName.c_str());
+    CTargetExeController lookup("");
+    while (lookup.GetProcessidFromName(exeName)) {
+        if (!lookup.TerminateProcessByName(exeName, false)) {
+            LOG("%s terminate failed!", exeName.c_str());
+            return;
+        }
+        LOG("%s terminate successful!", exeName.c_str());
+    }
+}
+
+} // namespace SetUp

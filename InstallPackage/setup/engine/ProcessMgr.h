@@ -1,0 +1,127 @@
+#pragma once
+// The installation engine: one process-wide object that runs the installer's operations on worker
+// threads, in counted stages, and reports through callbacks to whoever started the operation.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "winui/CString.h"
+
+namespace SetUp {
+
+class CRegeditInfo;
+class CMenuAndDesk;
+class CComponentImp;
+
+using FnProgress = std::function<void(int)>;
+using FnStatusText = std::function<void(const std::wstring&)>;
+using FnNotify = std::function<void()>;
+using FnDbUpgradeType = std::function<void(int, CString)>;
+
+class CProcessMgr {
+public:
+    // The engine lives until the process ends: a page may end the program while a detached worker
+    // still finishes its last steps, and that worker must never meet a destroyed engine.
+    static CProcessMgr* GetInstance();
+
+    CProcessMgr(const CProcessMgr&) = delete;
+    CProcessMgr& operator=(const CProcessMgr&) = delete;
+
+    // --- callbacks (set on the starting thread before the operation starts) -----------------------
+    void setProcessValueFunc(FnProgress fn);
+    void setProcessImplicitValueFunc(FnProgress fn);
+    void setProcessTextFunc(FnStatusText fn);
+    void setInstallFinishedFunc(FnNotify fn);
+    void setCancelFinishedFunc(FnNotify fn);
+    void setDbUpgradeTypeResultFunc(FnDbUpgradeType fn);
+    void setAbortInstallFunc(FnNotify fn);
+    void setDbInitFailedFunc(FnNotify fn);
+    void setImplicitUpgradeFinishedFunc(FnNotify fn);
+
+    // --- notifications raised by component steps -------------------------------------------------
+    void NotifyAbortInstall();
+    void NotifyDbInitFailed();
+
+    // --- accessors ---------------------------------------------------------------------------------
+    bool IsWait() const { return m_bWait; }
+    bool IsRestore() const { return m_bRestore; }
+    std::string GetClusterSharePath() const { return m_strClusterSharePath; }
+    void SetKeepDbData(bool keep) { m_bKeepDbData = keep; }
+    int GetSacInstallOption() const { return m_nSacInstallOption; }
+    void SetSacInstallOption(int option) { m_nSacInstallOption = option; }
+    void SetImplicitUpgrade(bool pending) { m_bImplicitUpgrade = pending; }
+    bool IsImplicitUpgrade() const { return m_bImplicitUpgrade; }
+    void SetWebPort(int port) { m_nWebPort = port; }
+    // The install root; read from the own product's registered "InstallLocation" while empty.
+    std::string GetInstallPath();
+
+    // --- stages and status (worker threads) -----------------------------------------------------
+    // Sets the stage total of the operation about to start (at least 2).
+    void setTotalStage(int total);
+    void updateStage();
+    void setProcessText(const std::wstring& text);
+    bool CancelRequested();
+    void notifyFinished();
+
+    // --- language pack --------------------------------------------------------------------------
+    void installLanguage();
+    void installLanguageProcess();
+    void unrarLanguagePackages();
+
+    // --- component objects ----------------------------------------------------------------------
+    std::shared_ptr<CComponentImp> CreateComponent(const std::string& installRoot);
+    std::vector<int> GetInstalledComponents();
+    CString GetInstallDir(const CString& installRoot);
+
+    // --- processes --------------------------------------------------------------------------------
+    bool IsProcessRunning(const std::string& exeName);
+    // Ends every process of that name.
+    void TerminateProcessByName(const std::string& exeName);
+
+private:
+    CProcessMgr();
+    ~CProcessMgr() = default;
+
+    // Runs the worker on a thread of its own; joins it when join is set, else detaches it.
+    static void StartWorker(std::function<void()> work, bool join);
+
+    FnProgress m_fpProcessValue;
+    FnProgress m_fpProcessImplicitValue;
+    FnStatusText m_fpProcessText;
+    FnNotify m_fpInstallFinished;
+    FnNotify m_fpCancelFinished;
+    FnDbUpgradeType m_fpDbUpgradeTypeResult;
+    FnNotify m_fpAbortInstall;
+    FnNotify m_fpDbInitFailed;
+    FnNotify m_fpImplicitUpgradeFinished;
+    std::string m_strInstallPath;
+    std::string m_strDataPath;
+    std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
+    std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
+    int m_nCurrentStage = 0;
+    int m_nTotalStage = 0;
+    std::mutex m_mtxStage;
+    bool m_bCancel = false;
+    bool m_bFinished = false;
+    std::mutex m_mtxCancel;
+    std::mutex m_mtxWaiter;
+    std::mutex m_mtxFinished;
+    std::condition_variable m_cvFinished;
+    bool m_bRestore = false;
+    std::string m_strClusterSharePath;
+    bool m_bWait = false;
+    bool m_bPlatformPresent = false;
+    bool m_bAgentDeployed = false;
+    int m_nWebPort = -1;
+    bool m_bKeepDbData = false;
+    bool m_bDbDataMoved = false;
+    bool m_bImplicitUpgrade = false;
+    int m_nSacInstallOption = 1;
+    std::vector<std::thread> m_vecThreads;
+};
+
+} // namespace SetUp

@@ -1,0 +1,324 @@
+// The engine core, the component framework and the command helpers, under Wine: real threads,
+// real cmd, xcopy, copy, move and rd, and the log as the program writes it.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "config/ConfigXmlHandler.h"
+#include "engine/Component.h"
+#include "engine/ComponentCommands.h"
+#include "engine/ProcessMgr.h"
+
+using namespace enginetest;
+using SetUp::CComponent;
+using SetUp::CComponentImp;
+using SetUp::CProcessMgr;
+
+namespace {
+
+const std::string kRoot = "C:\\engine test";
+const std::string kLogDir = kRoot + "\\log";
+
+class Environment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        RemoveTree(kRoot);
+        MakeFolders(kRoot);
+        const std::string temp = kRoot + "\\temp";
+        MakeFolders(temp);
+        SetEnvironmentVariableW(L"TMP", Base::StringToWString(temp).c_str());
+        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(temp).c_str());
+        StartLog(kLogDir);
+        SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    }
+};
+
+// --- stage counter and notifications ----------------------------------------------------------------
+
+TEST(Engine, StagesCountClampAndSurviveConcurrentThreads)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    std::mutex mutex;
+    std::vector<int> reports;
+    engine->setProcessValueFunc([&](int percent) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(percent);
+    });
+
+    // Integer percentages; a stage beyond the total keeps the count at the total.
+    engine->setTotalStage(12);
+    for (int i = 0; i < 13; ++i)
+        engine->updateStage();
+    EXPECT_EQ(reports, (std::vector<int>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100, 100}));
+
+    // Four group threads at once: 12 + 4 * 97 reaches 400 exactly once, and only with the last stage.
+    reports.clear();
+    engine->setTotalStage(400);
+    std::vector<std::thread> groups;
+    for (int t = 0; t < 4; ++t)
+        groups.emplace_back([engine] {
+            for (int i = 0; i < 97; ++i)
+                engine->updateStage();
+        });
+    for (std::thread& group : groups)
+        group.join();
+    ASSERT_EQ(reports.size(), 388u);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), 100), 1);
+    engine->setProcessValueFunc([](int) {});
+}
+
+TEST(Engine, NotificationsReachOnlyRegisteredCallbacks)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->NotifyAbortInstall();   // nothing registered: nothing happens
+    engine->NotifyDbInitFailed();
+    int aborts = 0, dbFailures = 0;
+    engine->setAbortInstallFunc([&] { ++aborts; });
+    engine->setDbInitFailedFunc([&] { ++dbFailures; });
+    engine->NotifyAbortInstall();
+    engine->NotifyDbInitFailed();
+    engine->NotifyDbInitFailed();
+    EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(dbFailures, 2);
+
+    std::wstring status;
+    engine->setProcessText(L"ignored while nobody listens");
+    engine->setProcessTextFunc([&](const std::wstring& text) { status = text; });
+    engine->setProcessText(L"Installing");
+    EXPECT_EQ(status, L"Installing");
+    EXPECT_FALSE(engine->CancelRequested());
+}
+
+TEST(Engine, InstallPathOfAnUnregisteredPackageStaysEmpty)
+{
+    // The language pack has no product GUID of its own.
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetInstallPath(), "");
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetInstallPath(), "");
+}
+
+// --- component framework ------------------------------------------------------------------------------
+
+TEST(Components, FactoryMakesThePlatformClassForTheLanguagePack)
+{
+    std::shared_ptr<CComponentImp> made = CProcessMgr::GetInstance()->CreateComponent("C:\\root");
+    ASSERT_NE(dynamic_cast<CComponent*>(made.get()), nullptr);
+    EXPECT_EQ(made->GetComponentId(), 0);
+    EXPECT_EQ(made->GetInstallRoot(), "C:\\root");
+    // Nothing installed and no repair running: neither flag.
+    EXPECT_FALSE(made->IsRepair());
+    EXPECT_FALSE(made->IsUpgrade());
+    made->SetComponentId(103);
+    EXPECT_EQ(made->GetComponentId(), 103);
+    // The language pack's folder is the root itself.
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetInstallDir(L"C:\\root"), CString(L"C:\\root"));
+}
+
+TEST(Components, SubFoldersBelowVrxServers)
+{
+    const struct {
+        int id;
+        const char* folder;
+    } rows[] = {
+        {5, "Web Service"},  {101, "..\\Client"},  {500, "..\\CalderinCore"},
+        {203, "OpenAPI\\minio"}, {301, "StorageAccessComponent\\mdb"}, {999, ""},
+    };
+    for (const auto& row : rows) {
+        CComponent component(row.id, kRoot);
+        EXPECT_EQ(component.GetSubDir(), row.folder) << row.id;
+    }
+}
+
+TEST(Components, UninstallDeletesOnlyTheComponentsFolder)
+{
+    const std::string servers = kRoot + "\\uninstall\\VRX Servers";
+    WriteFile(servers + "\\OpenAPI\\minio\\bin\\minio.exe", "x");
+    WriteFile(servers + "\\OpenAPI\\redis\\redis.conf", "x");
+    WriteFile(kRoot + "\\uninstall\\CalderinCore\\core.dat", "x");
+
+    CComponent(203, kRoot + "\\uninstall").uninstall();
+    EXPECT_FALSE(Exists(servers + "\\OpenAPI\\minio"));
+    EXPECT_TRUE(Exists(servers + "\\OpenAPI\\redis\\redis.conf"));
+
+    CComponent(502, kRoot + "\\uninstall").uninstall();   // the Calderin data stay
+    CComponent(999, kRoot + "\\uninstall").uninstall();   // no name: "VRX Servers" itself must stay
+    EXPECT_TRUE(Exists(servers + "\\OpenAPI\\redis\\redis.conf"));
+    CComponent(500, kRoot + "\\uninstall").uninstall();   // "..\CalderinCore": the root's own folder
+    EXPECT_FALSE(Exists(kRoot + "\\uninstall\\CalderinCore"));
+}
+
+// --- command helpers --------------------------------------------------------------------------------
+
+TEST(Commands, LinesAsTheInterpreterGetsThem)
+{
+    namespace c = SetUp::commands;
+    const struct {
+        Base::CCmdLine line;
+        const char* expected;
+    } rows[] = {
+        {c::WaitForCmd("xcopy /E /Y /I", "C:\\a b\\src", "D:\\dst"), "/c \"xcopy /E /Y /I \"C:\\a b\\src\" \"D:\\dst\"\""},
+        {c::WaitForCmdExec("sc delete redis", ""), "/c \"sc delete redis\""},
+        {c::WaitForCmdExec("sc delete redis", "x"), "/c \"sc delete redis\" \"x\""},
+        {c::CmdMoveDir("C:\\a", "C:\\b c"), "/c \"move /Y \"C:\\a\" \"C:\\b c\"\""},
+        {c::BatchWithParam("C:\\p\\ThirdPluginServer\\", "install.bat", "3rd Party Device Access Gateway"),
+         "/c cd /d \"C:\\p\\ThirdPluginServer\\\" && .\\install.bat \"3rd Party Device Access Gateway\""},
+        {c::BatchWithParam("C:\\f", "x.bat", ""), "/c cd /d \"C:\\f\" && .\\x.bat \"\""},
+        {c::BatchWithParams("C:\\f", "PreInstall.exe", "UNINSTALL 0_0 \"0_3,2_0\" \"\" 0"),
+         "/c cd /d \"C:\\f\" && .\\PreInstall.exe UNINSTALL 0_0 \"0_3,2_0\" \"\" 0"},
+        {c::WaitForDeleteDir("C:\\d"), "/c rd /s/q \"C:\\d\""},
+        {c::WaitForCmdCopyFile("C:\\s.txt", "C:\\t"), "/c \"copy /y \"C:\\s.txt\" \"C:\\t\"\""},
+        {c::KillProcess("C:\\T\\killprocess.bat", "\"ADS.exe\"", "C:\\r\\ADS.exe", "C:\\r\\installation log\\killprocess.log"),
+         "/c \"\"C:\\T\\killprocess.bat\" \"ADS.exe\" \"C:\\r\\ADS.exe\" >> \"C:\\r\\installation log\\killprocess.log\"\""},
+        {c::DeleteDir("C:\\d"), "/c rd /s/q \"C:\\d\""},
+        {c::CmdCopyFile("C:\\s", "C:\\t"), "/c copy /y \"C:\\s\" \"C:\\t\""},
+        {c::CmdDelFile("C:\\x\\*.log"), "/c del /q \"C:\\x\\*.log\""},
+        {c::XcopyDir("C:\\s", "C:\\t u"), "/c xcopy /E /Y /I \"C:\\s\" \"C:\\t u\""},
+        {c::ExecInDir("C:\\npf", "npf_Install.exe"), "/c cd /d \"C:\\npf\" && .\\npf_Install.exe"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_TRUE(row.line.IsValid()) << row.expected;
+        EXPECT_EQ(row.line.Str(), row.expected);
+    }
+}
+
+TEST(Commands, ValuesThatCmdCannotCarryAreRefused)
+{
+    namespace c = SetUp::commands;
+    const Base::CCmdLine refused[] = {
+        c::XcopyDir("C:\\100%PATH%", "C:\\t"),
+        c::XcopyDir("C:\\s", "C:\\x\" & calc & \""),
+        c::WaitForCmd("xcopy /E /Y /I", "C:\\a\nb", "C:\\t"),
+        c::BatchWithParam("C:\\f", "x.bat & calc", "p"),
+        c::BatchWithParams("C:\\f", "x.bat", "a | b"),
+        c::WaitForCmdExec("sc delete redis & calc", ""),
+    };
+    for (const Base::CCmdLine& line : refused)
+        EXPECT_FALSE(line.IsValid()) << line.Str();
+    // Inside quotes the operators of cmd are plain characters.
+    EXPECT_TRUE(c::XcopyDir("C:\\R&D (x86)", "C:\\a^b").IsValid());
+}
+
+TEST(Commands, QuotePath)
+{
+    const struct {
+        const char* text;
+        bool add;
+        const char* expected;
+    } rows[] = {
+        {"C:\\a b", true, "\"C:\\a b\""},      {"\"x\"", true, "\"\"x\"\""},
+        {"\"C:\\a\"", false, "C:\\a"},         {"a\"b", false, "a\"b"},
+        {"\"abc", false, "\"abc"},             {"\"", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& row : rows) {
+        std::string text = row.text;
+        CComponentImp::QuotePath(text, row.add);
+        EXPECT_EQ(text, row.expected) << row.text << " " << row.add;
+    }
+}
+
+TEST(Commands, WaitedHelpersRunForReal)
+{
+    const std::string base = kRoot + "\\helpers";
+    WriteFile(base + "\\source with blank\\sub\\a.txt", "a");
+    WriteFile(base + "\\file.txt", "f");
+    WriteFile(base + "\\tools\\echo arg.bat", "@echo off\r\necho %~1> \"%~dp0arg.txt\"\r\n");
+    CComponent component(10, base);
+
+    EXPECT_TRUE(component.WaitForCmd("xcopy /E /Y /I", base + "\\source with blank", base + "\\target\\new folder"));
+    EXPECT_EQ(ReadFile(base + "\\target\\new folder\\sub\\a.txt"), "a");
+    EXPECT_FALSE(component.WaitForCmd("xcopy /E /Y /I", base + "\\no such folder", base + "\\target2"));
+
+    component.WaitForCmdCopyFile(base + "\\file.txt", base + "\\target");
+    EXPECT_EQ(ReadFile(base + "\\target\\file.txt"), "f");
+
+    component.CmdMoveDir(base + "\\target\\new folder", base + "\\moved");
+    EXPECT_TRUE(Exists(base + "\\moved\\sub\\a.txt"));
+
+    component.WaitForBatchWithParam(base + "\\tools", "echo arg.bat", "two words");
+    component.WaitForBatchWithParam(base + "\\tools", "echo arg.bat", "two words");
+    // A batch file name with a blank cannot stand bare after ".\": refused, nothing ran.
+    EXPECT_FALSE(Exists(base + "\\tools\\arg.txt"));
+
+    component.WaitForDeleteDir(base + "\\moved");
+    EXPECT_FALSE(Exists(base + "\\moved"));
+
+    // A program started directly, without the interpreter, is waited for.
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    component.WaitForExec(Base::WStringToString(system) + "\\cmd.exe",
+                          "/c echo direct> \"" + base + "\\direct.txt\"");
+    EXPECT_EQ(ReadFile(base + "\\direct.txt"), "direct\r\n");
+}
+
+TEST(Commands, BatchRunsInItsOwnFolderWithItsQuotedParameter)
+{
+    const std::string tools = kRoot + "\\batch folder";
+    WriteFile(tools + "\\arg.bat", "@echo off\r\necho %~1> arg.txt\r\n");
+    CComponent component(10, kRoot);
+    component.WaitForBatchWithParam(tools, "arg.bat", "two words");
+    EXPECT_EQ(ReadFile(tools + "\\arg.txt"), "two words\r\n");
+    component.InstallService("arg.bat", tools, "service name");
+    EXPECT_EQ(ReadFile(tools + "\\arg.txt"), "service name\r\n");
+    component.WaitForExecTimeout(tools, "arg.bat", "with time-out", 60000);
+    EXPECT_EQ(ReadFile(tools + "\\arg.txt"), "with time-out\r\n");
+}
+
+// Runs last: the lines of the helpers and of the dispatch, as the log holds them.
+TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
+{
+    CComponent web(5, kRoot);
+    web.installing();
+    web.installed();
+    CComponent documents(206, kRoot);
+    documents.installing();
+    SetUp::CADSComponent ads(1, kRoot);
+    ads.installing();
+    ads.installed();
+
+    CComponent component(10, kRoot);
+    component.InstallService("missing.bat", kRoot + "\\nowhere", "svc");
+    EXPECT_TRUE(component.UninstallService(""));
+    component.KillSYSProcess("no-such-program.exe");
+
+    const std::string log = StopLogAndRead(kLogDir);
+    const char* expected[] = {
+        "start installing component[5]",
+        "step CComponent::NginxInstalling of component 5 is not available in this build",
+        "step CComponent::WebClientInstalling of component 5 is not available",
+        "step CComponent::WebSslInstalling of component 5 is not available",
+        "start installed component[5]",
+        "step CComponent::WebDownloadInstalled of component 5 is not available",
+        "start installing component[206]",
+        "start installed component[1]",
+        "step CADSComponent::DBUpgradeInstalled of component 1 is not available",
+        "exec script is not exist missing.bat, path at C:\\engine test\\nowhere.",
+        "cmd:/c cd /d \"C:\\engine test\\nowhere\" && .\\missing.bat \"svc\"",
+        "Terminate process: no-such-program.exe",
+        "delete dir",   // never: every deletion above succeeded
+        "is running!!",
+        "delete service",
+        "refused to run: the value 'echo arg.bat'",
+        "total stage = [12], current stage = [12]",
+    };
+    for (const char* line : expected) {
+        const bool present = log.find(line) != std::string::npos;
+        const bool wanted = std::string(line) != "delete dir" && std::string(line) != "is running!!" &&
+                            std::string(line) != "delete service";
+        EXPECT_EQ(present, wanted) << line;
+    }
+    // Id 206 and the ADS tool's "installing" have no step.
+    EXPECT_EQ(log.find("of component 206"), std::string::npos);
+    EXPECT_EQ(log.find("CADSComponent::DatabaseInstalling"), std::string::npos);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new Environment);
+    return RUN_ALL_TESTS();
+}
