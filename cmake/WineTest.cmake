@@ -4,6 +4,10 @@
 #   add_wine_test(NAME <name> COMMAND <target> [args...] [GUI] [TIMEOUT <s>] [ENVIRONMENT <k=v>...])
 #
 # GUI: the test opens windows and gets a private Xvfb display.
+#
+# The tests of one run share one Windows machine (the prefix): its registry, the installer's working
+# folder in %TEMP%, its desktop. They run one at a time (resource lock "wine_machine"), so that no test
+# sees another's installations or has its working folder removed under it.
 
 if(NOT TARGET wine_fixture_marker)
   add_custom_target(wine_fixture_marker)
@@ -32,5 +36,5 @@ function(add_wine_test)
     add_test(NAME ${WT_NAME} COMMAND ${WT_COMMAND})
   endif()
   set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}"
-                       LABELS "${labels}" TIMEOUT ${WT_TIMEOUT})
+                       LABELS "${labels}" TIMEOUT ${WT_TIMEOUT} RESOURCE_LOCK wine_machine)
 endfunction()

@@ -75,6 +75,14 @@ public:
             }
     }
 
+    // Paints one whole row with a colour (no supersampling needed for horizontal bands).
+    void FillRow(int y, Colour colour)
+    {
+        if (y >= 0 && y < m_h)
+            for (int x = 0; x < m_w; ++x)
+                m_px[size_t(y) * m_w + x] = colour;
+    }
+
     bool Save(const std::string& path) const
     {
         const int row = (m_w * 3 + 3) & ~3;
@@ -154,6 +162,80 @@ bool DrawShape(Image& img, const std::string& shape, int w, int h, const std::ve
                       return SegmentDistance(px, py, 7, 7, 17, 17) < 0.85 || SegmentDistance(px, py, 17, 7, 7, 17) < 0.85;
                   },
                   colours[1]});
+        return true;
+    }
+    // Page backgrounds: a vertical gradient (colours 1 to 2) over the page and a footer band of the
+    // lowest eleventh (colour 3) under a one-pixel rule (colour 4).
+    if (shape == "page" && need(5)) {
+        const double band = h - h / 11;
+        for (int row = 0; row < int(band); ++row) {
+            const double t = band > 1 ? row / (band - 1) : 0;
+            Colour c{colours[1].r + (colours[2].r - colours[1].r) * t, colours[1].g + (colours[2].g - colours[1].g) * t,
+                     colours[1].b + (colours[2].b - colours[1].b) * t};
+            img.FillRow(row, c);
+        }
+        for (int row = int(band); row < h; ++row)
+            img.FillRow(row, row == int(band) ? colours[4] : colours[3]);
+        return true;
+    }
+    // Check boxes on a 24 x 24 grid: an empty rounded square (colour 1), or a filled one (colour 1)
+    // with a tick (colour 2).
+    auto roundedSquare = [](double px, double py, double inset, double radius) {
+        const double lo = inset + radius, hi = 24 - inset - radius;
+        const double cx = px < lo ? lo : (px > hi ? hi : px), cy = py < lo ? lo : (py > hi ? hi : py);
+        return std::hypot(px - cx, py - cy) <= radius;
+    };
+    if (shape == "box" && need(2)) {
+        const double s = w / 24.0;
+        img.Draw({[=](double x, double y) {
+                      return roundedSquare(x / s, y / s, 5, 2) && !roundedSquare(x / s, y / s, 6.3, 0.7);
+                  },
+                  colours[1]});
+        return true;
+    }
+    if (shape == "boxtick" && need(3)) {
+        const double s = w / 24.0;
+        img.Draw({[=](double x, double y) { return roundedSquare(x / s, y / s, 5, 2); }, colours[1]});
+        img.Draw({[=](double x, double y) {
+                      const double px = x / s, py = y / s;
+                      return SegmentDistance(px, py, 8.2, 12.3, 10.8, 14.9) < 1.0 ||
+                             SegmentDistance(px, py, 10.8, 14.9, 15.9, 9.2) < 1.0;
+                  },
+                  colours[2]});
+        return true;
+    }
+    // Radio buttons on a 24 x 24 grid: a ring (colour 1), with a centre dot (colour 2) when chosen.
+    if ((shape == "ring" && need(2)) || (shape == "ringdot" && need(3))) {
+        const double s = w / 24.0;
+        img.Draw({[=](double x, double y) {
+                      const double d = std::hypot(x / s - 12, y / s - 12);
+                      return d <= 7 && d >= 5.7;
+                  },
+                  colours[1]});
+        if (shape == "ringdot")
+            img.Draw({[=](double x, double y) { return std::hypot(x / s - 12, y / s - 12) <= 3.6; }, colours[2]});
+        return true;
+    }
+    // A chevron on a 24 x 24 grid pointing up or down (colour 1).
+    if ((shape == "chevronup" || shape == "chevrondown") && need(2)) {
+        const double s = w / 24.0;
+        const double tip = shape == "chevronup" ? 9 : 15, ends = shape == "chevronup" ? 15 : 9;
+        img.Draw({[=](double x, double y) {
+                      const double px = x / s, py = y / s;
+                      return SegmentDistance(px, py, 7, ends, 12, tip) < 0.9 || SegmentDistance(px, py, 12, tip, 17, ends) < 0.9;
+                  },
+                  colours[1]});
+        return true;
+    }
+    // A framed button face (colour 1 frame on colour 2) with three dots (colour 3), any size.
+    if (shape == "frame" && need(4)) {
+        img.Draw({[=](double x, double y) { return x >= 0.5 && y >= 0.5 && x < w - 0.5 && y < h - 0.5; }, colours[1]});
+        img.Draw({[=](double x, double y) { return x >= 1.5 && y >= 1.5 && x < w - 1.5 && y < h - 1.5; }, colours[2]});
+        img.Draw({[=](double x, double y) {
+                      return std::hypot(x - (w / 2.0 - 8), y - h / 2.0) < 1.8 || std::hypot(x - w / 2.0, y - h / 2.0) < 1.8 ||
+                             std::hypot(x - (w / 2.0 + 8), y - h / 2.0) < 1.8;
+                  },
+                  colours[3]});
         return true;
     }
     return false;

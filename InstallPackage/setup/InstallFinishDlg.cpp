@@ -1,0 +1,238 @@
+#include "InstallFinishDlg.h"
+
+#include <vector>
+
+#include "ExitCodes.h"
+#include "PagePaint.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/ModeMgr.h"
+#include "controls/BoxCommon.h"
+#include "controls/TipDlg.h"
+#include "res/pages/InstallPageIds.h"
+
+namespace {
+
+const COLORREF kDoneGreen = RGB(0x02, 0xBF, 0x0F);
+const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
+const COLORREF kDarkGrey = RGB(0x47, 0x47, 0x47);
+const int kMessageId = -1;
+
+CString Text(const char* key)
+{
+    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
+}
+
+// The whole file, opened so that a writer still holding it does not stop the read.
+bool ReadShared(const std::string& path, std::string& text)
+{
+    HANDLE file = CreateFileW(Base::StringToWString(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(file);
+        return false;
+    }
+    char buffer[8192];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+// A line containing "ERROR" anywhere in the text (the word holds no line break).
+bool HasErrorLine(const std::string& text)
+{
+    return text.find("ERROR") != std::string::npos;
+}
+
+// Copies the files of one folder into another, here and now (a handful of small logs).
+void CopyLogs(const std::string& from, const std::string& to)
+{
+    Base::CFileUtils::CreateMultiDir(to);
+    for (const std::string& file : Base::CFileUtils::GetFilesInDir(from)) {
+        const size_t slash = file.find_last_of('\\');
+        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        const std::string target = to + "\\" + name;
+        if (!CopyFileW(Base::StringToWString(file).c_str(), Base::StringToWString(target).c_str(), FALSE))
+            LOG("cannot copy '%s' to '%s': %lu", file.c_str(), target.c_str(), GetLastError());
+    }
+}
+
+} // namespace
+
+std::string FindUnzipErrorLog(const std::string& folder)
+{
+    for (const std::string& file : Base::CFileUtils::GetFilesInDir(folder)) {
+        std::string text;
+        if (!ReadShared(file, text))
+            continue;
+        if (HasErrorLine(text))
+            return file;
+    }
+    return std::string();
+}
+
+bool CInstallFinishDlg::CheckUnzipErrors()
+{
+    const std::string folder = Base::CFileUtils::GetUnzipInfoDir();
+    const std::string failed = FindUnzipErrorLog(folder);
+    if (failed.empty())
+        return false;
+    LOG("extraction error reported in '%s'", failed.c_str());
+    // The copy is finished before the caller removes the temporary folder that holds the originals.
+    CopyLogs(folder, Base::CLog::GetInstance()->GetLogDir() + "\\unzip_info");
+    CTipDlg tip(nullptr);
+    tip.SetMessageText(Text("QEND-ControlClient.b9a15bff290443948bdcedd72f318474.msg"));
+    tip.DoModal();
+    return true;
+}
+
+CInstallFinishDlg::CInstallFinishDlg(HWND parent) : CPageWindow(IDD_INSTALL_FINISH_PAGE, parent, Frame{})
+{
+    LoadConfigValues();
+}
+
+void CInstallFinishDlg::LoadConfigValues()
+{
+    m_brandName = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+}
+
+void CInstallFinishDlg::BindControls()
+{
+    m_btnClose.Attach(GetSafeHwnd(), IDC_PAGE_CLOSE);
+    m_btnComplete.Attach(GetSafeHwnd(), IDC_FINISH_COMPLETE);
+    m_checkRunWeb.Attach(GetSafeHwnd(), IDC_FINISH_RUN_WEB);
+}
+
+bool CInstallFinishDlg::RunWebClientShown() const
+{
+    SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+    if (!modes->IsNormalInstallType())
+        return false;
+    switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
+    case 3:
+    case 4:
+    case 6:
+        return true;
+    case 0:
+    case 15:
+    case 16:
+    case 17:
+        return Base::CServerManager::GetInstance()->isServiceExist("SYS") && !modes->IsDatabaseSetSelected();
+    default:
+        return false;
+    }
+}
+
+BOOL CInstallFinishDlg::OnInitDialog()
+{
+    using BoxCommon::MoveControl;
+    using BoxCommon::SetFontOf;
+    HideWhileBuilding();
+    HWND page = GetSafeHwnd();
+    CreatePageFonts();
+
+    for (int id : {IDC_PAGE_PICTURE, IDC_PAGE_DETAIL_PICTURE, IDC_FINISH_PICTURE, IDC_PAGE_TITLE, IDC_PAGE_CLOSE})
+        ShowWindow(GetItem(id), SW_HIDE);
+    SetFontOf(page, IDC_PAGE_TITLE, g_fontTitle);
+    SetDlgItemTextW(page, IDC_PAGE_TITLE,
+                    Base::FormatWString(Text("installguide").GetString(), m_brandName.c_str()).c_str());
+    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_PAGE_CLOSE_NORMAL, 0, 0, 0, 0, 0);
+    m_btnClose.UseParentBackground(FALSE);
+    m_btnClose.SetBorderVisible(FALSE, FALSE);
+    MoveControl(page, IDC_PAGE_CLOSE, 688, 10, 24, 24);
+
+    const bool databaseSet = SetUp::CModeMgr::GetInstance()->IsDatabaseSetSelected();
+    HWND message = GetDlgItem(page, kMessageId);
+    SetWindowTextW(message,
+                   Text(databaseSet ? "QEND-ControlClient.dc2538033a594147917bf261b6fc9961.msg" : "installcomplete")
+                       .GetString());
+    BoxCommon::MoveWindowTo(message, 247, 213, 226, 75);
+    SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(g_fontTitle), TRUE);
+
+    m_checkRunWeb.LoadStateImages(IDB_CHECK_HOVER, IDB_CHECK_CHECKED, IDB_CHECK_NORMAL, 0, 0, 0, 0, 0);
+    MoveControl(page, IDC_FINISH_RUN_WEB, 8, 419, 24, 24);
+    MoveControl(page, IDC_FINISH_RUN_WEB_LABEL, 34, 422, 150, 20);
+    SetFontOf(page, IDC_FINISH_RUN_WEB_LABEL, g_fontText);
+    SetDlgItemTextW(page, IDC_FINISH_RUN_WEB_LABEL, Text("RUNWEB").GetString());
+    const bool runWeb = RunWebClientShown();
+    m_checkRunWeb.SetCheckState(runWeb && SetUp::CConfigXmlHandler::GetInstance()->GetRunWebClient() == 1 ? 1 : 0,
+                                FALSE);
+    ShowWindow(GetItem(IDC_FINISH_RUN_WEB), runWeb ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetItem(IDC_FINISH_RUN_WEB_LABEL), runWeb ? SW_SHOW : SW_HIDE);
+
+    m_btnComplete.SetButtonType(0);
+    m_btnComplete.SetStyle(5);
+    m_btnComplete.SetCaption(Text("complete"));
+    SetFontOf(page, IDC_FINISH_COMPLETE, g_fontBold);
+    MoveControl(page, IDC_FINISH_COMPLETE, 230, 305, 260, 32);
+
+    ShowCentered(720, 456, true);
+    ShowWindow(page, SW_SHOWNORMAL);
+    LOG("install finish page shown");
+    return TRUE;
+}
+
+bool CInstallFinishDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        return true;
+    return CPageWindow::PreTranslateMessage(msg);
+}
+
+bool CInstallFinishDlg::OnCommand(int id, int code, HWND control)
+{
+    if (id == IDC_FINISH_COMPLETE && code == BN_CLICKED) {
+        OnBnClickedComplete();
+        return true;
+    }
+    if (id == IDOK || id == IDCANCEL)
+        return true; // only Complete ends this page
+    return CPageWindow::OnCommand(id, code, control);
+}
+
+void CInstallFinishDlg::OnBnClickedComplete()
+{
+    if (m_completed) {
+        LOG("OnBnClickedComplete twice.");
+        return;
+    }
+    m_completed = true;
+    const bool unzipFailed = CheckUnzipErrors();
+    Base::CFileUtils::delTempDir();
+    // Archives that did not unpack left translations out: the run did not do all it should have.
+    const int exitCode = unzipFailed ? SetUp::kExitInstallFailure : SetUp::kExitSuccess;
+    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == 10) {
+        LOG("language pack finished");
+        OnCancel();
+        Base::ExitProgram(exitCode);
+    }
+    LOG("starting the agent's user interface and the web client is not available in this build; the run ends");
+    OnCancel();
+    Base::ExitProgram(unzipFailed ? exitCode : SetUp::kExitNotSupportedHere);
+}
+
+bool CInstallFinishDlg::OnPaint()
+{
+    PaintPageBitmap(GetSafeHwnd(), IDB_FINISH_BACKGROUND);
+    return true;
+}
+
+HBRUSH CInstallFinishDlg::OnCtlColor(HDC dc, HWND control, UINT type)
+{
+    if (type != CTLCOLOR_STATIC)
+        return nullptr;
+    const int id = GetDlgCtrlID(control);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, id == IDC_PAGE_TITLE ? kDarkGrey : id == IDC_FINISH_RUN_WEB_LABEL ? kGrey : kDoneGreen);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The install finish page: tells the user the work is done and, on Complete, checks the 7-Zip logs
+// for extraction errors, removes the installer's temporary folder and ends the program.
+#include <windows.h>
+
+#include <string>
+
+#include "controls/ButtonST.h"
+#include "controls/MyButton.h"
+#include "controls/PageFrame.h"
+
+class CInstallFinishDlg : public CPageWindow {
+public:
+    explicit CInstallFinishDlg(HWND parent = nullptr);
+
+    // Looks through the 7-Zip logs of this run for a line with "ERROR"; when one has it, the logs are
+    // copied into the log folder's "unzip_info" (finished before this returns) and the user is told.
+    // True when an error was found.
+    static bool CheckUnzipErrors();
+
+protected:
+    void BindControls() override;
+    BOOL OnInitDialog() override;
+    bool PreTranslateMessage(MSG* msg) override;
+    bool OnCommand(int id, int code, HWND control) override;
+    bool OnPaint() override;
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
+
+private:
+    void LoadConfigValues();
+    void OnBnClickedComplete();
+    bool RunWebClientShown() const;
+
+    CButtonST m_btnClose;
+    CMyButton m_btnComplete;
+    CButtonST m_checkRunWeb;
+    std::wstring m_brandName;
+    bool m_completed = false;
+};
+
+// The first file of the folder with a line containing "ERROR" (empty: none). Files that cannot be
+// opened are skipped; each file is read only until its first such line.
+std::string FindUnzipErrorLog(const std::string& folder);

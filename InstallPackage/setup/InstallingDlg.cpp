@@ -1,0 +1,476 @@
+#include "InstallingDlg.h"
+
+#include <commctrl.h>
+
+#include <thread>
+
+#include "ExitCodes.h"
+#include "InstallFinishDlg.h"
+#include "PagePaint.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "controls/BoxCommon.h"
+#include "controls/TipCertainDlg.h"
+#include "controls/TipDlg.h"
+#include "engine/ProcessMgr.h"
+#include "res/pages/InstallPageIds.h"
+
+namespace {
+
+const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
+const int kPageWidth = 720;
+const int kPageHeight = 456;
+const DWORD kProgressPauseMs = 100;
+
+CString Text(const char* key)
+{
+    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The product's display name by its branded product type.
+std::wstring ProductDisplayName()
+{
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    const int type = config->GetBrandProductType();
+    if ((type >= 0 && type <= 4) || type == 10 || type == 11 || type == 12 || type == 14)
+        return Base::StringToWString(config->GetDisplayName());
+    if (type == 13)
+        return Base::StringToWString(config->GetBrandName()) + L" ADS";
+    if (type == 15)
+        return L"Varnet Pro";
+    if (type == 16)
+        return L"Varnet Lite";
+    if (type == 17)
+        return L"Vantrel Varnet";
+    return std::wstring();
+}
+
+} // namespace
+
+// --- the link the engine's threads use ----------------------------------------------------------
+
+void CInstallingDlg::Link::Detach()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    page = nullptr;
+    progress = nullptr;
+    status = nullptr;
+}
+
+void CInstallingDlg::Link::Post(UINT message)
+{
+    HWND target;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        target = page;
+    }
+    if (target)
+        PostMessageW(target, message, 0, 0);
+}
+
+void CInstallingDlg::Link::NotifyProgress(int percent)
+{
+    HWND bar;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bar = progress;
+    }
+    if (!bar)
+        return; // the page is gone: nothing to show and no reason to hold the worker
+    if (percent == 100)
+        LOG("the operation reported 100 %% after %lld ms", MillisecondsSince(started));
+    // Sent, not posted: the worker goes on once the user-interface thread has moved the bar. A window
+    // destroyed meanwhile only makes the call fail.
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    Sleep(kProgressPauseMs);
+    int open = 1;
+    if (percent == 100 && finishGate.compare_exchange_strong(open, 2))
+        Post(WM_INSTALL_FINISH);
+}
+
+void CInstallingDlg::Link::NotifyImplicitUpgradeProgress(int percent)
+{
+    int open = 1;
+    if (percent > 100 && implicitGate.compare_exchange_strong(open, 2)) {
+        LOG("Implicit upgrade finish[%d].", percent);
+        Post(WM_IMPLICIT_UPGRADE_FINISH);
+        return;
+    }
+    HWND bar;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bar = progress;
+    }
+    if (!bar)
+        return;
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    Sleep(kProgressPauseMs);
+}
+
+void CInstallingDlg::Link::NotifyStatusText(const std::wstring& text)
+{
+    HWND dialog, label;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        dialog = page;
+        label = status;
+    }
+    if (!label)
+        return;
+    SetWindowTextW(label, text.c_str());
+    InvalidateCtrlArea(dialog, IDC_INSTALL_STATUS);
+}
+
+// --- the page -------------------------------------------------------------------------------------
+
+CInstallingDlg::CInstallingDlg(HWND parent)
+    : CPageWindow(IDD_INSTALLING_PAGE, parent, Frame{}), m_link(std::make_shared<Link>())
+{
+    LoadConfigValues();
+}
+
+CInstallingDlg::~CInstallingDlg()
+{
+    m_link->Detach();
+    delete m_tip;
+    delete m_waitBox;
+}
+
+void CInstallingDlg::LoadConfigValues()
+{
+    m_brandName = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+    m_recordedMode = SetUp::CModeMgr::GetInstance()->GetRunMode();
+}
+
+void CInstallingDlg::BindControls()
+{
+    m_btnClose.Attach(GetSafeHwnd(), IDC_PAGE_CLOSE);
+    m_btnCancel.Attach(GetSafeHwnd(), IDC_INSTALL_CANCEL);
+    m_progress.Attach(GetSafeHwnd(), IDC_INSTALL_PROGRESS);
+}
+
+CString CInstallingDlg::Heading() const
+{
+    return CString(ProductDisplayName() + L" " + Text("YouAreSettingUpfHmXPufG").GetString());
+}
+
+void CInstallingDlg::SetImplicitUpgradeTitle(bool implicit)
+{
+    const CString text = implicit
+                             ? CString(Base::FormatWString(
+                                   Text("QEND-ControlClient.0a7035648d2e45359f7edff1ffaa1fc5.msg").GetString(),
+                                   ProductDisplayName().c_str()))
+                             : Heading();
+    SetDlgItemTextW(GetSafeHwnd(), IDC_INSTALL_HEADING, text.GetString());
+    InvalidateCtrlArea(GetSafeHwnd(), IDC_INSTALL_HEADING);
+}
+
+void CInstallingDlg::ShowClose(bool shown)
+{
+    EnableWindow(GetItem(IDC_PAGE_CLOSE), shown ? TRUE : FALSE);
+    ShowWindow(GetItem(IDC_PAGE_CLOSE), shown ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetItem(IDC_INSTALL_CANCEL), shown ? SW_SHOW : SW_HIDE);
+}
+
+BOOL CInstallingDlg::OnInitDialog()
+{
+    using BoxCommon::MoveControl;
+    using BoxCommon::SetFontOf;
+    HideWhileBuilding();
+    HWND page = GetSafeHwnd();
+    CreatePageFonts();
+
+    SetFontOf(page, IDC_PAGE_TITLE, g_fontTitle);
+    SetDlgItemTextW(page, IDC_PAGE_TITLE, Base::FormatWString(Text("installguide").GetString(), m_brandName.c_str()).c_str());
+    ShowWindow(GetItem(IDC_PAGE_PICTURE), SW_HIDE);
+    ShowWindow(GetItem(IDC_PAGE_TITLE), SW_HIDE);
+
+    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_PAGE_CLOSE_NORMAL, 0, 0, 0, 0, 0);
+    m_btnClose.UseParentBackground(FALSE);
+    m_btnClose.SetBorderVisible(FALSE, FALSE);
+
+    const CString heading = Heading();
+    SetDlgItemTextW(page, IDC_INSTALL_HEADING, heading.GetString());
+    MoveControl(page, IDC_INSTALL_HEADING, 60, 309, 600, 24);
+    SetFontOf(page, IDC_INSTALL_HEADING, g_fontText);
+    HWND headingLabel = GetItem(IDC_INSTALL_HEADING);
+    SetWindowLongPtrW(headingLabel, GWL_STYLE, GetWindowLongPtrW(headingLabel, GWL_STYLE) | SS_NOTIFY);
+    m_tip = new WinUI::CToolTip();
+    if (m_tip->Create(page, TTS_ALWAYSTIP)) {
+        m_tip->SetMaxTipWidth(300);
+        m_tip->SetDelayTime(TTDT_AUTOPOP, 10000);
+        m_tip->AddTool(headingLabel, heading.GetString());
+        m_tip->Activate(true);
+        AddRelayedToolTip(m_tip);
+    }
+
+    MoveControl(page, IDC_INSTALL_STATUS, 12, 420, 696, 20);
+    SetFontOf(page, IDC_INSTALL_STATUS, g_fontText);
+    MoveControl(page, IDC_PAGE_CLOSE, 688, 10, 24, 24);
+    ShowWindow(GetItem(IDC_PAGE_DETAIL_PICTURE), SW_HIDE);
+    MoveControl(page, IDC_INSTALL_PROGRESS, 12, 408, 696, 4);
+    SendMessageW(GetItem(IDC_INSTALL_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SendMessageW(GetItem(IDC_INSTALL_PROGRESS), PBM_SETPOS, 0, 0);
+    m_btnCancel.SetCaption(Text("cancel"));
+    MoveControl(page, IDC_INSTALL_CANCEL, 584, 464, 96, 32);
+    SetFontOf(page, IDC_INSTALL_CANCEL, g_fontBold);
+    m_btnCancel.SetButtonType(0);
+    InvalidateCtrlArea(page, IDC_PAGE_TITLE);
+    InvalidateCtrlArea(page, IDC_INSTALL_CANCEL);
+
+    {
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->page = page;
+        m_link->progress = GetItem(IDC_INSTALL_PROGRESS);
+        m_link->status = GetItem(IDC_INSTALL_STATUS);
+    }
+    RegisterCallbacks();
+
+    if (m_recordedMode != SetUp::CInstallState::GetInstance()->GetRunMode()) {
+        LOG("the install mode changed since the page was made (%d, now %d)", m_recordedMode,
+            SetUp::CInstallState::GetInstance()->GetRunMode());
+        m_link->Detach();
+        CTipDlg tip(nullptr);
+        tip.SetMessageText(Text("installingMutextip"));
+        tip.DoModal();
+        Base::ExitProgram(SetUp::kExitAnotherInstall);
+    }
+
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    switch (m_recordedMode) {
+    case 1:
+        ShowClose(productType != 10 && !m_upgrade);
+        StartWork();
+        break;
+    case 2:
+        ShowClose(false);
+        if (SetUp::CInstallState::GetInstance()->GetOperateType() == 2)
+            NotAvailable("the modification of an installed product");
+        else if (SetUp::CInstallState::GetInstance()->GetOperateType() == 1)
+            NotAvailable("the repair of an installed product");
+        break;
+    case 3:
+    case 7:
+        m_btnClose.LoadStateImages(IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, 0,
+                                   0, 0, 0);
+        ShowClose(false);
+        NotAvailable("the upgrade of an installed product");
+        break;
+    default:
+        break;
+    }
+
+    ShowCentered(kPageWidth, kPageHeight, true);
+    ShowWindow(page, SW_SHOWNORMAL);
+    return TRUE;
+}
+
+void CInstallingDlg::RegisterCallbacks()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // Each callback holds the link, never the page.
+    std::shared_ptr<Link> link = m_link;
+    engine->setProcessValueFunc([link](int percent) { link->NotifyProgress(percent); });
+    engine->setProcessImplicitValueFunc([link](int percent) { link->NotifyImplicitUpgradeProgress(percent); });
+    engine->setProcessTextFunc([link](const std::wstring& text) { link->NotifyStatusText(text); });
+    engine->setCancelFinishedFunc([link] {
+        link->cancelFinished = true;
+        link->Post(WM_CANCEL_FINISH);
+    });
+    engine->setAbortInstallFunc([link] {
+        link->cancelFinished = true;
+        link->Post(WM_INSTALL_ABORT);
+    });
+    engine->setDbInitFailedFunc([link] { link->Post(WM_WAIT_CANCEL); });
+    engine->setImplicitUpgradeFinishedFunc([link] { link->Post(WM_IMPLICIT_UPGRADE_FINISH); });
+}
+
+void CInstallingDlg::StartWork()
+{
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    m_link->started = std::chrono::steady_clock::now();
+    switch (productType) {
+    case 10:
+        LOG("language pack: installation started");
+        SetUp::CProcessMgr::GetInstance()->installLanguage();
+        return;
+    case 0:
+        NotAvailable(m_upgrade ? "the take-over of a product of another package" : "the installation of the platform");
+        return;
+    case 1:
+        NotAvailable("the installation of the desktop client");
+        return;
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 15:
+    case 16:
+    case 17:
+        NotAvailable("the installation of this product");
+        return;
+    default:
+        LOG("product type %d starts no operation", productType);
+        return;
+    }
+}
+
+void CInstallingDlg::NotAvailable(const char* what)
+{
+    LOG("%s is not available in this build; the run ends", what);
+    m_link->Detach();
+    CTipDlg tip(nullptr);
+    tip.SetMessageText(CString(L"This operation is not available in this build."));
+    tip.DoModal();
+    Base::ExitProgram(SetUp::kExitNotSupportedHere);
+}
+
+bool CInstallingDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        return true;
+    return CPageWindow::PreTranslateMessage(msg);
+}
+
+bool CInstallingDlg::OnCommand(int id, int code, HWND control)
+{
+    if ((id == IDC_PAGE_CLOSE || id == IDC_INSTALL_CANCEL) && code == BN_CLICKED) {
+        OnBnClickedCancel();
+        return true;
+    }
+    if (id == IDOK || id == IDCANCEL)
+        return true; // Enter and the system's close do not end the page
+    return CPageWindow::OnCommand(id, code, control);
+}
+
+bool CInstallingDlg::OnPaint()
+{
+    PaintPageBitmap(GetSafeHwnd(), IDB_PAGE_BACKGROUND);
+    return true;
+}
+
+HBRUSH CInstallingDlg::OnCtlColor(HDC dc, HWND control, UINT)
+{
+    const int id = GetDlgCtrlID(control);
+    if (id == IDC_PAGE_TITLE || id == IDC_INSTALL_HEADING || id == IDC_INSTALL_STATUS) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, id == IDC_PAGE_TITLE ? RGB(0xFF, 0xFF, 0xFF) : kGrey);
+        return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    }
+    return nullptr;
+}
+
+void CInstallingDlg::OnTimer(UINT_PTR)
+{
+    InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+}
+
+bool CInstallingDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
+{
+    switch (message) {
+    case WM_INSTALL_FINISH: *result = InstallFinishCallBack(); return true;
+    case WM_CANCEL_FINISH: *result = CancelCallBack(); return true;
+    case WM_INSTALL_ABORT: *result = AbortCallBack(); return true;
+    case WM_WAIT_CANCEL: *result = WaitCancelCallBack(); return true;
+    case WM_IMPLICIT_UPGRADE_FINISH: *result = DBUpgradeImplicitCallBack(); return true;
+    default: return false;
+    }
+}
+
+void CInstallingDlg::OnDestroy()
+{
+    m_link->Detach();
+}
+
+void CInstallingDlg::OnBnClickedCancel()
+{
+    CTipCertainDlg question(nullptr);
+    question.SetMessageText(Text("cancelinstalltip"));
+    if (question.DoModal() != IDOK)
+        return;
+    WaitCancelBegin();
+}
+
+void CInstallingDlg::WaitCancelBegin()
+{
+    m_link->cancelFinished = false;
+    m_notCancelled = false;
+    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_CLOSE_DISABLED, 0, 0, 0, 0, 0);
+    EnableWindow(GetItem(IDC_PAGE_CLOSE), FALSE);
+    EnableWindow(GetItem(IDC_INSTALL_CANCEL), FALSE);
+    // No operation this build starts can be cancelled (the language pack shows no cancel control).
+    NotAvailable("the cancel and roll-back of an installation");
+}
+
+LRESULT CInstallingDlg::InstallFinishCallBack()
+{
+    if (!m_notCancelled) {
+        NotAvailable("the roll-back after a cancel");
+        return 0;
+    }
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    if (productType == 3) {
+        NotAvailable("the restart page");
+        return 0;
+    }
+    if (m_upgrade) {
+        NotAvailable("the take-over of a product of another package");
+        return 0;
+    }
+    if ((productType == 0 || productType == 15 || productType == 16 || productType == 17) &&
+        SetUp::CModeMgr::GetInstance()->GetRunMode() == 2 && SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {
+        NotAvailable("the removal of the database folder");
+        return 0;
+    }
+    LOG("the finish page opens %lld ms after the operation started", MillisecondsSince(m_link->started));
+    // This page ends here: the engine's reports stop reaching it, and it leaves the screen to the
+    // finish page, which runs modally inside this handler and ends the process.
+    m_link->Detach();
+    EndDialog(IDCANCEL);
+    ShowWindow(GetSafeHwnd(), SW_HIDE);
+    CInstallFinishDlg finish(nullptr);
+    finish.DoModal();
+    return 0;
+}
+
+LRESULT CInstallingDlg::CancelCallBack()
+{
+    if (m_waitBox) {
+        LOG("cancel operator finished.");
+        m_waitBox->OnBnClickedClose();
+    }
+    NotAvailable("the roll-back after a cancel");
+    return 0;
+}
+
+LRESULT CInstallingDlg::AbortCallBack()
+{
+    LOG("a component step aborted the installation");
+    if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent"))
+        LOG("the agent is not restarted: that step is not available in this build");
+    m_link->Detach();
+    Base::ExitProgram(SetUp::kExitInstallFailure);
+}
+
+LRESULT CInstallingDlg::WaitCancelCallBack()
+{
+    WaitCancelBegin();
+    return 0;
+}
+
+LRESULT CInstallingDlg::DBUpgradeImplicitCallBack()
+{
+    LOG("Implicit upgrade finish.");
+    NotAvailable("the incremental data upgrade");
+    return 0;
+}

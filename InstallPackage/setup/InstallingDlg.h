@@ -1,0 +1,98 @@
+#pragma once
+// The progress page: starts the engine operation the install mode and product type call for, shows
+// its progress and status text, and hands over to the finish page when the engine reports 100 %.
+// The engine's worker threads reach the page only through a link object that the page cuts before it
+// goes away, so a late report never touches a destroyed page.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "controls/ButtonST.h"
+#include "controls/MyButton.h"
+#include "controls/MyProgress.h"
+#include "controls/PageFrame.h"
+#include "winui/CString.h"
+#include "winui/ToolTip.h"
+
+namespace SetUp {
+struct UpgradeConfig;
+}
+
+#define WM_INSTALL_FINISH (WM_USER + 200)
+#define WM_CANCEL_FINISH (WM_USER + 201)
+#define WM_INSTALL_ABORT (WM_USER + 202)
+#define WM_WAIT_CANCEL (WM_USER + 203)
+#define WM_IMPLICIT_UPGRADE_FINISH (WM_USER + 204)
+
+class CTipDlg;
+
+class CInstallingDlg : public CPageWindow {
+public:
+    explicit CInstallingDlg(HWND parent = nullptr);
+    ~CInstallingDlg() override;
+
+    void SetUpgradeConfig(std::shared_ptr<SetUp::UpgradeConfig> config) { m_upgrade = std::move(config); }
+
+    // What the engine's threads may reach of a page: the windows to send to and the once-only gates.
+    // The page cuts it (Detach) before its windows go; every report after that is dropped.
+    struct Link {
+        std::mutex mutex;
+        HWND page = nullptr;
+        HWND progress = nullptr;
+        HWND status = nullptr;
+        std::atomic<int> finishGate{1};
+        std::atomic<int> implicitGate{1};
+        std::atomic<bool> cancelFinished{false};
+        std::chrono::steady_clock::time_point started;
+
+        void Detach();
+        // The progress body: the bar's position (waited for), the pause, and WM_INSTALL_FINISH once.
+        void NotifyProgress(int percent);
+        void NotifyImplicitUpgradeProgress(int percent);
+        void NotifyStatusText(const std::wstring& text);
+        void Post(UINT message);
+    };
+
+protected:
+    void BindControls() override;
+    BOOL OnInitDialog() override;
+    bool PreTranslateMessage(MSG* msg) override;
+    bool OnCommand(int id, int code, HWND control) override;
+    bool OnPaint() override;
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
+    void OnTimer(UINT_PTR id) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnDestroy() override;
+
+private:
+    void LoadConfigValues();
+    void RegisterCallbacks();
+    void StartWork();
+    CString Heading() const;
+    void SetImplicitUpgradeTitle(bool implicit);
+    void OnBnClickedCancel();
+    void WaitCancelBegin();
+    LRESULT InstallFinishCallBack();
+    LRESULT CancelCallBack();
+    LRESULT AbortCallBack();
+    LRESULT WaitCancelCallBack();
+    LRESULT DBUpgradeImplicitCallBack();
+    // Ends the run where an operation this build does not carry would start.
+    void NotAvailable(const char* what);
+    void ShowClose(bool shown);
+
+    CButtonST m_btnClose;
+    CMyButton m_btnCancel;
+    CMyProgress m_progress;
+    WinUI::CToolTip* m_tip = nullptr;
+    CTipDlg* m_waitBox = nullptr;
+    std::shared_ptr<Link> m_link;
+    std::shared_ptr<SetUp::UpgradeConfig> m_upgrade;
+    std::wstring m_brandName;
+    int m_recordedMode = 0;
+    bool m_notCancelled = true;
+};

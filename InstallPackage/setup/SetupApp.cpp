@@ -1,0 +1,636 @@
+// Start of the installer: the process is prepared, the configuration and texts are loaded, what is
+// installed is detected, and the run goes to its first page, its unattended operation or its message.
+#include "SetupApp.h"
+
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "base/CrashDump.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "base/Version.h"
+#include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "controls/PageFrame.h"
+#include "controls/TipDlg.h"
+#include "controls/Unattended.h"
+#if __has_include("StartDlg.h")
+#include "StartDlg.h"
+#define SETUP_HAVE_START_PAGE 1
+#endif
+
+CsetupApp theApp;
+
+namespace {
+
+const wchar_t kInstanceMutex[] = L"{A9509690-CCEA-4AB4-8727-1D7b0F8EB90C}";
+const char kBanner[] = "#######################################";
+// A product of another product line that excludes every package of this platform.
+const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
+
+CString Text(const char* key)
+{
+    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
+}
+
+std::wstring Brand()
+{
+    return Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+}
+
+CString Filled(const char* key, const std::wstring& argument)
+{
+    return CString(Base::FormatWString(Text(key).GetString(), argument.c_str()));
+}
+
+CString Filled2(const char* key, const wchar_t* first, const wchar_t* second)
+{
+    return CString(Base::FormatWString(Text(key).GetString(), first, second));
+}
+
+// The build's time stamp as "Sat Dec 12 10:36:41 2026".
+std::string BuildTimeStamp()
+{
+    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const char* date = __DATE__; // "Mmm dd yyyy"
+    const char* time = __TIME__; // "hh:mm:ss"
+    std::tm tm{};
+    for (int m = 0; m < 12; ++m) {
+        if (std::string(months + m * 3, 3) == std::string(date, 3))
+            tm.tm_mon = m;
+    }
+    tm.tm_mday = std::atoi(date + 4);
+    tm.tm_year = std::atoi(date + 7) - 1900;
+    tm.tm_hour = std::atoi(time);
+    tm.tm_min = std::atoi(time + 3);
+    tm.tm_sec = std::atoi(time + 6);
+    tm.tm_isdst = -1;
+    std::mktime(&tm); // fills in the weekday
+    char text[64];
+    std::strftime(text, sizeof(text), "%a %b %d %H:%M:%S %Y", &tm);
+    return text;
+}
+
+bool UninstallKeyExists(const std::string& guid)
+{
+    SetUp::CRegeditInfo registry;
+    const std::string key = registry.GetUninstallKeyByGuid(guid, HKEY_LOCAL_MACHINE);
+    return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
+}
+
+bool g_unattendedRun = false;
+bool UnattendedRun()
+{
+    return g_unattendedRun;
+}
+
+} // namespace
+
+CsetupApp::CsetupApp() = default;
+
+bool IsProcessElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD elevation = 0;
+    DWORD size = 0;
+    const bool ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
+                    size == sizeof(elevation);
+    CloseHandle(token);
+    return ok && elevation != 0;
+}
+
+bool CsetupApp::DisableCompatibilityAssistant()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER,
+                      L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted",
+                      0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key) != ERROR_SUCCESS)
+        return false;
+    wchar_t path[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const DWORD one = 1;
+    const bool written =
+        RegSetValueExW(key, path, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+void CsetupApp::CreateFonts()
+{
+    CreatePageFonts();
+}
+
+bool CsetupApp::IsAnotherInstanceRunning()
+{
+    m_instanceMutex = CreateMutexW(nullptr, FALSE, kInstanceMutex);
+    return m_instanceMutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+void CsetupApp::ShowTip(const CString& text)
+{
+    if (m_unattended) {
+        // Nobody would close the box: the run only records what it would have said.
+        LOG("message not shown in a run without a user: %s", Base::CStringToString(text).c_str());
+        return;
+    }
+    LOG("message: %s", Base::CStringToString(text).c_str());
+    CTipDlg tip(nullptr);
+    tip.SetMessageText(text);
+    tip.DoModal();
+}
+
+BOOL CsetupApp::Refuse(int exitCode, BOOL result)
+{
+    m_exitCode = exitCode;
+    LOG("the run ends with exit code %d", exitCode);
+    return result;
+}
+
+BOOL CsetupApp::NotAvailable(const char* what)
+{
+    LOG("%s is not available in this build; the run ends", what);
+    ShowTip(CString(L"This operation is not available in this build."));
+    return Refuse(SetUp::kExitNotSupportedHere, FALSE);
+}
+
+// --- checks ---------------------------------------------------------------------------------------
+
+bool CsetupApp::Conflict(const CString& message, bool silent)
+{
+    if (message.IsEmpty())
+        return false;
+    if (!silent)
+        ShowTip(message);
+    return true;
+}
+
+bool CsetupApp::IsOrloProductInstalled()
+{
+    SetUp::CRegeditInfo registry;
+    for (int type : {7, 8, 9}) {
+        const std::string key = registry.GetUninstallKeyPath(type, HKEY_LOCAL_MACHINE);
+        if (!key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE))
+            return true;
+    }
+    return false;
+}
+
+bool CsetupApp::IsPlatformProductInstalled()
+{
+    SetUp::CRegeditInfo registry;
+    for (int type : {11, 12, 13, 14}) {
+        const std::string key = registry.GetUninstallKeyPath(type, HKEY_LOCAL_MACHINE);
+        if (!key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE))
+            return true;
+    }
+    return false;
+}
+
+bool CsetupApp::IsBaseProductInstalled()
+{
+    // The built-in product identities, whatever this package's configuration overrides.
+    for (int type : {1, 0, 2, 3, 5}) {
+        const auto found = SetUp::g_mapProductGUID.find(type);
+        if (found != SetUp::g_mapProductGUID.end() && UninstallKeyExists(found->second))
+            return true;
+    }
+    return false;
+}
+
+bool CsetupApp::IsPlatformClientInstalled()
+{
+    SetUp::CRegeditInfo registry;
+    const std::string full = registry.GetInstallLocation(0, HKEY_LOCAL_MACHINE);
+    if (full.empty() || !Base::CFileUtils::IsFileExist(full + "\\Client"))
+        return false;
+    const std::string key = registry.GetUninstallKeyPath(1, HKEY_LOCAL_MACHINE);
+    return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
+}
+
+bool CsetupApp::IsHostProductInstalled()
+{
+    SetUp::CRegeditInfo registry;
+    const std::pair<int, HKEY> hosts[] = {{0, HKEY_LOCAL_MACHINE},
+                                          {2, HKEY_LOCAL_MACHINE},
+                                          {1, HKEY_LOCAL_MACHINE},
+                                          {1, HKEY_CURRENT_USER},
+                                          {17, HKEY_LOCAL_MACHINE}};
+    for (const auto& host : hosts) {
+        if (!registry.GetInstallLocation(host.first, host.second).empty())
+            return true;
+    }
+    return false;
+}
+
+CString CsetupApp::CheckExclusiveInstalled()
+{
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    if (mode->IsFoundByCompatible() || mode->IsCrossUpgrade())
+        return CString();
+    SetUp::CRegeditInfo registry;
+    for (const std::string& guid : SetUp::CConfigXmlHandler::GetInstance()->GetExclusiveList()) {
+        if (!UninstallKeyExists(guid))
+            continue;
+        const std::string name = registry.GetDisplayNameByGuid(guid);
+        LOG("%s installed", name.c_str());
+        return Filled("TheProductIsNotCompacFVClhb", Base::StringToWString(name));
+    }
+    return CString();
+}
+
+bool CsetupApp::CheckFULL(bool silent)
+{
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    const int brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    CString message;
+    if (UninstallKeyExists(kOtherLineGuid)) {
+        LOG("Kestrow installed");
+        message = Text("HASEXPRESS");
+    } else if (!Base::CFileUtils::isX64()) {
+        LOG("It's not X64 system");
+        message = Text("INSTALLSYSERROR");
+    } else if (UninstallKeyExists(SetUp::CRegeditInfo().GetProductGUID(2))) {
+        LOG("ADS installed");
+        message = Text("szZIRKInstalledInfo");
+    } else if (!mode->IsCrossUpgrade() && mode->IsOpenAPIInstalled()) {
+        LOG("OpenAPI installed");
+        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional OpenAPI");
+    } else if (!mode->IsCrossUpgrade() && mode->IsSACInstalled()) {
+        LOG("SAC installed");
+        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional SAC");
+    } else if (brand != 2 && IsOrloProductInstalled()) {
+        LOG("OrloCenterInstalled");
+        message = Text("szOrloCenterInstalledInfo");
+    } else if (brand == 0 && IsPlatformProductInstalled()) {
+        LOG("VMSPlatformInstalled");
+        message = Text("szVMSPlatformInstalledInfo");
+    } else if (brand != 0 && IsBaseProductInstalled()) {
+        LOG("IsNormalInstalled");
+        message = Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
+    } else {
+        message = CheckExclusiveInstalled();
+    }
+    return Conflict(message, silent);
+}
+
+bool CsetupApp::CheckClient(bool silent)
+{
+    const int brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    CString message;
+    if (SetUp::CConfigXmlHandler::GetInstance()->IsX64Package() && !Base::CFileUtils::isX64()) {
+        LOG("It's not X64 system");
+        message = Text("ClientInstalled");
+    } else if (brand != 2 && IsOrloProductInstalled()) {
+        LOG("OrloCenterInstalled");
+        message = Text("szOrloCenterInstalledInfo");
+    } else if (brand == 0 && IsPlatformProductInstalled()) {
+        LOG("VMSPlatformInstalled");
+        message = Text("szVMSPlatformInstalledInfo");
+    } else if (brand != 0 && IsBaseProductInstalled()) {
+        LOG("IsNormalInstalled");
+        message = Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
+    }
+    return Conflict(message, silent);
+}
+
+bool CsetupApp::CheckProduct(bool silent)
+{
+    switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
+    case 0:
+    case 15:
+    case 16:
+    case 17:
+        return CheckFULL(silent);
+    case 1:
+        return CheckClient(silent);
+    default:
+        return false;
+    }
+}
+
+// The ADS, open-API and SAC checks (types 2, 3, 4) come with those products' operations.
+bool CsetupApp::ProductChecksBuilt(int productType)
+{
+    return productType != 2 && productType != 3 && productType != 4;
+}
+
+bool CsetupApp::CheckBeforeInstall()
+{
+    LOG("start check before install....");
+    return CheckProduct(false);
+}
+
+bool CsetupApp::CheckBeforeSlient()
+{
+    return !CheckProduct(true);
+}
+
+bool CsetupApp::CheckConfiguration()
+{
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    if (type != 0 && type != 2 && type != 3 && type != 4)
+        return true;
+    // The hardware check script reports a shortfall only where the package carries it.
+    if (Base::CFileUtils::RunCheckInfoBat())
+        return true;
+    LOG("the hardware check reported a shortfall; the configuration-warning page is not part of this build");
+    return false;
+}
+
+// --- the run --------------------------------------------------------------------------------------
+
+void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
+{
+#ifdef SETUP_HAVE_START_PAGE
+    CStartDlg page(nullptr);
+    if (setMode)
+        page.SetStartMode(startMode);
+    if (passUpgrade)
+        page.SetUpgradeConfig(m_upgrade);
+    page.DoModal();
+    // The pages end the process themselves; a page that returns ended without finishing.
+    LOG("the start page returned");
+#else
+    (void)startMode;
+    (void)setMode;
+    (void)passUpgrade;
+    NotAvailable("the start page");
+#endif
+}
+
+void CsetupApp::InteractiveDispatch(int mode, int productType)
+{
+    SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+    switch (mode) {
+    case 1: {
+        if (!ProductChecksBuilt(productType)) {
+            NotAvailable("the checks before installing this product");
+            return;
+        }
+        CheckConfiguration();
+        if (CheckBeforeInstall()) {
+            Refuse(SetUp::kExitProductConflict, FALSE);
+            return;
+        }
+        switch (productType) {
+        case 0:
+            OpenStartPage(modes->IsAltFullPackage() ? 8 : 0, true, true);
+            return;
+        case 10:
+            if (IsHostProductInstalled()) {
+                OpenStartPage(0, false, false);
+            } else {
+                LOG("no platform, ADS installation or client is installed: the language pack has nothing to extend");
+                ShowTip(Filled("FNTbqIiaClcuKYyRh", Brand()));
+                Refuse(SetUp::kExitHostNotInstalled, FALSE);
+            }
+            return;
+        case 1:
+            if (!IsPlatformClientInstalled())
+                OpenStartPage(6, true, false);
+            else
+                NotAvailable("the desktop client's process check and stop");
+            return;
+        case 2:
+            OpenStartPage(8, true, true);
+            return;
+        case 3:
+            OpenStartPage(0, false, true);
+            return;
+        case 4:
+        case 6:
+            OpenStartPage(5, true, true);
+            return;
+        case 15:
+        case 16:
+        case 17:
+            OpenStartPage(9, true, true);
+            return;
+        default:
+            LOG("product type %d has no first page", productType);
+            return;
+        }
+    }
+    case 2:
+        NotAvailable("the maintenance page (repair, modify, uninstall)");
+        return;
+    case 3:
+    case 7:
+        NotAvailable("the upgrade page and the checks before an upgrade");
+        return;
+    case 6:
+        ShowTip(Text("installlowversiontip"));
+        Refuse(SetUp::kExitProductConflict, FALSE);
+        return;
+    case 8:
+        ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
+        Refuse(SetUp::kExitVersionMismatch, FALSE);
+        return;
+    default:
+        return;
+    }
+}
+
+void CsetupApp::UnattendedDispatch(int mode, int productType)
+{
+    const std::string cmd = Base::WStringToString(m_cmdLine);
+    const wchar_t first = m_cmdLine.empty() ? L'\0' : m_cmdLine[0];
+    if (mode == 6) {
+        ShowTip(Text("installlowversiontip"));
+        Refuse(SetUp::kExitProductConflict, FALSE);
+        return;
+    }
+    if (mode == 8) {
+        ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
+        Refuse(SetUp::kExitVersionMismatch, FALSE);
+        return;
+    }
+    if (productType == 1) {
+        NotAvailable("the quiet desktop-client install, reinstall and upgrade");
+        return;
+    }
+    if ((mode == 1 || mode == 2) && !ProductChecksBuilt(productType)) {
+        NotAvailable("the checks before an unattended run of this product");
+        return;
+    }
+    switch (mode) {
+    case 1:
+        if (!CheckBeforeSlient()) {
+            LOG("CheckBeforeSlient false");
+            Refuse(SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+        if (first == L's') {
+            const bool supported = productType == 0 || productType == 2 || productType == 3 || productType == 4 ||
+                                   productType == 15 || productType == 16 || productType == 17;
+            if (!supported) {
+                LOG("Don't support slient install");
+                Refuse(SetUp::kExitBadCommandLine, FALSE);
+                return;
+            }
+            NotAvailable("the silent install");
+            return;
+        }
+        LOG("Slient install param error! current param is [%s]", cmd.c_str());
+        Refuse(SetUp::kExitBadCommandLine, FALSE);
+        return;
+    case 2:
+        if (!CheckBeforeSlient()) {
+            LOG("CheckBeforeSlient false");
+            Refuse(SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+        if (first == L's')
+            NotAvailable("the silent repair");
+        else if (first == L'd')
+            NotAvailable("the silent uninstall");
+        else {
+            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
+            Refuse(SetUp::kExitBadCommandLine, FALSE);
+        }
+        return;
+    case 3:
+    case 7:
+        if (first == L's')
+            NotAvailable("the silent upgrade");
+        else {
+            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
+            Refuse(SetUp::kExitBadCommandLine, FALSE);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
+{
+    m_cmdLine = cmdLine;
+    m_unattended = !cmdLine.empty();
+    g_unattendedRun = m_unattended;
+    // Boxes that ask before they open (the port prompt) see the same answer.
+    SetUp::SetUnattendedQuery(&UnattendedRun);
+
+    DisableCompatibilityAssistant();
+    Base::InstallCrashHandler();
+    Base::EnableCrashDump(true);
+    CreateFonts();
+    ResetLastPageRect();
+
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    const std::string logDir = Base::CFileUtils::GetPublicDir() + config->GetBrandName() + "\\install_log";
+    Base::CLog::GetInstance()->SetLogDir(logDir);
+    SetUp::CCharacterMgr::GetInstance()->GetCString("");
+
+    // Lines wait in the logger's queue until its writer runs, so the writer starts here already when
+    // the start cannot go on: the refusal's lines must reach the file.
+    auto startWriter = [] {
+        std::shared_ptr<std::thread> writer(new std::thread(&Base::CLog::Run, Base::CLog::GetInstance()));
+        writer->detach();
+    };
+
+    if (!config->IsLoaded()) {
+        startWriter();
+        LOG("the package configuration did not load");
+        ShowTip(Text("InitializationFailed"));
+        return Refuse(SetUp::kExitInstallFailure, TRUE);
+    }
+    config->InitProductGUID();
+    config->InitMultiProductGUID();
+    SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+    modes->DetectInstallMode();
+
+    Base::CFileUtils::delFolder(CString(Base::StringToWString(logDir + "\\unzip_info")), true);
+    const int productType = config->GetProductType();
+    LOG("%s", kBanner);
+    LOG("## Complile Time: %s", BuildTimeStamp().c_str());
+    LOG("## start runing......");
+    LOG("## product type: %d", productType);
+    LOG("##   brand type: %d", config->GetBrandType());
+    LOG("## product name: %s", Base::WStringToString(config->MakeDisplayName(productType, false)).c_str());
+    LOG("%s", kBanner);
+    startWriter();
+
+    if (productType == 0) {
+        SetUp::CRegeditInfo registry;
+        for (const std::shared_ptr<SetUp::UpgradeConfig>& entry : config->GetUpgradeConfigs()) {
+            if (!entry)
+                continue;
+            const std::string key = registry.GetUninstallKeyByGuid(entry->updateGuid, HKEY_LOCAL_MACHINE);
+            if (key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE))
+                continue;
+            const std::string installed = registry.GetDisplayVersionByGuid(entry->updateGuid);
+            if (Base::CompareVersionMask(installed, entry->maxVersion, 2) ||
+                Base::CompareVersionMask(installed, entry->minVersion, 4)) {
+                ShowTip(Filled("installmutextip", Base::StringToWString(entry->packageName)));
+                return Refuse(SetUp::kExitProductConflict, TRUE);
+            }
+            if (Base::CompareVersionMask(installed, entry->minVersion, 3) &&
+                Base::CompareVersionMask(installed, entry->maxVersion, 5)) {
+                m_upgrade = entry;
+                modes->SetCrossUpgrade(true);
+                break;
+            }
+        }
+    }
+
+    if (m_cmdLine.empty() && IsAnotherInstanceRunning()) {
+        ShowTip(Text("ThisInstallationAlregEBrSkNy"));
+        return Refuse(SetUp::kExitAnotherInstall, TRUE);
+    }
+
+    if (productType == 1 || productType == 7) {
+        SetUp::CInstallScope* scope = SetUp::CInstallScope::GetInstance();
+        SetUp::CRegeditInfo registry;
+        scope->SetAllUsers(true);
+        const std::string clientPath = registry.GetInstallLocation(productType, HKEY_LOCAL_MACHINE);
+        scope->SetAllUsers(false);
+        const std::string clientUserPath = registry.GetInstallLocation(productType, HKEY_CURRENT_USER);
+        LOG("client_path: %s", clientPath.c_str());
+        LOG("client_user_path: %s", clientUserPath.c_str());
+        if (!IsProcessElevated()) {
+            if (m_cmdLine == L"/q") {
+                LOG("The MSI Format installer can not use non-administrator install");
+                return Refuse(SetUp::kExitElevationRequired, FALSE);
+            }
+            LOG("not admin user run");
+            if (clientUserPath.empty() && !clientPath.empty()) {
+                ShowTip(Text("TheClientWithAdminAuNxPewcds"));
+                return Refuse(SetUp::kExitAccessDenied, FALSE);
+            }
+            scope->SetAllUsers(false);
+        } else {
+            LOG("admin user run");
+            scope->SetAllUsers(!(!clientUserPath.empty() && clientPath.empty()));
+        }
+        modes->DetectInstallMode();
+    }
+
+    const int mode = modes->GetRunMode();
+    SetUp::CInstallState::GetInstance()->SetRunMode(mode);
+
+    if (productType == 2 && !m_cmdLine.empty() && m_cmdLine[0] == L'u')
+        return NotAvailable("the ADS component extraction");
+
+    if (m_cmdLine.empty())
+        InteractiveDispatch(mode, productType);
+    else
+        UnattendedDispatch(mode, productType);
+    return FALSE;
+}
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR cmdLine, int)
+{
+    theApp.InitInstance(cmdLine ? std::wstring(cmdLine) : std::wstring());
+    Base::ExitProgram(theApp.ExitCode());
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The installer's application object: prepares the process, loads the package configuration and the
+// texts, detects what is installed, and opens the first page, starts an unattended run or ends the
+// run with a message. The pages end the process themselves; when InitInstance returns, the program
+// ends with the exit code it left (ExitCode).
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "winui/CString.h"
+
+namespace SetUp {
+struct UpgradeConfig;
+}
+
+class CsetupApp {
+public:
+    CsetupApp();
+
+    // The whole start of the run; cmdLine is the text after the program's path (empty: interactive).
+    BOOL InitInstance(const std::wstring& cmdLine);
+    int ExitCode() const { return m_exitCode; }
+
+    bool DisableCompatibilityAssistant();
+    void CreateFonts();
+    // Creates the single-instance mutex; true when another process already holds it.
+    bool IsAnotherInstanceRunning();
+
+    // Checks before installing (true: a conflict was found and shown).
+    bool CheckBeforeInstall();
+    // Checks before an unattended run (true: the run may go on).
+    bool CheckBeforeSlient();
+    bool CheckConfiguration();
+    bool CheckFULL(bool silent);
+    bool CheckClient(bool silent);
+    CString CheckExclusiveInstalled();
+    bool IsOrloProductInstalled();
+    bool IsPlatformProductInstalled();
+    bool IsBaseProductInstalled();
+    bool IsPlatformClientInstalled();
+    // A product the language pack extends has an install folder recorded.
+    bool IsHostProductInstalled();
+
+    // Whether this run has a user to answer boxes (no command line).
+    bool IsUnattended() const { return m_unattended; }
+
+private:
+    // One-button box with the text, or only a log line in a run without a user.
+    void ShowTip(const CString& text);
+    // Ends the start with that exit code (the caller returns the value InitInstance gives back).
+    BOOL Refuse(int exitCode, BOOL result);
+    // A branch whose operation this build does not carry: logged, told, non-zero exit code.
+    BOOL NotAvailable(const char* what);
+    // The product check of this package's type (true: conflict), shown unless silent.
+    bool CheckProduct(bool silent);
+    static bool ProductChecksBuilt(int productType);
+    bool Conflict(const CString& message, bool silent);
+    void InteractiveDispatch(int mode, int productType);
+    void UnattendedDispatch(int mode, int productType);
+    void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
+
+    std::wstring m_cmdLine;
+    bool m_unattended = false;
+    int m_exitCode = 0;
+    HANDLE m_instanceMutex = nullptr;
+    std::shared_ptr<SetUp::UpgradeConfig> m_upgrade;
+};
+
+bool IsProcessElevated();
+
+// The application object of the run.
+extern CsetupApp theApp;
+

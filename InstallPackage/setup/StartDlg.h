@@ -1,0 +1,91 @@
+#pragma once
+// The start page of a first installation, and the page through which the language pack starts: a
+// compact view (background, licence acceptance, "Install Now", the custom-installation link, the X
+// button) and, for packages that offer choices, a details view. "Install Now" validates and stores
+// the choices and hands over to the progress page, which runs inside the Next handler; the X button
+// asks for confirmation and ends the program.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/ConfigXmlHandler.h"
+#include "controls/ButtonST.h"
+#include "controls/MyButton.h"
+#include "controls/MyComboBox.h"
+#include "controls/MyTextButton.h"
+#include "controls/PageFrame.h"
+#include "winui/CString.h"
+
+class CStartDlg : public CPageWindow {
+public:
+    explicit CStartDlg(HWND parent = nullptr);
+    ~CStartDlg() override;
+
+    void SetStartMode(int mode) { m_startMode = mode; }
+    int GetStartMode() const { return m_startMode; }
+    void SetUpgradeConfig(const std::shared_ptr<SetUp::UpgradeConfig>& config);
+
+    bool PreInstallCheck();
+    bool InstallProcess();
+    void OnBnClickedNext();
+
+    // The folders the page holds now (what the edits show once the page is open).
+    const CString& GetProgramFolder() const { return m_programFolder; }
+    const CString& GetDataFolder() const { return m_dataFolder; }
+
+    // The free space, in MB, of the drive named by a folder's first character (0 when it cannot be
+    // measured).
+    static int GetDriveFreeSpaceMB(const CString& folder);
+
+protected:
+    void BindControls() override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(int id, int code, HWND control) override;
+    bool OnPaint() override;
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
+
+
+private:
+    void OnBnClickedClose();
+    void OnBnClickedAccept();
+    void OnBnClickedLicense();
+    // The Next handler's last step: runs the progress page (the start page's loop has already been
+    // told to end). In StartDlgHandOver.cpp, so that the page can be linked without the progress page.
+    void RunProgressPage();
+    void InitCompactView();
+    void InitDetailsControls();
+    void InitFolders();
+    void CenterEditText(int id);
+    void PlaceControl(int id, int x, int y, int w, int h);
+    void SetControlText(int id, const CString& text, HFONT font);
+    void EnableNext(bool enable);
+    CString ControlText(int id) const;
+
+    CMyButton m_btnNext;
+    CButtonST m_btnClose;
+    CButtonST m_chkAccept;
+    CButtonST m_chkServer, m_chkClient, m_chkStream, m_chkDatabase;
+    CButtonST m_radMirror, m_radNormal, m_radShared;
+    CMyTextButton m_lnkLicense;
+    CMyTextButton m_lnkDetails;
+    CButtonST m_btnBrowseData;
+    CButtonST m_btnBrowseProgram;
+    CButtonST m_btnDetails;
+    CMyComboBox m_cmbLanguage;
+
+    int m_brandType = 0;
+    int m_productType = -1;
+    int m_uiLanguage = 0;
+    std::string m_brandName;
+    int m_productBitmap = 0;
+    bool m_detailsShown = false;
+    CString m_dataFolder;
+    CString m_programFolder;
+    int m_startMode = 0;
+    int m_programDriveSpace = 0;
+    int m_dataDriveSpace = 0;
+    bool m_licenseNotShown = true;
+    std::shared_ptr<SetUp::UpgradeConfig> m_upgradeConfig;
+};

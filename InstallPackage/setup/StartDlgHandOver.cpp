@@ -1,0 +1,10 @@
+// The start page's hand-over to the progress page, which runs inside the start page's Next handler.
+#include "InstallingDlg.h"
+#include "StartDlg.h"
+
+void CStartDlg::RunProgressPage()
+{
+    CInstallingDlg progress(nullptr);
+    progress.SetUpgradeConfig(m_upgradeConfig);
+    progress.DoModal();
+}

@@ -1,0 +1,129 @@
+// The progress page's link to the engine's threads and the finish page's search of the 7-Zip logs,
+// in-process: the once-only hand-over when several threads report 100 %, reports after the page is
+// gone, and which log counts as reporting an extraction error.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "InstallFinishDlg.h"
+#include "InstallingDlg.h"
+#include "TestSupport.h"
+
+using namespace enginetest;
+
+namespace {
+
+struct PageWindows {
+    HWND page = CreateWindowExW(0, L"STATIC", L"page", WS_POPUP, 0, 0, 720, 456, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 12, 408, 696, 4, page, nullptr, nullptr, nullptr);
+    HWND status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 12, 420, 696, 20, page, nullptr, nullptr, nullptr);
+    ~PageWindows() { DestroyWindow(page); }
+};
+
+int CountPosted(HWND window, UINT message)
+{
+    int count = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, window, message, message, PM_REMOVE))
+        ++count;
+    return count;
+}
+
+// Runs the reports on worker threads while this thread handles the messages they send it.
+void RunOnWorkers(const std::vector<std::function<void()>>& work)
+{
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> remaining{static_cast<int>(work.size())};
+    std::vector<std::thread> threads;
+    for (const auto& job : work)
+        threads.emplace_back([&, job] {
+            job();
+            if (--remaining == 0)
+                SetEvent(done);
+        });
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1)
+            break;
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE); // handles the sent messages
+    }
+    for (auto& thread : threads)
+        thread.join();
+    CloseHandle(done);
+}
+
+TEST(ProgressLink, HundredFromSeveralThreadsHandsOverOnce)
+{
+    PageWindows windows;
+    auto link = std::make_shared<CInstallingDlg::Link>();
+    link->page = windows.page;
+    link->progress = windows.bar;
+    link->status = windows.status;
+    link->started = std::chrono::steady_clock::now();
+    RunOnWorkers({[&] { link->NotifyProgress(100); }, [&] { link->NotifyProgress(100); },
+                  [&] { link->NotifyProgress(100); }});
+    EXPECT_EQ(CountPosted(windows.page, WM_INSTALL_FINISH), 1);
+    EXPECT_EQ(SendMessageW(windows.bar, PBM_GETPOS, 0, 0), 100);
+    // Values below 100 move the bar and never hand over.
+    RunOnWorkers({[&] { link->NotifyProgress(40); }});
+    EXPECT_EQ(CountPosted(windows.page, WM_INSTALL_FINISH), 0);
+}
+
+TEST(ProgressLink, ReportsAfterThePageIsGoneAreDropped)
+{
+    auto link = std::make_shared<CInstallingDlg::Link>();
+    {
+        PageWindows windows;
+        link->page = windows.page;
+        link->progress = windows.bar;
+        link->status = windows.status;
+        link->Detach();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    link->NotifyProgress(100);
+    link->NotifyImplicitUpgradeProgress(50);
+    link->NotifyStatusText(L"late");
+    link->Post(WM_CANCEL_FINISH);
+    // No pause is spent for a page that no longer shows anything.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    EXPECT_EQ(link->finishGate.load(), 1);
+}
+
+TEST(UnzipErrors, FirstLogWithAnErrorLineCounts)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // name, content ("/" makes a folder)
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", {{"a.log", "Everything is Ok\r\n"}, {"b.log", "error in lower case\r\n"}}, ""},
+        {"last_line_without_break", {{"a.log", "Everything is Ok\r\nERROR: Data Error"}}, "a.log"},
+        {"later_file", {{"a.log", "Everything is Ok\r\n"}, {"b.log", "x\r\nERROR: CRC Failed : y\r\n"}}, "b.log"},
+        {"folder_skipped", {{"sub/", ""}, {"c.log", "Can not open the file as archive: ERROR\r\n"}}, "c.log"},
+        {"empty_folder", {}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = std::string("C:\\setup unzip test\\") + c.name;
+        RemoveTree(folder);
+        MakeFolders(folder);
+        for (const auto& file : c.files) {
+            if (file.first.back() == '/')
+                MakeFolders(folder + "\\" + file.first.substr(0, file.first.size() - 1));
+            else
+                WriteFile(folder + "\\" + file.first, file.second);
+        }
+        const std::string found = FindUnzipErrorLog(folder);
+        EXPECT_EQ(found.empty() ? std::string() : found.substr(found.find_last_of('\\') + 1), c.expected) << c.name;
+        RemoveTree(folder);
+    }
+}
+
+} // namespace

@@ -1,0 +1,477 @@
+// setup.exe end to end: the real program in the prefix, with a sample installed platform registered
+// the way its own installer does it, a web service configuration whose upstreams are listeners of
+// this program, and the wizard driven through its pages.
+//
+//   setup_e2e_tests --setup <setup.exe> --curl <curl program> --translations <Language source folder>
+//                   [--keep-going] [gtest options]
+//
+// curl is saved as curl.exe on the search path that setup.exe's children get, as Windows carries it.
+#include "TestSupport.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "InstallPageIds.h"
+#include "StartIds.h"
+#include "UiDriver.h"
+#include "base/FileUtils.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/RegeditInfo.h"
+
+using namespace enginetest;
+
+namespace {
+
+std::wstring g_setup;
+std::string g_curl;
+std::string g_translations;
+
+const char kRoot[] = "C:\\setup e2e";
+const char kRefreshPath[] = "/KLEMA/Marrowby/Platform/V1/Language/UpdateList";
+const char kWowUninstall[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char kUserUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const int kBoxWaitLine = 1188; // a child only the one-button box has
+const int kBoxAction = IDCANCEL;
+const DWORD kPageTimeoutMs = 60 * 1000;
+const DWORD kInstallTimeoutMs = 4 * 60 * 1000;
+
+// The setup process under test; ended at the end of the test whatever happened.
+class SetupProcess {
+public:
+    SetupProcess(const std::wstring& arguments, const std::string& temp, const std::string& tools)
+    {
+        std::wstring command = L"\"" + g_setup + L"\"";
+        if (!arguments.empty())
+            command += L" " + arguments;
+        const std::wstring environment = Environment(temp, tools);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                           const_cast<wchar_t*>(environment.c_str()), nullptr, &startup, &info)) {
+            m_process = info.hProcess;
+            m_pid = info.dwProcessId;
+            CloseHandle(info.hThread);
+        }
+    }
+    ~SetupProcess()
+    {
+        if (!m_process)
+            return;
+        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_process, 99);
+            WaitForSingleObject(m_process, 10000);
+        }
+        CloseHandle(m_process);
+    }
+    bool Started() const { return m_process != nullptr; }
+    DWORD Pid() const { return m_pid; }
+    // The exit code once the process has ended by itself within the time-out; -1 otherwise.
+    long long WaitExit(DWORD timeoutMs)
+    {
+        if (WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(m_process, &code);
+        return code;
+    }
+    HWND WaitWindow(int childId, DWORD timeoutMs, const std::wstring& className = L"")
+    {
+        UiDriver::WindowQuery query;
+        query.processId = m_pid;
+        query.childId = childId;
+        query.className = className;
+        return UiDriver::WaitForWindow(query, timeoutMs);
+    }
+
+private:
+    // This program's environment with the run's own temporary folder and the tools first on the path.
+    static std::wstring Environment(const std::string& temp, const std::string& tools)
+    {
+        std::wstring block;
+        wchar_t* strings = GetEnvironmentStringsW();
+        for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+            std::wstring text = entry;
+            const std::wstring upper = [&] {
+                std::wstring u = text.substr(0, text.find(L'='));
+                for (wchar_t& c : u)
+                    c = towupper(c);
+                return u;
+            }();
+            if (upper == L"TEMP" || upper == L"TMP")
+                continue;
+            if (upper == L"PATH")
+                text = L"PATH=" + Base::StringToWString(tools) + L";" + text.substr(text.find(L'=') + 1);
+            block += text;
+            block.push_back(L'\0');
+        }
+        FreeEnvironmentStringsW(strings);
+        for (const wchar_t* name : {L"TEMP=", L"TMP="}) {
+            block += name + Base::StringToWString(temp);
+            block.push_back(L'\0');
+        }
+        block.push_back(L'\0');
+        return block;
+    }
+
+    HANDLE m_process = nullptr;
+    DWORD m_pid = 0;
+};
+
+// The text of a box's message (its read-only edit).
+std::wstring BoxMessage(HWND box)
+{
+    std::wstring text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM param) -> BOOL {
+            wchar_t name[32] = {};
+            GetClassNameW(child, name, 32);
+            if (_wcsicmp(name, L"Edit") == 0) {
+                *reinterpret_cast<std::wstring*>(param) = UiDriver::Text(child);
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+// A capture of a window once it has painted everything (the page and its controls).
+void Shoot(HWND window, const std::string& name)
+{
+    UiDriver::Settle(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    UiDriver::Settle(window);
+    // Runs in another user language keep their own pictures.
+    const LANGID language = GetUserDefaultLangID();
+    const std::string tag = language == 0x0409 ? "" : "_" + std::to_string(language);
+    UiDriver::SaveScreenshot(window, Base::StringToWString(name + tag));
+}
+
+std::string Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof(text), "log_%04d-%02d-%02d.log", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
+long long ValueAfter(const std::string& text, const std::string& marker)
+{
+    const size_t at = text.rfind(marker);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoll(text.c_str() + at + marker.size());
+}
+
+void Note(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    const char* dir = std::getenv("SCREENSHOT_DIR");
+    std::string path = dir ? "Z:" + std::string(dir) : ".";
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    if (FILE* f = std::fopen((path + "\\e2e-report.txt").c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+class SetupE2e : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_case = testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_root = std::string(kRoot) + "\\" + m_case;
+        RemoveTree(m_root);
+        m_temp = m_root + "\\temp";
+        m_tools = m_root + "\\tools";
+        MakeFolders(m_temp);
+        MakeFolders(m_tools);
+        ASSERT_TRUE(CopyFileW(Base::StringToWString(g_curl).c_str(),
+                              Base::StringToWString(m_tools + "\\curl.exe").c_str(), FALSE));
+
+        SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+        ASSERT_TRUE(config->IsLoaded());
+        config->InitProductGUID();
+        m_brand = config->GetBrandName();
+        m_logFile = Base::CFileUtils::GetPublicDir() + m_brand + "\\install_log\\" + Today();
+        m_logStart = ReadFile(m_logFile).size();
+        ClearRegistrations();
+    }
+
+    void TearDown() override { ClearRegistrations(); }
+
+    void ClearRegistrations()
+    {
+        SetUp::CRegeditInfo registry;
+        for (int type : {0, 1, 2, 17}) {
+            const std::string guid = registry.GetProductGUID(type);
+            DeleteRegTree(HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY);
+            DeleteRegTree(HKEY_CURRENT_USER, kUserUninstall + guid, 0);
+        }
+    }
+
+    // A full platform registered in the machine's uninstall keys, its web service configuration
+    // pointing at two listeners of this program, and an old translation file to be replaced.
+    void InstallSamplePlatform()
+    {
+        m_platform = m_root + "\\Full Platform";
+        MakeFolders(m_platform + "\\VRX Servers");
+        const std::string key = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(0);
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "InstallLocation", m_platform));
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "DisplayVersion", "2.4.0"));
+        m_http = std::make_unique<Listener>();
+        m_http2 = std::make_unique<Listener>();
+        WriteFile(m_platform + "\\VRX Servers\\Web Service\\Nginx\\conf\\nginx.conf",
+                  "worker_processes 1;\nhttp {\n    upstream http_backend {\n        server 127.0.0.1:" +
+                      std::to_string(m_http->Port()) + ";\n    }\n    upstream http2_backend {\n        server 127.0.0.1:" +
+                      std::to_string(m_http2->Port()) + ";\n    }\n}\n");
+        WriteFile(m_platform + "\\VRX Servers\\SYS\\language\\en_US\\SysMessage.xml", "old");
+    }
+
+    // What this run added to the dated log file of the public install-log folder.
+    std::string RunLog() const
+    {
+        const std::string text = ReadFile(m_logFile);
+        return text.size() >= m_logStart ? text.substr(m_logStart) : text;
+    }
+
+    std::string TempFolder() const { return m_temp + "\\InstallationTempFile"; }
+
+    // Start page -> Next -> progress page -> finish page; returns the finish page.
+    HWND DriveToFinish(SetupProcess& setup)
+    {
+        HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+        if (!start) {
+            ADD_FAILURE() << "the start page did not open";
+            return nullptr;
+        }
+        UiDriver::Settle(start);
+        Note(m_case + ": page passed: start page");
+        Shoot(start, m_case + "_1_start_page");
+        EXPECT_TRUE(UiDriver::IsEnabled(start, IDC_START_NEXT)) << "Next must be open without a licence acceptance";
+        const auto next = std::chrono::steady_clock::now();
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        if (!progress) {
+            ADD_FAILURE() << "the progress page did not open";
+            return nullptr;
+        }
+        Note(m_case + ": page passed: progress page");
+        // Neither close nor cancel for the language pack.
+        EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE));
+        EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
+        HWND bar = UiDriver::Control(progress, IDC_INSTALL_PROGRESS);
+        if (UiDriver::WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) >= 20; }, kInstallTimeoutMs))
+            Shoot(progress, m_case + "_2_progress_page");
+        EXPECT_TRUE(UiDriver::Text(progress, IDC_INSTALL_HEADING).find(L"Language") != std::wstring::npos)
+            << Base::WStringToString(UiDriver::Text(progress, IDC_INSTALL_HEADING));
+
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        m_nextToFinishMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - next).count();
+        if (!finish) {
+            ADD_FAILURE() << "the finish page did not open";
+            return nullptr;
+        }
+        UiDriver::Settle(finish);
+        Note(m_case + ": page passed: finish page");
+        Shoot(finish, m_case + "_3_finish_page");
+        EXPECT_FALSE(::IsWindowVisible(progress)) << "the progress page leaves the screen";
+        EXPECT_FALSE(UiDriver::IsVisible(finish, IDC_FINISH_RUN_WEB)) << "no web client for the language pack";
+        return finish;
+    }
+
+    void ExpectTranslationsCopied()
+    {
+        std::vector<std::string> files;
+        ListFiles(g_translations, "", files);
+        ASSERT_FALSE(files.empty()) << g_translations;
+        int copied = 0;
+        for (const std::string& file : files) {
+            const std::string target = m_platform + "\\VRX Servers\\" + file;
+            EXPECT_EQ(ReadFile(target), ReadFile(g_translations + "\\" + file)) << target;
+            copied += Exists(target) ? 1 : 0;
+        }
+        Note(m_case + ": files copied into the platform: " + std::to_string(copied) + " of " +
+             std::to_string(files.size()));
+    }
+
+    void ExpectRefreshed()
+    {
+        for (Listener* listener : {m_http.get(), m_http2.get()}) {
+            const std::vector<Request> requests = listener->Requests();
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].method, "POST");
+            EXPECT_EQ(requests[0].target, kRefreshPath);
+        }
+        Note(m_case + ": refresh requests received: " +
+             std::to_string(m_http->Requests().size() + m_http2->Requests().size()));
+    }
+
+    std::string m_case, m_root, m_temp, m_tools, m_brand, m_logFile, m_platform;
+    size_t m_logStart = 0;
+    long long m_nextToFinishMs = 0;
+    std::unique_ptr<Listener> m_http, m_http2;
+};
+
+TEST_F(SetupE2e, LanguagePackRoad)
+{
+    InstallSamplePlatform();
+    SetupProcess setup(L"", m_temp, m_tools);
+    ASSERT_TRUE(setup.Started());
+    HWND finish = DriveToFinish(setup);
+    ASSERT_TRUE(finish);
+    EXPECT_FALSE(UiDriver::Text(finish, -1).empty()) << "the completion message";
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0);
+    Note(m_case + ": page passed: Complete, exit code 0");
+
+    ExpectTranslationsCopied();
+    ExpectRefreshed();
+    EXPECT_FALSE(Exists(TempFolder())) << "the temporary folder is removed";
+
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("## product type: 10"), std::string::npos);
+    EXPECT_NE(log.find("language pack finished"), std::string::npos);
+    EXPECT_EQ(log.find("OnBnClickedComplete twice."), std::string::npos);
+    Note(m_case + ": log: " + m_logFile);
+
+    // The wizard's share of the time: the engine's reports, each followed by the page's 100 ms pause on
+    // the worker, then the hand-over to the finish page.
+    const long long engineTo100 = ValueAfter(log, "the operation reported 100 % after ");
+    const long long toFinishPage = ValueAfter(log, "the finish page opens ");
+    Note(m_case + ": Next to finish page " + std::to_string(m_nextToFinishMs) + " ms; engine reported 100 % after " +
+         std::to_string(engineTo100) + " ms (four 100 ms page pauses included); finish page opened " +
+         std::to_string(toFinishPage) + " ms after the start");
+    ASSERT_GT(engineTo100, 0);
+    // Past the engine's 100 %: the fifth pause and the hand-over; nothing that grows with the work.
+    EXPECT_LT(toFinishPage - engineTo100, 1000);
+}
+
+TEST_F(SetupE2e, UnzipErrorsReported)
+{
+    InstallSamplePlatform();
+    // A 7-Zip log of this run's temporary folder that reports an error.
+    const std::string seeded = TempFolder() + "\\unzip_info\\redirect_log_file_seeded.log";
+    WriteFile(seeded, "7-Zip (r) 23.01\r\nERROR: Data Error : Language\\seeded.xml\r\n");
+    SetupProcess setup(L"", m_temp, m_tools);
+    ASSERT_TRUE(setup.Started());
+    HWND finish = DriveToFinish(setup);
+    ASSERT_TRUE(finish);
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box) << "the extraction-failed box";
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_4_extraction_failed");
+    EXPECT_FALSE(BoxMessage(box).empty());
+    // The logs were copied before the box opened, while the temporary folder still exists.
+    const std::string copy = Base::CFileUtils::GetPublicDir() + m_brand + "\\install_log\\unzip_info\\" +
+                             "redirect_log_file_seeded.log";
+    EXPECT_EQ(ReadFile(copy), ReadFile(seeded));
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << "archives that did not unpack are a failure";
+    EXPECT_FALSE(Exists(TempFolder()));
+    EXPECT_NE(ReadFile(copy).find("ERROR: Data Error"), std::string::npos) << "the copy outlives the temporary folder";
+}
+
+TEST_F(SetupE2e, NoPlatformRefused)
+{
+    SetupProcess setup(L"", m_temp, m_tools);
+    ASSERT_TRUE(setup.Started());
+    HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box);
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_refusal");
+    EXPECT_EQ(BoxMessage(box), L"Please install " + Base::StringToWString(m_brand) + L" Professional first.");
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1605);
+    EXPECT_FALSE(Exists(TempFolder() + "\\Language")) << "nothing unpacked";
+    const std::string log = RunLog();
+    EXPECT_EQ(log.find("install language begin"), std::string::npos);
+    EXPECT_NE(log.find("the run ends with exit code 1605"), std::string::npos);
+}
+
+TEST_F(SetupE2e, SecondInstanceRefused)
+{
+    InstallSamplePlatform();
+    SetupProcess first(L"", m_temp, m_tools);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitWindow(IDC_START_NEXT, kPageTimeoutMs));
+
+    SetupProcess second(L"", m_temp, m_tools);
+    ASSERT_TRUE(second.Started());
+    HWND box = second.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box);
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_mutex");
+    EXPECT_EQ(BoxMessage(box).rfind(L"Another Vantrel Professional software is being installed.", 0), 0u)
+        << Base::WStringToString(BoxMessage(box));
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_EQ(second.WaitExit(kPageTimeoutMs), 1618);
+
+    // A run with a command line is not stopped by the mutex: it ends on its own refusal.
+    SetupProcess third(L"s", m_temp, m_tools);
+    ASSERT_TRUE(third.Started());
+    EXPECT_EQ(third.WaitExit(kPageTimeoutMs), 1639);
+    EXPECT_NE(RunLog().find("Don't support slient install"), std::string::npos);
+}
+
+TEST_F(SetupE2e, CommandLineRefused)
+{
+    InstallSamplePlatform();
+    struct Case {
+        const wchar_t* arguments;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {L"s", "Don't support slient install"},
+        {L"/s", "Slient install param error! current param is [/s]"},
+        {L"S", "Slient install param error! current param is [S]"},
+        {L"/q", "Slient install param error! current param is [/q]"},
+    };
+    for (const Case& c : cases) {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(c.arguments, m_temp, m_tools);
+        ASSERT_TRUE(setup.Started());
+        // No box may wait for a user: the run ends by itself.
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1639) << c.logLine;
+        EXPECT_NE(RunLog().find(c.logLine), std::string::npos) << c.logLine;
+        EXPECT_EQ(RunLog().find("install language begin"), std::string::npos);
+    }
+    EXPECT_TRUE(m_http->Requests().empty());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--setup")
+            g_setup = Base::StringToWString(argv[++i]);
+        else if (option == "--curl")
+            g_curl = argv[++i];
+        else if (option == "--translations")
+            g_translations = argv[++i];
+    }
+    if (g_setup.empty() || g_curl.empty() || g_translations.empty()) {
+        std::fprintf(stderr, "usage: setup_e2e_tests --setup <exe> --curl <curl> --translations <folder>\n");
+        return 2;
+    }
+    // The test program's own use of the configuration unpacks into its temporary folder, not setup's.
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Helpers of the page tests: pages run modally on a thread of their own (as setup.exe runs them on
+// its main thread) while the test drives them through the UI driver.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "UiDriver.h"
+
+constexpr DWORD kTimeoutMs = 8000;
+
+// What the start page handed over to the progress page (HandOverRecorder.cpp).
+struct HandOverRecord {
+    std::atomic<int> count{0};
+    std::atomic<bool> startPageVisible{true};
+};
+HandOverRecord& HandOver();
+
+inline bool IsFullPackage()
+{
+    const char* package = std::getenv("PAGES_PACKAGE");
+    return package && std::string(package) == "full";
+}
+
+inline std::wstring ShotName(const wchar_t* name)
+{
+    std::wstring result = name;
+    if (const wchar_t* suffix = _wgetenv(L"PAGES_SHOT_SUFFIX"))
+        result += suffix;
+    return result;
+}
+
+// Runs a page's DoModal on a thread of its own.
+template <typename Job>
+std::future<INT_PTR> RunModal(Job job)
+{
+    return std::async(std::launch::async, [job]() mutable { return static_cast<INT_PTR>(job()); });
+}
+
+// A visible dialog of this process with a child of that id (and without one of another id).
+inline HWND WaitForPage(int childId, HWND exclude = nullptr)
+{
+    UiDriver::WindowQuery query;
+    query.className = L"#32770";
+    query.childId = childId;
+    query.exclude = exclude;
+    HWND found = UiDriver::WaitForWindow(query, kTimeoutMs);
+    if (found) {
+        UiDriver::WaitUntil([&] { return IsWindowVisible(found) != FALSE; }, kTimeoutMs);
+        UiDriver::Settle(found);
+    }
+    return found;
+}
+
+template <typename T>
+INT_PTR ResultOf(std::future<T>& run)
+{
+    UiDriver::WaitUntil([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kTimeoutMs);
+    if (run.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return -100;
+    return static_cast<INT_PTR>(run.get());
+}
+
+inline void Screenshot(HWND window, const wchar_t* name)
+{
+    UiDriver::Settle(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    UiDriver::Settle(window);
+    EXPECT_TRUE(UiDriver::SaveScreenshot(window, ShotName(name))) << "screenshot";
+}
+
+inline ::testing::AssertionResult HasRect(HWND dialog, int id, int x, int y, int w, int h)
+{
+    const RECT r = UiDriver::ControlRect(dialog, id);
+    if (r.left == x && r.top == y && r.right - r.left == w && r.bottom - r.top == h)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "control " << id << " at " << r.left << "," << r.top << " "
+                                         << (r.right - r.left) << "x" << (r.bottom - r.top) << " instead of " << x
+                                         << "," << y << " " << w << "x" << h;
+}
+
+// Clicks a static that reports clicks (a text button), as the mouse would.
+inline void ClickText(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+// The question box of this process (the box, not the page that opened it).
+inline HWND WaitForQuestionBox(HWND page)
+{
+    return WaitForPage(IDCANCEL, page);
+}
