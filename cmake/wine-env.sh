@@ -47,9 +47,10 @@ wine_prefix_create() {
     # Children must not inherit the lock descriptor (9) or the test's output pipes.
     DISPLAY= "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&-
     # Fonts the installer asks for by name, mapped to fonts that exist here; and windows that Wine
-    # does not hand to a window manager (Xvfb has none, and closing would wait for it).
+    # does not hand to a window manager (Xvfb has none, and closing would wait for it); and no crash
+    # dialog of the debugger that Wine starts for a crashing program (nobody would answer it).
     local reg="$WINEPREFIX/drive_c/fonts.reg"
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n' >"$reg"
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >"$reg"
     DISPLAY= "$WINE" regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
     touch "$WINEPREFIX/.ready"
