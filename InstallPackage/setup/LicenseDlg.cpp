@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <richedit.h>
 
+#include "PagePaint.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -246,24 +247,7 @@ bool CLicenseDlg::PrintCopy(HDC printer)
 
 bool CLicenseDlg::OnPaint()
 {
-    WinUI::CPaintScope paint(GetSafeHwnd());
-    RECT client{};
-    GetClientRect(GetSafeHwnd(), &client);
-    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(WinUI::CDialogWindow::ResourceModule(),
-                                                     MAKEINTRESOURCEW(IDB_LICENSE_BACKGROUND), IMAGE_BITMAP, 0, 0, 0));
-    if (!bitmap) {
-        WinUI::FillSolid(paint.Dc(), client, RGB(0x1E, 0x1E, 0x1E));
-        return true;
-    }
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof(info), &info);
-    WinUI::CMemoryDc memory(paint.Dc());
-    HGDIOBJ old = SelectObject(memory.Dc(), bitmap);
-    SetStretchBltMode(paint.Dc(), HALFTONE);
-    SetBrushOrgEx(paint.Dc(), 0, 0, nullptr);
-    StretchBlt(paint.Dc(), 0, 0, client.right, client.bottom, memory.Dc(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(memory.Dc(), old);
-    DeleteObject(bitmap);
+    PaintPageBitmap(GetSafeHwnd(), IDB_LICENSE_BACKGROUND);
     InvalidateRect(GetItem(IDC_LICENSE_CLOSE), nullptr, FALSE);
     return true;
 }

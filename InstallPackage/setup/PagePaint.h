@@ -1,5 +1,5 @@
 #pragma once
-// Painting shared by the progress and finish pages: a page bitmap stretched over the client area.
+// Painting shared by the pages: a page bitmap stretched over the client area.
 #include <windows.h>
 
 // Paints the bitmap with that resource id over the whole client area of the page (HALFTONE stretch),

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+#include "PagePaint.h"
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "base/Log.h"
@@ -808,25 +809,7 @@ int CStartDlg::GetDriveFreeSpaceMB(const CString& folder)
 
 bool CStartDlg::OnPaint()
 {
-    WinUI::CPaintScope paint(GetSafeHwnd());
-    RECT client{};
-    GetClientRect(GetSafeHwnd(), &client);
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageW(WinUI::CDialogWindow::ResourceModule(), MAKEINTRESOURCEW(IDB_START_BACKGROUND), IMAGE_BITMAP, 0, 0, 0));
-    if (!bitmap) {
-        WinUI::FillSolid(paint.Dc(), client, RGB(0x1E, 0x1E, 0x1E));
-        return true;
-    }
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof(info), &info);
-    WinUI::CMemoryDc memory(paint.Dc());
-    HGDIOBJ old = SelectObject(memory.Dc(), bitmap);
-    SetStretchBltMode(paint.Dc(), HALFTONE);
-    SetBrushOrgEx(paint.Dc(), 0, 0, nullptr);
-    StretchBlt(paint.Dc(), 0, 0, client.right - client.left, client.bottom - client.top, memory.Dc(), 0, 0,
-               info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(memory.Dc(), old);
-    DeleteObject(bitmap);
+    PaintPageBitmap(GetSafeHwnd(), IDB_START_BACKGROUND);
     return true;
 }
 
