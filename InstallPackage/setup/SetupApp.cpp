@@ -248,6 +248,24 @@ CString CsetupApp::CheckExclusiveInstalled()
     return CString();
 }
 
+// The products of other brands that exclude this package: their message, or empty when none is installed.
+CString CsetupApp::CheckBrandProducts(int brand)
+{
+    if (brand != 2 && IsOrloProductInstalled()) {
+        LOG("OrloCenterInstalled");
+        return Text("szOrloCenterInstalledInfo");
+    }
+    if (brand == 0 && IsPlatformProductInstalled()) {
+        LOG("VMSPlatformInstalled");
+        return Text("szVMSPlatformInstalledInfo");
+    }
+    if (brand != 0 && IsBaseProductInstalled()) {
+        LOG("IsNormalInstalled");
+        return Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
+    }
+    return CString();
+}
+
 bool CsetupApp::CheckFULL(bool silent)
 {
     SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
@@ -268,17 +286,10 @@ bool CsetupApp::CheckFULL(bool silent)
     } else if (!mode->IsCrossUpgrade() && mode->IsSACInstalled()) {
         LOG("SAC installed");
         message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional SAC");
-    } else if (brand != 2 && IsOrloProductInstalled()) {
-        LOG("OrloCenterInstalled");
-        message = Text("szOrloCenterInstalledInfo");
-    } else if (brand == 0 && IsPlatformProductInstalled()) {
-        LOG("VMSPlatformInstalled");
-        message = Text("szVMSPlatformInstalledInfo");
-    } else if (brand != 0 && IsBaseProductInstalled()) {
-        LOG("IsNormalInstalled");
-        message = Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
     } else {
-        message = CheckExclusiveInstalled();
+        message = CheckBrandProducts(brand);
+        if (message.IsEmpty())
+            message = CheckExclusiveInstalled();
     }
     return Conflict(message, silent);
 }
@@ -290,15 +301,8 @@ bool CsetupApp::CheckClient(bool silent)
     if (SetUp::CConfigXmlHandler::GetInstance()->IsX64Package() && !Base::CFileUtils::isX64()) {
         LOG("It's not X64 system");
         message = Text("ClientInstalled");
-    } else if (brand != 2 && IsOrloProductInstalled()) {
-        LOG("OrloCenterInstalled");
-        message = Text("szOrloCenterInstalledInfo");
-    } else if (brand == 0 && IsPlatformProductInstalled()) {
-        LOG("VMSPlatformInstalled");
-        message = Text("szVMSPlatformInstalledInfo");
-    } else if (brand != 0 && IsBaseProductInstalled()) {
-        LOG("IsNormalInstalled");
-        message = Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
+    } else {
+        message = CheckBrandProducts(brand);
     }
     return Conflict(message, silent);
 }

@@ -34,6 +34,7 @@ public:
     bool CheckConfiguration();
     bool CheckFULL(bool silent);
     bool CheckClient(bool silent);
+    CString CheckBrandProducts(int brand);
     CString CheckExclusiveInstalled();
     bool IsOrloProductInstalled();
     bool IsPlatformProductInstalled();

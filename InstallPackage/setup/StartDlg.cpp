@@ -522,6 +522,25 @@ bool Refuse(const char* key)
     return Refuse(Text(key));
 }
 
+// Asks whether a folder that is in the way may be cleared (key of the question). Returns true when the
+// check may go on: the folder was cleared, or the user chose to keep it; false when the user closed the
+// question or the folder could not be cleared (then after the message of failKey).
+bool ClearFolderOnRequest(const CString& folder, const char* questionKey, const char* failKey,
+                          const char* cancelLine)
+{
+    CTipCertainDlg box(nullptr);
+    box.SetMessageText(Text(questionKey));
+    const INT_PTR answer = box.DoModal();
+    if (answer == IDOK) {
+        if (!Base::CFileUtils::delFolder(folder, true) || !Base::CFileUtils::isFolderEmpty(folder))
+            return Refuse(failKey);
+    } else if (answer == IDCLOSE) {
+        LOG("%s", cancelLine);
+        return false;
+    }
+    return true;
+}
+
 // The first folder found: the machine-wide uninstall entry of the product type, then the first
 // compatible product of that type.
 std::string InstalledFolderOf(int productType)
@@ -701,27 +720,17 @@ bool CStartDlg::InstallProcess()
     }
 
     if (!SetUp::CInstallScope::GetInstance()->IsAllUsers()) {
-        wchar_t profile[1024] = {};
-        const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile, 1024);
+        const CString profile = Base::CFileUtils::GetEnvVariable(Base::kEnvUserProfile);
         // Without a profile folder nothing can lie inside it.
-        if (length == 0 || length >= 1024 || m_programFolder.find(profile) == CString::npos)
+        if (profile.IsEmpty() || m_programFolder.find(profile) == CString::npos)
             return Refuse("NonadministratorInstIMpUgfsM");
     }
 
     if (!m_upgradeConfig) {
         const CString folder = SetUp::CProcessMgr::GetInstance()->GetInstallDir(m_programFolder);
-        if (Base::CFileUtils::IsFileExist(Base::WStringToString(folder)) && !Base::CFileUtils::isFolderEmpty(folder)) {
-            CTipCertainDlg box(nullptr);
-            box.SetMessageText(Text("clearinstalldirtip"));
-            const INT_PTR answer = box.DoModal();
-            if (answer == IDOK) {
-                if (!Base::CFileUtils::delFolder(folder, true) || !Base::CFileUtils::isFolderEmpty(folder))
-                    return Refuse("delfolderfailtip");
-            } else if (answer == IDCLOSE) {
-                LOG("cancel clear install path...");
-                return false;
-            }
-        }
+        if (Base::CFileUtils::IsFileExist(Base::WStringToString(folder)) && !Base::CFileUtils::isFolderEmpty(folder) &&
+            !ClearFolderOnRequest(folder, "clearinstalldirtip", "delfolderfailtip", "cancel clear install path..."))
+            return false;
     }
 
     if (IsOneOf(m_startMode, {0, 1, 3, 8, 9})) {
@@ -736,19 +745,10 @@ bool CStartDlg::InstallProcess()
     }
 
     const std::string userData = Base::CFileUtils::GetUserDataDir();
-    if (Base::CFileUtils::IsFileExist(userData)) {
-        const CString folder(Base::StringToWString(userData));
-        CTipCertainDlg box(nullptr);
-        box.SetMessageText(Text("detectuserdatatip"));
-        const INT_PTR answer = box.DoModal();
-        if (answer == IDOK) {
-            if (!Base::CFileUtils::delFolder(folder, true) || !Base::CFileUtils::isFolderEmpty(folder))
-                return Refuse("deluserdatafailtip");
-        } else if (answer == IDCLOSE) {
-            LOG("cancel clear userdata path...");
-            return false;
-        }
-    }
+    if (Base::CFileUtils::IsFileExist(userData) &&
+        !ClearFolderOnRequest(CString(Base::StringToWString(userData)), "detectuserdatatip", "deluserdatafailtip",
+                              "cancel clear userdata path..."))
+        return false;
 
     state->SetInstallPath(m_programFolder);
     state->AddParts(parts);
