@@ -27,7 +27,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const std::string kRoot = "C:\\langpack bench";
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 void MakeFolders(const std::string& path)
 {
@@ -116,14 +119,13 @@ double DirectRun(const std::string& temp, const std::string& archive, const std:
     MakeFolders(target);
     const auto start = Clock::now();
     // The same switches as the language pack's own commands.
-    const DWORD unpack = Run(Base::StringToWString(temp + "7za.exe"),
-                             L"x \"" + Base::StringToWString(archive) + L"\" -o\"" +
-                                 Base::StringToWString(unpacked) + L"\" -aoa");
+    const DWORD unpack =
+        Run(Base::StringToWString(temp + "7za.exe"),
+            L"x \"" + Base::StringToWString(archive) + L"\" -o\"" + Base::StringToWString(unpacked) + L"\" -aoa");
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
-    const DWORD copy = Run(std::wstring(system) + L"\\xcopy.exe",
-                           L"/E /Y /I \"" + Base::StringToWString(unpacked) + L"\" \"" +
-                               Base::StringToWString(target) + L"\"");
+    const DWORD copy = Run(std::wstring(system) + L"\\xcopy.exe", L"/E /Y /I \"" + Base::StringToWString(unpacked) +
+                                                                      L"\" \"" + Base::StringToWString(target) + L"\"");
     const double seconds = Seconds(Clock::now() - start);
     if (unpack != 0 || copy != 0)
         std::printf("direct run: 7-Zip exit code %lu, xcopy exit code %lu\n", unpack, copy);
@@ -143,7 +145,8 @@ int main(int argc, char** argv)
     SetEnvironmentVariableW(L"TMP", Base::StringToWString(kRoot + "\\temp").c_str());
     SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kRoot + "\\temp").c_str());
     MakeFolders(kRoot + "\\tools");
-    CopyFileW(Base::StringToWString(argv[1]).c_str(), Base::StringToWString(kRoot + "\\tools\\curl.exe").c_str(), FALSE);
+    CopyFileW(Base::StringToWString(argv[1]).c_str(), Base::StringToWString(kRoot + "\\tools\\curl.exe").c_str(),
+              FALSE);
     wchar_t path[32767];
     GetEnvironmentVariableW(L"PATH", path, 32767);
     SetEnvironmentVariableW(L"PATH", (Base::StringToWString(kRoot + "\\tools") + L";" + path).c_str());
@@ -156,13 +159,17 @@ int main(int argc, char** argv)
     const std::string platform = kRoot + "\\Platform";
     MakeFolders(platform + "\\VRX Servers\\Web Service\\Nginx\\conf");
     {
-        FILE* conf = _wfopen(Base::StringToWString(platform + "\\VRX Servers\\Web Service\\Nginx\\conf\\nginx.conf").c_str(), L"wb");
-        std::fprintf(conf, "upstream http_backend {\n server 127.0.0.1:%d;\n}\nupstream http2_backend {\n server 127.0.0.1:%d;\n}\n",
-                     http.Port(), http2.Port());
+        FILE* conf = _wfopen(
+            Base::StringToWString(platform + "\\VRX Servers\\Web Service\\Nginx\\conf\\nginx.conf").c_str(), L"wb");
+        std::fprintf(
+            conf,
+            "upstream http_backend {\n server 127.0.0.1:%d;\n}\nupstream http2_backend {\n server 127.0.0.1:%d;\n}\n",
+            http.Port(), http2.Port());
         std::fclose(conf);
     }
     SetUp::CRegeditInfo registry;
-    const std::string key = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + registry.GetProductGUID(0);
+    const std::string key =
+        "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + registry.GetProductGUID(0);
     HKEY handle = nullptr;
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(key).c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
                     nullptr, &handle, nullptr);
@@ -183,7 +190,7 @@ int main(int argc, char** argv)
     bool finished = false;
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     engine->setProcessValueFunc([&](int percent) {
-        Sleep(100);   // the progress page's pause after each report
+        Sleep(100); // the progress page's pause after each report
         if (percent == 100) {
             std::lock_guard<std::mutex> lock(mutex);
             finished = true;

@@ -18,11 +18,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int kThreads = 8;
 constexpr int kLines = 200000;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 std::string Line(int thread, int i)
 {
-    return Base::ComposeLogLine("Bench::Worker", 42, Base::FormatString("thread %d writes line %d of the run", thread, i));
+    return Base::ComposeLogLine("Bench::Worker", 42,
+                                Base::FormatString("thread %d writes line %d of the run", thread, i));
 }
 } // namespace
 
@@ -75,7 +79,7 @@ int main(int argc, char** argv)
         });
     for (std::thread& p : producers)
         p.join();
-    log.Stop();   // returns when every line is written
+    log.Stop(); // returns when every line is written
     writer.join();
     const double logger = Seconds(Clock::now() - l0);
 

@@ -121,15 +121,12 @@ bool CInstallFinishDlg::RunWebClientShown() const
     switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
     case 3:
     case 4:
-    case 6:
-        return true;
+    case 6: return true;
     case 0:
     case 15:
     case 16:
-    case 17:
-        return Base::CServerManager::GetInstance()->isServiceExist("SYS") && !modes->IsDatabaseSetSelected();
-    default:
-        return false;
+    case 17: return Base::CServerManager::GetInstance()->isServiceExist("SYS") && !modes->IsDatabaseSetSelected();
+    default: return false;
     }
 }
 
@@ -153,9 +150,9 @@ BOOL CInstallFinishDlg::OnInitDialog()
 
     const bool databaseSet = SetUp::CModeMgr::GetInstance()->IsDatabaseSetSelected();
     HWND message = GetDlgItem(page, kMessageId);
-    SetWindowTextW(message,
-                   Text(databaseSet ? "QEND-ControlClient.dc2538033a594147917bf261b6fc9961.msg" : "installcomplete")
-                       .GetString());
+    SetWindowTextW(
+        message,
+        Text(databaseSet ? "QEND-ControlClient.dc2538033a594147917bf261b6fc9961.msg" : "installcomplete").GetString());
     BoxCommon::MoveWindowTo(message, 247, 213, 226, 75);
     SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(g_fontTitle), TRUE);
 

@@ -166,11 +166,11 @@ CString CInstallingDlg::Heading() const
 
 void CInstallingDlg::SetImplicitUpgradeTitle(bool implicit)
 {
-    const CString text = implicit
-                             ? CString(Base::FormatWString(
-                                   Text("QEND-ControlClient.0a7035648d2e45359f7edff1ffaa1fc5.msg").GetString(),
-                                   ProductDisplayName().c_str()))
-                             : Heading();
+    const CString text =
+        implicit
+            ? CString(Base::FormatWString(Text("QEND-ControlClient.0a7035648d2e45359f7edff1ffaa1fc5.msg").GetString(),
+                                          ProductDisplayName().c_str()))
+            : Heading();
     SetDlgItemTextW(GetSafeHwnd(), IDC_INSTALL_HEADING, text.GetString());
     InvalidateCtrlArea(GetSafeHwnd(), IDC_INSTALL_HEADING);
 }
@@ -191,7 +191,8 @@ BOOL CInstallingDlg::OnInitDialog()
     CreatePageFonts();
 
     SetFontOf(page, IDC_PAGE_TITLE, g_fontTitle);
-    SetDlgItemTextW(page, IDC_PAGE_TITLE, Base::FormatWString(Text("installguide").GetString(), m_brandName.c_str()).c_str());
+    SetDlgItemTextW(page, IDC_PAGE_TITLE,
+                    Base::FormatWString(Text("installguide").GetString(), m_brandName.c_str()).c_str());
     ShowWindow(GetItem(IDC_PAGE_PICTURE), SW_HIDE);
     ShowWindow(GetItem(IDC_PAGE_TITLE), SW_HIDE);
 
@@ -261,13 +262,12 @@ BOOL CInstallingDlg::OnInitDialog()
         break;
     case 3:
     case 7:
-        m_btnClose.LoadStateImages(IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, 0,
-                                   0, 0, 0);
+        m_btnClose.LoadStateImages(IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, 0, 0,
+                                   0, 0);
         ShowClose(false);
         NotAvailable("the upgrade of an installed product");
         break;
-    default:
-        break;
+    default: break;
     }
 
     ShowCentered(kPageWidth, kPageHeight, true);
@@ -307,21 +307,15 @@ void CInstallingDlg::StartWork()
     case 0:
         NotAvailable(m_upgrade ? "the take-over of a product of another package" : "the installation of the platform");
         return;
-    case 1:
-        NotAvailable("the installation of the desktop client");
-        return;
+    case 1: NotAvailable("the installation of the desktop client"); return;
     case 2:
     case 3:
     case 4:
     case 6:
     case 15:
     case 16:
-    case 17:
-        NotAvailable("the installation of this product");
-        return;
-    default:
-        LOG("product type %d starts no operation", productType);
-        return;
+    case 17: NotAvailable("the installation of this product"); return;
+    default: LOG("product type %d starts no operation", productType); return;
     }
 }
 

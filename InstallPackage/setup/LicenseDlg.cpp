@@ -227,7 +227,8 @@ bool CLicenseDlg::PrintCopy(HDC printer)
 
     HWND view = GetItem(IDC_LICENSE_VIEW);
     GETTEXTLENGTHEX lengthQuery{GTL_DEFAULT, 1200};
-    const LONG length = static_cast<LONG>(SendMessageW(view, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
+    const LONG length =
+        static_cast<LONG>(SendMessageW(view, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
     LONG position = 0;
     while (position < length) {
         range.chrg.cpMin = position;

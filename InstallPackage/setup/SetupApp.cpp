@@ -103,8 +103,8 @@ bool IsProcessElevated()
         return false;
     DWORD elevation = 0;
     DWORD size = 0;
-    const bool ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
-                    size == sizeof(elevation);
+    const bool ok =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) && size == sizeof(elevation);
     CloseHandle(token);
     return ok && elevation != 0;
 }
@@ -112,9 +112,10 @@ bool IsProcessElevated()
 bool CsetupApp::DisableCompatibilityAssistant()
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER,
-                      L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted",
-                      0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(
+            HKEY_CURRENT_USER,
+            L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted", 0,
+            KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key) != ERROR_SUCCESS)
         return false;
     wchar_t path[MAX_PATH + 1] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -313,12 +314,9 @@ bool CsetupApp::CheckProduct(bool silent)
     case 0:
     case 15:
     case 16:
-    case 17:
-        return CheckFULL(silent);
-    case 1:
-        return CheckClient(silent);
-    default:
-        return false;
+    case 17: return CheckFULL(silent);
+    case 1: return CheckClient(silent);
+    default: return false;
     }
 }
 
@@ -387,9 +385,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
             return;
         }
         switch (productType) {
-        case 0:
-            OpenStartPage(modes->IsAltFullPackage() ? 8 : 0, true, true);
-            return;
+        case 0: OpenStartPage(modes->IsAltFullPackage() ? 8 : 0, true, true); return;
         case 10:
             if (IsHostProductInstalled()) {
                 OpenStartPage(0, false, false);
@@ -405,33 +401,19 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
             else
                 NotAvailable("the desktop client's process check and stop");
             return;
-        case 2:
-            OpenStartPage(8, true, true);
-            return;
-        case 3:
-            OpenStartPage(0, false, true);
-            return;
+        case 2: OpenStartPage(8, true, true); return;
+        case 3: OpenStartPage(0, false, true); return;
         case 4:
-        case 6:
-            OpenStartPage(5, true, true);
-            return;
+        case 6: OpenStartPage(5, true, true); return;
         case 15:
         case 16:
-        case 17:
-            OpenStartPage(9, true, true);
-            return;
-        default:
-            LOG("product type %d has no first page", productType);
-            return;
+        case 17: OpenStartPage(9, true, true); return;
+        default: LOG("product type %d has no first page", productType); return;
         }
     }
-    case 2:
-        NotAvailable("the maintenance page (repair, modify, uninstall)");
-        return;
+    case 2: NotAvailable("the maintenance page (repair, modify, uninstall)"); return;
     case 3:
-    case 7:
-        NotAvailable("the upgrade page and the checks before an upgrade");
-        return;
+    case 7: NotAvailable("the upgrade page and the checks before an upgrade"); return;
     case 6:
         ShowTip(Text("installlowversiontip"));
         Refuse(SetUp::kExitProductConflict, FALSE);
@@ -440,8 +422,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
         ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
         Refuse(SetUp::kExitVersionMismatch, FALSE);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -512,8 +493,7 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
             Refuse(SetUp::kExitBadCommandLine, FALSE);
         }
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

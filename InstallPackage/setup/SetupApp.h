@@ -72,4 +72,3 @@ bool IsProcessElevated();
 
 // The application object of the run.
 extern CsetupApp theApp;
-

@@ -26,7 +26,6 @@
 #include "winui/Gdi.h"
 #include "LicenseDlg.h"
 
-
 namespace {
 
 const COLORREF kTitleColour = RGB(0xB2, 0xB2, 0xB2);
@@ -274,13 +273,15 @@ void CStartDlg::InitCompactView()
     } else {
         const CString package(Base::StringToWString(m_upgradeConfig->packageName));
         const CString product(SetUp::CConfigXmlHandler::GetInstance()->MakeDisplayName(m_productType, false));
-        const CString notice = Fill(Text("QEND-ControlClient.00fb24a2dbdc4b72b2fdac7d3255f4a1.msg"), {package, product});
+        const CString notice =
+            Fill(Text("QEND-ControlClient.00fb24a2dbdc4b72b2fdac7d3255f4a1.msg"), {package, product});
         SetControlText(IDC_START_UPGRADE_NOTICE, notice, g_fontText);
         PlaceControl(IDC_START_UPGRADE_NOTICE, 230, 280, 320, 50);
         ShowWindow(GetItem(IDC_START_UPGRADE_NOTICE), SW_SHOW);
         PlaceControl(IDC_START_NEXT, 230, 350, 270, 32);
         SetUp::CRegeditInfo registry;
-        m_programFolder = CString(Base::StringToWString(registry.GetInstallLocationByGuid(m_upgradeConfig->updateGuid)));
+        m_programFolder =
+            CString(Base::StringToWString(registry.GetInstallLocationByGuid(m_upgradeConfig->updateGuid)));
         for (CButtonST* browse : {&m_btnBrowseData, &m_btnBrowseProgram})
             browse->LoadStateImages(409, 411, 493, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     }
@@ -303,7 +304,8 @@ void CStartDlg::InitDetailsControls()
         {IDC_START_STREAM, nullptr, g_fontOption, 52, 94, 24, 24},
         {IDC_START_STREAM_LABEL, "StreamingServicecJgBHbCC", g_fontOption, 80, 98, 260, 16},
         {IDC_START_DATABASE, nullptr, g_fontOption, 350, 94, 24, 24},
-        {IDC_START_DATABASE_LABEL, "QEND-ControlClient.65151674edc14ee5b65d9fd67f4181d0.name", g_fontOption, 378, 98, 260, 16},
+        {IDC_START_DATABASE_LABEL, "QEND-ControlClient.65151674edc14ee5b65d9fd67f4181d0.name", g_fontOption, 378, 98,
+         260, 16},
         {IDC_START_TYPE_HEADING, "TheInstallationMode", g_fontLarge, 52, 136, 619, 19},
         {IDC_START_NORMAL, nullptr, g_fontOption, 52, 156, 24, 24},
         {IDC_START_NORMAL_LABEL, "NEW_STRING18", g_fontOption, 83, 160, 179, 19},
@@ -312,7 +314,8 @@ void CStartDlg::InitDetailsControls()
         {IDC_START_SHARED, nullptr, g_fontOption, 483, 156, 24, 24},
         {IDC_START_SHARED_LABEL, "NEW_STRING16", g_fontOption, 514, 160, 179, 19},
         {IDC_START_DATA_HEADING, nullptr, g_fontLarge, 52, 200, 600, 19},
-        {IDC_START_LANGUAGE_HEADING, "QEND-ControlClient.663cfa2ff42648e3b79cfd8d2a5c505a.msg", g_fontLarge, 52, 270, 600, 19},
+        {IDC_START_LANGUAGE_HEADING, "QEND-ControlClient.663cfa2ff42648e3b79cfd8d2a5c505a.msg", g_fontLarge, 52, 270,
+         600, 19},
         {IDC_START_LANGUAGE, nullptr, g_fontLarge, 52, 292, 616, 34},
         {IDC_START_PROGRAM_HEADING, nullptr, g_fontLarge, 52, 338, 600, 19},
     };
@@ -338,7 +341,8 @@ void CStartDlg::InitDetailsControls()
     }
     SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 24);
     const CString own = texts->GetLanguageDisplayName(m_uiLanguage);
-    LRESULT index = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(own.c_str()));
+    LRESULT index =
+        SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(own.c_str()));
     m_cmbLanguage.SelectItem(index == CB_ERR ? 0 : static_cast<int>(index));
 
     PlaceControl(IDC_START_DATA_BROWSE, 588, 222, 80, 32);
@@ -395,7 +399,8 @@ void CStartDlg::InitFolders()
     m_dataFolder = ControlText(IDC_START_DATA_EDIT);
     for (int id : {IDC_START_DATA_EDIT, IDC_START_PROGRAM_EDIT}) {
         HWND edit = GetItem(id);
-        SetWindowLongPtrW(edit, GWL_EXSTYLE, GetWindowLongPtrW(edit, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
+        SetWindowLongPtrW(edit, GWL_EXSTYLE,
+                          GetWindowLongPtrW(edit, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
         SetWindowPos(edit, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     }
 }
@@ -423,20 +428,11 @@ bool CStartDlg::OnCommand(int id, int code, HWND control)
 {
     if (code == BN_CLICKED) {
         switch (id) {
-        case IDC_START_CLOSE:
-            OnBnClickedClose();
-            return true;
-        case IDC_START_ACCEPT:
-            OnBnClickedAccept();
-            return true;
-        case IDC_START_LICENSE:
-            OnBnClickedLicense();
-            return true;
-        case IDC_START_NEXT:
-            OnBnClickedNext();
-            return true;
-        case IDC_START_DETAILS_BG:
-            return true;
+        case IDC_START_CLOSE: OnBnClickedClose(); return true;
+        case IDC_START_ACCEPT: OnBnClickedAccept(); return true;
+        case IDC_START_LICENSE: OnBnClickedLicense(); return true;
+        case IDC_START_NEXT: OnBnClickedNext(); return true;
+        case IDC_START_DETAILS_BG: return true;
         case IDC_START_DETAILS_LINK:
         case IDC_START_DETAILS_TOGGLE:
         case IDC_START_DATA_BROWSE:
@@ -447,11 +443,8 @@ bool CStartDlg::OnCommand(int id, int code, HWND control)
         case IDC_START_DATABASE:
         case IDC_START_NORMAL:
         case IDC_START_MIRROR:
-        case IDC_START_SHARED:
-            LOG("the details view is not available in this build (control %d)", id);
-            return true;
-        default:
-            break;
+        case IDC_START_SHARED: LOG("the details view is not available in this build (control %d)", id); return true;
+        default: break;
         }
     }
     if (code == EN_CHANGE && (id == IDC_START_DATA_EDIT || id == IDC_START_PROGRAM_EDIT))
@@ -498,11 +491,8 @@ bool CStartDlg::PreInstallCheck()
     case 4:
     case 15:
     case 16:
-    case 17:
-        LOG("pre-install checks of product type %d are not available in this build", m_productType);
-        return false;
-    default:
-        return true;
+    case 17: LOG("pre-install checks of product type %d are not available in this build", m_productType); return false;
+    default: return true;
     }
 }
 
@@ -525,8 +515,7 @@ bool Refuse(const char* key)
 // Asks whether a folder that is in the way may be cleared (key of the question). Returns true when the
 // check may go on: the folder was cleared, or the user chose to keep it; false when the user closed the
 // question or the folder could not be cleared (then after the message of failKey).
-bool ClearFolderOnRequest(const CString& folder, const char* questionKey, const char* failKey,
-                          const char* cancelLine)
+bool ClearFolderOnRequest(const CString& folder, const char* questionKey, const char* failKey, const char* cancelLine)
 {
     CTipCertainDlg box(nullptr);
     box.SetMessageText(Text(questionKey));
@@ -559,7 +548,8 @@ std::string InstalledFolderOf(int productType)
 // under the root of its storage file ("" when the file or the element is missing).
 std::string StorageDatabasePath(const std::string& programFolder)
 {
-    const std::string path = programFolder + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Storage.xml";
+    const std::string path =
+        programFolder + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Storage.xml";
     tinyxml2::XMLDocument document;
     if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS || !document.RootElement())
         return std::string();
@@ -631,9 +621,7 @@ bool CStartDlg::InstallProcess()
         mode->SetInstallType(installType());
         break;
     }
-    case 2:
-        parts.push_back(2);
-        break;
+    case 2: parts.push_back(2); break;
     case kProductOpenApi: {
         parts.push_back(1);
         mode->SetInstallType(installType());
@@ -641,7 +629,8 @@ bool CStartDlg::InstallProcess()
         if (shared && mode->GetFullInstalledGuid(guid)) {
             SetUp::CRegeditInfo registry;
             if (registry.ReadUninstallValueByGuid("InstallMode", guid, HKEY_LOCAL_MACHINE) == "1")
-                state->SetClusterSharePath(registry.ReadUninstallValueByGuid("ClusterSharePath", guid, HKEY_LOCAL_MACHINE));
+                state->SetClusterSharePath(
+                    registry.ReadUninstallValueByGuid("ClusterSharePath", guid, HKEY_LOCAL_MACHINE));
         }
         break;
     }
@@ -669,10 +658,8 @@ bool CStartDlg::InstallProcess()
         mode->SetInstallType(type);
         break;
     }
-    case kProductLanguagePack:
-        return true; // the language pack stores nothing here
-    default:
-        break;
+    case kProductLanguagePack: return true; // the language pack stores nothing here
+    default: break;
     }
 
     LOG("********model: %d", m_startMode);
@@ -852,8 +839,7 @@ HBRUSH CStartDlg::OnCtlColor(HDC dc, HWND control, UINT type)
         SetBkColor(dc, kFieldColour);
         FillAndFrame(control, true);
         return HollowBrush();
-    default:
-        break;
+    default: break;
     }
     if (type == CTLCOLOR_EDIT && GetParent(control) == GetItem(IDC_START_LANGUAGE)) {
         SetTextColor(dc, kOptionColour);

@@ -46,7 +46,6 @@ protected:
     bool OnPaint() override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
 
-
 private:
     void OnBnClickedClose();
     void OnBnClickedAccept();

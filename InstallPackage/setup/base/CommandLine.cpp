@@ -23,10 +23,14 @@ bool IsQuotableWide(const std::wstring& value)
 bool IsOperator(wchar_t c)
 {
     switch (c) {
-    case L'&': case L'|': case L'<': case L'>': case L'^': case L'(': case L')':
-        return true;
-    default:
-        return false;
+    case L'&':
+    case L'|':
+    case L'<':
+    case L'>':
+    case L'^':
+    case L'(':
+    case L')': return true;
+    default: return false;
     }
 }
 
@@ -50,9 +54,15 @@ std::wstring SystemCmdPath()
 }
 } // namespace
 
-bool IsCmdQuotable(const std::string& value) { return IsQuotableWide(StringToWString(value)); }
+bool IsCmdQuotable(const std::string& value)
+{
+    return IsQuotableWide(StringToWString(value));
+}
 
-bool IsCmdWord(const std::string& value) { return IsWordWide(StringToWString(value)); }
+bool IsCmdWord(const std::string& value)
+{
+    return IsWordWide(StringToWString(value));
+}
 
 bool IsCmdArgumentText(const std::string& text)
 {
@@ -68,7 +78,7 @@ bool IsCmdArgumentText(const std::string& text)
         if (!quoted && IsOperator(c))
             return false;
     }
-    return !quoted;   // an open quote would swallow whatever follows it on the line
+    return !quoted; // an open quote would swallow whatever follows it on the line
 }
 
 CCmdLine& CCmdLine::Text(const std::string& fixedText)
@@ -128,8 +138,8 @@ ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs,
     // created suspended and joins the job before it can start anything.
     HANDLE job = wait ? CreateJobObjectW(nullptr, nullptr) : nullptr;
     const DWORD flags = CREATE_NO_WINDOW | (job ? CREATE_SUSPENDED : 0);
-    if (!CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                        &process)) {
         result.error = GetLastError();
         if (job)
             CloseHandle(job);

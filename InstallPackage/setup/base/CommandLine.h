@@ -43,11 +43,11 @@ private:
 
 // What became of a child program.
 struct ChildResult {
-    bool started = false;        // the process was created
-    bool finished = false;       // it ended within the time-out (always false when not waited for)
-    bool timedOut = false;       // it outlived the time-out; its whole process tree was ended
-    unsigned long exitCode = 0;  // valid when finished
-    unsigned long error = 0;     // the system's error code when it could not be started
+    bool started = false;       // the process was created
+    bool finished = false;      // it ended within the time-out (always false when not waited for)
+    bool timedOut = false;      // it outlived the time-out; its whole process tree was ended
+    unsigned long exitCode = 0; // valid when finished
+    unsigned long error = 0;    // the system's error code when it could not be started
 };
 
 // Starts the command interpreter of the system folder, hidden, with the parameters ("/c ..."), in a

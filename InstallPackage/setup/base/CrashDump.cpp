@@ -63,14 +63,20 @@ void* StubNear(void* target, void* destination)
 #endif
 }
 
-bool FitsRel32(intptr_t distance) { return distance >= INT32_MIN && distance <= INT32_MAX; }
+bool FitsRel32(intptr_t distance)
+{
+    return distance >= INT32_MIN && distance <= INT32_MAX;
+}
 } // namespace
 
-CCrashDump::CCrashDump() { g_crashDump = this; }
+CCrashDump::CCrashDump()
+{
+    g_crashDump = this;
+}
 
 CCrashDump* CCrashDump::GetInstance()
 {
-    static CCrashDump* instance = new CCrashDump();   // lives as long as the process
+    static CCrashDump* instance = new CCrashDump(); // lives as long as the process
     return instance;
 }
 
@@ -170,8 +176,8 @@ void CCrashDump::WriteDump(const std::string& path, EXCEPTION_POINTERS* exceptio
     HMODULE dbghelp = LoadLibraryA("DbgHelp.dll");
     if (!dbghelp)
         return;
-    auto writeDump = reinterpret_cast<MiniDumpWriteDumpFn>(
-        reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
+    auto writeDump =
+        reinterpret_cast<MiniDumpWriteDumpFn>(reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
     if (!writeDump) {
         FreeLibrary(dbghelp);
         return;
@@ -189,8 +195,14 @@ void CCrashDump::WriteDump(const std::string& path, EXCEPTION_POINTERS* exceptio
     FreeLibrary(dbghelp);
 }
 
-void InstallCrashHandler() { CCrashDump::GetInstance()->InstallFilter(); }
+void InstallCrashHandler()
+{
+    CCrashDump::GetInstance()->InstallFilter();
+}
 
-void EnableCrashDump(bool enable) { CCrashDump::GetInstance()->SetEnabled(enable); }
+void EnableCrashDump(bool enable)
+{
+    CCrashDump::GetInstance()->SetEnabled(enable);
+}
 
 } // namespace Base

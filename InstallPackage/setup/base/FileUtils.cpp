@@ -40,10 +40,29 @@ std::string SystemDriveLetter()
 }
 
 const char* const kEnvNames[] = {
-    "WINDIR", "SYSTEMROOT", "SYSTEMDRIVE", "HOMEDRIVE", "USERPROFILE", "HOMEPATH", "TMP", "TEMP",
-    "APPDATA", "PROGRAMFILES", "COMMONPROGRAMFILES", "USERNAME", "ALLUSERSPROFILE", "OS", "COMPUTERNAME",
-    "NUMBER_OF_PROCESSORS", "PROCESSOR_ARCHITECTURE", "PROCESSOR_LEVEL", "PROCESSOR_REVISION", "USERDOMAIN",
-    "COMSPEC", "PATHEXT", "PATH",
+    "WINDIR",
+    "SYSTEMROOT",
+    "SYSTEMDRIVE",
+    "HOMEDRIVE",
+    "USERPROFILE",
+    "HOMEPATH",
+    "TMP",
+    "TEMP",
+    "APPDATA",
+    "PROGRAMFILES",
+    "COMMONPROGRAMFILES",
+    "USERNAME",
+    "ALLUSERSPROFILE",
+    "OS",
+    "COMPUTERNAME",
+    "NUMBER_OF_PROCESSORS",
+    "PROCESSOR_ARCHITECTURE",
+    "PROCESSOR_LEVEL",
+    "PROCESSOR_REVISION",
+    "USERDOMAIN",
+    "COMSPEC",
+    "PATHEXT",
+    "PATH",
 };
 } // namespace
 
@@ -240,8 +259,9 @@ void CFileUtils::ReadTextFile(std::vector<std::string>& lines, const std::string
 
 bool CFileUtils::CreateFileBySelf(const std::string& path)
 {
-    HANDLE file = CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         LOG("Create file failed: %s", path.c_str());
         return false;
@@ -269,9 +289,15 @@ void CFileUtils::delClientResidue()
 }
 
 // --- well-known folders ------------------------------------------------------------------------
-std::string CFileUtils::GetPublicDir() { return SystemDriveLetter() + ":\\Users\\Public\\"; }
+std::string CFileUtils::GetPublicDir()
+{
+    return SystemDriveLetter() + ":\\Users\\Public\\";
+}
 
-std::string CFileUtils::GetCalderinDataDir() { return SystemDriveLetter() + ":\\ProgramData\\brisolde\\Calderin\\"; }
+std::string CFileUtils::GetCalderinDataDir()
+{
+    return SystemDriveLetter() + ":\\ProgramData\\brisolde\\Calderin\\";
+}
 
 std::pair<std::string, std::string> CFileUtils::GetUserDataFolderNames()
 {
@@ -282,9 +308,15 @@ std::pair<std::string, std::string> CFileUtils::GetUserDataFolderNames()
     return {product, client};
 }
 
-std::string CFileUtils::GetUserDataFolderName() { return GetUserDataFolderNames().first; }
+std::string CFileUtils::GetUserDataFolderName()
+{
+    return GetUserDataFolderNames().first;
+}
 
-std::string CFileUtils::GetUserDataDir() { return GetPublicDir() + GetUserDataFolderName(); }
+std::string CFileUtils::GetUserDataDir()
+{
+    return GetPublicDir() + GetUserDataFolderName();
+}
 
 CString CFileUtils::GetEnvVariable(EnvVarIndex index)
 {
@@ -304,7 +336,10 @@ CString CFileUtils::GetEnvVariable(EnvVarIndex index)
     return CString(value);
 }
 
-std::string CFileUtils::GetEnvVariableA(EnvVarIndex index) { return CStringToString(GetEnvVariable(index)); }
+std::string CFileUtils::GetEnvVariableA(EnvVarIndex index)
+{
+    return CStringToString(GetEnvVariable(index));
+}
 
 bool CFileUtils::isX64()
 {

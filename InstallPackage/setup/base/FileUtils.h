@@ -10,10 +10,29 @@
 namespace Base {
 
 enum EnvVarIndex {
-    kEnvWinDir = 0, kEnvSystemRoot, kEnvSystemDrive, kEnvHomeDrive, kEnvUserProfile, kEnvHomePath,
-    kEnvTmp, kEnvTemp, kEnvAppData, kEnvProgramFiles, kEnvCommonProgramFiles, kEnvUserName,
-    kEnvAllUsersProfile, kEnvOs, kEnvComputerName, kEnvNumberOfProcessors, kEnvProcessorArchitecture,
-    kEnvProcessorLevel, kEnvProcessorRevision, kEnvUserDomain, kEnvComSpec, kEnvPathExt, kEnvPath,
+    kEnvWinDir = 0,
+    kEnvSystemRoot,
+    kEnvSystemDrive,
+    kEnvHomeDrive,
+    kEnvUserProfile,
+    kEnvHomePath,
+    kEnvTmp,
+    kEnvTemp,
+    kEnvAppData,
+    kEnvProgramFiles,
+    kEnvCommonProgramFiles,
+    kEnvUserName,
+    kEnvAllUsersProfile,
+    kEnvOs,
+    kEnvComputerName,
+    kEnvNumberOfProcessors,
+    kEnvProcessorArchitecture,
+    kEnvProcessorLevel,
+    kEnvProcessorRevision,
+    kEnvUserDomain,
+    kEnvComSpec,
+    kEnvPathExt,
+    kEnvPath,
 };
 
 // Whole-string match of a path the user typed: drive letter c-z, optional ":\", then letters,

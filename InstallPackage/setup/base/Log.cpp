@@ -50,7 +50,9 @@ bool CBlockingQueue::PopAllUnlessStopped(std::deque<std::string>& lines, const s
 void CBlockingQueue::WakeAll()
 {
     // Taking the mutex orders the wake-up after a waiter's check of its condition.
-    { std::lock_guard<std::mutex> lock(m_mutex); }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
     m_cond.notify_all();
 }
 
@@ -220,8 +222,8 @@ std::string ComposeLogLine(const std::string& function, int line, const std::str
     const long long second = CurrentSecond();
     if (second != stampSecond) {
         const LocalTime now = Now();
-        std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%2d:%2d]", now.year, now.month, now.day,
-                      now.hour, now.minute, now.second);
+        std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%2d:%2d]", now.year, now.month, now.day, now.hour,
+                      now.minute, now.second);
         stampSecond = second;
     }
     std::string text;

@@ -91,10 +91,9 @@ std::string QualifiedFunctionName(const char* prettyFunction);
 
 // LOG("format", args...): text from outside the program goes in as an argument of "%s", never as
 // the format itself (the compiler checks the format against its arguments).
-#define LOG(...)                                                                                  \
-    do {                                                                                          \
-        static const std::string logFunctionName_ =                                               \
-            ::Base::QualifiedFunctionName(BASE_FUNCTION_SIGNATURE);                               \
-        ::Base::CLog::GetInstance()->AddLog(                                                      \
-            ::Base::ComposeLogLine(logFunctionName_, __LINE__, ::Base::FormatString(__VA_ARGS__))); \
+#define LOG(...)                                                                                                       \
+    do {                                                                                                               \
+        static const std::string logFunctionName_ = ::Base::QualifiedFunctionName(BASE_FUNCTION_SIGNATURE);            \
+        ::Base::CLog::GetInstance()->AddLog(                                                                           \
+            ::Base::ComposeLogLine(logFunctionName_, __LINE__, ::Base::FormatString(__VA_ARGS__)));                    \
     } while (0)

@@ -14,8 +14,7 @@ namespace Base {
 
 namespace {
 // Reads one of the extended tables: asks for its size, then for the table, again while it grows.
-template <typename Reader>
-bool ReadTable(std::vector<unsigned char>& buffer, Reader read)
+template <typename Reader> bool ReadTable(std::vector<unsigned char>& buffer, Reader read)
 {
     DWORD size = 0;
     DWORD status = read(nullptr, &size);
@@ -41,7 +40,10 @@ CPortCheck* CPortCheck::GetInstance()
     return &instance;
 }
 
-void CPortCheck::SetExcludedPorts(std::vector<unsigned short> ports) { m_excludedPorts = std::move(ports); }
+void CPortCheck::SetExcludedPorts(std::vector<unsigned short> ports)
+{
+    m_excludedPorts = std::move(ports);
+}
 
 bool CPortCheck::CheckPort(unsigned short port, int type)
 {

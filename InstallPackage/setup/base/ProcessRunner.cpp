@@ -11,8 +11,7 @@ namespace Base {
 namespace {
 void LogRefusal(const CCmdLine& line)
 {
-    LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
-        line.Refused().c_str());
+    LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely", line.Refused().c_str());
 }
 
 CCmdLine BatchLine(const std::string& folder, const std::string& batch)

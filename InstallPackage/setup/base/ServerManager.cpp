@@ -66,7 +66,7 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
     if (!QueryServiceStatus(service, &status))
         return false;
     if (status.dwCurrentState != fromState)
-        return status.dwCurrentState == wantedState;   // on the way somewhere: no waiting
+        return status.dwCurrentState == wantedState; // on the way somewhere: no waiting
     if (!request(service)) {
         LOG("%s (%lu)", failedLine, GetLastError());
         return false;
@@ -82,7 +82,10 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
     return false;
 }
 
-bool RequestStart(SC_HANDLE service) { return StartServiceW(service, 0, nullptr) != 0; }
+bool RequestStart(SC_HANDLE service)
+{
+    return StartServiceW(service, 0, nullptr) != 0;
+}
 
 bool RequestStop(SC_HANDLE service)
 {

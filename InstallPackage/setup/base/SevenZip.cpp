@@ -44,8 +44,15 @@ bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& 
     const std::string logPath = CFileUtils::GetUnzipInfoDir() + logName;
 
     CCmdLine line;
-    line.Text("/c cd /d ").Quoted(CFileUtils::GetTempDir()).Text(" && .\\7za.exe x ").Quoted(archive)
-        .Text(" -o").Quoted(outputDir).Text(" -aoa >>").Quoted(logPath).Text(" 2>&1");
+    line.Text("/c cd /d ")
+        .Quoted(CFileUtils::GetTempDir())
+        .Text(" && .\\7za.exe x ")
+        .Quoted(archive)
+        .Text(" -o")
+        .Quoted(outputDir)
+        .Text(" -aoa >>")
+        .Quoted(logPath)
+        .Text(" 2>&1");
     if (!line.IsValid()) {
         LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
             line.Refused().c_str());
@@ -55,7 +62,8 @@ bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& 
     const ChildResult result = RunHiddenCmd(line.Str(), INFINITE, true);
     if (!result.started) {
         LOG("cannot start the command interpreter: %lu", result.error);
-        AppendError(logPath, "cannot start the command interpreter, error " + IntToString(static_cast<int>(result.error)));
+        AppendError(logPath,
+                    "cannot start the command interpreter, error " + IntToString(static_cast<int>(result.error)));
         return false;
     }
     if (result.exitCode != 0) {

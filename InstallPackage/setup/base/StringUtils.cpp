@@ -75,8 +75,8 @@ std::string ToNarrow(const std::wstring& text, UINT codePage)
 {
     if (text.empty())
         return std::string();
-    const int length = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (length <= 0)
         return std::string();
     std::string narrow(static_cast<size_t>(length), '\0');
@@ -85,9 +85,18 @@ std::string ToNarrow(const std::wstring& text, UINT codePage)
 }
 } // namespace
 
-std::wstring StringToWString(std::string narrow) { return ToWide(narrow, CP_ACP); }
-std::string WStringToString(std::wstring wide) { return ToNarrow(wide, CP_ACP); }
-std::string CStringToString(const CString& wide) { return ToNarrow(wide, CP_ACP); }
+std::wstring StringToWString(std::string narrow)
+{
+    return ToWide(narrow, CP_ACP);
+}
+std::string WStringToString(std::wstring wide)
+{
+    return ToNarrow(wide, CP_ACP);
+}
+std::string CStringToString(const CString& wide)
+{
+    return ToNarrow(wide, CP_ACP);
+}
 
 std::string Utf8ToAnsi(const char* utf8)
 {
@@ -96,7 +105,10 @@ std::string Utf8ToAnsi(const char* utf8)
     return ToNarrow(ToWide(utf8, CP_UTF8), CP_ACP);
 }
 #else
-std::string Utf8ToAnsi(const char* utf8) { return utf8 ? std::string(utf8) : std::string(); }
+std::string Utf8ToAnsi(const char* utf8)
+{
+    return utf8 ? std::string(utf8) : std::string();
+}
 #endif
 
 std::string IntToString(int value)
@@ -141,9 +153,19 @@ long NowMs()
 }
 } // namespace
 
-CStopWatch::CStopWatch() : m_start(NowMs()) {}
-void CStopWatch::Start() { m_start = NowMs(); }
-void CStopWatch::Restart() { Start(); }
-int CStopWatch::ElapsedSeconds() const { return static_cast<int>((NowMs() - m_start) / 1000); }
+CStopWatch::CStopWatch() : m_start(NowMs())
+{}
+void CStopWatch::Start()
+{
+    m_start = NowMs();
+}
+void CStopWatch::Restart()
+{
+    Start();
+}
+int CStopWatch::ElapsedSeconds() const
+{
+    return static_cast<int>((NowMs() - m_start) / 1000);
+}
 
 } // namespace Base

@@ -21,7 +21,10 @@ std::vector<std::string> SplitString(const std::string& text, std::string delimi
 }
 
 namespace {
-bool IsPatchTag(const std::string& field) { return field.find("patch") != std::string::npos; }
+bool IsPatchTag(const std::string& field)
+{
+    return field.find("patch") != std::string::npos;
+}
 } // namespace
 
 int CompareVersion(const std::string& a, const std::string& b, const std::string& extra)

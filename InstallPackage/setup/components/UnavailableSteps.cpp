@@ -3,8 +3,11 @@
 // folder takes its line out of this file.
 #include "engine/Component.h"
 
-#define STEP_NOT_AVAILABLE(Class, Step) \
-    void SetUp::Class::Step() { ::SetUp::LogStepNotAvailable(#Class "::" #Step, m_nComponentId); }
+#define STEP_NOT_AVAILABLE(Class, Step)                                                                                \
+    void SetUp::Class::Step()                                                                                          \
+    {                                                                                                                  \
+        ::SetUp::LogStepNotAvailable(#Class "::" #Step, m_nComponentId);                                               \
+    }
 
 // Install and removal steps of the platform components.
 STEP_NOT_AVAILABLE(CComponent, DatabaseInstalled)

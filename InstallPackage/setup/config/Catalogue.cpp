@@ -3,12 +3,24 @@
 namespace SetUp {
 
 const std::map<std::string, int> g_mapProductType = {
-    {"FULL", 0},           {"Client", 1},           {"ADS", 2},
-    {"OpenAPI", 3},        {"SAC", 4},              {"ClientMSI", 5},
-    {"Calderin", 6},       {"ORLOClient", 7},       {"ORLOPROMAIN", 8},
-    {"ORLOADS", 9},        {"Language", 10},        {"DeridadeClient", 11},
-    {"DeridadePROMAIN", 12}, {"DeridadeADS", 13},   {"DeridadeOpenAPI", 14},
-    {"VarnetPro", 15},     {"VarnetLite", 16},      {"WyfeVarnet", 17},
+    {"FULL", 0},
+    {"Client", 1},
+    {"ADS", 2},
+    {"OpenAPI", 3},
+    {"SAC", 4},
+    {"ClientMSI", 5},
+    {"Calderin", 6},
+    {"ORLOClient", 7},
+    {"ORLOPROMAIN", 8},
+    {"ORLOADS", 9},
+    {"Language", 10},
+    {"DeridadeClient", 11},
+    {"DeridadePROMAIN", 12},
+    {"DeridadeADS", 13},
+    {"DeridadeOpenAPI", 14},
+    {"VarnetPro", 15},
+    {"VarnetLite", 16},
+    {"WyfeVarnet", 17},
 };
 
 const std::map<int, std::string> g_mapProductGUID = {
@@ -24,26 +36,46 @@ const std::map<int, std::string> g_mapProductGUID = {
 };
 
 const std::map<int, std::string> g_mapProductName = {
-    {0, "Site"}, {1, "Client"}, {2, "ADS"}, {3, "OpenAPI"}, {4, "SAC"},
+    {0, "Site"},     {1, "Client"},     {2, "ADS"},         {3, "OpenAPI"}, {4, "SAC"},
     {6, "Calderin"}, {15, "VarnetPro"}, {16, "VarnetLite"}, {17, "Varnet"},
 };
 
 const std::map<int, std::string> g_mapComponentName = {
-    {0, "PostgreSQL11.8"}, {1, "DBUpgradeTool"}, {2, "SMS"}, {3, "SYS"}, {4, "ADS"},
-    {5, "Web Service"}, {6, "Streaming Gateway"}, {7, "SWMS"}, {8, "KPS"},
-    {9, "ThirdPluginServer"}, {10, "QuavServer"}, {11, "extendeddeviceaccessserver"},
-    {101, "Client"}, {102, "Stream Media Server"}, {103, "TuvoAgent"},
-    {200, "jre"}, {201, "nodejs"}, {202, "redis"}, {203, "minio"}, {204, "brevant"},
-    {205, "OpenDataServer"}, {206, "Document"}, {207, "WyfeVideoSDK"},
-    {300, "sac"}, {301, "mdb"},
-    {500, "CalderinCore"}, {501, "WebService"}, {502, "CalderinData"}, {503, "MongoDB"},
+    {0, "PostgreSQL11.8"},
+    {1, "DBUpgradeTool"},
+    {2, "SMS"},
+    {3, "SYS"},
+    {4, "ADS"},
+    {5, "Web Service"},
+    {6, "Streaming Gateway"},
+    {7, "SWMS"},
+    {8, "KPS"},
+    {9, "ThirdPluginServer"},
+    {10, "QuavServer"},
+    {11, "extendeddeviceaccessserver"},
+    {101, "Client"},
+    {102, "Stream Media Server"},
+    {103, "TuvoAgent"},
+    {200, "jre"},
+    {201, "nodejs"},
+    {202, "redis"},
+    {203, "minio"},
+    {204, "brevant"},
+    {205, "OpenDataServer"},
+    {206, "Document"},
+    {207, "WyfeVideoSDK"},
+    {300, "sac"},
+    {301, "mdb"},
+    {500, "CalderinCore"},
+    {501, "WebService"},
+    {502, "CalderinData"},
+    {503, "MongoDB"},
 };
 
 const std::map<int, std::string> g_mapServerDir = {{0, "VRX Servers"}, {3, "Stream Servers"}, {4, "Client"}};
 
 const std::map<VCRedistKey, unsigned short> g_mapVCRedistResID = {
-    {{0, 0}, 286}, {{1, 0}, 287}, {{2, 0}, 258}, {{3, 0}, 290},
-    {{0, 1}, 289}, {{1, 1}, 288}, {{3, 1}, 291},
+    {{0, 0}, 286}, {{1, 0}, 287}, {{2, 0}, 258}, {{3, 0}, 290}, {{0, 1}, 289}, {{1, 1}, 288}, {{3, 1}, 291},
 };
 
 const std::map<VCRedistKey, std::string> g_mapVCRedistGUID = {

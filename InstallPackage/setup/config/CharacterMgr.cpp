@@ -20,7 +20,10 @@ int GetSystemDefaultLanguage()
     return LanguageFromLangId(langId);
 }
 
-CCharacterMgr::CCharacterMgr() { init(); }
+CCharacterMgr::CCharacterMgr()
+{
+    init();
+}
 
 CCharacterMgr* CCharacterMgr::GetInstance()
 {
@@ -34,9 +37,11 @@ void CCharacterMgr::init()
     const std::string folder = Base::CFileUtils::GetTempDir() + "translations";
     const std::string archive = Base::CFileUtils::GetTempDir() + "translations.7z";
 
-    if (Base::CFileUtils::IsFileExist(folder) && !Base::CFileUtils::delFolder(CString(Base::StringToWString(folder)), true))
+    if (Base::CFileUtils::IsFileExist(folder) &&
+        !Base::CFileUtils::delFolder(CString(Base::StringToWString(folder)), true))
         LOG("%s delete failed", folder.c_str());
-    if (Base::CFileUtils::IsFileExist(archive) && !Base::CFileUtils::delFolder(CString(Base::StringToWString(archive)), false))
+    if (Base::CFileUtils::IsFileExist(archive) &&
+        !Base::CFileUtils::delFolder(CString(Base::StringToWString(archive)), false))
         LOG("%s delete failed", archive.c_str());
 
     Base::CFileUtils::liberateFileToTempDir("translations.7z", kTextArchiveResourceId, "ZIP");
@@ -87,7 +92,10 @@ std::wstring CCharacterMgr::GetString(const std::string& key)
     return Base::StringToWString(key);
 }
 
-CString CCharacterMgr::GetCString(const std::string& key) { return CString(GetString(key)); }
+CString CCharacterMgr::GetCString(const std::string& key)
+{
+    return CString(GetString(key));
+}
 
 std::string CCharacterMgr::GetCollationName(int number)
 {

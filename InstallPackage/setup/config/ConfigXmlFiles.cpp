@@ -77,7 +77,8 @@ bool IsWellFormedGuid(const std::string& guid)
     return true;
 }
 
-CConfigXmlHandler::CConfigXmlHandler(Unloaded) {}
+CConfigXmlHandler::CConfigXmlHandler(Unloaded)
+{}
 
 std::string CConfigXmlHandler::ReadValue(const tinyxml2::XMLElement* root, const std::string& key)
 {
@@ -317,6 +318,9 @@ std::string CConfigXmlHandler::ResolveProductGUID(int productType) const
     return builtIn == g_mapProductGUID.end() ? std::string() : builtIn->second;
 }
 
-std::string CConfigXmlHandler::GetProductGUID() const { return ResolveProductGUID(m_productType); }
+std::string CConfigXmlHandler::GetProductGUID() const
+{
+    return ResolveProductGUID(m_productType);
+}
 
 } // namespace SetUp

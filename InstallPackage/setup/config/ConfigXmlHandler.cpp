@@ -86,8 +86,8 @@ std::string CFileUtils::GetProductGUID(int productType)
 
 std::string CFileUtils::GetProductPublicDir(int productType)
 {
-    const std::string folder = GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() + "\\" +
-                               GetProductGUID(productType);
+    const std::string folder =
+        GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() + "\\" + GetProductGUID(productType);
     if (!IsFileExist(folder))
         CreateMultiDir(folder);
     return folder;

@@ -86,14 +86,32 @@ public:
 #endif
     std::string MakeDisplayNameA(int type = -1, bool useBrandName = false) const;
     std::string GetProductFolderName() const;
-    bool IsX64Package() const { return m_x64Package; }
+    bool IsX64Package() const
+    {
+        return m_x64Package;
+    }
     std::string GetProductGUID() const;
-    std::map<int, std::string> GetProductGUIDMap() const { return m_productGuids; }
+    std::map<int, std::string> GetProductGUIDMap() const
+    {
+        return m_productGuids;
+    }
     std::vector<std::shared_ptr<CompatibleConfig>> GetCompatibleConfigs(int packageType) const;
-    std::vector<std::string> GetExclusiveList() const { return m_exclusiveList; }
-    std::vector<std::shared_ptr<UpgradeConfig>> GetUpgradeConfigs() const { return m_upgradeConfigs; }
-    bool GetROZFlag() const { return m_roz; }
-    int GetRunWebClient() const { return m_runWebClient; }
+    std::vector<std::string> GetExclusiveList() const
+    {
+        return m_exclusiveList;
+    }
+    std::vector<std::shared_ptr<UpgradeConfig>> GetUpgradeConfigs() const
+    {
+        return m_upgradeConfigs;
+    }
+    bool GetROZFlag() const
+    {
+        return m_roz;
+    }
+    int GetRunWebClient() const
+    {
+        return m_runWebClient;
+    }
 
     // The product GUID of a product type (-1: the package's own): the package's override for the
     // type itself, else the built-in GUID of the branded type, else "".

@@ -29,7 +29,10 @@ std::wstring NameOf(const char* key, const std::string& displayName)
     return Base::FormatWString(format.c_str(), Base::StringToWString(displayName).c_str());
 }
 
-std::string UninstallerPath() { return Base::CFileUtils::GetProductPublicDir(-1) + "\\uninstall.exe"; }
+std::string UninstallerPath()
+{
+    return Base::CFileUtils::GetProductPublicDir(-1) + "\\uninstall.exe";
+}
 } // namespace
 
 std::wstring ShortcutFileName(const std::wstring& name)
@@ -87,7 +90,8 @@ void CMenuAndDesk::createShortcutIcon(const std::string& target, const std::stri
         const std::wstring path = GetShortcutFolder(desktop) + L"\\" + fileName + L".lnk";
         const HRESULT saved = file->Save(path.c_str(), FALSE);
         if (FAILED(saved))
-            LOG("save shortcut %s failed: 0x%lx", Base::WStringToString(path).c_str(), static_cast<unsigned long>(saved));
+            LOG("save shortcut %s failed: 0x%lx", Base::WStringToString(path).c_str(),
+                static_cast<unsigned long>(saved));
         file->Release();
     }
     link->Release();
@@ -136,8 +140,7 @@ void CMenuAndDesk::CreateWebClientShortcut(int productType)
     case 6:
         createShortcutIcon(m_webAddress, "", name, true, Base::CFileUtils::GetCalderinDataDir() + "logo.ico");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -24,7 +24,8 @@ public:
     void CreateServiceManagerShortcuts();
     void CreateWebClientShortcut(int productType);
     void CreateUninstallShortcuts(bool agentDeployed);
-    void DelStartMenuShortcutIcon(const std::wstring& name, bool unused = false, const std::string& folderName = std::string());
+    void DelStartMenuShortcutIcon(const std::wstring& name, bool unused = false,
+                                  const std::string& folderName = std::string());
     void DelDesktopShortcut(const std::wstring& name);
     void DelShortcutFolders(const std::string& folderName = std::string());
 

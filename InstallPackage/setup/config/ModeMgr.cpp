@@ -38,9 +38,15 @@ std::string CModeMgr::QueryInstalledVersion()
     return m_registry ? m_registry->GetDisplayVersion() : std::string();
 }
 
-bool CModeMgr::IsAltFullPackage() const { return CConfigXmlHandler::GetInstance()->GetProductGUID() == kAltFullPackageGuid; }
+bool CModeMgr::IsAltFullPackage() const
+{
+    return CConfigXmlHandler::GetInstance()->GetProductGUID() == kAltFullPackageGuid;
+}
 
-bool CModeMgr::IsAltFullGuid(std::string guid) const { return guid == kAltFullPackageGuid; }
+bool CModeMgr::IsAltFullGuid(std::string guid) const
+{
+    return guid == kAltFullPackageGuid;
+}
 
 bool CModeMgr::IsADSInstalled()
 {
@@ -68,8 +74,7 @@ void CModeMgr::DetectInstallMode()
         const std::string installed = m_registry->GetDisplayVersion();
         m_version = installed;
         int code = Base::CompareVersion(config->GetVersion(), installed, config->GetJKN());
-        if (own == 3 && installed != config->GetVersion() &&
-            Base::CFileUtils::GetProductGUID(0) == kAltFullPackageGuid)
+        if (own == 3 && installed != config->GetVersion() && Base::CFileUtils::GetProductGUID(0) == kAltFullPackageGuid)
             code = Base::CompareVersion("2.2.1", installed, config->GetJKN());
         switch (code) {
         case Base::kVersionEqual: m_mode = 2; break;
@@ -142,7 +147,8 @@ bool CModeMgr::FindCompatibleProduct(int productType, std::string& guid)
             const std::string path = registry.GetUninstallKeyByGuid(rule->CompatibleGuid, hive);
             if (!registry.KeyExists(path, hive))
                 continue;
-            const std::string installed = registry.ReadUninstallValueByGuid("DisplayVersion", rule->CompatibleGuid, hive);
+            const std::string installed =
+                registry.ReadUninstallValueByGuid("DisplayVersion", rule->CompatibleGuid, hive);
             if ((rule->maxVersion.empty() || !IsNewerThanMax(installed, rule->maxVersion)) &&
                 (rule->minVersion.empty() || !IsOlderThanMin(installed, rule->minVersion))) {
                 guid = rule->CompatibleGuid;
@@ -162,7 +168,8 @@ bool CModeMgr::FindUpgradeProduct(int productType, std::string& guid)
         return false;
     CRegeditInfo registry;
     for (const auto& entry : CConfigXmlHandler::GetInstance()->GetUpgradeConfigs()) {
-        if (registry.KeyExists(registry.GetUninstallKeyByGuid(entry->updateGuid, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE)) {
+        if (registry.KeyExists(registry.GetUninstallKeyByGuid(entry->updateGuid, HKEY_LOCAL_MACHINE),
+                               HKEY_LOCAL_MACHINE)) {
             guid = entry->updateGuid;
             return true;
         }

@@ -20,16 +20,22 @@ const char kWowUninstallRoot[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\Cur
 // Values are read into a buffer of 1024 UTF-16 characters, the last one always left as terminator.
 const DWORD kValueBufferBytes = 2048;
 
-const char* HiveName(HKEY hive) { return hive == HKEY_CURRENT_USER ? "HKCU" : "HKLM"; }
+const char* HiveName(HKEY hive)
+{
+    return hive == HKEY_CURRENT_USER ? "HKCU" : "HKLM";
+}
 
-int OwnProductType() { return CConfigXmlHandler::GetInstance()->GetProductType(); }
+int OwnProductType()
+{
+    return CConfigXmlHandler::GetInstance()->GetProductType();
+}
 
 // Reads a string value; "" when the key, the value, its type or its length does not do.
 std::string ReadStringValue(HKEY hive, const std::string& path, const std::string& name)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(hive, Base::StringToWString(path).c_str(), 0, KEY_READ | CRegeditInfo::ViewOf(hive, path), &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(hive, Base::StringToWString(path).c_str(), 0, KEY_READ | CRegeditInfo::ViewOf(hive, path),
+                      &key) != ERROR_SUCCESS)
         return std::string();
     wchar_t buffer[kValueBufferBytes / sizeof(wchar_t)] = {};
     DWORD type = 0;
@@ -54,9 +60,9 @@ bool SetStringValue(HKEY key, const std::string& name, const std::string& value,
 {
     const std::wstring wide = Base::StringToWString(value);
     // With the terminating null, as the registry's string values are meant to be stored.
-    const LONG result = RegSetValueExW(key, Base::StringToWString(name).c_str(), 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(wide.c_str()),
-                                       static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+    const LONG result =
+        RegSetValueExW(key, Base::StringToWString(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                       static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
     if (result != ERROR_SUCCESS) {
         LOG("write %s value %s failed: %ld", where.c_str(), name.c_str(), result);
         return false;
@@ -86,9 +92,15 @@ std::string CRegeditInfo::GetUninstallRoot(HKEY hive)
     return kPlainUninstallRoot;
 }
 
-std::string CRegeditInfo::GetProductGUID(int productType) { return Base::CFileUtils::GetProductGUID(productType); }
+std::string CRegeditInfo::GetProductGUID(int productType)
+{
+    return Base::CFileUtils::GetProductGUID(productType);
+}
 
-std::string CRegeditInfo::GetProductGUIDOf(int productType) { return Base::CFileUtils::GetProductGUID(productType); }
+std::string CRegeditInfo::GetProductGUIDOf(int productType)
+{
+    return Base::CFileUtils::GetProductGUID(productType);
+}
 
 std::string CRegeditInfo::GetUninstallKeyPath(int productType, HKEY hive)
 {
@@ -111,7 +123,8 @@ bool CRegeditInfo::KeyExists(const std::string& path, HKEY hive)
     if (path.empty())
         return false;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(hive, Base::StringToWString(path).c_str(), 0, KEY_READ | ViewOf(hive, path), &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(hive, Base::StringToWString(path).c_str(), 0, KEY_READ | ViewOf(hive, path), &key) !=
+        ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
@@ -161,7 +174,10 @@ bool CRegeditInfo::WriteDisplayName(const std::string& name)
     return WriteUninstallValue("DisplayName", name, m_productType);
 }
 
-bool CRegeditInfo::WritePublisher(const std::string& name) { return WriteUninstallValue("Publisher", name, m_productType); }
+bool CRegeditInfo::WritePublisher(const std::string& name)
+{
+    return WriteUninstallValue("Publisher", name, m_productType);
+}
 
 bool CRegeditInfo::WriteUninstallString()
 {
@@ -201,7 +217,8 @@ bool CRegeditInfo::WriteInstallMode(int installType)
     bool written = WriteUninstallValue("InstallMode", Base::IntToString(installType), m_productType);
     if (installType == 1)
         written = WriteUninstallValue("ClusterSharePath", CInstallState::GetInstance()->GetClusterSharePath(),
-                                      m_productType) && written;
+                                      m_productType) &&
+                  written;
     return written;
 }
 
@@ -401,7 +418,8 @@ bool CRegeditInfo::DeleteRegByKey(const std::string& parent, const std::vector<s
 
 bool CRegeditInfo::DeleteRegByKey(const std::string& path, HKEY hive)
 {
-    const bool deleted = RegDeleteKeyExW(hive, Base::StringToWString(path).c_str(), ViewOf(hive, path), 0) == ERROR_SUCCESS;
+    const bool deleted =
+        RegDeleteKeyExW(hive, Base::StringToWString(path).c_str(), ViewOf(hive, path), 0) == ERROR_SUCCESS;
     if (!deleted)
         LOG("delete reg %s", path.c_str());
     return deleted;
@@ -501,12 +519,8 @@ bool CRegeditInfo::GetInstalledComponents(std::vector<int>& ids)
             ids.push_back(101);
         ids.insert(ids.end(), {0, 1, 2, 3, 5, 6, 10, 103});
         break;
-    case 1:
-        ids.push_back(101);
-        break;
-    case 2:
-        ids.insert(ids.end(), {0, 1, 4, 103});
-        break;
+    case 1: ids.push_back(101); break;
+    case 2: ids.insert(ids.end(), {0, 1, 4, 103}); break;
     case 3: {
         std::string fullGuid;
         if (mode->GetFullInstalledGuid(fullGuid) && GetDataBaseServiceManagerByGuid(fullGuid) == "1") {
@@ -526,11 +540,8 @@ bool CRegeditInfo::GetInstalledComponents(std::vector<int>& ids)
         if (!(mode->IsOpenAPIInstalled() || (mode->IsFullInstalled() && streamServiceExists({0, 1, 2}))))
             ids.push_back(103);
         break;
-    case 6:
-        ids.insert(ids.end(), {502, 503, 500, 501});
-        break;
-    default:
-        break;
+    case 6: ids.insert(ids.end(), {502, 503, 500, 501}); break;
+    default: break;
     }
     std::reverse(ids.begin(), ids.end());
     return true;

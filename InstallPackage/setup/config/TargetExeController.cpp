@@ -41,7 +41,8 @@ DWORD FirstProcessNamed(const wchar_t* name)
 }
 } // namespace
 
-CTargetExeController::CTargetExeController(std::string installRoot) : m_installRoot(std::move(installRoot)) {}
+CTargetExeController::CTargetExeController(std::string installRoot) : m_installRoot(std::move(installRoot))
+{}
 
 bool CTargetExeController::GetProcessidFromName(std::string name)
 {

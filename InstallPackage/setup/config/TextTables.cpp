@@ -24,14 +24,16 @@ struct LanguageRow {
 };
 
 const LanguageRow kLanguages[kLanguageCount] = {
-    {"en", "en-x-icu"},    {"zh_CN", "zh-x-icu"}, {"bg", "bg-x-icu"}, {"cs", "cs-x-icu"},
-    {"da", "da-x-icu"},    {"de", "de-x-icu"},    {"es", "es-x-icu"}, {"fi", "fi-x-icu"},
-    {"fr", "fr-x-icu"},    {"hu", "hu-x-icu"},    {"it", "it-x-icu"}, {"ja", "ja-x-icu"},
-    {"ko", "ko-x-icu"},    {"nl", "nl-x-icu"},    {"pl", "pl-x-icu"}, {"pt", "pt-x-icu"},
-    {"ru", "ru-x-icu"},    {"th", "th-x-icu"},    {"tr", "tr-x-icu"}, {"vi", "vi-x-icu"},
-    {"zh_TW", "zh-Hant-TW-x-icu"}, {"ar", "ar-x-icu"}, {"he", "he-x-icu"}, {"uk", "uk-x-icu"},
-    {"sv", "sv-x-icu"},    {"sr", "sr-x-icu"},    {"pt_BR", "pt-BR-x-icu"}, {"id", "id-x-icu"},
-    {"sk", "sk-x-icu"},    {"ro", "ro-x-icu"},
+    {"en", "en-x-icu"}, {"zh_CN", "zh-x-icu"}, {"bg", "bg-x-icu"},
+    {"cs", "cs-x-icu"}, {"da", "da-x-icu"},    {"de", "de-x-icu"},
+    {"es", "es-x-icu"}, {"fi", "fi-x-icu"},    {"fr", "fr-x-icu"},
+    {"hu", "hu-x-icu"}, {"it", "it-x-icu"},    {"ja", "ja-x-icu"},
+    {"ko", "ko-x-icu"}, {"nl", "nl-x-icu"},    {"pl", "pl-x-icu"},
+    {"pt", "pt-x-icu"}, {"ru", "ru-x-icu"},    {"th", "th-x-icu"},
+    {"tr", "tr-x-icu"}, {"vi", "vi-x-icu"},    {"zh_TW", "zh-Hant-TW-x-icu"},
+    {"ar", "ar-x-icu"}, {"he", "he-x-icu"},    {"uk", "uk-x-icu"},
+    {"sv", "sv-x-icu"}, {"sr", "sr-x-icu"},    {"pt_BR", "pt-BR-x-icu"},
+    {"id", "id-x-icu"}, {"sk", "sk-x-icu"},    {"ro", "ro-x-icu"},
 };
 
 bool LoadDocument(tinyxml2::XMLDocument& document, const std::string& path)
@@ -101,29 +103,44 @@ int LanguageFromLangId(unsigned int langId)
     const unsigned int primary = langId & 0x3FF;
     const unsigned int sub = langId >> 10;
     switch (langId) {
-    case 0x0804: case 0x1004: return 1;
+    case 0x0804:
+    case 0x1004: return 1;
     case 0x0402: return 2;
     case 0x0405: return 3;
     case 0x0406: return 4;
-    case 0x0407: case 0x0807: case 0x0C07: case 0x1007: case 0x1407: return 5;
+    case 0x0407:
+    case 0x0807:
+    case 0x0C07:
+    case 0x1007:
+    case 0x1407: return 5;
     case 0x040B: return 7;
-    case 0x040C: case 0x080C: case 0x0C0C: case 0x100C: case 0x140C: return 8;
+    case 0x040C:
+    case 0x080C:
+    case 0x0C0C:
+    case 0x100C:
+    case 0x140C: return 8;
     case 0x040E: return 9;
-    case 0x0410: case 0x0810: return 10;
+    case 0x0410:
+    case 0x0810: return 10;
     case 0x0411: return 11;
-    case 0x0412: case 0x0812: return 12;
-    case 0x0413: case 0x0813: return 13;
+    case 0x0412:
+    case 0x0812: return 12;
+    case 0x0413:
+    case 0x0813: return 13;
     case 0x0415: return 14;
     case 0x0816: return 15;
     case 0x0419: return 16;
     case 0x041E: return 17;
     case 0x041F: return 18;
     case 0x042A: return 19;
-    case 0x0404: case 0x0C04: return 20;
+    case 0x0404:
+    case 0x0C04: return 20;
     case 0x040D: return 22;
     case 0x0422: return 23;
-    case 0x041D: case 0x081D: return 24;
-    case 0x081A: case 0x0C1A: return 25;
+    case 0x041D:
+    case 0x081D: return 24;
+    case 0x081A:
+    case 0x0C1A: return 25;
     case 0x0416: return 26;
     case 0x0421: return 27;
     case 0x041B: return 28;
@@ -250,7 +267,8 @@ std::vector<std::string> PrintfConversions(const std::wstring& text)
             ++pos;
             digitsOrStar();
         }
-        static const wchar_t* const lengths[] = {L"hh", L"ll", L"I64", L"I32", L"h", L"l", L"L", L"j", L"z", L"t", L"I", L"w"};
+        static const wchar_t* const lengths[] = {L"hh", L"ll", L"I64", L"I32", L"h", L"l",
+                                                 L"L",  L"j",  L"z",   L"t",   L"I", L"w"};
         for (const wchar_t* length : lengths) {
             const size_t n = std::wcslen(length);
             if (text.compare(pos, n, length) == 0) {

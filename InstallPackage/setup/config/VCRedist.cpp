@@ -12,8 +12,7 @@
 namespace SetUp {
 
 namespace {
-template <typename Map>
-typename Map::mapped_type RowOf(const Map& table, int version, int architecture)
+template <typename Map> typename Map::mapped_type RowOf(const Map& table, int version, int architecture)
 {
     const auto row = table.find({version, architecture});
     return row == table.end() ? typename Map::mapped_type() : row->second;

@@ -35,8 +35,8 @@ void PaintBackground(HWND box)
     WinUI::CPaintScope paint(box);
     RECT client{};
     GetClientRect(box, &client);
-    WinUI::CBitmap picture(static_cast<HBITMAP>(LoadImageW(WinUI::CDialogWindow::ResourceModule(),
-                                                           MAKEINTRESOURCEW(IDB_BOX_BACKGROUND), IMAGE_BITMAP, 0, 0, 0)));
+    WinUI::CBitmap picture(static_cast<HBITMAP>(LoadImageW(
+        WinUI::CDialogWindow::ResourceModule(), MAKEINTRESOURCEW(IDB_BOX_BACKGROUND), IMAGE_BITMAP, 0, 0, 0)));
     BITMAP info{};
     if (!picture || !GetObjectW(picture.Get(), sizeof(info), &info)) {
         WinUI::FillSolid(paint.Dc(), client, RGB(0x29, 0x29, 0x29));

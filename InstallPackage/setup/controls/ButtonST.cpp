@@ -378,9 +378,7 @@ LRESULT CButtonST::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnMouseMove(wParam, lParam);
         return result;
     }
-    case WM_MOUSELEAVE:
-        CancelHover();
-        return 0;
+    case WM_MOUSELEAVE: CancelHover(); return 0;
     case WM_KILLFOCUS:
     case WM_CANCELMODE: {
         LRESULT result = Default(message, wParam, lParam);
@@ -423,10 +421,8 @@ LRESULT CButtonST::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_check = (wParam == BST_CHECKED || wParam == BST_INDETERMINATE) ? 1 : 0;
         Invalidate();
         return 0;
-    case BM_GETCHECK:
-        return m_check;
-    default:
-        break;
+    case BM_GETCHECK: return m_check;
+    default: break;
     }
     return Default(message, wParam, lParam);
 }

@@ -19,9 +19,8 @@ public:
     // them; 0 on success, 1 when a bitmap cannot be read, 2 when a mask cannot be made.
     DWORD LoadStateImages(UINT idHover, UINT idPressed, UINT idNormal, UINT idDisabled, UINT idDisabledChecked,
                           COLORREF transHover, COLORREF transPressed, COLORREF transNormal);
-    DWORD InstallStateImages(HBITMAP hover, HBITMAP pressed, HBITMAP normal, HBITMAP disabled,
-                             HBITMAP disabledChecked, COLORREF transHover, COLORREF transPressed,
-                             COLORREF transNormal);
+    DWORD InstallStateImages(HBITMAP hover, HBITMAP pressed, HBITMAP normal, HBITMAP disabled, HBITMAP disabledChecked,
+                             COLORREF transHover, COLORREF transPressed, COLORREF transNormal);
     void FreeImages(BOOL free);
     void UseParentBackground(BOOL repaint);
     DWORD SetBorderVisible(BOOL visible, BOOL repaint);

@@ -92,8 +92,9 @@ std::wstring NextWaitLine(const std::wstring& base, const std::wstring& current)
 
 bool IsPortText(const std::wstring& text)
 {
-    static const std::wregex port(L"([1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])",
-                                  std::regex::ECMAScript);
+    static const std::wregex port(
+        L"([1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])",
+        std::regex::ECMAScript);
     return std::regex_match(text, port);
 }
 

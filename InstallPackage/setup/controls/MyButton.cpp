@@ -50,11 +50,8 @@ LRESULT CMyButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SendMessageW(GetParentWindow(), m_type ? WM_MYBUTTON_PRIMARY : WM_MYBUTTON_SECONDARY,
                      message == WM_LBUTTONDOWN ? 1 : 0, 0);
         break;
-    case WM_MOUSEMOVE:
-        OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        break;
-    default:
-        break;
+    case WM_MOUSEMOVE: OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
+    default: break;
     }
     return Default(message, wParam, lParam);
 }

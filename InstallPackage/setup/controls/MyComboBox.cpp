@@ -59,7 +59,8 @@ CString CMyComboBox::ItemText(int index) const
     if (length == CB_ERR)
         return CString();
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT got = SendMessageW(hwnd, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+    const LRESULT got =
+        SendMessageW(hwnd, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
     text.resize(got == CB_ERR ? 0 : static_cast<size_t>(got));
     return CString(text);
 }
@@ -219,7 +220,7 @@ void CMyComboBox::OnCbnKillFocus()
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(hwnd, &text[0], length + 1)));
     m_keptText = text;
-    if (!m_keptText.IsEmpty() &&
-        SendMessageW(hwnd, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(m_keptText.GetString())) == CB_ERR)
+    if (!m_keptText.IsEmpty() && SendMessageW(hwnd, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                              reinterpret_cast<LPARAM>(m_keptText.GetString())) == CB_ERR)
         SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_keptText.GetString()));
 }

@@ -19,7 +19,8 @@ LRESULT CMyProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CMyProgress::OnPaint()
 {
     HWND hwnd = GetSafeHwnd();
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_STATICEDGE));
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE,
+                      GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_STATICEDGE));
     WinUI::CPaintScope paint(hwnd);
     HDC dc = paint.Dc();
     RECT client{};

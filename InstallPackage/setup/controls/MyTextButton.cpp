@@ -33,14 +33,9 @@ LRESULT CMyTextButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_state = Hover;
         Invalidate();
         break;
-    case WM_MOUSEMOVE:
-        OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        break;
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    default:
-        break;
+    case WM_MOUSEMOVE: OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
+    case WM_PAINT: OnPaint(); return 0;
+    default: break;
     }
     return Default(message, wParam, lParam);
 }

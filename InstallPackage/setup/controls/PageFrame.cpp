@@ -112,8 +112,8 @@ std::wstring ResolveFontFace(const std::wstring& face)
     if (IsFontFaceInstalled(face))
         return face;
     // Installed faces of the same kind, best first; the system's own substitution when none is.
-    static const wchar_t* const chinese[] = {L"Microsoft YaHei UI", L"WenQuanYi Micro Hei", L"SimHei", L"SimSun",
-                                             L"Tahoma", L"Arial"};
+    static const wchar_t* const chinese[] = {
+        L"Microsoft YaHei UI", L"WenQuanYi Micro Hei", L"SimHei", L"SimSun", L"Tahoma", L"Arial"};
     static const wchar_t* const latin[] = {L"Tahoma", L"DejaVu Sans", L"Arial", L"Liberation Sans"};
     const bool isChinese = face == L"Microsoft YaHei";
     for (const wchar_t* candidate : isChinese ? std::vector<const wchar_t*>(std::begin(chinese), std::end(chinese))
@@ -142,8 +142,7 @@ void CreatePageFonts()
 }
 
 CPageWindow::CPageWindow(UINT templateId, HWND owner, Frame frame) : CDialogWindow(templateId, owner), m_frame(frame)
-{
-}
+{}
 
 void CPageWindow::HideWhileBuilding()
 {

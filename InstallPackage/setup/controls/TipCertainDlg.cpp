@@ -7,8 +7,7 @@
 
 CTipCertainDlg::CTipCertainDlg(HWND parent)
     : CDialogWindow(IDD_QUESTION_BOX, parent), m_okCaption(UiText("ok")), m_cancelCaption(UiText("cancel"))
-{
-}
+{}
 
 CTipCertainDlg::~CTipCertainDlg()
 {

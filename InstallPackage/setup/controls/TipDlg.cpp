@@ -13,7 +13,8 @@ const UINT_PTR kWaitTimer = 1;
 const UINT kCloseRequest = WM_APP + 0x3A1;
 } // namespace
 
-CTipDlg::CTipDlg(HWND parent) : CDialogWindow(IDD_MESSAGE_BOX, parent), m_buttonCaption(UiText("close")) {}
+CTipDlg::CTipDlg(HWND parent) : CDialogWindow(IDD_MESSAGE_BOX, parent), m_buttonCaption(UiText("close"))
+{}
 
 CTipDlg::~CTipDlg()
 {

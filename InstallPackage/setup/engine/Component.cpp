@@ -33,8 +33,7 @@ CComponent::CComponent(int componentId, const std::string& installRoot)
       m_strPackageVersion(CConfigXmlHandler::GetInstance()->GetVersion()),
       m_bStreamSelected(CModeMgr::GetInstance()->IsStreamServerSelected()),
       m_bServerSelected(CModeMgr::GetInstance()->IsServerSelected())
-{
-}
+{}
 
 bool CComponent::WantsWebClient()
 {
@@ -74,7 +73,7 @@ void CComponent::installing()
     case 205: OpenDataServerInstalling(); break;
     case 300: SacInstalling(); break;
     case 301: MdbInstalling(); break;
-    default: break;   // 0, 1, 206, 207 and every other id have no step before unpacking
+    default: break; // 0, 1, 206, 207 and every other id have no step before unpacking
     }
 }
 
@@ -110,7 +109,7 @@ void CComponent::installed()
     case 205: OpenDataServerInstalled(); break;
     case 300: SacInstalled(); break;
     case 301: MdbInstalled(); break;
-    default: break;   // 206, 207 and every other id have no step after unpacking
+    default: break; // 206, 207 and every other id have no step after unpacking
     }
 }
 
@@ -118,20 +117,44 @@ void CComponent::uninstall()
 {
     LOG("uninstall component %d", m_nComponentId);
     switch (m_nComponentId) {
-    case 0: DatabaseUninstalling(); DatabaseUninstalled(); break;
+    case 0:
+        DatabaseUninstalling();
+        DatabaseUninstalled();
+        break;
     case 2: VRXUninstalling(); break;
-    case 3: SYSUninstalling(); SYSUninstalled(); break;
-    case 4: ADSUninstalling(); ADSUninstalled(); break;
-    case 5: NginxUninstalling(); NginxUninstalled(); break;
+    case 3:
+        SYSUninstalling();
+        SYSUninstalled();
+        break;
+    case 4:
+        ADSUninstalling();
+        ADSUninstalled();
+        break;
+    case 5:
+        NginxUninstalling();
+        NginxUninstalled();
+        break;
     case 6: StreamingGateway_Uninstalling(); break;
     case 7: SWMSUninstalling(); break;
     case 8: KPSUninstalling(); break;
     case 9: ThirdPluginServerUninstalling(); break;
-    case 10: QuavServerUninstalling(); QuavServerUninstalled(); break;
+    case 10:
+        QuavServerUninstalling();
+        QuavServerUninstalled();
+        break;
     case 11: ExtendedDeviceAccessServerUninstalling(); break;
-    case 101: ClientUninstalling(); ClientUninstalled(); break;
-    case 102: VemraStreamMediaService_Uninstalling(); SYSUninstalled(); break;
-    case 103: WatchDogUninstalling(); WatchDogUninstalled(); break;
+    case 101:
+        ClientUninstalling();
+        ClientUninstalled();
+        break;
+    case 102:
+        VemraStreamMediaService_Uninstalling();
+        SYSUninstalled();
+        break;
+    case 103:
+        WatchDogUninstalling();
+        WatchDogUninstalled();
+        break;
     case 200: JreUninstalling(); break;
     case 201: NodejsUninstalling(); break;
     case 202: RedisUninstalling(); break;
@@ -139,10 +162,15 @@ void CComponent::uninstall()
     case 204: BrevantUninstalling(); break;
     case 205: OpenDataServerUninstalling(); break;
     case 207: WyfeVideoSDKUninstalling(); break;
-    case 300: SacUninstalling(); SacUninstalled(); break;
+    case 300:
+        SacUninstalling();
+        SacUninstalled();
+        break;
     case 301: MdbUninstalling(); break;
-    case 500: case 501: case 503: CalderinUninstalling(); break;
-    case 502: return;   // the Calderin data stay where they are
+    case 500:
+    case 501:
+    case 503: CalderinUninstalling(); break;
+    case 502: return; // the Calderin data stay where they are
     default: break;
     }
 
@@ -231,10 +259,8 @@ int CComponent::ShowTipDlg(const CString& message)
 
 // --- CADSComponent -----------------------------------------------------------------------------------
 
-CADSComponent::CADSComponent(int componentId, const std::string& installRoot)
-    : CComponentImp(componentId, installRoot)
-{
-}
+CADSComponent::CADSComponent(int componentId, const std::string& installRoot) : CComponentImp(componentId, installRoot)
+{}
 
 void CADSComponent::installing()
 {
@@ -262,10 +288,8 @@ void CADSComponent::installed()
 // --- CCalderinComponent ----------------------------------------------------------------------------
 
 CCalderinComponent::CCalderinComponent(int componentId, const std::string& installRoot)
-    : CComponentImp(componentId, installRoot),
-      m_nInstallKind(CModeMgr::GetInstance()->IsNormalInstallType() ? 1 : 2)
-{
-}
+    : CComponentImp(componentId, installRoot), m_nInstallKind(CModeMgr::GetInstance()->IsNormalInstallType() ? 1 : 2)
+{}
 
 void CCalderinComponent::installing()
 {

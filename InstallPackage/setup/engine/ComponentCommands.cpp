@@ -60,8 +60,15 @@ Base::CCmdLine KillProcess(const std::string& batch, const std::string& exeName,
                            const std::string& logFile)
 {
     Base::CCmdLine line;
-    line.Text("/c \"").Quoted(batch).Text(" ").Arguments(exeName).Text(" ").Quoted(exePath).Text(" >> ")
-        .Quoted(logFile).Text("\"");
+    line.Text("/c \"")
+        .Quoted(batch)
+        .Text(" ")
+        .Arguments(exeName)
+        .Text(" ")
+        .Quoted(exePath)
+        .Text(" >> ")
+        .Quoted(logFile)
+        .Text("\"");
     return line;
 }
 
@@ -113,8 +120,7 @@ bool CheckLine(const Base::CCmdLine& line)
 {
     if (line.IsValid())
         return true;
-    LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
-        line.Refused().c_str());
+    LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely", line.Refused().c_str());
     return false;
 }
 

@@ -87,10 +87,10 @@ bool VerifyCopy(const std::string& source, const std::string& target)
     std::wstring first;
     for (const auto& file : files) {
         WIN32_FILE_ATTRIBUTE_DATA data;
-        const bool present = GetFileAttributesExW((to + L"\\" + file.first).c_str(), GetFileExInfoStandard, &data) &&
-                             !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                             ((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) ==
-                                 file.second;
+        const bool present =
+            GetFileAttributesExW((to + L"\\" + file.first).c_str(), GetFileExInfoStandard, &data) &&
+            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            ((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == file.second;
         if (!present && missing++ == 0)
             first = file.first;
     }

@@ -29,9 +29,7 @@ CProcessMgr* CProcessMgr::GetInstance()
 }
 
 CProcessMgr::CProcessMgr()
-    : m_fpProcessValue([](int) {}),
-      m_fpInstallFinished([] {}),
-      m_pRegeditInfo(std::make_shared<CRegeditInfo>())
+    : m_fpProcessValue([](int) {}), m_fpInstallFinished([] {}), m_pRegeditInfo(std::make_shared<CRegeditInfo>())
 {
 #ifdef SETUP_ENGINE_HAVE_TIP_BOX
     // The boxes that must never wait for a user in an unattended run ask the engine's wait flag.
@@ -41,15 +39,42 @@ CProcessMgr::CProcessMgr()
 
 // --- callbacks ----------------------------------------------------------------------------------------
 
-void CProcessMgr::setProcessValueFunc(FnProgress fn) { m_fpProcessValue = std::move(fn); }
-void CProcessMgr::setProcessImplicitValueFunc(FnProgress fn) { m_fpProcessImplicitValue = std::move(fn); }
-void CProcessMgr::setProcessTextFunc(FnStatusText fn) { m_fpProcessText = std::move(fn); }
-void CProcessMgr::setInstallFinishedFunc(FnNotify fn) { m_fpInstallFinished = std::move(fn); }
-void CProcessMgr::setCancelFinishedFunc(FnNotify fn) { m_fpCancelFinished = std::move(fn); }
-void CProcessMgr::setDbUpgradeTypeResultFunc(FnDbUpgradeType fn) { m_fpDbUpgradeTypeResult = std::move(fn); }
-void CProcessMgr::setAbortInstallFunc(FnNotify fn) { m_fpAbortInstall = std::move(fn); }
-void CProcessMgr::setDbInitFailedFunc(FnNotify fn) { m_fpDbInitFailed = std::move(fn); }
-void CProcessMgr::setImplicitUpgradeFinishedFunc(FnNotify fn) { m_fpImplicitUpgradeFinished = std::move(fn); }
+void CProcessMgr::setProcessValueFunc(FnProgress fn)
+{
+    m_fpProcessValue = std::move(fn);
+}
+void CProcessMgr::setProcessImplicitValueFunc(FnProgress fn)
+{
+    m_fpProcessImplicitValue = std::move(fn);
+}
+void CProcessMgr::setProcessTextFunc(FnStatusText fn)
+{
+    m_fpProcessText = std::move(fn);
+}
+void CProcessMgr::setInstallFinishedFunc(FnNotify fn)
+{
+    m_fpInstallFinished = std::move(fn);
+}
+void CProcessMgr::setCancelFinishedFunc(FnNotify fn)
+{
+    m_fpCancelFinished = std::move(fn);
+}
+void CProcessMgr::setDbUpgradeTypeResultFunc(FnDbUpgradeType fn)
+{
+    m_fpDbUpgradeTypeResult = std::move(fn);
+}
+void CProcessMgr::setAbortInstallFunc(FnNotify fn)
+{
+    m_fpAbortInstall = std::move(fn);
+}
+void CProcessMgr::setDbInitFailedFunc(FnNotify fn)
+{
+    m_fpDbInitFailed = std::move(fn);
+}
+void CProcessMgr::setImplicitUpgradeFinishedFunc(FnNotify fn)
+{
+    m_fpImplicitUpgradeFinished = std::move(fn);
+}
 
 void CProcessMgr::NotifyAbortInstall()
 {
@@ -184,10 +209,8 @@ CString CProcessMgr::GetInstallDir(const CString& installRoot)
         if (mode->IsFullInstalled() || mode->IsClientInstalled() || mode->IsOpenAPIInstalled())
             return installRoot + L"\\VRX Servers\\StorageAccessComponent";
         return installRoot;
-    case 6:
-        return installRoot + L"\\CalderinCore";
-    default:
-        return installRoot;
+    case 6: return installRoot + L"\\CalderinCore";
+    default: return installRoot;
     }
 }
 

@@ -57,7 +57,7 @@ LRESULT CControlWindow::Default(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT CALLBACK CControlWindow::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                             DWORD_PTR data)
+                                              DWORD_PTR data)
 {
     auto* self = reinterpret_cast<CControlWindow*>(data);
     if (message == WM_NCDESTROY) {

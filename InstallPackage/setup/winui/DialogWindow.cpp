@@ -27,7 +27,8 @@ CDialogWindow* DialogFromHandle(HWND hwnd)
     return hwnd ? static_cast<CDialogWindow*>(GetPropW(hwnd, kDialogProperty)) : nullptr;
 }
 
-CDialogWindow::CDialogWindow(UINT templateId, HWND owner) : m_templateId(templateId), m_owner(owner) {}
+CDialogWindow::CDialogWindow(UINT templateId, HWND owner) : m_templateId(templateId), m_owner(owner)
+{}
 
 CDialogWindow::~CDialogWindow()
 {
@@ -137,9 +138,7 @@ INT_PTR CDialogWindow::Result(LRESULT value)
 INT_PTR CDialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        BindControls();
-        return OnInitDialog();
+    case WM_INITDIALOG: BindControls(); return OnInitDialog();
     case WM_COMMAND: {
         HWND control = reinterpret_cast<HWND>(lParam);
         const int code = HIWORD(wParam);
@@ -184,9 +183,7 @@ INT_PTR CDialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam)
             return reinterpret_cast<INT_PTR>(brush);
         break;
     }
-    case WM_TIMER:
-        OnTimer(wParam);
-        return Result(0);
+    case WM_TIMER: OnTimer(wParam); return Result(0);
     case WM_PAINT:
         if (OnPaint())
             return Result(0);
@@ -200,11 +197,8 @@ INT_PTR CDialogWindow::Proc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         OnLButtonDown(static_cast<UINT>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return Result(0);
-    case WM_MOVE:
-        OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return Result(0);
-    default:
-        break;
+    case WM_MOVE: OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return Result(0);
+    default: break;
     }
     LRESULT result = 0;
     if (OnMessage(message, wParam, lParam, &result))

@@ -7,8 +7,7 @@
 namespace WinUI {
 
 // Owns a GDI object (brush, pen, font, bitmap, region) and deletes it.
-template <typename Handle>
-class CGdiObject {
+template <typename Handle> class CGdiObject {
 public:
     CGdiObject() = default;
     explicit CGdiObject(Handle handle) : m_handle(handle) {}

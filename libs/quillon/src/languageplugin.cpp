@@ -2,10 +2,8 @@
 
 namespace Quillon {
 
-CQuillon::CQuillon(QObject* parent)
-    : QObject(parent)
-{
-}
+CQuillon::CQuillon(QObject* parent) : QObject(parent)
+{}
 
 CQuillon::~CQuillon() = default;
 

@@ -14,8 +14,7 @@
 
 namespace Quillon {
 
-template <class T>
-T& CLanguageSingleton<T>::Instance()
+template <class T> T& CLanguageSingleton<T>::Instance()
 {
     // s_instance owns the object and deletes it when the library unloads;
     // s_published hands it to other threads. The release store after the

@@ -76,14 +76,10 @@ const CMultiLanguageConfig* CMultiLanguageConfigManager::FindConfig(int key) con
 QString CMultiLanguageConfigManager::ConfigKeyName(int key)
 {
     switch (key) {
-    case KeyVersion:
-        return QStringLiteral("Version");
-    case KeyMatchingVersion:
-        return QStringLiteral("MatchingVersion");
-    case KeyLanguages:
-        return QStringLiteral("Languages");
-    default:
-        return QString();
+    case KeyVersion: return QStringLiteral("Version");
+    case KeyMatchingVersion: return QStringLiteral("MatchingVersion");
+    case KeyLanguages: return QStringLiteral("Languages");
+    default: return QString();
     }
 }
 

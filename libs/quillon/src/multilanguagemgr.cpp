@@ -22,8 +22,7 @@ template class CLanguageSingleton<CMultiLanguageMgr>;
 
 namespace {
 
-struct LanguageEntry
-{
+struct LanguageEntry {
     const char* name;
     QLocale::Language language;
     QLocale::Country country;
@@ -53,10 +52,8 @@ const int kThaiLanguage = 10;
 
 CMultiLanguageMgr::CMultiLanguageMgr() = default;
 
-CMultiLanguageMgr::CMultiLanguageMgr(const CMultiLanguageMgr& other)
-    : CLanguageSingleton<CMultiLanguageMgr>(other)
-{
-}
+CMultiLanguageMgr::CMultiLanguageMgr(const CMultiLanguageMgr& other) : CLanguageSingleton<CMultiLanguageMgr>(other)
+{}
 
 CMultiLanguageMgr& CMultiLanguageMgr::operator=(const CMultiLanguageMgr&)
 {
@@ -67,8 +64,7 @@ CMultiLanguageMgr::~CMultiLanguageMgr() = default;
 
 bool CMultiLanguageMgr::Init()
 {
-    return ConfigStore().LoadConfig(QCoreApplication::applicationDirPath()
-                                    + QStringLiteral("/Quillon.xml"));
+    return ConfigStore().LoadConfig(QCoreApplication::applicationDirPath() + QStringLiteral("/Quillon.xml"));
 }
 
 bool CMultiLanguageMgr::Uninit()
@@ -80,8 +76,7 @@ bool CMultiLanguageMgr::GetSupportLanguageType(std::vector<int>& languages) cons
 {
     languages.clear();
 
-    const CMultiLanguageConfig* config =
-        ConfigStore().FindConfig(CMultiLanguageConfigManager::KeyLanguages);
+    const CMultiLanguageConfig* config = ConfigStore().FindConfig(CMultiLanguageConfigManager::KeyLanguages);
     if (!config)
         return false;
 
@@ -116,18 +111,15 @@ QString CMultiLanguageMgr::GetQmFileDir(int language) const
     return LanguageTypeToString(language);
 }
 
-bool CMultiLanguageMgr::GetLanguageNamePixmap(int language, QIcon& normalIcon, QIcon& hoverIcon,
-                                              int& width, int& height,
-                                              const QString& /*reserved*/) const
+bool CMultiLanguageMgr::GetLanguageNamePixmap(int language, QIcon& normalIcon, QIcon& hoverIcon, int& width,
+                                              int& height, const QString& /*reserved*/) const
 {
     const QString name = LanguageTypeToString(language);
     if (name.isEmpty())
         return false;
 
-    const QString normalPath =
-        QStringLiteral(":/Multilanguage/images/%1_nor.svg").arg(name, 0, QLatin1Char(' '));
-    const QString hoverPath =
-        QStringLiteral(":/Multilanguage/images/%1_hover.svg").arg(name, 0, QLatin1Char(' '));
+    const QString normalPath = QStringLiteral(":/Multilanguage/images/%1_nor.svg").arg(name, 0, QLatin1Char(' '));
+    const QString hoverPath = QStringLiteral(":/Multilanguage/images/%1_hover.svg").arg(name, 0, QLatin1Char(' '));
     if (!QFileInfo::exists(normalPath) || !QFileInfo::exists(hoverPath))
         return false;
 
@@ -158,8 +150,7 @@ bool CMultiLanguageMgr::GetPluginVersion(QString& text) const
 {
     text = QString();
 
-    const CMultiLanguageConfig* config =
-        ConfigStore().FindConfig(CMultiLanguageConfigManager::KeyLanguages);
+    const CMultiLanguageConfig* config = ConfigStore().FindConfig(CMultiLanguageConfigManager::KeyLanguages);
     if (!config)
         return false;
 

@@ -14,8 +14,7 @@ QDomElement ElementChildAt(const QDomElement& parent, int index)
     if (parent.isNull() || index < 0)
         return QDomElement();
     int current = 0;
-    for (QDomElement child = parent.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
+    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (current == index)
             return child;
         ++current;
@@ -43,11 +42,8 @@ QDomNode FirstTextChild(const QDomElement& element)
 
 CXmlNode::CXmlNode() = default;
 
-CXmlNode::CXmlNode(const QDomElement& element, const QDomDocument& document)
-    : m_element(element)
-    , m_document(document)
-{
-}
+CXmlNode::CXmlNode(const QDomElement& element, const QDomDocument& document) : m_element(element), m_document(document)
+{}
 
 bool CXmlNode::CreateDocument(const QString& rootName)
 {
@@ -118,8 +114,7 @@ int CXmlNode::ChildCount() const
     if (m_element.isNull())
         return 0;
     int count = 0;
-    for (QDomElement child = m_element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement())
+    for (QDomElement child = m_element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
         ++count;
     return count;
 }

@@ -10,11 +10,17 @@ namespace {
 
 #ifdef _WIN32
 #define NATIVE(s) L##s
-std::FILE* openForReading(const NativeString& path) { return _wfopen(path.c_str(), L"r"); }
+std::FILE* openForReading(const NativeString& path)
+{
+    return _wfopen(path.c_str(), L"r");
+}
 constexpr const wchar_t* kSeparator = L"\\";
 #else
 #define NATIVE(s) s
-std::FILE* openForReading(const NativeString& path) { return std::fopen(path.c_str(), "r"); }
+std::FILE* openForReading(const NativeString& path)
+{
+    return std::fopen(path.c_str(), "r");
+}
 constexpr const char* kSeparator = "/";
 #endif
 
@@ -23,31 +29,38 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void writeLine(std::FILE* out, const std::string& line) {
+void writeLine(std::FILE* out, const std::string& line)
+{
     std::fputs(line.c_str(), out);
     std::fputc('\n', out);
     std::fflush(out);
 }
 
-}  // namespace
+} // namespace
 
-std::string readConfiguration(const NativeString& folder) {
+std::string readConfiguration(const NativeString& folder)
+{
     File file(openForReading(folder + kSeparator + NATIVE("nginx_upstream.conf")));
-    if (!file) file.reset(openForReading(folder + kSeparator + NATIVE("nginx.conf")));
+    if (!file)
+        file.reset(openForReading(folder + kSeparator + NATIVE("nginx.conf")));
     std::string text;
-    if (!file) return text;
+    if (!file)
+        return text;
     char buffer[64 * 1024];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, n);
     return text;
 }
 
-int refresh(const NativeString& folder, const Limits& limits, std::FILE* out) {
+int refresh(const NativeString& folder, const Limits& limits, std::FILE* out)
+{
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + limits.wholeRun;
 
     const ScanResult scan = scanConfiguration(readConfiguration(folder));
-    if (!scan.bothFound) return kExitNotFound;
+    if (!scan.bothFound)
+        return kExitNotFound;
 
     int exitCode = kExitDone;
     for (const std::string& portText : scan.portTexts) {
@@ -74,8 +87,8 @@ int refresh(const NativeString& folder, const Limits& limits, std::FILE* out) {
             }
             break;
         case RunOutcome::TimedOut:
-            writeLine(out, "failed: no answer within " +
-                               std::to_string(std::min(limits.perRequest, left).count()) + " ms, request ended");
+            writeLine(out, "failed: no answer within " + std::to_string(std::min(limits.perRequest, left).count()) +
+                               " ms, request ended");
             exitCode = kExitPostFailed;
             break;
         case RunOutcome::NotStarted:
@@ -87,4 +100,4 @@ int refresh(const NativeString& folder, const Limits& limits, std::FILE* out) {
     return exitCode;
 }
 
-}  // namespace skelby
+} // namespace skelby

@@ -15,23 +15,28 @@ struct Handle {
     explicit Handle(HANDLE handle) : h(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (h) CloseHandle(h);
+    ~Handle()
+    {
+        if (h)
+            CloseHandle(h);
     }
 };
 
-std::wstring interpreterPath() {
+std::wstring interpreterPath()
+{
     wchar_t dir[MAX_PATH];
     const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return L"cmd.exe";
+    if (n == 0 || n >= MAX_PATH)
+        return L"cmd.exe";
     return std::wstring(dir, n) + L"\\cmd.exe";
 }
 
-}  // namespace
+} // namespace
 
-RunResult runRefresh(const std::string& port, std::chrono::milliseconds limit) {
+RunResult runRefresh(const std::string& port, std::chrono::milliseconds limit)
+{
     RunResult result;
-    const std::string command = refreshCommand(port);  // ASCII only: the port is digits
+    const std::string command = refreshCommand(port); // ASCII only: the port is digits
     std::wstring commandLine = L"cmd.exe /c " + std::wstring(command.begin(), command.end());
     const std::wstring interpreter = interpreterPath();
 
@@ -46,8 +51,8 @@ RunResult runRefresh(const std::string& port, std::chrono::milliseconds limit) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &process))
         return result;
     Handle processHandle(process.hProcess);
     Handle threadHandle(process.hThread);
@@ -73,4 +78,4 @@ RunResult runRefresh(const std::string& port, std::chrono::milliseconds limit) {
     return result;
 }
 
-}  // namespace skelby
+} // namespace skelby

@@ -6,14 +6,18 @@
 
 #include <string>
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     std::wstring url;
     for (int i = 1; i < argc; ++i)
-        if (std::wstring(argv[i]).rfind(L"http://", 0) == 0) url = argv[i];
+        if (std::wstring(argv[i]).rfind(L"http://", 0) == 0)
+            url = argv[i];
     const std::wstring prefix = L"http://127.0.0.1:";
-    if (url.rfind(prefix, 0) != 0) return 3;
+    if (url.rfind(prefix, 0) != 0)
+        return 3;
     const std::size_t slash = url.find(L'/', prefix.size());
-    if (slash == std::wstring::npos) return 3;
+    if (slash == std::wstring::npos)
+        return 3;
     const std::wstring portText = url.substr(prefix.size(), slash - prefix.size());
     const std::string target(url.begin() + static_cast<std::ptrdiff_t>(slash), url.end());
     const int port = _wtoi(portText.c_str());
@@ -25,9 +29,10 @@ int wmain(int argc, wchar_t** argv) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<u_short>(port));
-    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 7;
-    const std::string request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                std::string(portText.begin(), portText.end()) +
+    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return 7;
+    const std::string request = "POST " + target +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::string(portText.begin(), portText.end()) +
                                 "\r\nUser-Agent: curl-double\r\nAccept: */*\r\n\r\n";
     send(s, request.data(), static_cast<int>(request.size()), 0);
     std::string reply;

@@ -22,26 +22,31 @@ using skelby_test::Listener;
 
 namespace {
 
-std::string command(int port) {
-    return "curl.exe -X POST http://127.0.0.1:" + std::to_string(port) + "/KLEMA/Marrowby/Platform/V1/Language/UpdateList\n";
+std::string command(int port)
+{
+    return "curl.exe -X POST http://127.0.0.1:" + std::to_string(port) +
+           "/KLEMA/Marrowby/Platform/V1/Language/UpdateList\n";
 }
 
 class SkelbyLimits : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() / ("skelby-limits-" + std::to_string(getpid()));
         fs::create_directories(dir_ / "conf");
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    void writeConfiguration(int httpPort, int http2Port) {
+    void writeConfiguration(int httpPort, int http2Port)
+    {
         std::ofstream(dir_ / "conf" / "nginx_upstream.conf", std::ios::binary)
             << "upstream http_backend {\n server 127.0.0.1:" << httpPort << ";\n}\n"
             << "upstream http2_backend {\n server 127.0.0.1:" << http2Port << ";\n}\n";
     }
 
     // Runs the refresh with `limits`; returns the exit code, fills `out` and `took`.
-    int run(const skelby::Limits& limits, std::string& out, std::chrono::milliseconds& took) {
+    int run(const skelby::Limits& limits, std::string& out, std::chrono::milliseconds& took)
+    {
         const fs::path outPath = dir_ / "out.txt";
         std::FILE* file = std::fopen(outPath.string().c_str(), "wb");
         const auto start = std::chrono::steady_clock::now();
@@ -56,20 +61,23 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(SkelbyLimits, ServiceThatNeverAnswers) {
+TEST_F(SkelbyLimits, ServiceThatNeverAnswers)
+{
     Listener silent(Listener::Mode::Silent), answering;
     writeConfiguration(silent.port(), answering.port());
     std::string out;
     std::chrono::milliseconds took;
     EXPECT_EQ(run({1000ms, 10000ms}, out, took), skelby::kExitPostFailed);
-    EXPECT_EQ(out, command(silent.port()) + "failed: no answer within 1000 ms, request ended\n" + command(answering.port()));
-    EXPECT_EQ(silent.requests().size(), 1u);      // the request did arrive
-    EXPECT_EQ(answering.requests().size(), 1u);   // and the next port was still posted
+    EXPECT_EQ(out,
+              command(silent.port()) + "failed: no answer within 1000 ms, request ended\n" + command(answering.port()));
+    EXPECT_EQ(silent.requests().size(), 1u);    // the request did arrive
+    EXPECT_EQ(answering.requests().size(), 1u); // and the next port was still posted
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 5000ms);
 }
 
-TEST_F(SkelbyLimits, WholeRunIsBounded) {
+TEST_F(SkelbyLimits, WholeRunIsBounded)
+{
     Listener first(Listener::Mode::Silent), second(Listener::Mode::Silent);
     writeConfiguration(first.port(), second.port());
     std::string out;
@@ -85,7 +93,8 @@ TEST_F(SkelbyLimits, WholeRunIsBounded) {
     EXPECT_LT(took, 3500ms);
 }
 
-TEST_F(SkelbyLimits, ServiceDown) {
+TEST_F(SkelbyLimits, ServiceDown)
+{
     const int down = skelby_test::closedPort();
     Listener answering;
     writeConfiguration(down, answering.port());
@@ -96,7 +105,8 @@ TEST_F(SkelbyLimits, ServiceDown) {
     EXPECT_EQ(answering.requests().size(), 1u);
 }
 
-TEST_F(SkelbyLimits, AnsweredRequestsSucceed) {
+TEST_F(SkelbyLimits, AnsweredRequestsSucceed)
+{
     Listener a, b;
     writeConfiguration(a.port(), b.port());
     std::string out;
@@ -109,7 +119,8 @@ TEST_F(SkelbyLimits, AnsweredRequestsSucceed) {
 }
 
 #ifndef _WIN32
-TEST_F(SkelbyLimits, CurlMissing) {
+TEST_F(SkelbyLimits, CurlMissing)
+{
     Listener a, b;
     writeConfiguration(a.port(), b.port());
     const std::string path = std::getenv("PATH");
@@ -124,4 +135,4 @@ TEST_F(SkelbyLimits, CurlMissing) {
 }
 #endif
 
-}  // namespace
+} // namespace

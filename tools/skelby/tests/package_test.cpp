@@ -18,21 +18,27 @@ namespace {
 
 std::wstring gCurl;
 
-std::wstring tempFolder() {
+std::wstring tempFolder()
+{
     wchar_t buffer[MAX_PATH];
     GetTempPathW(MAX_PATH, buffer);
     return std::wstring(buffer) + L"skelby package test " + std::to_wstring(GetCurrentProcessId()) + L"\\";
 }
 
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-void removeTree(const std::wstring& folder) {
+void removeTree(const std::wstring& folder)
+{
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
+            if (name == L"." || name == L"..")
+                continue;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 removeTree(folder + L"\\" + name);
             else
@@ -43,7 +49,8 @@ void removeTree(const std::wstring& folder) {
     RemoveDirectoryW(folder.c_str());
 }
 
-void makeFolders(const std::wstring& path) {
+void makeFolders(const std::wstring& path)
+{
     for (std::size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
         CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
     CreateDirectoryW(path.c_str(), nullptr);
@@ -55,7 +62,8 @@ struct RunResult {
 };
 
 // Runs the interpreter as the installer does (hidden, waited for); collects its standard output.
-RunResult runAsInstaller(const std::wstring& folder, const std::wstring& parameter) {
+RunResult runAsInstaller(const std::wstring& folder, const std::wstring& parameter)
+{
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
@@ -83,7 +91,8 @@ RunResult runAsInstaller(const std::wstring& folder, const std::wstring& paramet
     }
     char buffer[4096];
     DWORD n;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) run.out.append(buffer, n);
+    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        run.out.append(buffer, n);
     CloseHandle(readEnd);
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     GetExitCodeProcess(process.hProcess, &run.exitCode);
@@ -92,11 +101,14 @@ RunResult runAsInstaller(const std::wstring& folder, const std::wstring& paramet
     return run;
 }
 
-std::string command(int port) {
-    return "curl.exe -X POST http://127.0.0.1:" + std::to_string(port) + "/KLEMA/Marrowby/Platform/V1/Language/UpdateList\r\n";
+std::string command(int port)
+{
+    return "curl.exe -X POST http://127.0.0.1:" + std::to_string(port) +
+           "/KLEMA/Marrowby/Platform/V1/Language/UpdateList\r\n";
 }
 
-void expectRefreshRequest(const std::vector<Request>& requests, int port) {
+void expectRefreshRequest(const std::vector<Request>& requests, int port)
+{
     ASSERT_EQ(requests.size(), 1u);
     const Request& r = requests[0];
     EXPECT_EQ(r.method, "POST");
@@ -108,7 +120,8 @@ void expectRefreshRequest(const std::vector<Request>& requests, int port) {
 
 class SkelbyPackage : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         temp_ = tempFolder();
         removeTree(temp_.substr(0, temp_.size() - 1));
         folder_ = temp_ + L"Skelby";
@@ -131,7 +144,8 @@ protected:
     }
     void TearDown() override { removeTree(temp_.substr(0, temp_.size() - 1)); }
 
-    void writeConfiguration(const std::string& httpServer, const std::string& http2Server) {
+    void writeConfiguration(const std::string& httpServer, const std::string& http2Server)
+    {
         std::ofstream(std::filesystem::path(conf_ + L"\\nginx_upstream.conf"), std::ios::binary)
             << "upstream http_backend {\r\n    server " << httpServer << ";\r\n}\r\n"
             << "upstream http2_backend {\r\n    server " << http2Server << ";\r\n}\r\n";
@@ -141,7 +155,8 @@ protected:
     std::wstring temp_, folder_, conf_;
 };
 
-TEST_F(SkelbyPackage, PostsToBothPorts) {
+TEST_F(SkelbyPackage, PostsToBothPorts)
+{
     Listener http, http2;
     writeConfiguration("127.0.0.1:" + http.portText(), "127.0.0.1:" + http2.portText());
     const RunResult run = runAsInstaller(folder_, quotedConf());
@@ -152,26 +167,30 @@ TEST_F(SkelbyPackage, PostsToBothPorts) {
     expectRefreshRequest(http2.waitFor(1, std::chrono::seconds(30)), http2.port());
 }
 
-TEST_F(SkelbyPackage, InterpreterTextNeverRuns) {
+TEST_F(SkelbyPackage, InterpreterTextNeverRuns)
+{
     Listener http2;
     writeConfiguration("127.0.0.1:80&echo,pwned>x&rem1", "127.0.0.1:" + http2.portText());
     const RunResult run = runAsInstaller(folder_, quotedConf());
-    EXPECT_EQ(run.out, "skipped: \"80&echo,pwned>x&rem1\" is not a port number from 1 to 65535\r\n" + command(http2.port()));
+    EXPECT_EQ(run.out,
+              "skipped: \"80&echo,pwned>x&rem1\" is not a port number from 1 to 65535\r\n" + command(http2.port()));
     EXPECT_EQ(run.exitCode, 1u);
     expectRefreshRequest(http2.waitFor(1, std::chrono::seconds(30)), http2.port());
     EXPECT_FALSE(exists(folder_ + L"\\x"));
     EXPECT_FALSE(exists(folder_ + L"\\pwned"));
 }
 
-TEST_F(SkelbyPackage, MissingConfiguration) {
+TEST_F(SkelbyPackage, MissingConfiguration)
+{
     const RunResult run = runAsInstaller(folder_, L"\"" + temp_ + L"no such folder\"");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);
 }
 
-}  // namespace
+} // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: skelby_package_test <curl.exe>\n");

@@ -26,11 +26,13 @@ struct RunResult {
     std::string out;
 };
 
-RunResult runSkelby(const std::vector<std::string>& args, const fs::path& cwd) {
+RunResult runSkelby(const std::vector<std::string>& args, const fs::path& cwd)
+{
     std::vector<std::string> all{gProgram};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
+    for (std::string& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
@@ -49,7 +51,8 @@ RunResult runSkelby(const std::vector<std::string>& args, const fs::path& cwd) {
     EXPECT_EQ(spawned, 0);
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        run.out.append(buffer, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -57,16 +60,20 @@ RunResult runSkelby(const std::vector<std::string>& args, const fs::path& cwd) {
     return run;
 }
 
-std::string command(const std::string& port) {
+std::string command(const std::string& port)
+{
     return "curl.exe -X POST http://127.0.0.1:" + port + "/KLEMA/Marrowby/Platform/V1/Language/UpdateList\n";
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
-void expectRefreshRequest(const Request& r, int port) {
+void expectRefreshRequest(const Request& r, int port)
+{
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.target, "/KLEMA/Marrowby/Platform/V1/Language/UpdateList");
     EXPECT_EQ(r.version, "HTTP/1.1");
@@ -78,25 +85,30 @@ void expectRefreshRequest(const Request& r, int port) {
 
 class SkelbyProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() / ("skelby-test-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "conf");
     }
     void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& name, const std::string& text) {
+    void write(const std::string& name, const std::string& text)
+    {
         std::ofstream(dir_ / "conf" / name, std::ios::binary) << text;
     }
     fs::path dir_;
 };
 
-std::string blocks(const std::string& httpServer, const std::string& http2Server) {
+std::string blocks(const std::string& httpServer, const std::string& http2Server)
+{
     return "http {\n    upstream http_backend {\n        server " + httpServer +
-           ";\n        keepalive 16;\n    }\n    upstream http2_backend {\n        server " + http2Server + ";\n    }\n}\n";
+           ";\n        keepalive 16;\n    }\n    upstream http2_backend {\n        server " + http2Server +
+           ";\n    }\n}\n";
 }
 
-TEST_F(SkelbyProgram, ArgumentCount) {
+TEST_F(SkelbyProgram, ArgumentCount)
+{
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "b"}}) {
         const RunResult run = runSkelby(args, dir_);
         EXPECT_EQ(run.out, "fail\n");
@@ -111,35 +123,68 @@ struct Case {
     std::map<std::string, std::string> files;
     int exitCode;
     std::string out;
-    std::vector<char> posts;  // 'A' or 'B', in arrival order
+    std::vector<char> posts; // 'A' or 'B', in arrival order
 };
 
-TEST_F(SkelbyProgram, Cases) {
+TEST_F(SkelbyProgram, Cases)
+{
     const Case cases[] = {
         {"nginx.conf only", {{"nginx.conf", blocks("127.0.0.1:{A}", "127.0.0.1:{B}")}}, 0, "CMD{A}CMD{B}", {'A', 'B'}},
-        {"nginx_upstream.conf preferred", {{"nginx_upstream.conf", blocks("127.0.0.1:{A}", "127.0.0.1:{B}")}, {"nginx.conf", blocks("h:{B}", "h:{A}")}},
-         0, "CMD{A}CMD{B}", {'A', 'B'}},
-        {"nginx_upstream.conf without upstreams, good nginx.conf", {{"nginx_upstream.conf", "# empty\n"}, {"nginx.conf", blocks("h:{A}", "h:{B}")}},
-         255, "", {}},
-        {"empty nginx_upstream.conf", {{"nginx_upstream.conf", ""}, {"nginx.conf", blocks("h:{A}", "h:{B}")}}, 255, "", {}},
+        {"nginx_upstream.conf preferred",
+         {{"nginx_upstream.conf", blocks("127.0.0.1:{A}", "127.0.0.1:{B}")}, {"nginx.conf", blocks("h:{B}", "h:{A}")}},
+         0,
+         "CMD{A}CMD{B}",
+         {'A', 'B'}},
+        {"nginx_upstream.conf without upstreams, good nginx.conf",
+         {{"nginx_upstream.conf", "# empty\n"}, {"nginx.conf", blocks("h:{A}", "h:{B}")}},
+         255,
+         "",
+         {}},
+        {"empty nginx_upstream.conf",
+         {{"nginx_upstream.conf", ""}, {"nginx.conf", blocks("h:{A}", "h:{B}")}},
+         255,
+         "",
+         {}},
         {"no configuration", {}, 255, "", {}},
-        {"http2 block first, later block wins", {{"nginx.conf", "upstream http2_backend {server h:{B};}\nupstream http_backend {server h:{DEAD};}\n#upstream http_backend {\n server h:{A};\n}\n"}},
-         0, "CMD{A}CMD{B}", {'A', 'B'}},
+        {"http2 block first, later block wins",
+         {{"nginx.conf",
+           "upstream http2_backend {server h:{B};}\nupstream http_backend {server h:{DEAD};}\n#upstream http_backend {\n server h:{A};\n}\n"}},
+         0,
+         "CMD{A}CMD{B}",
+         {'A', 'B'}},
         {"only http_backend", {{"nginx.conf", "upstream http_backend {\n server 127.0.0.1:{A};\n}\n"}}, 255, "", {}},
         {"no ports", {{"nginx.conf", blocks("127.0.0.1", "127.0.0.1")}}, 0, "", {}},
         {"same port twice", {{"nginx.conf", blocks("127.0.0.1:{A}", "127.0.0.1:{A}")}}, 0, "CMD{A}CMD{A}", {'A', 'A'}},
-        {"text after a blank is not part of the port", {{"nginx.conf", blocks("127.0.0.1:{A}&echo pwned>x", "127.0.0.1:{B}")}},
-         0, "CMD{A}CMD{B}", {'A', 'B'}},
-        {"interpreter text in the port", {{"nginx.conf", blocks("127.0.0.1:80&echo,pwned>x&rem1", "127.0.0.1:{B}")}},
-         1, "skipped: \"80&echo,pwned>x&rem1\" is not a port number from 1 to 65535\nCMD{B}", {'B'}},
-        {"comment ending in a digit", {{"nginx.conf", blocks("127.0.0.1:{A};#5", "127.0.0.1:{B}")}},
-         1, "skipped: \"{A};#5\" is not a port number from 1 to 65535\nCMD{B}", {'B'}},
-        {"bracketed IPv6 address", {{"nginx.conf", blocks("[::1]:{A}", "127.0.0.1:{B}")}},
-         1, "skipped: \":1]:{A}\" is not a port number from 1 to 65535\nCMD{B}", {'B'}},
-        {"port out of range", {{"nginx.conf", blocks("127.0.0.1:{A}", "127.0.0.1:65536")}},
-         1, "CMD{A}skipped: \"65536\" is not a port number from 1 to 65535\n", {'A'}},
-        {"service down on the first port", {{"nginx.conf", blocks("127.0.0.1:{DEAD}", "127.0.0.1:{B}")}},
-         1, "CMD{DEAD}failed: curl ended with exit code 7\nCMD{B}", {'B'}},
+        {"text after a blank is not part of the port",
+         {{"nginx.conf", blocks("127.0.0.1:{A}&echo pwned>x", "127.0.0.1:{B}")}},
+         0,
+         "CMD{A}CMD{B}",
+         {'A', 'B'}},
+        {"interpreter text in the port",
+         {{"nginx.conf", blocks("127.0.0.1:80&echo,pwned>x&rem1", "127.0.0.1:{B}")}},
+         1,
+         "skipped: \"80&echo,pwned>x&rem1\" is not a port number from 1 to 65535\nCMD{B}",
+         {'B'}},
+        {"comment ending in a digit",
+         {{"nginx.conf", blocks("127.0.0.1:{A};#5", "127.0.0.1:{B}")}},
+         1,
+         "skipped: \"{A};#5\" is not a port number from 1 to 65535\nCMD{B}",
+         {'B'}},
+        {"bracketed IPv6 address",
+         {{"nginx.conf", blocks("[::1]:{A}", "127.0.0.1:{B}")}},
+         1,
+         "skipped: \":1]:{A}\" is not a port number from 1 to 65535\nCMD{B}",
+         {'B'}},
+        {"port out of range",
+         {{"nginx.conf", blocks("127.0.0.1:{A}", "127.0.0.1:65536")}},
+         1,
+         "CMD{A}skipped: \"65536\" is not a port number from 1 to 65535\n",
+         {'A'}},
+        {"service down on the first port",
+         {{"nginx.conf", blocks("127.0.0.1:{DEAD}", "127.0.0.1:{B}")}},
+         1,
+         "CMD{DEAD}failed: curl ended with exit code 7\nCMD{B}",
+         {'B'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,7 +200,8 @@ TEST_F(SkelbyProgram, Cases) {
             text = replaceAll(text, "{B}", b.portText());
             return replaceAll(text, "{DEAD}", dead);
         };
-        for (const auto& [name, text] : c.files) write(name, fill(text));
+        for (const auto& [name, text] : c.files)
+            write(name, fill(text));
 
         const RunResult run = runSkelby({(dir_ / "conf").string()}, dir_);
         EXPECT_EQ(run.exitCode, c.exitCode);
@@ -173,22 +219,25 @@ TEST_F(SkelbyProgram, Cases) {
         }
         std::sort(arrivals.begin(), arrivals.end());
         std::vector<char> posts;
-        for (const auto& arrival : arrivals) posts.push_back(arrival.second);
+        for (const auto& arrival : arrivals)
+            posts.push_back(arrival.second);
         EXPECT_EQ(posts, c.posts);
         EXPECT_FALSE(fs::exists(dir_ / "x"));
     }
 }
 
-TEST_F(SkelbyProgram, FolderIsNotAFile) {
+TEST_F(SkelbyProgram, FolderIsNotAFile)
+{
     write("nginx.conf", blocks("h:1", "h:2"));
     const RunResult run = runSkelby({(dir_ / "conf" / "nginx.conf").string()}, dir_);
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(run.out, "");
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: skelby_refresh_test <Skelby program>\n");

@@ -13,7 +13,7 @@ TEST(CommandLine, WhatEachKindOfValueMayHold)
         bool word;
         bool arguments;
     } cases[] = {
-        {"C:\\Program Files (x86)\\Vendor", true, false, false},   // parentheses only inside quotes
+        {"C:\\Program Files (x86)\\Vendor", true, false, false}, // parentheses only inside quotes
         {"\"C:\\Program Files (x86)\\Vendor\"", false, false, true},
         {"Skelby.bat", true, true, true},
         // As a text of arguments it is a bare word and one quoted value: inert.

@@ -28,7 +28,8 @@ TEST(Conversion, FollowsTheAnsiCodePage)
     EXPECT_EQ(Base::CStringToString(CString(native)), narrow);
 
     // What the code page cannot hold becomes its default character; the rest is kept.
-    const std::string lossy = Base::WStringToString(L"a\x0416" L"b");   // Cyrillic in neither page
+    const std::string lossy = Base::WStringToString(L"a\x0416"
+                                                    L"b"); // Cyrillic in neither page
     EXPECT_EQ(lossy.front(), 'a');
     EXPECT_EQ(lossy.back(), 'b');
     EXPECT_GE(lossy.size(), 3u);

@@ -29,9 +29,16 @@ TEST(FileUtils, ValidInstallPaths)
         const char* path;
         bool valid;
     } cases[] = {
-        {"D:\\Program Files (x86)\\Data", true}, {"cData", true},    {"C:\\", false},   {"A:\\x", false},
-        {"C:/x", false},                         {"C:\\a:b", false}, {"C:\\[x]", false}, {"C:\\d\xc3\xa9j\xc3\xa0", false},
-        {"z:\\a_b-c.d/e", true},                 {"", false},
+        {"D:\\Program Files (x86)\\Data", true},
+        {"cData", true},
+        {"C:\\", false},
+        {"A:\\x", false},
+        {"C:/x", false},
+        {"C:\\a:b", false},
+        {"C:\\[x]", false},
+        {"C:\\d\xc3\xa9j\xc3\xa0", false},
+        {"z:\\a_b-c.d/e", true},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CFileUtils::IsValidPath(c.path), c.valid) << c.path;
@@ -44,7 +51,7 @@ TEST(FileUtils, CreateMultiDirWithMixedSeparators)
     EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a"));
     EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a\\b"));
     EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a\\b\\c"));
-    EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a\\b\\c\\"));   // a trailing separator still names it
+    EXPECT_TRUE(CFileUtils::IsFileExist(folder / "a\\b\\c\\")); // a trailing separator still names it
     EXPECT_FALSE(CFileUtils::IsFileExist(folder / "missing"));
     EXPECT_FALSE(CFileUtils::IsFileExist(""));
 }
@@ -163,9 +170,11 @@ TEST(FileUtils, TempAndWellKnownFolders)
 TEST(FileUtils, UserDataFolderNames)
 {
     Base::SetProductIdentity("Tavlin", 0, "Site");
-    EXPECT_EQ(CFileUtils::GetUserDataFolderNames(), std::make_pair(std::string("Tavlin Site"), std::string("Tavlin Client")));
+    EXPECT_EQ(CFileUtils::GetUserDataFolderNames(),
+              std::make_pair(std::string("Tavlin Site"), std::string("Tavlin Client")));
     Base::SetProductIdentity("Tavlin", 2, "ADS");
-    EXPECT_EQ(CFileUtils::GetUserDataFolderNames(), std::make_pair(std::string("Tavlin ADS"), std::string("Tavlin ADS Client")));
+    EXPECT_EQ(CFileUtils::GetUserDataFolderNames(),
+              std::make_pair(std::string("Tavlin ADS"), std::string("Tavlin ADS Client")));
     EXPECT_EQ(CFileUtils::GetUserDataDir(), "C:\\Users\\Public\\Tavlin ADS");
     Base::SetProductIdentity("Tavlin", 10, "");
     EXPECT_EQ(CFileUtils::GetUserDataFolderName(), "Tavlin");

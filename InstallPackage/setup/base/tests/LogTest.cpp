@@ -78,7 +78,7 @@ TEST(Log, WriterKeepsOrderAndWritesEarlyLinesFirst)
     TestFolder folder;
     Base::CLog log;
     log.AddLog("before the folder");
-    log.SetLogDir(folder / "a/b");                    // created with its parents
+    log.SetLogDir(folder / "a/b"); // created with its parents
     EXPECT_TRUE(Base::CFileUtils::IsFileExist(folder / "a/b"));
     log.AddLog("before the writer");
     std::thread writer(&Base::CLog::Run, &log);

@@ -112,9 +112,11 @@ TEST_F(PortCheck, PortsHeldByAnotherProcessAreUsedWithTheirOwner)
         ASSERT_NE(holder.port(), 0) << mode;
         const int type = std::string(mode) == "hold-tcp" ? CPortCheck::kTcp : CPortCheck::kUdp;
         EXPECT_TRUE(CPortCheck::GetInstance()->CheckPort(holder.port(), type)) << mode;
-        EXPECT_TRUE(LogHas(CPortCheck::StringFormat("port [%d] was used by proecess pid[%d].", holder.port(), holder.pid())));
+        EXPECT_TRUE(
+            LogHas(CPortCheck::StringFormat("port [%d] was used by proecess pid[%d].", holder.port(), holder.pid())));
         // Only the table of the asked type counts; type 3 reads none.
-        EXPECT_FALSE(CPortCheck::GetInstance()->CheckPort(holder.port(), type == CPortCheck::kTcp ? CPortCheck::kUdp : CPortCheck::kTcp));
+        EXPECT_FALSE(CPortCheck::GetInstance()->CheckPort(holder.port(), type == CPortCheck::kTcp ? CPortCheck::kUdp
+                                                                                                  : CPortCheck::kTcp));
         EXPECT_FALSE(CPortCheck::GetInstance()->CheckPort(holder.port(), 3));
     }
 }
@@ -133,7 +135,7 @@ TEST_F(PortCheck, ListenersOnAnyAddressCountIPv6OnlyDoesNot)
         if (row.localPort == anyPort) {
             found = true;
             EXPECT_EQ(row.localAddress, "0.0.0.0");
-            EXPECT_EQ(row.state, 2);   // listening
+            EXPECT_EQ(row.state, 2); // listening
             EXPECT_EQ(row.remotePort, 0);
             EXPECT_EQ(row.processId, static_cast<int>(GetCurrentProcessId()));
         }

@@ -18,7 +18,10 @@
 #include "CrashDump.h"
 
 namespace {
-LONG WINAPI OtherFilter(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+LONG WINAPI OtherFilter(EXCEPTION_POINTERS*)
+{
+    return EXCEPTION_EXECUTE_HANDLER;
+}
 
 int HoldPort(bool tcp)
 {

@@ -55,18 +55,35 @@ TEST(ProcessRunner, ValuesThatCmdCannotCarryAreRefusedAndNothingRuns)
         bool (*run)(const std::string& bad, const std::string& folder);
         std::string bad;
     } cases[] = {
-        {"batch folder", [](const std::string& b, const std::string&) { return CFileUtils::WaitForBatch(b, "run.bat", 5000); }, inject},
-        {"batch folder %", [](const std::string& b, const std::string&) { return CFileUtils::WaitForBatch(b, "run.bat", 5000); }, "%COMSPEC%"},
-        {"batch name", [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatch(f, b, 5000); }, bare},
-        {"batch parameter", [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatchWithParam(f, "run.bat", b); }, "x & echo pwned > " + pwned},
-        {"batch parameter quote", [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatchWithParam(f, "run.bat", b); }, "\"" + inject + "\""},
-        {"batch parameter %", [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatchWithParam(f, "run.bat", b); }, "\"%COMSPEC%\""},
-        {"command", [](const std::string& b, const std::string&) { return CFileUtils::WaitForCmdLine(b, 5000); }, "echo pwned > " + pwned},
-        {"command %", [](const std::string& b, const std::string&) { return CFileUtils::WaitForCmdLine(b, 5000); }, "echo %COMSPEC%"},
-        {"move source", [](const std::string& b, const std::string& f) { return CFileUtils::CmdMoveDir(b, f + "\\moved"); }, inject},
-        {"move target", [](const std::string& b, const std::string& f) { return CFileUtils::CmdMoveDir(f, b); }, "%TEMP%"},
-        {"copy source", [](const std::string& b, const std::string& f) { return CFileUtils::CopyFileToDir(b, f); }, inject},
-        {"copy target", [](const std::string& b, const std::string& f) { return CFileUtils::CopyFileToDir(f + "\\run.bat", b); }, "C:\\a\r\nb"},
+        {"batch folder",
+         [](const std::string& b, const std::string&) { return CFileUtils::WaitForBatch(b, "run.bat", 5000); }, inject},
+        {"batch folder %",
+         [](const std::string& b, const std::string&) { return CFileUtils::WaitForBatch(b, "run.bat", 5000); },
+         "%COMSPEC%"},
+        {"batch name", [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatch(f, b, 5000); },
+         bare},
+        {"batch parameter",
+         [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatchWithParam(f, "run.bat", b); },
+         "x & echo pwned > " + pwned},
+        {"batch parameter quote",
+         [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatchWithParam(f, "run.bat", b); },
+         "\"" + inject + "\""},
+        {"batch parameter %",
+         [](const std::string& b, const std::string& f) { return CFileUtils::WaitForBatchWithParam(f, "run.bat", b); },
+         "\"%COMSPEC%\""},
+        {"command", [](const std::string& b, const std::string&) { return CFileUtils::WaitForCmdLine(b, 5000); },
+         "echo pwned > " + pwned},
+        {"command %", [](const std::string& b, const std::string&) { return CFileUtils::WaitForCmdLine(b, 5000); },
+         "echo %COMSPEC%"},
+        {"move source",
+         [](const std::string& b, const std::string& f) { return CFileUtils::CmdMoveDir(b, f + "\\moved"); }, inject},
+        {"move target", [](const std::string& b, const std::string& f) { return CFileUtils::CmdMoveDir(f, b); },
+         "%TEMP%"},
+        {"copy source", [](const std::string& b, const std::string& f) { return CFileUtils::CopyFileToDir(b, f); },
+         inject},
+        {"copy target",
+         [](const std::string& b, const std::string& f) { return CFileUtils::CopyFileToDir(f + "\\run.bat", b); },
+         "C:\\a\r\nb"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(c.run(c.bad, root.path())) << c.what;
@@ -94,7 +111,8 @@ TEST(ProcessRunner, TimeOutEndsTheWholeTree)
     ASSERT_TRUE(CopyHelperAs(root / "tree_sleeper.exe"));
     // The grandchild says when it runs, so the time-out is known to meet it alive.
     HANDLE running = CreateEventW(nullptr, TRUE, FALSE, L"ProcessTestsSleeperRuns");
-    WriteAll(root / "long.bat", "@tree_sleeper.exe sleep 60000 ProcessTestsSleeperRuns\r\n@echo finished> finished.txt\r\n");
+    WriteAll(root / "long.bat",
+             "@tree_sleeper.exe sleep 60000 ProcessTestsSleeperRuns\r\n@echo finished> finished.txt\r\n");
 
     const DWORD begin = GetTickCount();
     bool result = true;

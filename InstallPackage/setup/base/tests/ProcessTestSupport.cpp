@@ -58,8 +58,14 @@ std::string ProgramDir()
     return dir.substr(0, dir.find_last_of('\\') + 1);
 }
 
-std::string HelperPath() { return ProgramDir() + "process_helper.exe"; }
-std::string ServicePath() { return ProgramDir() + "process_service.exe"; }
+std::string HelperPath()
+{
+    return ProgramDir() + "process_helper.exe";
+}
+std::string ServicePath()
+{
+    return ProgramDir() + "process_service.exe";
+}
 
 bool LogHas(const std::string& text)
 {
@@ -97,7 +103,10 @@ int CountProcesses(const wchar_t* exeName)
     return count;
 }
 
-bool IsProcessRunning(const wchar_t* exeName) { return CountProcesses(exeName) > 0; }
+bool IsProcessRunning(const wchar_t* exeName)
+{
+    return CountProcesses(exeName) > 0;
+}
 
 Captured RunAndCapture(const std::string& commandLine, const wchar_t* environment)
 {
@@ -117,9 +126,9 @@ Captured RunAndCapture(const std::string& commandLine, const wchar_t* environmen
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     PROCESS_INFORMATION process = {};
-    result.started = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE,
-                                    environment ? CREATE_UNICODE_ENVIRONMENT : 0,
-                                    const_cast<wchar_t*>(environment), nullptr, &startup, &process) != 0;
+    result.started =
+        CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, environment ? CREATE_UNICODE_ENVIRONMENT : 0,
+                       const_cast<wchar_t*>(environment), nullptr, &startup, &process) != 0;
     CloseHandle(writeEnd);
     if (result.started) {
         char chunk[512];
@@ -154,7 +163,8 @@ std::string ReadAll(const std::string& path)
 
 void WriteAll(const std::string& path, const std::string& text)
 {
-    HANDLE file = CreateFileW(Base::StringToWString(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file =
+        CreateFileW(Base::StringToWString(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
@@ -185,9 +195,10 @@ TestService::TestService(const std::string& name, unsigned startDelayMs) : m_nam
         return;
     Remove(manager);
     const std::wstring binary = L"\"" + Base::StringToWString(ServicePath()) + L"\" " + std::to_wstring(startDelayMs);
-    SC_HANDLE service = CreateServiceW(manager, Base::StringToWString(name).c_str(), Base::StringToWString(name).c_str(),
-                                       SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                       SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    SC_HANDLE service =
+        CreateServiceW(manager, Base::StringToWString(name).c_str(), Base::StringToWString(name).c_str(),
+                       SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                       binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
     m_created = service != nullptr;
     if (service)
         CloseServiceHandle(service);

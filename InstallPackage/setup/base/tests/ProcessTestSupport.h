@@ -7,9 +7,9 @@
 
 namespace ProcessTests {
 
-std::string ProgramDir();        // folder of the test program, with a trailing backslash
-std::string HelperPath();        // process_helper.exe
-std::string ServicePath();       // process_service.exe
+std::string ProgramDir();  // folder of the test program, with a trailing backslash
+std::string HelperPath();  // process_helper.exe
+std::string ServicePath(); // process_service.exe
 
 // Waits (up to a few seconds) until a line of this run's log holds the text; the log is written by
 // the logger's own thread.

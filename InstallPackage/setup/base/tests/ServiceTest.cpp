@@ -29,7 +29,7 @@ TEST(ServerManager, StartStopAndReconfigureAServiceOfOurOwn)
     bool result = false;
     const DWORD start = MillisecondsOf(&CServerManager::startService, "ProcessTestsService", result);
     EXPECT_TRUE(result);
-    EXPECT_GE(start, 900u);   // the first poll sleeps its second before it answers
+    EXPECT_GE(start, 900u); // the first poll sleeps its second before it answers
     EXPECT_TRUE(manager->isServiceRunning("ProcessTestsService"));
     EXPECT_TRUE(LogHas("start ProcessTestsService service"));
 
@@ -40,7 +40,7 @@ TEST(ServerManager, StartStopAndReconfigureAServiceOfOurOwn)
     EXPECT_TRUE(manager->setStartType("ProcessTestsService", true));
     EXPECT_EQ(service.StartType(), static_cast<DWORD>(SERVICE_AUTO_START));
     EXPECT_TRUE(manager->setStartType("ProcessTestsService", false));
-    EXPECT_TRUE(manager->setStartType("ProcessTestsService", false));   // the same type again
+    EXPECT_TRUE(manager->setStartType("ProcessTestsService", false)); // the same type again
     EXPECT_EQ(service.StartType(), static_cast<DWORD>(SERVICE_DEMAND_START));
 
     // Marked for deletion while it runs: a second deletion is still a success.

@@ -46,7 +46,7 @@ TEST_F(SevenZip, UnpacksWithFoldersIntoAPathWithBlanksAndNonAscii)
     CFileUtils::CreateMultiDir(output);
     if (!CFileUtils::IsFileExist(output))
         GTEST_SKIP() << "the Linux locale of this run cannot hold non-ASCII file names";
-    CFileUtils::delFolder(CString(Base::StringToWString(output)), false);   // 7-Zip makes it
+    CFileUtils::delFolder(CString(Base::StringToWString(output)), false); // 7-Zip makes it
     EXPECT_TRUE(CFileUtils::unrarFile(output, m_folder / "sample.7z"));
     EXPECT_EQ(ReadAll(output + "\\top.txt"), "top level");
     EXPECT_EQ(ReadAll(output + "\\folder with blanks\\nested.txt"), "nested file");
@@ -57,7 +57,7 @@ TEST_F(SevenZip, UnpacksWithFoldersIntoAPathWithBlanksAndNonAscii)
 
 TEST_F(SevenZip, ReplacesExistingFilesWithoutAsking)
 {
-    const std::string output = m_folder / "existing\\";   // a trailing backslash as well
+    const std::string output = m_folder / "existing\\"; // a trailing backslash as well
     CFileUtils::CreateMultiDir(output);
     WriteAll(output + "top.txt", "old content");
     EXPECT_TRUE(CFileUtils::unrarFile(output, m_folder / "sample.7z"));
@@ -83,7 +83,7 @@ TEST_F(SevenZip, ProgramIsWrittenOnceAndItsAbsenceIsAnError)
 {
     const std::string program = CFileUtils::GetTempDir() + "7za.exe";
     ASSERT_TRUE(DeleteFileA(program.c_str()));
-    CFileUtils::liberate7zaExe();   // a second call writes nothing
+    CFileUtils::liberate7zaExe(); // a second call writes nothing
     EXPECT_FALSE(CFileUtils::IsFileExist(program));
 
     // cmd says that it cannot find the program, but not with "ERROR": the line is added.

@@ -116,7 +116,7 @@ TEST(TargetExeController, StopServerProcessesByProductType)
     CTargetExeController controller(root.path());
     EXPECT_TRUE(controller.StopServerProcesses());
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
-    EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 1);   // ended; the snapshot may lag a moment
+    EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 1); // ended; the snapshot may lag a moment
 
     // The full package (type 0): the web server gets its stop command, not waited for.
     SetUp::CConfigXmlHandler::GetInstance()->SetForTest(0, "Tuvo");

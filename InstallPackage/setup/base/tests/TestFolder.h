@@ -18,8 +18,8 @@ public:
         char temp[MAX_PATH + 1] = {};
         GetTempPathA(MAX_PATH, temp);
         static int counter = 0;
-        m_path = std::string(temp) + "basetest_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(++counter);
+        m_path =
+            std::string(temp) + "basetest_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
         CreateDirectoryA(m_path.c_str(), nullptr);
 #else
         char pattern[] = "/tmp/basetest_XXXXXX";
@@ -41,7 +41,10 @@ public:
         std::filesystem::remove_all(m_path, ignored);
 #endif
     }
-    const std::string& path() const { return m_path; }
+    const std::string& path() const
+    {
+        return m_path;
+    }
     std::string operator/(const std::string& name) const
     {
 #ifdef _WIN32

@@ -27,8 +27,13 @@ TEST(Catalogue, StreamServiceNames)
         int brand, edition;
         const char* name;
     } cases[] = {
-        {1, 0, "Vantrel Professional STREAM"}, {0, 0, "Vantrel STREAM"}, {2, 1, "Vantrel Professional STREAM"},
-        {1, 2, "STREAM"}, {3, 0, ""}, {0, 3, ""}, {0, -1, ""},
+        {1, 0, "Vantrel Professional STREAM"},
+        {0, 0, "Vantrel STREAM"},
+        {2, 1, "Vantrel Professional STREAM"},
+        {1, 2, "STREAM"},
+        {3, 0, ""},
+        {0, 3, ""},
+        {0, -1, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.name, GetStreamProductName(c.brand, c.edition)) << c.brand << "/" << c.edition;

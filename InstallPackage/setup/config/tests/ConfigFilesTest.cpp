@@ -9,8 +9,10 @@ using namespace SetUp;
 namespace {
 std::string BrandFile(const std::string& productType, const std::string& extra = "")
 {
-    return "<c><ProductType><Value>" + productType + "</Value></ProductType><ProductName><Value>P</Value></ProductName>"
-           "<BrandName><Value>B</Value></BrandName><Version><Value>2.4.1</Value></Version>" + extra + "</c>";
+    return "<c><ProductType><Value>" + productType +
+           "</Value></ProductType><ProductName><Value>P</Value></ProductName>"
+           "<BrandName><Value>B</Value></BrandName><Version><Value>2.4.1</Value></Version>" +
+           extra + "</c>";
 }
 
 CConfigXmlHandler Loaded(const std::string& content)
@@ -137,7 +139,7 @@ TEST(ConfigFiles, BrokenFiles)
 {
     const char* unloadable[] = {
         "",
-        "<c><ProductType><Value>FULL</Value></ProductType>",        // truncated
+        "<c><ProductType><Value>FULL</Value></ProductType>",         // truncated
         "<c><ProductType>FULL</ProductType></c>",                    // no Value child
         "<c><ProductType><Value>Platform</Value></ProductType></c>", // unknown product type
         "not xml at all",

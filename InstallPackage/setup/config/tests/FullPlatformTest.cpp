@@ -12,7 +12,7 @@ namespace {
 const std::string kFull = g_mapProductGUID.at(0);
 const std::string kClient = g_mapProductGUID.at(1);
 const std::string kOtherBrandFull = "{CE04A0C0-1967-4A81-A470-649C787FC055}"; // compatible rule
-const std::string kOrloAds = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";       // upgrade entry
+const std::string kOrloAds = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";        // upgrade entry
 
 class FullPlatform : public ::testing::Test {
 protected:

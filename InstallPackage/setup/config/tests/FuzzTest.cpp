@@ -28,16 +28,22 @@ std::string ReadAll(const std::string& path)
 
 std::string Mutate(std::string input, std::mt19937& random)
 {
-    static const char* const pieces[] = {"<", ">", "</", "/>", "&", "&amp;", "&#x0;", "&#xD800;", "\"", "<Value>",
-                                         "</Value>", "<character key=\"", "<language>", "%", "%s", "%n", "_x64",
-                                         "\xC3", "\xFF", "\x00", "<![CDATA[", "]]>", "<!--", "{", "}", "99999999999"};
+    static const char* const pieces[] = {
+        "<",          ">",          "</",        "/>",      "&",        "&amp;",
+        "&#x0;",      "&#xD800;",   "\"",        "<Value>", "</Value>", "<character key=\"",
+        "<language>", "%",          "%s",        "%n",      "_x64",     "\xC3",
+        "\xFF",       "\x00",       "<![CDATA[", "]]>",     "<!--",     "{",
+        "}",          "99999999999"};
     const int edits = 1 + random() % 8;
     for (int i = 0; i < edits; ++i) {
         const size_t pos = input.empty() ? 0 : random() % (input.size() + 1);
         switch (random() % 5) {
         case 0: input.erase(pos, random() % 16); break;
         case 1: input.insert(pos, pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))]); break;
-        case 2: if (!input.empty() && pos < input.size()) input[pos] = static_cast<char>(random()); break;
+        case 2:
+            if (!input.empty() && pos < input.size())
+                input[pos] = static_cast<char>(random());
+            break;
         case 3: input.resize(pos); break;
         default: {
             const size_t from = input.empty() ? 0 : random() % input.size();
@@ -60,7 +66,8 @@ TEST(Fuzz, XmlReaders)
         ReadAll(SETUP_TRANSLATIONS_DIR "/package_de.xml"),
         "<l><Language><Type>de</Type><Name>Deutsch</Name></Language></l>",
     };
-    const std::string path = "/tmp/config_fuzz_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".xml";
+    const std::string path =
+        "/tmp/config_fuzz_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".xml";
     // The readers log every broken input: let the logger's writer take the lines away.
     const std::string logDir = "/tmp/config_fuzz_log";
     Base::CLog::GetInstance()->SetLogDir(logDir);

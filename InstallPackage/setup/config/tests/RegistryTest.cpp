@@ -23,7 +23,8 @@ bool RawValue(HKEY hive, const std::string& path, const wchar_t* name, DWORD& ty
         return false;
     wchar_t buffer[512] = {};
     size = sizeof(buffer);
-    const bool found = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
+    const bool found =
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
     RegCloseKey(key);
     if (text)
         *text = buffer;
@@ -90,7 +91,9 @@ TEST(Registry, WhatEachProductTypeWrites)
         registry.WriteAgentServerType(0);
         registry.WriteDataBaseServiceManager(true);
         registry.WriteInstallMode(c.type == 0 ? 1 : 0);
-        auto has = [&](const char* name) { return !registry.ReadUninstallValue(name, c.type, HKEY_LOCAL_MACHINE).empty(); };
+        auto has = [&](const char* name) {
+            return !registry.ReadUninstallValue(name, c.type, HKEY_LOCAL_MACHINE).empty();
+        };
         EXPECT_EQ(c.data, has("DataInstallString")) << c.type;
         EXPECT_EQ(c.agent, has("TuvoAgentServerType")) << c.type;
         EXPECT_EQ(c.dbManager, has("DataBaseServiceManager")) << c.type;
@@ -115,7 +118,8 @@ TEST(Registry, ValuesOfTheWrongTypeOrLength)
     RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(huge.c_str()),
                    static_cast<DWORD>(huge.size() * sizeof(wchar_t)));
     const wchar_t unterminated[4] = {L'2', L'.', L'4', L'.'};
-    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(unterminated), sizeof(unterminated));
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(unterminated),
+                   sizeof(unterminated));
     RegCloseKey(key);
     EXPECT_EQ("", registry.ReadUninstallValue("InstallMode", 2, HKEY_LOCAL_MACHINE));
     EXPECT_EQ("", registry.ReadUninstallValue("DisplayVersion", 2, HKEY_LOCAL_MACHINE));

@@ -35,7 +35,10 @@ std::wstring LinkTarget(const std::wstring& path)
     return target;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 } // namespace
 
 TEST(Shortcuts, DesktopAndStartMenuOfEachScope)
@@ -78,7 +81,8 @@ TEST(Shortcuts, ShortcutStageOfTheLanguagePack)
     const std::wstring uninstall = menu + L"\\Uninstall Tavlin Platform Language.lnk";
     ASSERT_TRUE(Exists(uninstall));
     // The language pack has no product GUID: its public folder is the brand's.
-    EXPECT_EQ(Base::StringToWString(Base::CFileUtils::GetPublicDir() + "Tavlin Platform\\uninstall.exe"), LinkTarget(uninstall));
+    EXPECT_EQ(Base::StringToWString(Base::CFileUtils::GetPublicDir() + "Tavlin Platform\\uninstall.exe"),
+              LinkTarget(uninstall));
     shortcuts.DelStartMenuShortcutIcon(L"Uninstall Tavlin Platform Language");
     shortcuts.DelShortcutFolders();
 }

@@ -30,8 +30,14 @@ public:
 #endif
         std::ofstream(m_path, std::ios::binary) << content;
     }
-    ~TempXml() { std::remove(m_path.c_str()); }
-    const std::string& path() const { return m_path; }
+    ~TempXml()
+    {
+        std::remove(m_path.c_str());
+    }
+    const std::string& path() const
+    {
+        return m_path;
+    }
 
 private:
     std::string m_path;

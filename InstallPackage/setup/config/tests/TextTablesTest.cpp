@@ -11,8 +11,8 @@ TEST(TextTables, WindowsLanguageToUiLanguage)
     const struct {
         unsigned langId;
         int number;
-    } cases[] = {{0x0409, 0}, {0x0C09, 0}, {0x0816, 15}, {0x0416, 26}, {0x0C04, 20}, {0x1404, 0},
-                 {0x0804, 1}, {0x1004, 1}, {0x500A, 6}, {0x540A, 0}, {0x4001, 21}, {0x4401, 0},
+    } cases[] = {{0x0409, 0}, {0x0C09, 0},  {0x0816, 15}, {0x0416, 26}, {0x0C04, 20}, {0x1404, 0},
+                 {0x0804, 1}, {0x1004, 1},  {0x500A, 6},  {0x540A, 0},  {0x4001, 21}, {0x4401, 0},
                  {0x0407, 5}, {0x0421, 27}, {0x081A, 25}, {0x041A, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(c.number, LanguageFromLangId(c.langId)) << std::hex << c.langId;
@@ -58,15 +58,9 @@ TEST(TextTables, PrintfConversions)
         const wchar_t* text;
         std::vector<std::string> conversions;
     } cases[] = {
-        {L"plain", {}},
-        {L"100%% sure", {}},
-        {L"%s and %d", {"%s", "%d"}},
-        {L"%-10.3lu|%5s", {"%lu", "%s"}},
-        {L"%*d", {"%*d"}},
-        {L"50% off", {"%o"}}, // "% o" is a conversion with the blank flag
-        {L"50%!", {"%?"}},
-        {L"ends with %", {"%?"}},
-        {L"%I64d", {"%I64d"}},
+        {L"plain", {}},    {L"100%% sure", {}},      {L"%s and %d", {"%s", "%d"}}, {L"%-10.3lu|%5s", {"%lu", "%s"}},
+        {L"%*d", {"%*d"}}, {L"50% off", {"%o"}}, // "% o" is a conversion with the blank flag
+        {L"50%!", {"%?"}}, {L"ends with %", {"%?"}}, {L"%I64d", {"%I64d"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.conversions, PrintfConversions(c.text)) << std::string(c.text, c.text + wcslen(c.text));
@@ -76,9 +70,11 @@ TEST(TextTables, TranslationsWithOtherPlaceholdersFallBackToEnglish)
 {
     const std::map<std::string, std::wstring> english = {
         {"one", L"Port %u is busy"}, {"two", L"%s of %s"}, {"plain", L"Close"}, {"pct", L"100%%"}};
-    std::map<std::string, std::wstring> translated = {
-        {"one", L"Port %s ist belegt"}, {"two", L"%s von %s"}, {"plain", L"Schließen %d"},
-        {"pct", L"100 %"}, {"extra", L"nur hier %s"}};
+    std::map<std::string, std::wstring> translated = {{"one", L"Port %s ist belegt"},
+                                                      {"two", L"%s von %s"},
+                                                      {"plain", L"Schließen %d"},
+                                                      {"pct", L"100 %"},
+                                                      {"extra", L"nur hier %s"}};
     const std::vector<std::string> replaced = ReplaceMismatchedFormats(translated, english);
     EXPECT_EQ((std::vector<std::string>{"one", "pct", "plain"}), replaced);
     EXPECT_EQ(L"Port %u is busy", translated["one"]);

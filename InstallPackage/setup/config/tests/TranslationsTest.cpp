@@ -20,15 +20,17 @@ using namespace SetUp;
 
 namespace {
 const char* const kFiles[] = {
-    "package_en_US.xml", "package_zh_CN.xml", "package_bg.xml", "package_cs.xml", "package_da.xml",
-    "package_de.xml",    "package_es.xml",    "package_fi.xml", "package_fr.xml", "package_hu.xml",
-    "package_it.xml",    "package_ja.xml",    "package_ko.xml", "package_nl.xml", "package_pl.xml",
-    "package_pt.xml",    "package_ru.xml",    "package_th.xml", "package_tr.xml", "package_vi.xml",
-    "package_zh_TW.xml", "package_ar.xml",    "package_he.xml", "package_uk.xml", "package_sv.xml",
-    "package_sr.xml",    "package_pt_BR.xml", "package_in.xml", "package_sk.xml", "package_ro.xml",
+    "package_en_US.xml", "package_zh_CN.xml", "package_bg.xml",    "package_cs.xml", "package_da.xml", "package_de.xml",
+    "package_es.xml",    "package_fi.xml",    "package_fr.xml",    "package_hu.xml", "package_it.xml", "package_ja.xml",
+    "package_ko.xml",    "package_nl.xml",    "package_pl.xml",    "package_pt.xml", "package_ru.xml", "package_th.xml",
+    "package_tr.xml",    "package_vi.xml",    "package_zh_TW.xml", "package_ar.xml", "package_he.xml", "package_uk.xml",
+    "package_sv.xml",    "package_sr.xml",    "package_pt_BR.xml", "package_in.xml", "package_sk.xml", "package_ro.xml",
 };
 
-std::string PathOf(const char* file) { return std::string(SETUP_TRANSLATIONS_DIR) + "/" + file; }
+std::string PathOf(const char* file)
+{
+    return std::string(SETUP_TRANSLATIONS_DIR) + "/" + file;
+}
 
 std::map<std::string, std::wstring> Table(int number)
 {
@@ -96,11 +98,28 @@ TEST(Translations, PlaceholdersAgreeWithEnglish)
 TEST(Translations, LanguagePackRoadIsTranslatedEverywhere)
 {
     // What a language-pack user sees from the start page to the finish page.
-    const char* const road[] = {
-        "installguide", "accept", "license", "licensetip", "acceptlicense", "print", "InstallThepLnCMJFK",
-        "cancelinstalltip", "ok", "cancel", "close", "Yes", "No", "InitializationFailed", "FNTbqIiaClcuKYyRh",
-        "ThisInstallationAlregEBrSkNy", "YouAreSettingUpfHmXPufG", "installingMutextip", "installstop",
-        "installcomplete", "complete", "QEND-ControlClient.b9a15bff290443948bdcedd72f318474.msg"};
+    const char* const road[] = {"installguide",
+                                "accept",
+                                "license",
+                                "licensetip",
+                                "acceptlicense",
+                                "print",
+                                "InstallThepLnCMJFK",
+                                "cancelinstalltip",
+                                "ok",
+                                "cancel",
+                                "close",
+                                "Yes",
+                                "No",
+                                "InitializationFailed",
+                                "FNTbqIiaClcuKYyRh",
+                                "ThisInstallationAlregEBrSkNy",
+                                "YouAreSettingUpfHmXPufG",
+                                "installingMutextip",
+                                "installstop",
+                                "installcomplete",
+                                "complete",
+                                "QEND-ControlClient.b9a15bff290443948bdcedd72f318474.msg"};
     const auto english = Table(0);
     for (int number = 1; number < kLanguageCount; ++number) {
         const auto table = Table(number);

@@ -12,17 +12,20 @@ TEST(VCRedist, InstalledTestAndQuietSwitches)
     CVCRedist runtime2013(1, 0);
     EXPECT_FALSE(runtime2013.IsInstalled());
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(runtime2013.GetUninstallKey()).c_str(),
-                                             0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(runtime2013.GetUninstallKey()).c_str(), 0,
+                              nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr));
     RegCloseKey(key);
     EXPECT_TRUE(runtime2013.IsInstalled());
     EXPECT_EQ(1, runtime2013.Install());
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(runtime2013.GetUninstallKey()).c_str(), KEY_WOW64_32KEY, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(runtime2013.GetUninstallKey()).c_str(), KEY_WOW64_32KEY,
+                    0);
 
     const std::string quiet2008 = CVCRedist(0, 0).GetInstallParameters();
     EXPECT_EQ(0u, quiet2008.find("/c \""));
     EXPECT_NE(std::string::npos, quiet2008.find("vcredist2008x86.exe\" /q"));
-    EXPECT_NE(std::string::npos, CVCRedist(3, 1).GetInstallParameters().find("vcredist2015x64.exe\" /install /quiet /norestart"));
+    EXPECT_NE(std::string::npos,
+              CVCRedist(3, 1).GetInstallParameters().find("vcredist2015x64.exe\" /install /quiet /norestart"));
     // This build carries no runtime installer: the interpreter starts, finds nothing and ends.
     EXPECT_EQ(0, CVCRedist(2, 0).Install());
 }

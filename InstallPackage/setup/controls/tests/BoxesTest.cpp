@@ -67,7 +67,8 @@ TEST_F(MessageBoxTest, ResultsByWayOfClosing)
         {"X button", [](HWND box) { UiDriver::Click(box, IDC_BOX_CLOSE); }, IDCLOSE},
         {"action button", [](HWND box) { UiDriver::Click(box, IDCANCEL); }, IDCANCEL},
         {"system menu's Close", [](HWND box) { UiDriver::SystemClose(box); }, IDCANCEL},
-        {"Enter acts as the action button", [](HWND box) { UiDriver::PressKey(UiDriver::Control(box, IDC_BOX_CLOSE), VK_RETURN); }, IDCANCEL},
+        {"Enter acts as the action button",
+         [](HWND box) { UiDriver::PressKey(UiDriver::Control(box, IDC_BOX_CLOSE), VK_RETURN); }, IDCANCEL},
     };
     for (const Case& c : cases) {
         auto run = OpenMessageBox(L"Done.");

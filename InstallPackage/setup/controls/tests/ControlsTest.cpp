@@ -229,7 +229,8 @@ TEST_F(ControlsTest, ComboBoxSelectionDeleteZoneAndWidth)
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.right - 5, (item.top + item.bottom) / 2));
     UiDriver::Settle(page);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), before - 1);
-    EXPECT_EQ(SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"English")), CB_ERR);
+    EXPECT_EQ(SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"English")),
+              CB_ERR);
     for (const auto& e : p.page->Events())
         EXPECT_NE(e.message, static_cast<UINT>(WM_MYCOMBOBOX_SELCHANGE));
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);

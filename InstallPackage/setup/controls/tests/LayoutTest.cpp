@@ -36,13 +36,11 @@ TEST(Layout, ActionButtonWidthFollowsCaption)
         int length, average;
         int x, width;
     } cases[] = {
-        {5, 7, 280, 96},     // short caption: the fixed 96-pixel button
-        {13, 7, 280, 96},    // 91 pixels still fits
-        {14, 7, 278, 98},    // grows leftward, right edge stays at 376
-        {40, 7, 96, 280},
-        {5000, 7, 24, 352},  // far too long: capped inside the box
-        {0, 7, 280, 96},
-        {10, 0, 280, 96},    // no metrics
+        {5, 7, 280, 96},                      // short caption: the fixed 96-pixel button
+        {13, 7, 280, 96},                     // 91 pixels still fits
+        {14, 7, 278, 98},                     // grows leftward, right edge stays at 376
+        {40, 7, 96, 280}, {5000, 7, 24, 352}, // far too long: capped inside the box
+        {0, 7, 280, 96},  {10, 0, 280, 96},   // no metrics
     };
     for (const Case& c : cases) {
         const Box b = MessageActionButton(400, 200, c.length, c.average);
@@ -93,8 +91,7 @@ TEST(Layout, ProgressWidthNeverDividesByZero)
         {5, 10, 10, 300, 0},     // empty range
         {5, 10, 0, 300, 0},      // inverted range
         {150, 0, 100, 300, 300}, // beyond the range: the whole bar, not more
-        {-20, 0, 100, 300, 0},   {50, 0, 100, 0, 0},
-        {15, 10, 20, 100, 100},  // the lower bound is not subtracted (the pages use 0..100)
+        {-20, 0, 100, 300, 0},   {50, 0, 100, 0, 0},      {15, 10, 20, 100, 100}, // the lower bound is not subtracted (the pages use 0..100)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProgressBarWidth(c.pos, c.lower, c.upper, c.width), c.expected)
@@ -117,8 +114,8 @@ TEST(Layout, WaitLineCyclesThroughThreeDots)
 TEST(Layout, PortTextAcceptsOnlyPortNumbers)
 {
     const wchar_t* good[] = {L"1", L"8", L"80", L"808", L"8080", L"16000", L"49152", L"65535", L"9999", L"60000"};
-    const wchar_t* bad[] = {L"",    L"0",      L"08",  L"8a",   L"123456", L"65536", L"99999",
-                            L"+80", L" 80",    L"80 ", L"-1",   L"0x50",   L"8.0",   L"65540"};
+    const wchar_t* bad[] = {L"",    L"0",   L"08",  L"8a", L"123456", L"65536", L"99999",
+                            L"+80", L" 80", L"80 ", L"-1", L"0x50",   L"8.0",   L"65540"};
     for (const wchar_t* t : good)
         EXPECT_TRUE(IsPortText(t)) << std::string(t, t + wcslen(t));
     for (const wchar_t* t : bad)

@@ -107,10 +107,10 @@ TEST_F(PortPromptTest, LayoutPlaceholderAndTyping)
         bool typed; // typed key by key, else pasted at once
         const wchar_t* expected;
     } cases[] = {
-        {L"8080", true, L"8080"},   {L"65535", true, L"65535"}, {L"16000", true, L"16000"}, {L"49152", false, L"49152"},
-        {L"1", true, L"1"},         {L"0", true, L""},          {L"08", false, L""},        {L"08", true, L"8"},
-        {L"8a", true, L""},         {L"123456", true, L""},     {L"65536", true, L""},      {L"65536", false, L""},
-        {L"80%s", false, L""},      {L"99999", false, L""},
+        {L"8080", true, L"8080"}, {L"65535", true, L"65535"}, {L"16000", true, L"16000"}, {L"49152", false, L"49152"},
+        {L"1", true, L"1"},       {L"0", true, L""},          {L"08", false, L""},        {L"08", true, L"8"},
+        {L"8a", true, L""},       {L"123456", true, L""},     {L"65536", true, L""},      {L"65536", false, L""},
+        {L"80%s", false, L""},    {L"99999", false, L""},
     };
     for (const Case& c : cases) {
         Paste(p.edit, L"");
@@ -119,8 +119,8 @@ TEST_F(PortPromptTest, LayoutPlaceholderAndTyping)
         else
             Paste(p.edit, c.text);
         UiDriver::Settle(p.box);
-        EXPECT_EQ(UiDriver::Text(p.edit), c.expected) << (c.typed ? "typed " : "pasted ")
-                                                     << std::string(c.text, c.text + wcslen(c.text));
+        EXPECT_EQ(UiDriver::Text(p.edit), c.expected)
+            << (c.typed ? "typed " : "pasted ") << std::string(c.text, c.text + wcslen(c.text));
     }
     UiDriver::SystemClose(p.box);
     EXPECT_EQ(ResultOf(p.run), IDCANCEL);

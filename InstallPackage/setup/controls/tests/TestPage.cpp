@@ -49,7 +49,7 @@ BOOL CTestPage::OnInitDialog()
         int id, x, y, w, h;
         HFONT font;
     } places[] = {
-        {IDC_T_PRIMARY, 30, 30, 120, 32, g_fontBold},      {IDC_T_SECONDARY, 170, 30, 120, 32, g_fontBold},
+        {IDC_T_PRIMARY, 30, 30, 120, 32, g_fontBold},       {IDC_T_SECONDARY, 170, 30, 120, 32, g_fontBold},
         {IDC_T_DARK_PRIMARY, 310, 30, 120, 32, g_fontBold}, {IDC_T_DISABLED, 450, 30, 120, 32, g_fontBold},
         {IDC_T_LONG, 590, 30, 100, 32, g_fontBold},         {IDC_T_CHECK, 30, 90, 24, 24, g_fontText},
         {IDC_T_PICTURE, 70, 90, 24, 24, g_fontText},        {IDC_T_PROGRESS, 30, 140, 660, 8, nullptr},

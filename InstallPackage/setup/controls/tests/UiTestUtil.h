@@ -14,8 +14,7 @@
 constexpr DWORD kTimeoutMs = 5000;
 
 // A modal window run on a thread of its own, as the engine's workers run theirs.
-template <typename Job>
-std::future<INT_PTR> RunModalOnThread(Job job)
+template <typename Job> std::future<INT_PTR> RunModalOnThread(Job job)
 {
     return std::async(std::launch::async, [job]() mutable { return static_cast<INT_PTR>(job()); });
 }
@@ -35,12 +34,10 @@ inline HWND WaitForDialog(int childId, HWND exclude = nullptr)
 }
 
 // The result of a modal run, or -100 when it did not end in time.
-template <typename T>
-INT_PTR ResultOf(std::future<T>& run)
+template <typename T> INT_PTR ResultOf(std::future<T>& run)
 {
     INT_PTR result = -100;
-    UiDriver::WaitUntil([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                        kTimeoutMs);
+    UiDriver::WaitUntil([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kTimeoutMs);
     if (run.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         result = static_cast<INT_PTR>(run.get());
     return result;

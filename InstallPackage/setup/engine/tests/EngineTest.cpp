@@ -73,7 +73,7 @@ TEST(Engine, StagesCountClampAndSurviveConcurrentThreads)
 TEST(Engine, NotificationsReachOnlyRegisteredCallbacks)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->NotifyAbortInstall();   // nothing registered: nothing happens
+    engine->NotifyAbortInstall(); // nothing registered: nothing happens
     engine->NotifyDbInitFailed();
     int aborts = 0, dbFailures = 0;
     engine->setAbortInstallFunc([&] { ++aborts; });
@@ -122,8 +122,12 @@ TEST(Components, SubFoldersBelowVrxServers)
         int id;
         const char* folder;
     } rows[] = {
-        {5, "Web Service"},  {101, "..\\Client"},  {500, "..\\CalderinCore"},
-        {203, "OpenAPI\\minio"}, {301, "StorageAccessComponent\\mdb"}, {999, ""},
+        {5, "Web Service"},
+        {101, "..\\Client"},
+        {500, "..\\CalderinCore"},
+        {203, "OpenAPI\\minio"},
+        {301, "StorageAccessComponent\\mdb"},
+        {999, ""},
     };
     for (const auto& row : rows) {
         CComponent component(row.id, kRoot);
@@ -142,10 +146,10 @@ TEST(Components, UninstallDeletesOnlyTheComponentsFolder)
     EXPECT_FALSE(Exists(servers + "\\OpenAPI\\minio"));
     EXPECT_TRUE(Exists(servers + "\\OpenAPI\\redis\\redis.conf"));
 
-    CComponent(502, kRoot + "\\uninstall").uninstall();   // the Calderin data stay
-    CComponent(999, kRoot + "\\uninstall").uninstall();   // no name: "VRX Servers" itself must stay
+    CComponent(502, kRoot + "\\uninstall").uninstall(); // the Calderin data stay
+    CComponent(999, kRoot + "\\uninstall").uninstall(); // no name: "VRX Servers" itself must stay
     EXPECT_TRUE(Exists(servers + "\\OpenAPI\\redis\\redis.conf"));
-    CComponent(500, kRoot + "\\uninstall").uninstall();   // "..\CalderinCore": the root's own folder
+    CComponent(500, kRoot + "\\uninstall").uninstall(); // "..\CalderinCore": the root's own folder
     EXPECT_FALSE(Exists(kRoot + "\\uninstall\\CalderinCore"));
 }
 
@@ -158,7 +162,8 @@ TEST(Commands, LinesAsTheInterpreterGetsThem)
         Base::CCmdLine line;
         const char* expected;
     } rows[] = {
-        {c::WaitForCmd("xcopy /E /Y /I", "C:\\a b\\src", "D:\\dst"), "/c \"xcopy /E /Y /I \"C:\\a b\\src\" \"D:\\dst\"\""},
+        {c::WaitForCmd("xcopy /E /Y /I", "C:\\a b\\src", "D:\\dst"),
+         "/c \"xcopy /E /Y /I \"C:\\a b\\src\" \"D:\\dst\"\""},
         {c::WaitForCmdExec("sc delete redis", ""), "/c \"sc delete redis\""},
         {c::WaitForCmdExec("sc delete redis", "x"), "/c \"sc delete redis\" \"x\""},
         {c::CmdMoveDir("C:\\a", "C:\\b c"), "/c \"move /Y \"C:\\a\" \"C:\\b c\"\""},
@@ -169,7 +174,8 @@ TEST(Commands, LinesAsTheInterpreterGetsThem)
          "/c cd /d \"C:\\f\" && .\\PreInstall.exe UNINSTALL 0_0 \"0_3,2_0\" \"\" 0"},
         {c::WaitForDeleteDir("C:\\d"), "/c rd /s/q \"C:\\d\""},
         {c::WaitForCmdCopyFile("C:\\s.txt", "C:\\t"), "/c \"copy /y \"C:\\s.txt\" \"C:\\t\"\""},
-        {c::KillProcess("C:\\T\\killprocess.bat", "\"ADS.exe\"", "C:\\r\\ADS.exe", "C:\\r\\installation log\\killprocess.log"),
+        {c::KillProcess("C:\\T\\killprocess.bat", "\"ADS.exe\"", "C:\\r\\ADS.exe",
+                        "C:\\r\\installation log\\killprocess.log"),
          "/c \"\"C:\\T\\killprocess.bat\" \"ADS.exe\" \"C:\\r\\ADS.exe\" >> \"C:\\r\\installation log\\killprocess.log\"\""},
         {c::DeleteDir("C:\\d"), "/c rd /s/q \"C:\\d\""},
         {c::CmdCopyFile("C:\\s", "C:\\t"), "/c copy /y \"C:\\s\" \"C:\\t\""},
@@ -207,9 +213,12 @@ TEST(Commands, QuotePath)
         bool add;
         const char* expected;
     } rows[] = {
-        {"C:\\a b", true, "\"C:\\a b\""},      {"\"x\"", true, "\"\"x\"\""},
-        {"\"C:\\a\"", false, "C:\\a"},         {"a\"b", false, "a\"b"},
-        {"\"abc", false, "\"abc"},             {"\"", false, ""},
+        {"C:\\a b", true, "\"C:\\a b\""},
+        {"\"x\"", true, "\"\"x\"\""},
+        {"\"C:\\a\"", false, "C:\\a"},
+        {"a\"b", false, "a\"b"},
+        {"\"abc", false, "\"abc"},
+        {"\"", false, ""},
         {"", false, ""},
     };
     for (const auto& row : rows) {
@@ -248,8 +257,7 @@ TEST(Commands, WaitedHelpersRunForReal)
     // A program started directly, without the interpreter, is waited for.
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
-    component.WaitForExec(Base::WStringToString(system) + "\\cmd.exe",
-                          "/c echo direct> \"" + base + "\\direct.txt\"");
+    component.WaitForExec(Base::WStringToString(system) + "\\cmd.exe", "/c echo direct> \"" + base + "\\direct.txt\"");
     EXPECT_EQ(ReadFile(base + "\\direct.txt"), "direct\r\n");
 }
 
@@ -297,7 +305,7 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
         "exec script is not exist missing.bat, path at C:\\engine test\\nowhere.",
         "cmd:/c cd /d \"C:\\engine test\\nowhere\" && .\\missing.bat \"svc\"",
         "Terminate process: no-such-program.exe",
-        "delete dir",   // never: every deletion above succeeded
+        "delete dir", // never: every deletion above succeeded
         "is running!!",
         "delete service",
         "refused to run: the value 'echo arg.bat'",

@@ -23,7 +23,7 @@ using namespace enginetest;
 
 namespace {
 
-std::string g_curl;   // the curl program given on the command line
+std::string g_curl; // the curl program given on the command line
 
 const char kRefreshPath[] = "/KLEMA/Marrowby/Platform/V1/Language/UpdateList";
 const char kWowUninstall[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -38,8 +38,8 @@ struct Case {
     Where ads;
     Where clientAll;
     Where clientUser;
-    bool adsCopyFails;   // the agent's translations folder is a file: xcopy must fail
-    bool clientArchiveBroken = false;   // this program carries a damaged ClientLanguage.7z
+    bool adsCopyFails;                // the agent's translations folder is a file: xcopy must fail
+    bool clientArchiveBroken = false; // this program carries a damaged ClientLanguage.7z
 };
 
 #ifdef LANGPACK_BROKEN_CLIENT_ARCHIVE
@@ -50,15 +50,15 @@ const Case kCases[] = {
 #else
 const Case kCases[] = {
     // name               full                wyfe    ads     all     user    ads copy fails
-    {"full_only",          kPlain,             kNone,  kNone,  kNone,  kNone,  false},
-    {"full_and_wyfe",      kPlain,             kPlain, kNone,  kNone,  kNone,  false},
-    {"ads",                kNone,              kNone,  kPlain, kNone,  kNone,  false},
-    {"client_all_users",   kNone,              kNone,  kNone,  kPlain, kNone,  false},
-    {"client_user_only",   kNone,              kNone,  kNone,  kNone,  kPlain, false},
-    {"nothing",            kNone,              kNone,  kNone,  kNone,  kNone,  false},
-    {"trailing_backslash", kTrailingBackslash, kNone,  kNone,  kNone,  kNone,  false},
+    {"full_only", kPlain, kNone, kNone, kNone, kNone, false},
+    {"full_and_wyfe", kPlain, kPlain, kNone, kNone, kNone, false},
+    {"ads", kNone, kNone, kPlain, kNone, kNone, false},
+    {"client_all_users", kNone, kNone, kNone, kPlain, kNone, false},
+    {"client_user_only", kNone, kNone, kNone, kNone, kPlain, false},
+    {"nothing", kNone, kNone, kNone, kNone, kNone, false},
+    {"trailing_backslash", kTrailingBackslash, kNone, kNone, kNone, kNone, false},
     // Unsafe registry values are refused, a failing copy is reported, and the others still get their files.
-    {"faults",             kPercent,           kNone,  kPlain, kPlain, kQuote, true},
+    {"faults", kPercent, kNone, kPlain, kPlain, kQuote, true},
 };
 #endif
 
@@ -141,12 +141,12 @@ protected:
             location = m_root + "\\100%PATH%" + folder;
         else if (where == kQuote)
             location = m_root + "\\x\" & echo y > \"" + folder;
-        const std::string key = (hive == HKEY_LOCAL_MACHINE ? kWowUninstall : kUserUninstall) +
-                                SetUp::CRegeditInfo().GetProductGUID(type);
-        ASSERT_TRUE(SetRegString(hive, key, hive == HKEY_LOCAL_MACHINE ? KEY_WOW64_64KEY : 0, "InstallLocation",
-                                 location));
-        ASSERT_TRUE(SetRegString(hive, key, hive == HKEY_LOCAL_MACHINE ? KEY_WOW64_64KEY : 0, "DisplayVersion",
-                                 "2.4.0"));
+        const std::string key =
+            (hive == HKEY_LOCAL_MACHINE ? kWowUninstall : kUserUninstall) + SetUp::CRegeditInfo().GetProductGUID(type);
+        ASSERT_TRUE(
+            SetRegString(hive, key, hive == HKEY_LOCAL_MACHINE ? KEY_WOW64_64KEY : 0, "InstallLocation", location));
+        ASSERT_TRUE(
+            SetRegString(hive, key, hive == HKEY_LOCAL_MACHINE ? KEY_WOW64_64KEY : 0, "DisplayVersion", "2.4.0"));
     }
 
     // A platform's web service configuration whose two upstreams are listeners of this test, and an
@@ -157,7 +157,8 @@ protected:
         http2 = std::make_unique<Listener>();
         WriteFile(root + "\\VRX Servers\\Web Service\\Nginx\\conf\\nginx.conf",
                   "worker_processes 1;\nhttp {\n    upstream http_backend {\n        server 127.0.0.1:" +
-                      std::to_string(http->Port()) + ";\n    }\n    upstream http2_backend {\n        server 127.0.0.1:" +
+                      std::to_string(http->Port()) +
+                      ";\n    }\n    upstream http2_backend {\n        server 127.0.0.1:" +
                       std::to_string(http2->Port()) + ";\n    }\n}\n");
         WriteFile(root + "\\VRX Servers\\SYS\\language\\en_US\\SysMessage.xml", "old");
     }
@@ -168,8 +169,8 @@ protected:
         DumpRegistry(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_64KEY, 0, text);
         DumpRegistry(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
                      KEY_WOW64_64KEY, 4, text);
-        DumpRegistry(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_64KEY,
-                     4, text);
+        DumpRegistry(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", KEY_WOW64_64KEY, 4,
+                     text);
         DumpRegistry(HKEY_CURRENT_USER, L"Software", 0, 16, text);
         return text;
     }
@@ -185,16 +186,15 @@ protected:
                 progress->values.push_back(percent);
             }
             progress->changed.notify_all();
-            Sleep(100);   // as the progress page does after moving its bar
+            Sleep(100); // as the progress page does after moving its bar
         });
         const auto start = std::chrono::steady_clock::now();
         engine->installLanguage();
         // The operation runs detached: the call returns before its first stage is done.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         std::unique_lock<std::mutex> lock(progress->mutex);
-        const bool done = progress->changed.wait_for(lock, std::chrono::minutes(4), [&] {
-            return !progress->values.empty() && progress->values.back() == 100;
-        });
+        const bool done = progress->changed.wait_for(
+            lock, std::chrono::minutes(4), [&] { return !progress->values.empty() && progress->values.back() == 100; });
         EXPECT_TRUE(done) << "the operation did not reach 100 %";
         return progress->values;
     }

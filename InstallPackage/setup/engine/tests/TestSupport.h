@@ -94,9 +94,9 @@ inline bool SetRegString(HKEY hive, const std::string& path, REGSAM view, const 
                         nullptr) != ERROR_SUCCESS)
         return false;
     const std::wstring data = Base::StringToWString(value);
-    const LONG result = RegSetValueExW(key, Base::StringToWString(name).c_str(), 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(data.c_str()),
-                                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    const LONG result =
+        RegSetValueExW(key, Base::StringToWString(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
     return result == ERROR_SUCCESS;
 }
@@ -172,7 +172,7 @@ inline std::string StopLogAndRead(const std::string& folder)
 struct Request {
     std::string method;
     std::string target;
-    int order = 0;   // arrival order over all listeners of the process
+    int order = 0; // arrival order over all listeners of the process
 };
 
 class Listener {
@@ -196,7 +196,7 @@ public:
     ~Listener()
     {
         m_stopping = true;
-        closesocket(m_socket);   // ends the blocking accept
+        closesocket(m_socket); // ends the blocking accept
         m_thread.join();
     }
 

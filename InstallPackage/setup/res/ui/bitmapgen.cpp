@@ -40,8 +40,9 @@ bool InTriangle(double px, double py, double ax, double ay, double bx, double by
     auto side = [](double x1, double y1, double x2, double y2, double x3, double y3) {
         return (x1 - x3) * (y2 - y3) - (x2 - x3) * (y1 - y3);
     };
-    const double d1 = side(px, py, ax, ay, bx, by), d2 = side(px, py, bx, by, cx, cy), d3 = side(px, py, cx, cy, ax, ay);
-    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    const double d1 = side(px, py, ax, ay, bx, by), d2 = side(px, py, bx, by, cx, cy),
+                 d3 = side(px, py, cx, cy, ax, ay);
+    const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -88,8 +89,14 @@ public:
         const int row = (m_w * 3 + 3) & ~3;
         const uint32_t dataSize = uint32_t(row) * m_h, fileSize = 54 + dataSize;
         std::vector<uint8_t> out(fileSize, 0);
-        auto put16 = [&](size_t at, uint16_t v) { out[at] = v & 0xFF; out[at + 1] = v >> 8; };
-        auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) out[at + i] = (v >> (8 * i)) & 0xFF; };
+        auto put16 = [&](size_t at, uint16_t v) {
+            out[at] = v & 0xFF;
+            out[at + 1] = v >> 8;
+        };
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                out[at + i] = (v >> (8 * i)) & 0xFF;
+        };
         out[0] = 'B';
         out[1] = 'M';
         put32(2, fileSize);
@@ -159,7 +166,8 @@ bool DrawShape(Image& img, const std::string& shape, int w, int h, const std::ve
         const double s = w / 24.0;
         img.Draw({[=](double x, double y) {
                       const double px = x / s, py = y / s;
-                      return SegmentDistance(px, py, 7, 7, 17, 17) < 0.85 || SegmentDistance(px, py, 17, 7, 7, 17) < 0.85;
+                      return SegmentDistance(px, py, 7, 7, 17, 17) < 0.85 ||
+                             SegmentDistance(px, py, 17, 7, 7, 17) < 0.85;
                   },
                   colours[1]});
         return true;
@@ -222,7 +230,8 @@ bool DrawShape(Image& img, const std::string& shape, int w, int h, const std::ve
         const double tip = shape == "chevronup" ? 9 : 15, ends = shape == "chevronup" ? 15 : 9;
         img.Draw({[=](double x, double y) {
                       const double px = x / s, py = y / s;
-                      return SegmentDistance(px, py, 7, ends, 12, tip) < 0.9 || SegmentDistance(px, py, 12, tip, 17, ends) < 0.9;
+                      return SegmentDistance(px, py, 7, ends, 12, tip) < 0.9 ||
+                             SegmentDistance(px, py, 12, tip, 17, ends) < 0.9;
                   },
                   colours[1]});
         return true;
@@ -232,7 +241,8 @@ bool DrawShape(Image& img, const std::string& shape, int w, int h, const std::ve
         img.Draw({[=](double x, double y) { return x >= 0.5 && y >= 0.5 && x < w - 0.5 && y < h - 0.5; }, colours[1]});
         img.Draw({[=](double x, double y) { return x >= 1.5 && y >= 1.5 && x < w - 1.5 && y < h - 1.5; }, colours[2]});
         img.Draw({[=](double x, double y) {
-                      return std::hypot(x - (w / 2.0 - 8), y - h / 2.0) < 1.8 || std::hypot(x - w / 2.0, y - h / 2.0) < 1.8 ||
+                      return std::hypot(x - (w / 2.0 - 8), y - h / 2.0) < 1.8 ||
+                             std::hypot(x - w / 2.0, y - h / 2.0) < 1.8 ||
                              std::hypot(x - (w / 2.0 + 8), y - h / 2.0) < 1.8;
                   },
                   colours[3]});

@@ -67,8 +67,8 @@ TEST(ProgressLink, HundredFromSeveralThreadsHandsOverOnce)
     link->progress = windows.bar;
     link->status = windows.status;
     link->started = std::chrono::steady_clock::now();
-    RunOnWorkers({[&] { link->NotifyProgress(100); }, [&] { link->NotifyProgress(100); },
-                  [&] { link->NotifyProgress(100); }});
+    RunOnWorkers(
+        {[&] { link->NotifyProgress(100); }, [&] { link->NotifyProgress(100); }, [&] { link->NotifyProgress(100); }});
     EXPECT_EQ(CountPosted(windows.page, WM_INSTALL_FINISH), 1);
     EXPECT_EQ(SendMessageW(windows.bar, PBM_GETPOS, 0, 0), 100);
     // Values below 100 move the bar and never hand over.

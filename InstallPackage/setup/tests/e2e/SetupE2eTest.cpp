@@ -235,7 +235,8 @@ protected:
         m_http2 = std::make_unique<Listener>();
         WriteFile(m_platform + "\\VRX Servers\\Web Service\\Nginx\\conf\\nginx.conf",
                   "worker_processes 1;\nhttp {\n    upstream http_backend {\n        server 127.0.0.1:" +
-                      std::to_string(m_http->Port()) + ";\n    }\n    upstream http2_backend {\n        server 127.0.0.1:" +
+                      std::to_string(m_http->Port()) +
+                      ";\n    }\n    upstream http2_backend {\n        server 127.0.0.1:" +
                       std::to_string(m_http2->Port()) + ";\n    }\n}\n");
         WriteFile(m_platform + "\\VRX Servers\\SYS\\language\\en_US\\SysMessage.xml", "old");
     }
@@ -317,8 +318,8 @@ protected:
             EXPECT_EQ(requests[0].method, "POST");
             EXPECT_EQ(requests[0].target, kRefreshPath);
         }
-        Note(m_case + ": refresh requests received: " +
-             std::to_string(m_http->Requests().size() + m_http2->Requests().size()));
+        Note(m_case +
+             ": refresh requests received: " + std::to_string(m_http->Requests().size() + m_http2->Requests().size()));
     }
 
     std::string m_case, m_root, m_temp, m_tools, m_brand, m_logFile, m_platform;
@@ -378,8 +379,8 @@ TEST_F(SetupE2e, UnzipErrorsReported)
     Shoot(box, m_case + "_4_extraction_failed");
     EXPECT_FALSE(BoxMessage(box).empty());
     // The logs were copied before the box opened, while the temporary folder still exists.
-    const std::string copy = Base::CFileUtils::GetPublicDir() + m_brand + "\\install_log\\unzip_info\\" +
-                             "redirect_log_file_seeded.log";
+    const std::string copy =
+        Base::CFileUtils::GetPublicDir() + m_brand + "\\install_log\\unzip_info\\" + "redirect_log_file_seeded.log";
     EXPECT_EQ(ReadFile(copy), ReadFile(seeded));
     EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
     EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << "archives that did not unpack are a failure";

@@ -40,8 +40,7 @@ struct OpenPage {
     }
 };
 
-template <typename T>
-bool Ended(std::future<T>& f)
+template <typename T> bool Ended(std::future<T>& f)
 {
     UiDriver::WaitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kTimeoutMs);
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

@@ -38,8 +38,7 @@ inline std::wstring ShotName(const wchar_t* name)
 }
 
 // Runs a page's DoModal on a thread of its own.
-template <typename Job>
-std::future<INT_PTR> RunModal(Job job)
+template <typename Job> std::future<INT_PTR> RunModal(Job job)
 {
     return std::async(std::launch::async, [job]() mutable { return static_cast<INT_PTR>(job()); });
 }
@@ -59,8 +58,7 @@ inline HWND WaitForPage(int childId, HWND exclude = nullptr)
     return found;
 }
 
-template <typename T>
-INT_PTR ResultOf(std::future<T>& run)
+template <typename T> INT_PTR ResultOf(std::future<T>& run)
 {
     UiDriver::WaitUntil([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kTimeoutMs);
     if (run.wait_for(std::chrono::seconds(0)) != std::future_status::ready)

@@ -70,8 +70,8 @@ TEST_F(StartPage, CompactViewOfThePackage)
         Screenshot(page, L"start");
         return;
     }
-    for (int id : {IDC_START_ACCEPT, IDC_START_ACCEPT_TEXT, IDC_START_LICENSE, IDC_START_DETAILS_LINK,
-                   IDC_START_DETAILS_TOGGLE})
+    for (int id :
+         {IDC_START_ACCEPT, IDC_START_ACCEPT_TEXT, IDC_START_LICENSE, IDC_START_DETAILS_LINK, IDC_START_DETAILS_TOGGLE})
         EXPECT_TRUE(UiDriver::IsVisible(page, id)) << id;
     EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_START_NEXT));
     EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT, 8, 419, 24, 24));
@@ -103,7 +103,8 @@ TEST_F(StartPage, NextOfTheLanguagePackHandsOverToTheProgressPage)
     EXPECT_EQ(IDCANCEL, ResultOf(start.run));
     EXPECT_EQ(before + 1, HandOver().count.load());
     EXPECT_FALSE(HandOver().startPageVisible.load());
-    EXPECT_EQ(partsBefore, SetUp::CInstallState::GetInstance()->GetParts().size()) << "the language pack stores nothing";
+    EXPECT_EQ(partsBefore, SetUp::CInstallState::GetInstance()->GetParts().size())
+        << "the language pack stores nothing";
 }
 
 TEST_F(StartPage, CloseAsksAndStaysWhenNotConfirmed)
@@ -216,8 +217,8 @@ TEST_F(StartPage, UpgradeEntryShowsTheNoticeAndFixesTheFolders)
     const wchar_t* key = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                          L"{5A1D0C3E-7B21-4C59-9E4A-0123456789AB}";
     HKEY entryKey = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &entryKey,
-                                             nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &entryKey, nullptr));
     const std::wstring location = L"C:\\Old Suite";
     RegSetValueExW(entryKey, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
                    static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));

@@ -49,7 +49,8 @@ BOOL CALLBACK Collect(HWND hwnd, LPARAM param)
 }
 
 // Window events wake the waiting thread; they arrive while it pumps its messages.
-void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD)
+{}
 
 class CEventHook {
 public:

@@ -17,9 +17,9 @@ struct WindowQuery {
     DWORD processId = GetCurrentProcessId(); // 0: any process
     std::wstring className;                  // e.g. L"#32770" for dialogs
     std::wstring title;
-    int childId = 0;                         // the window must have a child with this id (0: no test)
+    int childId = 0; // the window must have a child with this id (0: no test)
     bool visibleOnly = true;
-    HWND exclude = nullptr;                  // a window that does not count (e.g. the owner page)
+    HWND exclude = nullptr; // a window that does not count (e.g. the owner page)
 };
 
 std::vector<HWND> FindWindows(const WindowQuery& query);

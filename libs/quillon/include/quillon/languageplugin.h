@@ -9,8 +9,7 @@
 
 namespace Vadoror {
 
-class ILanguagePlugin : public QFactoryInterface
-{
+class ILanguagePlugin : public QFactoryInterface {
 public:
     virtual ~ILanguagePlugin() {}
     virtual bool Check(qint32 value) = 0;
@@ -24,10 +23,9 @@ namespace Quillon {
 
 // The library's plug-in object. The library creates none; a host that wants
 // one constructs it.
-class QUILLON_EXPORT CQuillon : public QObject, public Vadoror::ILanguagePlugin
-{
+class QUILLON_EXPORT CQuillon : public QObject, public Vadoror::ILanguagePlugin {
     Q_OBJECT
-    Q_INTERFACES(Vadoror::ILanguagePlugin:QFactoryInterface)
+    Q_INTERFACES(Vadoror::ILanguagePlugin : QFactoryInterface)
 
 public:
     explicit CQuillon(QObject* parent = nullptr);

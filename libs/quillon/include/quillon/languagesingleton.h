@@ -8,9 +8,7 @@ namespace Quillon {
 // Process-wide singleton base. Instance() creates the one T on first use and
 // the library deletes it when it is unloaded. The definition of Instance()
 // lives inside the library, which instantiates the template for its managers.
-template <class T>
-class CLanguageSingleton
-{
+template <class T> class CLanguageSingleton {
 public:
     static T& Instance();
 

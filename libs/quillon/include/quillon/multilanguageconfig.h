@@ -9,8 +9,7 @@
 namespace Quillon {
 
 // One top-level entry of the configuration file.
-class QUILLON_EXPORT CMultiLanguageConfig
-{
+class QUILLON_EXPORT CMultiLanguageConfig {
 public:
     CMultiLanguageConfig();
     virtual ~CMultiLanguageConfig();
@@ -24,18 +23,11 @@ public:
 };
 
 // Process-wide store of the configuration file's entries, in document order.
-class QUILLON_EXPORT CMultiLanguageConfigManager
-    : public CLanguageSingleton<CMultiLanguageConfigManager>
-{
+class QUILLON_EXPORT CMultiLanguageConfigManager : public CLanguageSingleton<CMultiLanguageConfigManager> {
     friend class CLanguageSingleton<CMultiLanguageConfigManager>;
 
 public:
-    enum ConfigKey
-    {
-        KeyVersion = 0,
-        KeyMatchingVersion = 1,
-        KeyLanguages = 2
-    };
+    enum ConfigKey { KeyVersion = 0, KeyMatchingVersion = 1, KeyLanguages = 2 };
 
     virtual ~CMultiLanguageConfigManager();
 

@@ -23,8 +23,7 @@ extern template class QUILLON_EXPORT CLanguageSingleton<CMultiLanguageMgr>;
 // The client's entry point: which languages are enabled and how each is shown.
 // Typical use: Instance(), Init(), the queries, Uninit(). Only the creation of
 // the instance is locked: Init() must not run while another thread queries.
-class QUILLON_EXPORT CMultiLanguageMgr : public CLanguageSingleton<CMultiLanguageMgr>
-{
+class QUILLON_EXPORT CMultiLanguageMgr : public CLanguageSingleton<CMultiLanguageMgr> {
     friend class CLanguageSingleton<CMultiLanguageMgr>;
 
 public:
@@ -40,8 +39,8 @@ public:
     QLocale GetLocaleByLanuguage(int language) const;
     QString LanguageTypeToString(int language) const;
     QString GetQmFileDir(int language) const;
-    bool GetLanguageNamePixmap(int language, QIcon& normalIcon, QIcon& hoverIcon,
-                               int& width, int& height, const QString& reserved) const;
+    bool GetLanguageNamePixmap(int language, QIcon& normalIcon, QIcon& hoverIcon, int& width, int& height,
+                               const QString& reserved) const;
     QFont GetBestDiplayFontForUI(int language) const;
     bool GetPluginVersion(QString& text) const;
 

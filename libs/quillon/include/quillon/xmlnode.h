@@ -11,8 +11,7 @@ namespace Quillon {
 
 // A DOM element together with the document that owns it. A default-constructed
 // node, or one returned when nothing matched, is a null node.
-class QUILLON_EXPORT CXmlNode
-{
+class QUILLON_EXPORT CXmlNode {
 public:
     CXmlNode();
     CXmlNode(const QDomElement& element, const QDomDocument& document);

@@ -29,8 +29,7 @@ QString ConfigPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Quillon.xml");
 }
 
-class HostConfigTest : public ::testing::Test
-{
+class HostConfigTest : public ::testing::Test {
 protected:
     void SetUp() override { QFile::remove(ConfigPath()); }
     void TearDown() override
@@ -46,12 +45,12 @@ protected:
         file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillon>\n"
                    "  <Version><Value>2.0</Value></Version>\n"
                    "  <MatchingVersion><Value>1.9</Value></MatchingVersion>\n"
-                   "  <Languages><Value>" + value + "</Value></Languages>\n</Quillon>\n");
+                   "  <Languages><Value>" +
+                   value + "</Value></Languages>\n</Quillon>\n");
     }
 };
 
-struct Language
-{
+struct Language {
     const char* name;
     QLocale::Language language;
     QLocale::Country country;
@@ -196,8 +195,7 @@ TEST(HostLanguageTable, NumbersOutsideTheTableGiveDefaults)
 
 TEST(HostFonts, KoreanAndThaiHaveTheirOwnFamily)
 {
-    const struct
-    {
+    const struct {
         int language;
         const char* family;
     } cases[] = {{0, "Arial"}, {8, "Arial"}, {9, "Batang"}, {10, "Tahoma"}, {11, "Arial"}, {39, "Arial"}};
@@ -213,17 +211,12 @@ TEST(HostFonts, KoreanAndThaiHaveTheirOwnFamily)
 
 TEST_F(HostConfigTest, EnabledLanguagesAreReadFromTheFile)
 {
-    const struct
-    {
+    const struct {
         const char* value;
         std::vector<int> expected;
     } cases[] = {
-        {"0, 19 ,19,1", {0, 19, 1}},
-        {"1,,2", {1, 0, 2}},
-        {"1, x", {1, 0}},
-        {"45", {45}},
-        {"19,0,19,0", {19, 0}},
-        {" 0,1,19 ", {0, 1, 19}},
+        {"0, 19 ,19,1", {0, 19, 1}}, {"1,,2", {1, 0, 2}},      {"1, x", {1, 0}}, {"45", {45}},
+        {"19,0,19,0", {19, 0}},      {" 0,1,19 ", {0, 1, 19}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -281,8 +274,7 @@ TEST(HostPlugin, AnswersAndCastsAsItsInterface)
     EXPECT_STREQ(plugin.metaObject()->className(), "Quillon::CQuillon");
 
     Vadoror::ILanguagePlugin* const iface = &plugin;
-    const struct
-    {
+    const struct {
         const char* name;
         void* expected;
     } casts[] = {

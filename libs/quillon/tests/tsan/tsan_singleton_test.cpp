@@ -22,9 +22,7 @@ constexpr int kProbeKinds = 24;
 std::array<std::atomic<int>, kProbeKinds> g_constructions{};
 
 // A distinct singleton per N, so that one process runs many first creations.
-template <int N>
-class Probe : public Quillon::CLanguageSingleton<Probe<N>>
-{
+template <int N> class Probe : public Quillon::CLanguageSingleton<Probe<N>> {
     friend class Quillon::CLanguageSingleton<Probe<N>>;
 
 public:
@@ -34,17 +32,11 @@ public:
     std::vector<int> m_payload;
 
 private:
-    Probe()
-        : m_value(N * 7 + 1)
-        , m_payload(64, N)
-    {
-        g_constructions[N].fetch_add(1, std::memory_order_relaxed);
-    }
+    Probe() : m_value(N * 7 + 1), m_payload(64, N) { g_constructions[N].fetch_add(1, std::memory_order_relaxed); }
 };
 
 // Starts all threads at once and runs body(i) on each; returns the results.
-template <class Result, class Body>
-std::vector<Result> RunTogether(Body body)
+template <class Result, class Body> std::vector<Result> RunTogether(Body body)
 {
     std::vector<Result> results(kThreads);
     std::atomic<int> waiting{kThreads};
@@ -73,11 +65,9 @@ void Expect(bool condition, const char* what, int round)
     }
 }
 
-template <int N>
-void RaceProbe()
+template <int N> void RaceProbe()
 {
-    struct Seen
-    {
+    struct Seen {
         const void* address = nullptr;
         int value = 0;
         int payloadSum = 0;
@@ -100,23 +90,20 @@ void RaceProbe()
     }
 }
 
-template <int... N>
-void RaceProbes(std::integer_sequence<int, N...>)
+template <int... N> void RaceProbes(std::integer_sequence<int, N...>)
 {
     (RaceProbe<N>(), ...);
 }
 
 void RaceManagers()
 {
-    struct Seen
-    {
+    struct Seen {
         const void* manager = nullptr;
         bool hasVersion = true;
         QString name;
     };
     const std::vector<Seen> seen = RunTogether<Seen>([](int i) {
-        Quillon::CMultiLanguageMgr& manager =
-            Quillon::CLanguageSingleton<Quillon::CMultiLanguageMgr>::Instance();
+        Quillon::CMultiLanguageMgr& manager = Quillon::CLanguageSingleton<Quillon::CMultiLanguageMgr>::Instance();
         Seen result;
         result.manager = &manager;
         // Reaches the configuration store, whose first creation races too.
@@ -144,7 +131,6 @@ int main()
         std::fprintf(stderr, "%d check(s) failed\n", g_failures);
         return 1;
     }
-    std::printf("singleton first creation: %d threads x %d singletons, no fault\n", kThreads,
-                kProbeKinds + 2);
+    std::printf("singleton first creation: %d threads x %d singletons, no fault\n", kThreads, kProbeKinds + 2);
     return 0;
 }

@@ -16,8 +16,7 @@ CMultiLanguageConfigManager& Store()
     return CLanguageSingleton<CMultiLanguageConfigManager>::Instance();
 }
 
-class ConfigStoreTest : public ::testing::Test
-{
+class ConfigStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     void TearDown() override { Store().ClearConfigs(); }
@@ -38,8 +37,7 @@ protected:
 
 TEST_F(ConfigStoreTest, FindsEntriesAsTheFileLaysThemOut)
 {
-    const struct
-    {
+    const struct {
         const char* what;
         const char* content;
         int key;
@@ -48,8 +46,8 @@ TEST_F(ConfigStoreTest, FindsEntriesAsTheFileLaysThemOut)
     } cases[] = {
         {"only Languages", "<R><Languages><Value>0,19</Value></Languages></R>", 2, true, "0,19"},
         {"absent key", "<R><Languages><Value>0,19</Value></Languages></R>", 0, false, ""},
-        {"first of two", "<R><Languages><Value>1</Value></Languages><Languages><Value>2</Value></Languages></R>",
-         2, true, "1"},
+        {"first of two", "<R><Languages><Value>1</Value></Languages><Languages><Value>2</Value></Languages></R>", 2,
+         true, "1"},
         {"Value one level deeper", "<R><Languages><G><Value>7</Value></G></Languages></R>", 2, true, "7"},
         {"deeper Value first in document order",
          "<R><Languages><G><Value>a</Value></G><Value>b</Value></Languages></R>", 2, true, "a"},
@@ -57,8 +55,10 @@ TEST_F(ConfigStoreTest, FindsEntriesAsTheFileLaysThemOut)
         {"no Value element", "<R><Languages>5</Languages></R>", 2, true, ""},
         {"empty Value", "<R><Languages><Value/></Languages></R>", 2, true, ""},
         {"value kept raw", "<R><Languages><Value>  0,1  </Value></Languages></R>", 2, true, "  0,1  "},
-        {"other keys", "<X><Version><Value>1.2</Value></Version><MatchingVersion><Value>1.1</Value>"
-                       "</MatchingVersion></X>", 1, true, "1.1"},
+        {"other keys",
+         "<X><Version><Value>1.2</Value></Version><MatchingVersion><Value>1.1</Value>"
+         "</MatchingVersion></X>",
+         1, true, "1.1"},
         {"unknown key number", "<R><Languages><Value>1</Value></Languages></R>", 3, false, ""},
     };
     for (const auto& c : cases) {
@@ -78,8 +78,8 @@ TEST_F(ConfigStoreTest, MalformedFileLoadsAsAnEmptyStore)
     ASSERT_TRUE(Store().LoadConfig(WriteConfig("<R><Languages><Value>1</Value></Languages></R>")));
     ASSERT_NE(Store().FindConfig(2), nullptr);
 
-    EXPECT_TRUE(Store().LoadConfig(
-        WriteConfig("<R><Languages><Value>0,19</Value></Languages><Version><Value>1</Value>")));
+    EXPECT_TRUE(
+        Store().LoadConfig(WriteConfig("<R><Languages><Value>0,19</Value></Languages><Version><Value>1</Value>")));
     EXPECT_EQ(Store().FindConfig(2), nullptr);
     EXPECT_EQ(Store().FindConfig(0), nullptr);
 }
@@ -87,8 +87,7 @@ TEST_F(ConfigStoreTest, MalformedFileLoadsAsAnEmptyStore)
 TEST_F(ConfigStoreTest, UnreadableFileFailsAndEmptiesTheStore)
 {
     const QString path = WriteConfig("<R><Languages><Value>1</Value></Languages></R>");
-    const struct
-    {
+    const struct {
         const char* what;
         QString path;
     } cases[] = {
@@ -118,8 +117,7 @@ TEST_F(ConfigStoreTest, ReloadReplacesEntriesAndEmptyRootIsFine)
 
 TEST(ConfigKeyNames, NamesTheThreeKeys)
 {
-    const struct
-    {
+    const struct {
         int key;
         const char* name;
     } cases[] = {{0, "Version"}, {1, "MatchingVersion"}, {2, "Languages"}, {3, ""}, {-1, ""}};

@@ -11,15 +11,14 @@ using Quillon::CXmlNode;
 
 namespace {
 
-const char* const kSample =
-    "<Root>\n"
-    "  loose text\n"
-    "  <!-- a comment -->\n"
-    "  <A x=\"1\">hello<B><Value>deep</Value></B></A>\n"
-    "  <C/>\n"
-    "  <A>second</A>\n"
-    "  <D><E/>tail</D>\n"
-    "</Root>\n";
+const char* const kSample = "<Root>\n"
+                            "  loose text\n"
+                            "  <!-- a comment -->\n"
+                            "  <A x=\"1\">hello<B><Value>deep</Value></B></A>\n"
+                            "  <C/>\n"
+                            "  <A>second</A>\n"
+                            "  <D><E/>tail</D>\n"
+                            "</Root>\n";
 
 CXmlNode LoadSample()
 {
@@ -41,8 +40,7 @@ TEST(XmlNodeNavigation, CountsAndIndexesOnlyElementChildren)
     ASSERT_EQ(root.GetName(), QStringLiteral("Root"));
     EXPECT_EQ(root.ChildCount(), 4);
 
-    const struct
-    {
+    const struct {
         int index;
         const char* name;
     } cases[] = {{0, "A"}, {1, "C"}, {2, "A"}, {3, "D"}, {4, ""}, {-1, ""}, {100, ""}};
@@ -78,8 +76,7 @@ TEST(XmlNodeNavigation, ReadsFirstTextChildAndAttributes)
     EXPECT_FALSE(root.FirstChildByTag(QStringLiteral("B")).ReadText(text));
 
     EXPECT_EQ(root.ChildAt(0).GetAttribute(QStringLiteral("x")), QStringLiteral("1"));
-    EXPECT_EQ(root.ChildAt(0).GetAttribute(QStringLiteral("y"), QStringLiteral("dflt")),
-              QStringLiteral("dflt"));
+    EXPECT_EQ(root.ChildAt(0).GetAttribute(QStringLiteral("y"), QStringLiteral("dflt")), QStringLiteral("dflt"));
 }
 
 TEST(XmlNodeNavigation, NullNodeRefusesEdits)
@@ -138,8 +135,7 @@ TEST(XmlNodeEditing, LoadStringReportsTheParseResult)
     EXPECT_EQ(node.ChildCount(), 1);
 }
 
-class XmlNodeFiles : public ::testing::Test
-{
+class XmlNodeFiles : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 

@@ -9,7 +9,13 @@ CConfigXmlHandler* CConfigXmlHandler::GetInstance()
     return &instance;
 }
 
-std::string GetServerDir(int key) { return key == 0 ? "VRX Servers" : ""; }
-std::string GetComponentName(int id) { return id == 5 ? "Web Service" : ""; }
+std::string GetServerDir(int key)
+{
+    return key == 0 ? "VRX Servers" : "";
+}
+std::string GetComponentName(int id)
+{
+    return id == 5 ? "Web Service" : "";
+}
 
 } // namespace SetUp
