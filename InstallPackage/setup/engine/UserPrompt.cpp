@@ -1,0 +1,51 @@
+// The run's answerer of messages and questions, and the fallback to the log when there is none.
+#include "UserPrompt.h"
+
+#include <atomic>
+
+#include "base/Log.h"
+#include "base/StringUtils.h"
+
+namespace SetUp {
+
+namespace {
+std::atomic<IUserPrompt*> g_prompt{nullptr};
+}
+
+void SetUserPrompt(IUserPrompt* prompt)
+{
+    g_prompt = prompt;
+}
+
+IUserPrompt* GetUserPrompt()
+{
+    return g_prompt;
+}
+
+bool TellUser(const CString& message)
+{
+    const std::string text = Base::CStringToString(message);
+    IUserPrompt* prompt = g_prompt;
+    if (!prompt) {
+        LOG("Slient install error: %s", text.c_str());
+        return false;
+    }
+    LOG("Tips: %s", text.c_str());
+    prompt->Tell(message);
+    return true;
+}
+
+bool ConfirmWithUser(const CString& question, bool unattendedAnswer)
+{
+    const std::string text = Base::CStringToString(question);
+    IUserPrompt* prompt = g_prompt;
+    if (!prompt) {
+        LOG("unattended: '%s' answered %s", text.c_str(), unattendedAnswer ? "yes" : "no");
+        return unattendedAnswer;
+    }
+    const bool yes = prompt->Confirm(question);
+    LOG("'%s' answered %s", text.c_str(), yes ? "yes" : "no");
+    return yes;
+}
+
+} // namespace SetUp
