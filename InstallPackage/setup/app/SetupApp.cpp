@@ -22,8 +22,8 @@
 #include "controls/PageFrame.h"
 #include "controls/TipDlg.h"
 #include "controls/Unattended.h"
-#if __has_include("StartDlg.h")
-#include "StartDlg.h"
+#if __has_include("pages/StartDlg.h")
+#include "pages/StartDlg.h"
 #define SETUP_HAVE_START_PAGE 1
 #endif
 
