@@ -22,12 +22,15 @@
 #include "controls/PageFrame.h"
 #include "controls/TipDlg.h"
 #include "controls/Unattended.h"
+#include "pages/PageText.h"
 #if __has_include("pages/StartDlg.h")
 #include "pages/StartDlg.h"
 #define SETUP_HAVE_START_PAGE 1
 #endif
 
 CsetupApp theApp;
+
+using Pages::Text;
 
 namespace {
 
@@ -36,24 +39,9 @@ const char kBanner[] = "#######################################";
 // A product of another product line that excludes every package of this platform.
 const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
 
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
-
 std::wstring Brand()
 {
     return Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
-}
-
-CString Filled(const char* key, const std::wstring& argument)
-{
-    return CString(Base::FormatWString(Text(key).GetString(), argument.c_str()));
-}
-
-CString Filled2(const char* key, const wchar_t* first, const wchar_t* second)
-{
-    return CString(Base::FormatWString(Text(key).GetString(), first, second));
 }
 
 // The build's time stamp as "Sat Dec 12 10:36:41 2026".
@@ -244,7 +232,7 @@ CString CsetupApp::CheckExclusiveInstalled()
             continue;
         const std::string name = registry.GetDisplayNameByGuid(guid);
         LOG("%s installed", name.c_str());
-        return Filled("TheProductIsNotCompacFVClhb", Base::StringToWString(name));
+        return Text("TheProductIsNotCompacFVClhb", {Base::StringToWString(name)});
     }
     return CString();
 }
@@ -262,7 +250,7 @@ CString CsetupApp::CheckBrandProducts(int brand)
     }
     if (brand != 0 && IsBaseProductInstalled()) {
         LOG("IsNormalInstalled");
-        return Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
+        return Text("TheProductIsNotCompacFVClhb", {L"Vantrel Professional"});
     }
     return CString();
 }
@@ -283,10 +271,10 @@ bool CsetupApp::CheckFULL(bool silent)
         message = Text("szZIRKInstalledInfo");
     } else if (!mode->IsCrossUpgrade() && mode->IsOpenAPIInstalled()) {
         LOG("OpenAPI installed");
-        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional OpenAPI");
+        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional OpenAPI"});
     } else if (!mode->IsCrossUpgrade() && mode->IsSACInstalled()) {
         LOG("SAC installed");
-        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional SAC");
+        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional SAC"});
     } else {
         message = CheckBrandProducts(brand);
         if (message.IsEmpty())
@@ -391,7 +379,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
                 OpenStartPage(0, false, false);
             } else {
                 LOG("no platform, ADS installation or client is installed: the language pack has nothing to extend");
-                ShowTip(Filled("FNTbqIiaClcuKYyRh", Brand()));
+                ShowTip(Text("FNTbqIiaClcuKYyRh", {Brand()}));
                 Refuse(SetUp::kExitHostNotInstalled, FALSE);
             }
             return;
@@ -556,7 +544,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
             const std::string installed = registry.GetDisplayVersionByGuid(entry->updateGuid);
             if (Base::CompareVersionMask(installed, entry->maxVersion, 2) ||
                 Base::CompareVersionMask(installed, entry->minVersion, 4)) {
-                ShowTip(Filled("installmutextip", Base::StringToWString(entry->packageName)));
+                ShowTip(Text("installmutextip", {Base::StringToWString(entry->packageName)}));
                 return Refuse(SetUp::kExitProductConflict, TRUE);
             }
             if (Base::CompareVersionMask(installed, entry->minVersion, 3) &&
