@@ -81,7 +81,8 @@ BOOL CLicenseDlg::OnInitDialog()
     LoadLicense();
     SetViewAppearance(kViewBackground, kViewText);
 
-    m_chkAccept.LoadStateImages(431, 446, 434, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_chkAccept.LoadStateImages(IDB_LICENSE_CHECK_HOVER, IDB_LICENSE_CHECK_CHECKED, IDB_LICENSE_CHECK_NORMAL, 0, 0,
+                                RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     place(IDC_LICENSE_ACCEPT, 16, 586, 24, 24, nullptr);
     m_chkAccept.SetCheckState(m_acceptState != 0 ? 1 : 0, TRUE);
     SetDlgItemTextW(page, IDC_LICENSE_ACCEPT_TEXT, Text("acceptlicense").c_str());
@@ -91,7 +92,8 @@ BOOL CLicenseDlg::OnInitDialog()
     m_btnPrint.SetCaption(Text("print"));
     place(IDC_LICENSE_PRINT, 485, 588, 96, 32, g_fontBold);
 
-    m_btnClose.LoadStateImages(452, 453, 451, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_PAGE_CLOSE_NORMAL, 0, 0, RGB(0, 0, 0),
+                               RGB(0, 0, 0), RGB(0, 0, 0));
     m_btnClose.UseParentBackground(TRUE);
     m_btnClose.SetBorderVisible(FALSE, TRUE);
 

@@ -188,7 +188,8 @@ BOOL CStartDlg::OnInitDialog()
     EnableNext(m_brandType == SetUp::kBrandDeridade);
 
     PlaceControl(IDC_START_DETAILS_TOGGLE, 684, 418, 24, 24);
-    m_btnDetails.LoadStateImages(491, 492, 490, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_btnDetails.LoadStateImages(IDB_DETAILS_TOGGLE_HOVER, IDB_DETAILS_TOGGLE_PRESSED, IDB_DETAILS_TOGGLE_NORMAL, 0, 0,
+                                 RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     m_btnDetails.UseParentBackground(TRUE);
     m_btnDetails.SetBorderVisible(FALSE, TRUE);
 
@@ -205,7 +206,8 @@ BOOL CStartDlg::OnInitDialog()
             SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
     }
 
-    m_btnClose.LoadStateImages(345, 343, 344, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_btnClose.LoadStateImages(IDB_START_CLOSE_HOVER, IDB_START_CLOSE_PRESSED, IDB_START_CLOSE_NORMAL, 0, 0,
+                               RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     m_btnClose.UseParentBackground(TRUE);
     m_btnClose.SetBorderVisible(FALSE, TRUE);
 
@@ -219,11 +221,14 @@ void CStartDlg::InitCompactView()
     SetControlText(IDC_START_TITLE, Fill(Text("installguide"), brand), g_fontTitle);
     PlaceControl(IDC_START_TITLE, 30, 16, 250, 24);
 
-    m_chkAccept.LoadStateImages(431, 429, 432, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_chkAccept.LoadStateImages(IDB_CHECK_HOVER, IDB_CHECK_CHECKED, IDB_CHECK_NORMAL, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0),
+                                RGB(0, 0, 0));
     for (CButtonST* radio : {&m_radNormal, &m_radMirror, &m_radShared})
-        radio->LoadStateImages(348, 350, 349, 455, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+        radio->LoadStateImages(IDB_RADIO_HOVER, IDB_RADIO_CHECKED, IDB_RADIO_NORMAL, IDB_RADIO_DISABLED, 0,
+                               RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     for (CButtonST* browse : {&m_btnBrowseData, &m_btnBrowseProgram}) {
-        browse->LoadStateImages(409, 411, 410, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+        browse->LoadStateImages(IDB_BROWSE_HOVER, IDB_BROWSE_PRESSED, IDB_BROWSE_NORMAL, 0, 0, RGB(0, 0, 0),
+                                RGB(0, 0, 0), RGB(0, 0, 0));
         browse->UseParentBackground(TRUE);
         browse->SetBorderVisible(FALSE, TRUE);
     }
@@ -276,7 +281,8 @@ void CStartDlg::InitCompactView()
         m_programFolder =
             CString(Base::StringToWString(registry.GetInstallLocationByGuid(m_upgradeConfig->updateGuid)));
         for (CButtonST* browse : {&m_btnBrowseData, &m_btnBrowseProgram})
-            browse->LoadStateImages(409, 411, 493, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+            browse->LoadStateImages(IDB_BROWSE_HOVER, IDB_BROWSE_PRESSED, IDB_BROWSE_LOCKED, 0, 0, RGB(0, 0, 0),
+                                    RGB(0, 0, 0), RGB(0, 0, 0));
     }
 }
 
@@ -321,7 +327,8 @@ void CStartDlg::InitDetailsControls()
         ShowWindow(GetItem(item.id), SW_HIDE);
     }
     for (CButtonST* box : {&m_chkServer, &m_chkClient, &m_chkStream, &m_chkDatabase})
-        box->LoadStateImages(340, 342, 341, 347, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+        box->LoadStateImages(IDB_OPTION_HOVER, IDB_OPTION_CHECKED, IDB_OPTION_NORMAL, IDB_OPTION_DISABLED, 0,
+                             RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     // Placeholders until the free space is written into the headings.
     SetWindowTextW(GetItem(IDC_START_DATA_HEADING), L"Select the database installation location:");
     SetWindowTextW(GetItem(IDC_START_PROGRAM_HEADING), L"Select the program installation location:");
