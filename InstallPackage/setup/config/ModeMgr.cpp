@@ -6,6 +6,7 @@
 
 #include "Catalogue.h"
 #include "ConfigXmlHandler.h"
+#include "InstallState.h"
 #include "RegeditInfo.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -31,6 +32,11 @@ CModeMgr* CModeMgr::GetInstance()
 {
     static CModeMgr* instance = new CModeMgr();
     return instance;
+}
+
+void CModeMgr::SetOperateType(int operation)
+{
+    CInstallState::GetInstance()->SetOperateType(operation);
 }
 
 std::string CModeMgr::QueryInstalledVersion()
