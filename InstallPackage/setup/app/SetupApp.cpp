@@ -22,7 +22,8 @@
 #include "config/RegeditInfo.h"
 #include "controls/PageFrame.h"
 #include "controls/TipDlg.h"
-#include "controls/Unattended.h"
+#include "app/BoxPrompt.h"
+#include "engine/UserPrompt.h"
 #include "pages/PageText.h"
 #if __has_include("pages/StartDlg.h")
 #include "pages/StartDlg.h"
@@ -75,15 +76,17 @@ bool UninstallKeyExists(const std::string& guid)
     return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
 }
 
-bool g_unattendedRun = false;
-bool UnattendedRun()
-{
-    return g_unattendedRun;
-}
+// The steps' messages and questions in an interactive run.
+CBoxPrompt g_boxPrompt;
 
 } // namespace
 
 CsetupApp::CsetupApp() = default;
+
+bool CsetupApp::IsUnattended() const
+{
+    return SetUp::CInstallState::GetInstance()->IsUnattended();
+}
 
 bool IsProcessElevated()
 {
@@ -128,7 +131,7 @@ bool CsetupApp::IsAnotherInstanceRunning()
 
 void CsetupApp::ShowTip(const CString& text)
 {
-    if (m_unattended) {
+    if (IsUnattended()) {
         // Nobody would close the box: the run only records what it would have said.
         LOG("message not shown in a run without a user: %s", Base::CStringToString(text).c_str());
         return;
@@ -496,10 +499,11 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
 BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
 {
     m_cmdLine = cmdLine;
-    m_unattended = !cmdLine.empty();
-    g_unattendedRun = m_unattended;
-    // Boxes that ask before they open (the port prompt) see the same answer.
-    SetUp::SetUnattendedQuery(&UnattendedRun);
+    // A command line means nobody is there to answer: recorded once, for the whole run (the engine,
+    // the boxes and the steps read it there). Only an interactive run gets the boxes as answerer.
+    SetUp::CInstallState::GetInstance()->SetUnattended(!cmdLine.empty());
+    if (!IsUnattended())
+        SetUp::SetUserPrompt(&g_boxPrompt);
 
     DisableCompatibilityAssistant();
     Base::InstallCrashHandler();

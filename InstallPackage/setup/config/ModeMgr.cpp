@@ -7,6 +7,7 @@
 #include "Catalogue.h"
 #include "Codes.h"
 #include "ConfigXmlHandler.h"
+#include "InstallState.h"
 #include "RegeditInfo.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -32,6 +33,11 @@ CModeMgr* CModeMgr::GetInstance()
 {
     static CModeMgr* instance = new CModeMgr();
     return instance;
+}
+
+void CModeMgr::SetOperateType(int operation)
+{
+    CInstallState::GetInstance()->SetOperateType(operation);
 }
 
 std::string CModeMgr::QueryInstalledVersion()

@@ -35,7 +35,8 @@ public:
     bool IsStreamServerSelected() const { return m_streamServerSelected; }
     bool IsClientSelected() const { return m_clientSelected; }
     bool IsDatabaseSetSelected() const { return m_databaseSetSelected; }
-    void SetOperateType(int operation) { m_operateType = operation; }
+    // The maintenance operation the user chose; kept in the install state, which the operation reads.
+    void SetOperateType(int operation);
     void SetDeleteDbPathFlag(bool flag) { m_deleteDbPath = flag; }
     bool GetDeleteDbPathFlag() const { return m_deleteDbPath; }
     void SetInstallType(int type) { m_installType = type; }
@@ -91,7 +92,6 @@ private:
     CModeMgr() = default;
 
     int m_mode = kInstallModeUndetected;
-    int m_operateType = kOperateNone;
     bool m_serverSelected = false;
     bool m_streamServerSelected = false;
     bool m_clientSelected = false;
