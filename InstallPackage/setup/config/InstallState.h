@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../winui/CString.h"
+#include "Codes.h"
 
 namespace SetUp {
 
@@ -34,9 +35,9 @@ private:
     CString m_installPath;
     std::string m_dbDataPath;
     std::string m_clusterSharePath;
-    int m_operateType = 0;
-    int m_runMode = 0;
-    int m_openAPIMode = 1;
+    int m_operateType = kOperateNone;
+    int m_runMode = kInstallModeUndetected;
+    int m_openAPIMode = kStartModeOpenApi;
 };
 
 class CInstallScope {

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "Codes.h"
+
 namespace SetUp {
 
 class CRegeditInfo;
@@ -32,10 +34,10 @@ public:
     bool GetDeleteDbPathFlag() const { return m_deleteDbPath; }
     void SetInstallType(int type) { m_installType = type; }
     int GetInstallType() const { return m_installType; }
-    bool IsNormalInstallType() const { return m_installType == 0; }
-    bool IsSharedStorageHotSpare() const { return m_installType == 1; }
-    bool IsMirrorHotSpare() const { return m_installType == 2; }
-    bool IsHotSpareInstallType() const { return m_installType == 1 || m_installType == 2; }
+    bool IsNormalInstallType() const { return m_installType == kInstallTypeNormal; }
+    bool IsSharedStorageHotSpare() const { return m_installType == kInstallTypeSharedStorageHotSpare; }
+    bool IsMirrorHotSpare() const { return m_installType == kInstallTypeMirrorHotSpare; }
+    bool IsHotSpareInstallType() const { return SetUp::IsHotSpareInstallType(m_installType); }
 
     bool IsFullInstalled() const { return m_full.found; }
     bool IsOpenAPIInstalled() const { return m_openAPI.found; }
@@ -82,13 +84,13 @@ private:
 
     CModeMgr() = default;
 
-    int m_mode = 0;
-    int m_operateType = 0;
+    int m_mode = kInstallModeUndetected;
+    int m_operateType = kOperateNone;
     bool m_serverSelected = false;
     bool m_streamServerSelected = false;
     bool m_clientSelected = false;
     bool m_databaseSetSelected = false;
-    int m_installType = 0;
+    int m_installType = kInstallTypeNormal;
     std::shared_ptr<CRegeditInfo> m_registry;
     std::string m_version;
     bool m_deleteDbPath = false;
