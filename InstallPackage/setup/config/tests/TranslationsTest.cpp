@@ -92,7 +92,9 @@ TEST(Translations, EnglishHasEveryKeyTheCodeAsksFor)
         EXPECT_EQ(1u, asked.count(known)) << "the scan of the sources misses " << known;
 #endif
     for (const std::string& key : asked) {
-        if (key.empty())
+        // The blank key has no text on purpose: as a missing key it shows itself, a blank between
+        // two parts of a status line.
+        if (key.empty() || key == " ")
             continue;
         EXPECT_EQ(1u, english.count(key)) << "English lacks key " << key;
         EXPECT_EQ(1u, chinese.count(key)) << "Simplified Chinese lacks key " << key;
