@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/ModeMgr.h"
 #include "controls/BoxCommon.h"
@@ -117,13 +118,14 @@ bool CInstallFinishDlg::RunWebClientShown() const
     if (!modes->IsNormalInstallType())
         return false;
     switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case 3:
-    case 4:
-    case 6: return true;
-    case 0:
-    case 15:
-    case 16:
-    case 17: return Base::CServerManager::GetInstance()->isServiceExist("SYS") && !modes->IsDatabaseSetSelected();
+    case SetUp::kProductOpenApi:
+    case SetUp::kProductSac:
+    case SetUp::kProductCalderin: return true;
+    case SetUp::kProductFull:
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet:
+        return Base::CServerManager::GetInstance()->isServiceExist("SYS") && !modes->IsDatabaseSetSelected();
     default: return false;
     }
 }
@@ -203,7 +205,7 @@ void CInstallFinishDlg::OnBnClickedComplete()
     Base::CFileUtils::delTempDir();
     // Archives that did not unpack left translations out: the run did not do all it should have.
     const int exitCode = unzipFailed ? SetUp::kExitInstallFailure : SetUp::kExitSuccess;
-    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == 10) {
+    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == SetUp::kProductLanguage) {
         LOG("language pack finished");
         OnCancel();
         Base::ExitProgram(exitCode);

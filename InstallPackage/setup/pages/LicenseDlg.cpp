@@ -79,7 +79,8 @@ BOOL CLicenseDlg::OnInitDialog()
     LoadLicense();
     SetViewAppearance(kViewBackground, kViewText);
 
-    m_chkAccept.LoadStateImages(431, 446, 434, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_chkAccept.LoadStateImages(IDB_LICENSE_CHECK_HOVER, IDB_LICENSE_CHECK_CHECKED, IDB_LICENSE_CHECK_NORMAL, 0, 0,
+                                RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     place(IDC_LICENSE_ACCEPT, 16, 586, 24, 24, nullptr);
     m_chkAccept.SetCheckState(m_acceptState != 0 ? 1 : 0, TRUE);
     SetDlgItemTextW(page, IDC_LICENSE_ACCEPT_TEXT, Text("acceptlicense").c_str());

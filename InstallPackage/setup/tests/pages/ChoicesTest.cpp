@@ -10,11 +10,12 @@
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "res/pages/StartIds.h"
+#include "res/ui/UiResourceIds.h"
 
 namespace {
 
 constexpr int kBoxActionButton = IDCANCEL; // the one button of a message box
-constexpr int kBoxClose = 1118;
+constexpr int kBoxClose = IDC_BOX_CLOSE;   // the X of a message box
 
 struct OpenPage {
     std::unique_ptr<CStartDlg> page{new CStartDlg(nullptr)};
