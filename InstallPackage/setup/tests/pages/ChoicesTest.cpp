@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "PagesTest.h"
-#include "StartDlg.h"
+#include "pages/StartDlg.h"
 #include "base/FileUtils.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"

@@ -22,13 +22,17 @@
 #include "config/RegeditInfo.h"
 #include "controls/PageFrame.h"
 #include "controls/TipDlg.h"
-#include "controls/Unattended.h"
-#if __has_include("StartDlg.h")
-#include "StartDlg.h"
+#include "app/BoxPrompt.h"
+#include "engine/UserPrompt.h"
+#include "pages/PageText.h"
+#if __has_include("pages/StartDlg.h")
+#include "pages/StartDlg.h"
 #define SETUP_HAVE_START_PAGE 1
 #endif
 
 CsetupApp theApp;
+
+using Pages::Text;
 
 namespace {
 
@@ -37,24 +41,9 @@ const char kBanner[] = "#######################################";
 // A product of another product line that excludes every package of this platform.
 const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
 
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
-
 std::wstring Brand()
 {
     return Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
-}
-
-CString Filled(const char* key, const std::wstring& argument)
-{
-    return CString(Base::FormatWString(Text(key).GetString(), argument.c_str()));
-}
-
-CString Filled2(const char* key, const wchar_t* first, const wchar_t* second)
-{
-    return CString(Base::FormatWString(Text(key).GetString(), first, second));
 }
 
 // The build's time stamp as "Sat Dec 12 10:36:41 2026".
@@ -87,15 +76,17 @@ bool UninstallKeyExists(const std::string& guid)
     return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
 }
 
-bool g_unattendedRun = false;
-bool UnattendedRun()
-{
-    return g_unattendedRun;
-}
+// The steps' messages and questions in an interactive run.
+CBoxPrompt g_boxPrompt;
 
 } // namespace
 
 CsetupApp::CsetupApp() = default;
+
+bool CsetupApp::IsUnattended() const
+{
+    return SetUp::CInstallState::GetInstance()->IsUnattended();
+}
 
 bool IsProcessElevated()
 {
@@ -140,7 +131,7 @@ bool CsetupApp::IsAnotherInstanceRunning()
 
 void CsetupApp::ShowTip(const CString& text)
 {
-    if (m_unattended) {
+    if (IsUnattended()) {
         // Nobody would close the box: the run only records what it would have said.
         LOG("message not shown in a run without a user: %s", Base::CStringToString(text).c_str());
         return;
@@ -247,7 +238,7 @@ CString CsetupApp::CheckExclusiveInstalled()
             continue;
         const std::string name = registry.GetDisplayNameByGuid(guid);
         LOG("%s installed", name.c_str());
-        return Filled("TheProductIsNotCompacFVClhb", Base::StringToWString(name));
+        return Text("TheProductIsNotCompacFVClhb", {Base::StringToWString(name)});
     }
     return CString();
 }
@@ -265,7 +256,7 @@ CString CsetupApp::CheckBrandProducts(int brand)
     }
     if (brand != SetUp::kBrandDefault && IsBaseProductInstalled()) {
         LOG("IsNormalInstalled");
-        return Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
+        return Text("TheProductIsNotCompacFVClhb", {L"Vantrel Professional"});
     }
     return CString();
 }
@@ -286,10 +277,10 @@ bool CsetupApp::CheckFULL(bool silent)
         message = Text("szZIRKInstalledInfo");
     } else if (!mode->IsCrossUpgrade() && mode->IsOpenAPIInstalled()) {
         LOG("OpenAPI installed");
-        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional OpenAPI");
+        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional OpenAPI"});
     } else if (!mode->IsCrossUpgrade() && mode->IsSACInstalled()) {
         LOG("SAC installed");
-        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional SAC");
+        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional SAC"});
     } else {
         message = CheckBrandProducts(brand);
         if (message.IsEmpty())
@@ -398,7 +389,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
                 OpenStartPage(0, false, false);
             } else {
                 LOG("no platform, ADS installation or client is installed: the language pack has nothing to extend");
-                ShowTip(Filled("FNTbqIiaClcuKYyRh", Brand()));
+                ShowTip(Text("FNTbqIiaClcuKYyRh", {Brand()}));
                 Refuse(SetUp::kExitHostNotInstalled, FALSE);
             }
             return;
@@ -508,10 +499,11 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
 BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
 {
     m_cmdLine = cmdLine;
-    m_unattended = !cmdLine.empty();
-    g_unattendedRun = m_unattended;
-    // Boxes that ask before they open (the port prompt) see the same answer.
-    SetUp::SetUnattendedQuery(&UnattendedRun);
+    // A command line means nobody is there to answer: recorded once, for the whole run (the engine,
+    // the boxes and the steps read it there). Only an interactive run gets the boxes as answerer.
+    SetUp::CInstallState::GetInstance()->SetUnattended(!cmdLine.empty());
+    if (!IsUnattended())
+        SetUp::SetUserPrompt(&g_boxPrompt);
 
     DisableCompatibilityAssistant();
     Base::InstallCrashHandler();
@@ -564,7 +556,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
             const std::string installed = registry.GetDisplayVersionByGuid(entry->updateGuid);
             if (Base::CompareVersionMask(installed, entry->maxVersion, 2) ||
                 Base::CompareVersionMask(installed, entry->minVersion, 4)) {
-                ShowTip(Filled("installmutextip", Base::StringToWString(entry->packageName)));
+                ShowTip(Text("installmutextip", {Base::StringToWString(entry->packageName)}));
                 return Refuse(SetUp::kExitProductConflict, TRUE);
             }
             if (Base::CompareVersionMask(installed, entry->minVersion, 3) &&

@@ -4,13 +4,16 @@
 #include <richedit.h>
 
 #include "PagePaint.h"
+#include "PageSkin.h"
+#include "PageText.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
 #include "config/ConfigXmlHandler.h"
 #include "res/pages/LicenseIds.h"
 #include "winui/Gdi.h"
+
+using Pages::Text;
 
 namespace {
 
@@ -18,11 +21,6 @@ const COLORREF kViewBackground = RGB(0x21, 0x21, 0x21);
 const COLORREF kViewText = RGB(0xE6, 0xE6, 0xE6);
 const COLORREF kAcceptTextBackground = RGB(0x0A, 0x0A, 0x0A);
 const COLORREF kHintColour = RGB(0xB3, 0xB3, 0xB3);
-
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
 
 // The rich-edit view's window class is registered by its library; load it once for the process.
 void LoadRichEditLibrary()
@@ -92,10 +90,7 @@ BOOL CLicenseDlg::OnInitDialog()
     m_btnPrint.SetCaption(Text("print"));
     place(IDC_LICENSE_PRINT, 485, 588, 96, 32, g_fontBold);
 
-    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_PAGE_CLOSE_NORMAL, 0, 0, RGB(0, 0, 0),
-                               RGB(0, 0, 0), RGB(0, 0, 0));
-    m_btnClose.UseParentBackground(TRUE);
-    m_btnClose.SetBorderVisible(FALSE, TRUE);
+    Pages::SkinCloseButton(m_btnClose);
 
     ShowCentered(600, 640, false);
     return TRUE;

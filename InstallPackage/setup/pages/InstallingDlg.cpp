@@ -7,10 +7,11 @@
 #include "ExitCodes.h"
 #include "InstallFinishDlg.h"
 #include "PagePaint.h"
+#include "PageSkin.h"
+#include "PageText.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
@@ -21,17 +22,14 @@
 #include "engine/ProcessMgr.h"
 #include "res/pages/InstallPageIds.h"
 
+using Pages::Text;
+
 namespace {
 
 const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
 const int kPageWidth = 720;
 const int kPageHeight = 456;
 const DWORD kProgressPauseMs = 100;
-
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -170,10 +168,7 @@ CString CInstallingDlg::Heading() const
 void CInstallingDlg::SetImplicitUpgradeTitle(bool implicit)
 {
     const CString text =
-        implicit
-            ? CString(Base::FormatWString(Text("QEND-ControlClient.0a7035648d2e45359f7edff1ffaa1fc5.msg").GetString(),
-                                          ProductDisplayName().c_str()))
-            : Heading();
+        implicit ? Text("QEND-ControlClient.0a7035648d2e45359f7edff1ffaa1fc5.msg", {ProductDisplayName()}) : Heading();
     SetDlgItemTextW(GetSafeHwnd(), IDC_INSTALL_HEADING, text.GetString());
     InvalidateCtrlArea(GetSafeHwnd(), IDC_INSTALL_HEADING);
 }
@@ -194,14 +189,11 @@ BOOL CInstallingDlg::OnInitDialog()
     CreatePageFonts();
 
     SetFontOf(page, IDC_PAGE_TITLE, g_fontTitle);
-    SetDlgItemTextW(page, IDC_PAGE_TITLE,
-                    Base::FormatWString(Text("installguide").GetString(), m_brandName.c_str()).c_str());
+    SetDlgItemTextW(page, IDC_PAGE_TITLE, Text("installguide", {m_brandName}).GetString());
     ShowWindow(GetItem(IDC_PAGE_PICTURE), SW_HIDE);
     ShowWindow(GetItem(IDC_PAGE_TITLE), SW_HIDE);
 
-    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_PAGE_CLOSE_NORMAL, 0, 0, 0, 0, 0);
-    m_btnClose.UseParentBackground(FALSE);
-    m_btnClose.SetBorderVisible(FALSE, FALSE);
+    Pages::SkinCloseButton(m_btnClose);
 
     const CString heading = Heading();
     SetDlgItemTextW(page, IDC_INSTALL_HEADING, heading.GetString());
@@ -265,8 +257,7 @@ BOOL CInstallingDlg::OnInitDialog()
         break;
     case SetUp::kInstallModeUpgrade:
     case SetUp::kInstallModePatchUpgrade:
-        m_btnClose.LoadStateImages(IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, 0, 0,
-                                   0, 0);
+        Pages::SkinCloseButtonDisabled(m_btnClose);
         ShowClose(false);
         NotAvailable("the upgrade of an installed product");
         break;

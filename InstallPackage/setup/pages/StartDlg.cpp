@@ -7,9 +7,9 @@
 
 #include <tinyxml2.h>
 
-#include <initializer_list>
-
 #include "PagePaint.h"
+#include "PageSkin.h"
+#include "PageText.h"
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "base/Log.h"
@@ -27,6 +27,8 @@
 #include "winui/Gdi.h"
 #include "LicenseDlg.h"
 
+using Pages::Text;
+
 namespace {
 
 const COLORREF kTitleColour = RGB(0xB2, 0xB2, 0xB2);
@@ -38,32 +40,6 @@ const COLORREF kFieldFrameColour = RGB(0x59, 0x59, 0x59);
 
 // Free space a drive must offer for the program or the database, in MB.
 constexpr int kMinimumFreeMB = 3072;
-
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
-
-// A text of the tables with its "%s" placeholders replaced in order: texts are data, never a
-// format, and a value that itself holds "%s" is not filled again.
-CString Fill(const CString& pattern, std::initializer_list<CString> values)
-{
-    CString result = pattern;
-    size_t from = 0;
-    for (const CString& value : values) {
-        const size_t at = result.find(L"%s", from);
-        if (at == CString::npos)
-            break;
-        result.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return result;
-}
-
-CString Fill(const CString& pattern, const CString& value)
-{
-    return Fill(pattern, {value});
-}
 
 HBRUSH HollowBrush()
 {
@@ -206,10 +182,7 @@ BOOL CStartDlg::OnInitDialog()
             SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
     }
 
-    m_btnClose.LoadStateImages(IDB_START_CLOSE_HOVER, IDB_START_CLOSE_PRESSED, IDB_START_CLOSE_NORMAL, 0, 0,
-                               RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
-    m_btnClose.UseParentBackground(TRUE);
-    m_btnClose.SetBorderVisible(FALSE, TRUE);
+    Pages::SkinCloseButton(m_btnClose);
 
     ShowCentered(720, 456, true);
     return TRUE;
@@ -218,7 +191,7 @@ BOOL CStartDlg::OnInitDialog()
 void CStartDlg::InitCompactView()
 {
     const CString brand(Base::StringToWString(m_brandName));
-    SetControlText(IDC_START_TITLE, Fill(Text("installguide"), brand), g_fontTitle);
+    SetControlText(IDC_START_TITLE, Text("installguide", {brand}), g_fontTitle);
     PlaceControl(IDC_START_TITLE, 30, 16, 250, 24);
 
     m_chkAccept.LoadStateImages(IDB_CHECK_HOVER, IDB_CHECK_CHECKED, IDB_CHECK_NORMAL, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0),
@@ -271,8 +244,7 @@ void CStartDlg::InitCompactView()
     } else {
         const CString package(Base::StringToWString(m_upgradeConfig->packageName));
         const CString product(SetUp::CConfigXmlHandler::GetInstance()->MakeDisplayName(m_productType, false));
-        const CString notice =
-            Fill(Text("QEND-ControlClient.00fb24a2dbdc4b72b2fdac7d3255f4a1.msg"), {package, product});
+        const CString notice = Text("QEND-ControlClient.00fb24a2dbdc4b72b2fdac7d3255f4a1.msg", {package, product});
         SetControlText(IDC_START_UPGRADE_NOTICE, notice, g_fontText);
         PlaceControl(IDC_START_UPGRADE_NOTICE, 230, 280, 320, 50);
         ShowWindow(GetItem(IDC_START_UPGRADE_NOTICE), SW_SHOW);
@@ -607,7 +579,7 @@ bool CStartDlg::InstallProcess()
         if (stream) {
             if (Base::CServerManager::GetInstance()->isServiceExist("SYS")) {
                 LOG("SYS installed");
-                return Refuse(Fill(Text("TheSServiceCannotBeIGanDNMfx"), L"SYS"));
+                return Refuse(Text("TheSServiceCannotBeIGanDNMfx", {L"SYS"}));
             }
             parts.push_back(SetUp::kPartStreamMediaServer);
             mode->SetStreamServerSelected(true);
