@@ -235,7 +235,7 @@ Plan& Plan::StopService(const std::string& service)
     return Add(ServiceAction(ActionKind::kStopService, "stop", service));
 }
 
-Plan& Plan::StartService(const std::string& service)
+Plan& Plan::RunService(const std::string& service)
 {
     return Add(ServiceAction(ActionKind::kStartService, "start", service));
 }

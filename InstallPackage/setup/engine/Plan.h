@@ -126,7 +126,8 @@ public:
     Plan& RemoveService(const std::string& service);
     Plan& RemoveServices(const std::vector<std::string>& services);
     Plan& StopService(const std::string& service);
-    Plan& StartService(const std::string& service);
+    // Starts the service and waits until it runs ("StartService" is taken by a macro of windows.h).
+    Plan& RunService(const std::string& service);
     Plan& SetStartType(const std::string& service, bool automatic);
     Plan& EndProcess(const std::string& exeName);
     Plan& EndProcesses(const std::vector<std::string>& exeNames);
