@@ -12,12 +12,6 @@ namespace SetUp {
 
 class CRegeditInfo;
 
-// Version bounds of the package configuration's rules. A registered version is newer than a
-// maximum when the comparison says newer (also as a patch), and older than a minimum only when it
-// says older: a patch of the same or a later version is no older.
-bool IsNewerThanMax(const std::string& registered, const std::string& maxVersion);
-bool IsOlderThanMin(const std::string& registered, const std::string& minVersion);
-
 class CModeMgr {
 public:
     static CModeMgr* GetInstance();
@@ -35,7 +29,8 @@ public:
     bool IsStreamServerSelected() const { return m_streamServerSelected; }
     bool IsClientSelected() const { return m_clientSelected; }
     bool IsDatabaseSetSelected() const { return m_databaseSetSelected; }
-    void SetOperateType(int operation) { m_operateType = operation; }
+    // The maintenance operation the user chose; kept in the install state, which the operation reads.
+    void SetOperateType(int operation);
     void SetDeleteDbPathFlag(bool flag) { m_deleteDbPath = flag; }
     bool GetDeleteDbPathFlag() const { return m_deleteDbPath; }
     void SetInstallType(int type) { m_installType = type; }
@@ -91,7 +86,6 @@ private:
     CModeMgr() = default;
 
     int m_mode = kInstallModeUndetected;
-    int m_operateType = kOperateNone;
     bool m_serverSelected = false;
     bool m_streamServerSelected = false;
     bool m_clientSelected = false;

@@ -7,6 +7,7 @@
 #include "Component.h"
 #include "ComponentCommands.h"
 #include "ProcessMgr.h"
+#include "UserPrompt.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -15,9 +16,6 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-#include "controls/TipDlg.h"
-#endif
 
 namespace SetUp {
 
@@ -232,21 +230,9 @@ void CComponent::KillSYSProcess(const std::string& exeName)
 
 int CComponent::ShowTipDlg(const CString& message)
 {
-    const std::string text = Base::CStringToString(message);
-    if (CProcessMgr::GetInstance()->IsWait()) {
-        LOG("Slient install error: %s", text.c_str());
-        return 1;
-    }
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-    CTipDlg box(nullptr);
-    box.SetMessageText(message);
-    LOG("Tips: %s", text.c_str());
-    return static_cast<int>(box.DoModal());
-#else
-    LOG("Tips: %s", text.c_str());
-    LOG("no message box in this build: the message above was not shown");
-    return 1;
-#endif
+    // Shown by the run's answerer, or logged as "Slient install error: ..." in an unattended run.
+    // No step reads the answer: a shown box counts as closed with its button.
+    return TellUser(message) ? IDCANCEL : 1;
 }
 
 // --- CADSComponent -----------------------------------------------------------------------------------

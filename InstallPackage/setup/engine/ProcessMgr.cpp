@@ -9,12 +9,10 @@
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-#include "controls/Unattended.h"
-#endif
 
 namespace SetUp {
 
@@ -31,11 +29,16 @@ CProcessMgr* CProcessMgr::GetInstance()
 
 CProcessMgr::CProcessMgr()
     : m_fpProcessValue([](int) {}), m_fpInstallFinished([] {}), m_pRegeditInfo(std::make_shared<CRegeditInfo>())
+{}
+
+bool CProcessMgr::IsWait() const
 {
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-    // The boxes that must never wait for a user in an unattended run ask the engine's wait flag.
-    SetUnattendedQuery([] { return CProcessMgr::GetInstance()->IsWait(); });
-#endif
+    return CInstallState::GetInstance()->IsUnattended();
+}
+
+bool CProcessMgr::IsRestore() const
+{
+    return CInstallState::GetInstance()->GetOperateType() == kOperateRepair;
 }
 
 // --- callbacks ----------------------------------------------------------------------------------------
