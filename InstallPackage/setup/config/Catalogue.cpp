@@ -1,75 +1,92 @@
 #include "Catalogue.h"
 
+#include "Codes.h"
+
 namespace SetUp {
 
 const std::map<std::string, int> g_mapProductType = {
-    {"FULL", 0},
-    {"Client", 1},
-    {"ADS", 2},
-    {"OpenAPI", 3},
-    {"SAC", 4},
-    {"ClientMSI", 5},
-    {"Calderin", 6},
-    {"ORLOClient", 7},
-    {"ORLOPROMAIN", 8},
-    {"ORLOADS", 9},
-    {"Language", 10},
-    {"DeridadeClient", 11},
-    {"DeridadePROMAIN", 12},
-    {"DeridadeADS", 13},
-    {"DeridadeOpenAPI", 14},
-    {"VarnetPro", 15},
-    {"VarnetLite", 16},
-    {"WyfeVarnet", 17},
+    {"FULL", kProductFull},
+    {"Client", kProductClient},
+    {"ADS", kProductAds},
+    {"OpenAPI", kProductOpenApi},
+    {"SAC", kProductSac},
+    {"ClientMSI", kProductClientMsi},
+    {"Calderin", kProductCalderin},
+    {"ORLOClient", kProductOrloClient},
+    {"ORLOPROMAIN", kProductOrloProMain},
+    {"ORLOADS", kProductOrloAds},
+    {"Language", kProductLanguage},
+    {"DeridadeClient", kProductDeridadeClient},
+    {"DeridadePROMAIN", kProductDeridadeProMain},
+    {"DeridadeADS", kProductDeridadeAds},
+    {"DeridadeOpenAPI", kProductDeridadeOpenApi},
+    {"VarnetPro", kProductVarnetPro},
+    {"VarnetLite", kProductVarnetLite},
+    {"WyfeVarnet", kProductWyfeVarnet},
 };
 
 const std::map<int, std::string> g_mapProductGUID = {
-    {0, "{0C3CB84E-DC40-42E1-9841-3D47C5863A0D}"},  {1, "{E4197C07-D076-43DE-8122-0F96E1A6A516}"},
-    {2, "{A0731D0D-62F1-4E43-82C3-5CF9CBEC981A}"},  {3, "{4793F6FC-D3B2-403C-B567-6F95081E0E22}"},
-    {4, "{3BC75284-06F6-4988-8FEF-5A91272C2921}"},  {5, "{D74979FF-25BB-4E43-8633-5E9D9C57FFF9}"},
-    {6, "{865c894b-f96f-40f0-bc63-ccda8c4fcd13}"},  {7, "{0B81FFAC-5921-44EE-B6C6-0E7D3FD24E74}"},
-    {8, "{6324FFE3-09D4-407F-AF61-8115F3A8111C}"},  {9, "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}"},
-    {11, "{2EEC3128-4975-40AD-ACD6-E60258AA4A15}"}, {12, "{CE04A0C0-1967-4A81-A470-649C787FC055}"},
-    {13, "{257136A1-983E-490C-949A-3541E73A7CED}"}, {14, "{A0259094-2270-4C93-AE81-48AF5DF2D281}"},
-    {15, "{0C3CB84E-DC40-42E1-9841-3D47C5863AAB}"}, {16, "{0C3CB84E-DC40-42E1-9841-3D47C5863AAC}"},
-    {17, "{0C3CB84E-DC40-42E1-9841-3D47C5863AAD}"},
+    {kProductFull, "{0C3CB84E-DC40-42E1-9841-3D47C5863A0D}"},
+    {kProductClient, "{E4197C07-D076-43DE-8122-0F96E1A6A516}"},
+    {kProductAds, "{A0731D0D-62F1-4E43-82C3-5CF9CBEC981A}"},
+    {kProductOpenApi, "{4793F6FC-D3B2-403C-B567-6F95081E0E22}"},
+    {kProductSac, "{3BC75284-06F6-4988-8FEF-5A91272C2921}"},
+    {kProductClientMsi, "{D74979FF-25BB-4E43-8633-5E9D9C57FFF9}"},
+    {kProductCalderin, "{865c894b-f96f-40f0-bc63-ccda8c4fcd13}"},
+    {kProductOrloClient, "{0B81FFAC-5921-44EE-B6C6-0E7D3FD24E74}"},
+    {kProductOrloProMain, "{6324FFE3-09D4-407F-AF61-8115F3A8111C}"},
+    {kProductOrloAds, "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}"},
+    {kProductDeridadeClient, "{2EEC3128-4975-40AD-ACD6-E60258AA4A15}"},
+    {kProductDeridadeProMain, "{CE04A0C0-1967-4A81-A470-649C787FC055}"},
+    {kProductDeridadeAds, "{257136A1-983E-490C-949A-3541E73A7CED}"},
+    {kProductDeridadeOpenApi, "{A0259094-2270-4C93-AE81-48AF5DF2D281}"},
+    {kProductVarnetPro, "{0C3CB84E-DC40-42E1-9841-3D47C5863AAB}"},
+    {kProductVarnetLite, "{0C3CB84E-DC40-42E1-9841-3D47C5863AAC}"},
+    {kProductWyfeVarnet, "{0C3CB84E-DC40-42E1-9841-3D47C5863AAD}"},
 };
 
 const std::map<int, std::string> g_mapProductName = {
-    {0, "Site"},     {1, "Client"},     {2, "ADS"},         {3, "OpenAPI"}, {4, "SAC"},
-    {6, "Calderin"}, {15, "VarnetPro"}, {16, "VarnetLite"}, {17, "Varnet"},
+    {kProductFull, "Site"},
+    {kProductClient, "Client"},
+    {kProductAds, "ADS"},
+    {kProductOpenApi, "OpenAPI"},
+    {kProductSac, "SAC"},
+    {kProductCalderin, "Calderin"},
+    {kProductVarnetPro, "VarnetPro"},
+    {kProductVarnetLite, "VarnetLite"},
+    {kProductWyfeVarnet, "Varnet"},
 };
 
 const std::map<int, std::string> g_mapComponentName = {
-    {0, "PostgreSQL11.8"},
-    {1, "DBUpgradeTool"},
-    {2, "SMS"},
-    {3, "SYS"},
-    {4, "ADS"},
-    {5, "Web Service"},
-    {6, "Streaming Gateway"},
-    {7, "SWMS"},
-    {8, "KPS"},
-    {9, "ThirdPluginServer"},
-    {10, "QuavServer"},
-    {11, "extendeddeviceaccessserver"},
-    {101, "Client"},
-    {102, "Stream Media Server"},
-    {103, "TuvoAgent"},
-    {200, "jre"},
-    {201, "nodejs"},
-    {202, "redis"},
-    {203, "minio"},
-    {204, "brevant"},
-    {205, "OpenDataServer"},
-    {206, "Document"},
-    {207, "WyfeVideoSDK"},
-    {300, "sac"},
-    {301, "mdb"},
-    {500, "CalderinCore"},
-    {501, "WebService"},
-    {502, "CalderinData"},
-    {503, "MongoDB"},
+    {kComponentDatabase, "PostgreSQL11.8"},
+    {kComponentDbUpgradeTool, "DBUpgradeTool"},
+    {kComponentSms, "SMS"},
+    {kComponentSys, "SYS"},
+    {kComponentAds, "ADS"},
+    {kComponentWebService, "Web Service"},
+    {kComponentStreamingGateway, "Streaming Gateway"},
+    {kComponentSwms, "SWMS"},
+    {kComponentKps, "KPS"},
+    {kComponentThirdPluginServer, "ThirdPluginServer"},
+    {kComponentQuavServer, "QuavServer"},
+    {kComponentExtendedDeviceAccess, "extendeddeviceaccessserver"},
+    {kComponentClient, "Client"},
+    {kComponentStreamMediaServer, "Stream Media Server"},
+    {kComponentAgent, "TuvoAgent"},
+    {kComponentJre, "jre"},
+    {kComponentNodejs, "nodejs"},
+    {kComponentRedis, "redis"},
+    {kComponentMinio, "minio"},
+    {kComponentBrevant, "brevant"},
+    {kComponentOpenDataServer, "OpenDataServer"},
+    {kComponentDocument, "Document"},
+    {kComponentWyfeVideoSdk, "WyfeVideoSDK"},
+    {kComponentSac, "sac"},
+    {kComponentMdb, "mdb"},
+    {kComponentCalderinCore, "CalderinCore"},
+    {kComponentCalderinWebService, "WebService"},
+    {kComponentCalderinData, "CalderinData"},
+    {kComponentMongoDb, "MongoDB"},
 };
 
 const std::map<int, std::string> g_mapServerDir = {{0, "VRX Servers"}, {3, "Stream Servers"}, {4, "Client"}};
@@ -91,7 +108,8 @@ const std::map<VCRedistKey, std::string> g_mapVCRedistExe = {
     {{3, 1}, "vcredist2015x64.exe"},
 };
 
-const std::map<int, int> g_mapProductBitmap = {{0, 311}, {1, 311}, {2, 311}, {4, 311}, {6, 311}, {10, 311}};
+const std::map<int, int> g_mapProductBitmap = {{kProductFull, 311}, {kProductClient, 311},   {kProductAds, 311},
+                                               {kProductSac, 311},  {kProductCalderin, 311}, {kProductLanguage, 311}};
 
 std::map<CString, std::pair<int, std::string>> g_mapLanguage;
 
@@ -111,11 +129,11 @@ std::string GetStreamProductName(int brandType, int edition)
 {
     if (edition < 0 || edition > 2)
         return std::string();
-    if (brandType == 0 || brandType == 2) {
+    if (brandType == kBrandDefault || brandType == kBrandOrlo) {
         static const char* const names[] = {"Vantrel STREAM", "Vantrel Professional STREAM", "STREAM"};
         return names[edition];
     }
-    if (brandType == 1) {
+    if (brandType == kBrandDeridade) {
         static const char* const names[] = {"Vantrel Professional STREAM", "Vantrel Professional STREAM", "STREAM"};
         return names[edition];
     }

@@ -33,12 +33,30 @@ constexpr bool IsVarnetFamily(int productType)
     return productType == kProductVarnetPro || productType == kProductVarnetLite || productType == kProductWyfeVarnet;
 }
 
+// The desktop-client packages, which may be installed for the current user only.
+constexpr bool IsClientPackage(int productType)
+{
+    return productType == kProductClient || productType == kProductOrloClient;
+}
+
+// The products whose folders and display names are the brand name: Calderin and the Varnet
+// products.
+constexpr bool IsBrandNamedProduct(int productType)
+{
+    return productType == kProductCalderin || IsVarnetFamily(productType);
+}
+
 // The full platform and the Varnet products, which install the platform's servers and share the
 // full package's parts and folding rules.
 constexpr bool IsFullFamily(int productType)
 {
     return productType == kProductFull || IsVarnetFamily(productType);
 }
+
+// --- Brand types (SetUp::BrandType): under which brand the package's products are sold ---
+constexpr int kBrandDefault = 0;
+constexpr int kBrandDeridade = 1; // FULL, Client, ADS and OpenAPI become the Deridade types
+constexpr int kBrandOrlo = 2;     // FULL, Client and ADS become the ORLO types
 
 // --- Install modes (SetUp::RunMode): what the run found registered at start-up ---
 constexpr int kInstallModeUndetected = 0;     // before detection
@@ -128,7 +146,17 @@ constexpr bool IsOpenApiComponent(int componentId)
     return componentId >= kComponentJre && componentId <= kComponentWyfeVideoSdk;
 }
 
+// --- Agent server types (SetUp::AgentServerType): what the agent is told it runs beside ---
+constexpr int kAgentServerNone = -1;
+constexpr int kAgentServerCentral = 0;
+constexpr int kAgentServerStreaming = 2;
+constexpr int kAgentServerOpenApi = 3;
+constexpr int kAgentServerStorage = 4;
+constexpr int kAgentServerAltCentral = 5; // central servers of the alternate full package
+
 // --- Start modes of the start page: which details layout and checks it uses ---
+// The open-API package's placement, decided at start-up, is its start mode: kStartModeOpenApi by
+// default, kStartModeOpenApiBeside or kStartModeOpenApiBesideSys beside an installed platform.
 constexpr int kStartModeFull = 0;             // FULL: parts, three install types, both folders, collation
 constexpr int kStartModeOpenApi = 1;          // open-API package, default placement
 constexpr int kStartModeProgramFolder = 2;    // set by no package

@@ -5,6 +5,7 @@
 
 #include <tinyxml2.h>
 
+#include "Codes.h"
 #include "ConfigXmlHandler.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -121,20 +122,20 @@ bool CConfigXmlHandler::IsROZVersion(const std::string& path)
 
 int CConfigXmlHandler::BrandedProductType(int productType, int brandType)
 {
-    if (brandType == 1) {
+    if (brandType == kBrandDeridade) {
         switch (productType) {
-        case 0: return 12;
-        case 1: return 11;
-        case 2: return 13;
-        case 3: return 14;
+        case kProductFull: return kProductDeridadeProMain;
+        case kProductClient: return kProductDeridadeClient;
+        case kProductAds: return kProductDeridadeAds;
+        case kProductOpenApi: return kProductDeridadeOpenApi;
         default: return productType;
         }
     }
-    if (brandType == 2) {
+    if (brandType == kBrandOrlo) {
         switch (productType) {
-        case 0: return 8;
-        case 1: return 7;
-        case 2: return 9;
+        case kProductFull: return kProductOrloProMain;
+        case kProductClient: return kProductOrloClient;
+        case kProductAds: return kProductOrloAds;
         default: return productType;
         }
     }
@@ -194,12 +195,12 @@ bool CConfigXmlHandler::LoadConfigFile(const std::string& path)
     m_jkn = ReadValue(root, "JKN");
 
     m_displayName = m_productName;
-    if (m_productType == 6 || m_productType == 15 || m_productType == 16 || m_productType == 17) {
+    if (IsBrandNamedProduct(m_productType)) {
         m_displayName = m_brandName;
     } else {
-        if (m_productType == 1)
+        if (m_productType == kProductClient)
             m_displayName += " Control";
-        if (m_productType != 0)
+        if (m_productType != kProductFull)
             m_displayName += " " + m_productTypeText;
     }
     m_loaded = true;
@@ -221,10 +222,10 @@ bool CConfigXmlHandler::LoadProductGUIDFile(const std::string& path)
         const char* message;
     };
     static const Key keys[] = {
-        {"kFull", 12, 0, "Full GUID: %s"},
-        {"kClientVersion", 11, 1, "Client GUID: %s"},
-        {"kSacVersion", 4, 4, "SAC GUID: %s"},
-        {"kOpenAPIVersion", 14, 3, "OpenAPI GUID: %s"},
+        {"kFull", kProductDeridadeProMain, kProductFull, "Full GUID: %s"},
+        {"kClientVersion", kProductDeridadeClient, kProductClient, "Client GUID: %s"},
+        {"kSacVersion", kProductSac, kProductSac, "SAC GUID: %s"},
+        {"kOpenAPIVersion", kProductDeridadeOpenApi, kProductOpenApi, "OpenAPI GUID: %s"},
     };
     for (const Key& key : keys) {
         const std::string value = ReadValue(root, key.name);
@@ -234,7 +235,7 @@ bool CConfigXmlHandler::LoadProductGUIDFile(const std::string& path)
             LOG("%s: %s is not a product GUID, ignored: %s", path.c_str(), key.name, value.c_str());
             continue;
         }
-        m_productGuids.insert({m_brandType == 1 ? key.brand1Type : key.otherType, value});
+        m_productGuids.insert({m_brandType == kBrandDeridade ? key.brand1Type : key.otherType, value});
         LOG(key.message, value.c_str());
     }
     return true;
@@ -284,16 +285,16 @@ std::string CConfigXmlHandler::MakeDisplayNameA(int type, bool useBrandName) con
 {
     if (type == -1)
         type = m_productType;
-    if (type == 6 || type == 15 || type == 16 || type == 17 || useBrandName)
+    if (IsBrandNamedProduct(type) || useBrandName)
         return m_brandName;
-    if (type != 0 && type != 1)
+    if (type != kProductFull && type != kProductClient)
         return m_productName + " " + m_productTypeText;
     return m_productName;
 }
 
 std::string CConfigXmlHandler::GetProductFolderName() const
 {
-    if (m_productType == 6 || m_productType == 15 || m_productType == 16 || m_productType == 17)
+    if (IsBrandNamedProduct(m_productType))
         return m_brandName;
     return m_productName;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The choices of the current run (install folder, data paths, selected parts, operation, mode) and
-// whether the product is installed for all users or for the current user only.
+// The choices of the current run (install folder, data paths, selected parts, operation, mode,
+// whether a user is there to answer) and whether the product is installed for all users or for the
+// current user only.
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "../winui/CString.h"
+#include "Codes.h"
 
 namespace SetUp {
 
@@ -27,6 +30,13 @@ public:
     void SetOpenAPIMode(int mode) { m_openAPIMode = mode; }
     int GetOpenAPIMode() const { return m_openAPIMode; }
 
+    // The run has no user (it was started with a command line): no box may wait for an answer, the
+    // engine joins its workers and calls the finished callback, and every message goes to the log.
+    // The one record of it: the start-up sets it once, before any page or worker runs; the engine's
+    // wait flag, the port prompt and the steps' messages all read it here.
+    void SetUnattended(bool unattended) { m_unattended = unattended; }
+    bool IsUnattended() const { return m_unattended; }
+
 private:
     CInstallState() = default;
 
@@ -34,9 +44,10 @@ private:
     CString m_installPath;
     std::string m_dbDataPath;
     std::string m_clusterSharePath;
-    int m_operateType = 0;
-    int m_runMode = 0;
-    int m_openAPIMode = 1;
+    int m_operateType = kOperateNone;
+    int m_runMode = kInstallModeUndetected;
+    int m_openAPIMode = kStartModeOpenApi;
+    std::atomic<bool> m_unattended{false};
 };
 
 class CInstallScope {

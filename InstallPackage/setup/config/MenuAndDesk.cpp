@@ -5,6 +5,7 @@
 #include <shobjidl.h>
 
 #include "CharacterMgr.h"
+#include "Codes.h"
 #include "ConfigXmlHandler.h"
 #include "InstallState.h"
 #include "ModeMgr.h"
@@ -123,8 +124,8 @@ void CMenuAndDesk::CreateServiceManagerShortcuts()
 {
     CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
     const int type = config->GetProductType();
-    const bool varnet = type == 15 || type == 16 || type == 17;
-    const std::wstring name = NameOf("ZirkServerManger", config->MakeDisplayNameA(varnet ? -1 : 0, false));
+    const std::wstring name =
+        NameOf("ZirkServerManger", config->MakeDisplayNameA(IsVarnetFamily(type) ? -1 : kProductFull, false));
     const std::string target = m_installRoot + "/VRX Servers/TuvoAgent/TuvoAgentGUI.exe";
     createShortcutIcon(target, m_installRoot + "/VRX Servers/TuvoAgent", name, true, "");
     createShortcutIcon(target, m_installRoot + "/VRX Servers/TuvoAgent", name, false, "");
@@ -134,10 +135,10 @@ void CMenuAndDesk::CreateWebClientShortcut(int productType)
 {
     const std::wstring name = NameOf("zirkprowebcut", CConfigXmlHandler::GetInstance()->MakeDisplayNameA(-1, false));
     switch (productType) {
-    case 0:
-    case 15:
-    case 16:
-    case 17: {
+    case kProductFull:
+    case kProductVarnetPro:
+    case kProductVarnetLite:
+    case kProductWyfeVarnet: {
         if (!CModeMgr::GetInstance()->IsServerSelected())
             return;
         const std::string icon = m_installRoot + "\\VRX Servers\\Web Service\\www\\Web Client.ico";
@@ -145,11 +146,11 @@ void CMenuAndDesk::CreateWebClientShortcut(int productType)
         createShortcutIcon(m_webAddress, "", name, true, icon);
         break;
     }
-    case 4:
+    case kProductSac:
         createShortcutIcon(m_webAddress, "", name, true,
                            m_installRoot + "\\VRX Servers\\StorageAccessComponent\\sac\\SAC Web Client.ico");
         break;
-    case 6:
+    case kProductCalderin:
         createShortcutIcon(m_webAddress, "", name, true, Base::CFileUtils::GetCalderinDataDir() + "logo.ico");
         break;
     default: break;
@@ -163,14 +164,14 @@ void CMenuAndDesk::CreateUninstallShortcuts(bool agentDeployed)
     const std::string publicDir = Base::CFileUtils::GetProductPublicDir(-1);
     CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
     const int type = config->GetProductType();
-    if (type == 1) {
+    if (type == kProductClient) {
         CreateClientShortcuts();
         createShortcutIcon(uninstaller, publicDir, NameOf("uninstallzirkclient", config->MakeDisplayNameA(-1, false)),
                            false, "");
     } else {
         if (agentDeployed)
             CreateServiceManagerShortcuts();
-        if (type != 0 || agentDeployed)
+        if (type != kProductFull || agentDeployed)
             createShortcutIcon(uninstaller, publicDir, NameOf("uninstallzirkpro", config->MakeDisplayNameA(-1, false)),
                                false, "");
     }

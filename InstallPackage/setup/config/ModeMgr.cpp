@@ -5,8 +5,11 @@
 #include <tinyxml2.h>
 
 #include "Catalogue.h"
+#include "Codes.h"
 #include "ConfigXmlHandler.h"
+#include "InstallState.h"
 #include "RegeditInfo.h"
+#include "VersionBounds.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
@@ -14,23 +17,15 @@
 
 namespace SetUp {
 
-bool IsNewerThanMax(const std::string& registered, const std::string& maxVersion)
-{
-    // Codes 2 (newer) and 6 (newer, and a patch).
-    return Base::CompareVersionMask(registered, maxVersion, Base::kVersionNewer);
-}
-
-bool IsOlderThanMin(const std::string& registered, const std::string& minVersion)
-{
-    // Only code 4: codes 5 and 6, which the bit 4 also matches, mean a higher patch or a newer
-    // version.
-    return Base::CompareVersion(registered, minVersion, "") == Base::kVersionOlder;
-}
-
 CModeMgr* CModeMgr::GetInstance()
 {
     static CModeMgr* instance = new CModeMgr();
     return instance;
+}
+
+void CModeMgr::SetOperateType(int operation)
+{
+    CInstallState::GetInstance()->SetOperateType(operation);
 }
 
 std::string CModeMgr::QueryInstalledVersion()
@@ -51,7 +46,7 @@ bool CModeMgr::IsAltFullGuid(std::string guid) const
 bool CModeMgr::IsADSInstalled()
 {
     CRegeditInfo registry;
-    return registry.KeyExists(registry.GetUninstallKeyPath(2, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+    return registry.KeyExists(registry.GetUninstallKeyPath(kProductAds, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
 }
 
 void CModeMgr::DetectInstallMode()
@@ -60,28 +55,29 @@ void CModeMgr::DetectInstallMode()
     if (!m_registry)
         m_registry = std::make_shared<CRegeditInfo>();
 
-    m_mode = 1;
+    m_mode = kInstallModeFirstInstall;
     m_version = config->GetVersion();
     const std::string packageGuid = config->GetProductGUID();
-    m_fullGuidPackage = packageGuid == g_mapProductGUID.at(0);
-    m_clientGuidPackage = packageGuid == g_mapProductGUID.at(1);
+    m_fullGuidPackage = packageGuid == g_mapProductGUID.at(kProductFull);
+    m_clientGuidPackage = packageGuid == g_mapProductGUID.at(kProductClient);
 
     // Own registration; a full package takes a registered desktop client as its own.
     const int own = config->GetProductType();
     const std::vector<int> registered = m_registry->GetInstalledProductTypes();
     auto has = [&](int type) { return std::find(registered.begin(), registered.end(), type) != registered.end(); };
-    if (has(own) || (own == 0 && has(1))) {
+    if (has(own) || (own == kProductFull && has(kProductClient))) {
         const std::string installed = m_registry->GetDisplayVersion();
         m_version = installed;
         int code = Base::CompareVersion(config->GetVersion(), installed, config->GetJKN());
-        if (own == 3 && installed != config->GetVersion() && Base::CFileUtils::GetProductGUID(0) == kAltFullPackageGuid)
+        if (own == kProductOpenApi && installed != config->GetVersion() &&
+            Base::CFileUtils::GetProductGUID(kProductFull) == kAltFullPackageGuid)
             code = Base::CompareVersion("2.2.1", installed, config->GetJKN());
         switch (code) {
-        case Base::kVersionEqual: m_mode = 2; break;
-        case Base::kVersionNewer: m_mode = 3; break;
-        case Base::kVersionOlder: m_mode = 6; break;
-        case Base::kVersionHigherPatch: m_mode = 7; break;
-        case Base::kVersionNewerPatch: m_mode = 8; break;
+        case Base::kVersionEqual: m_mode = kInstallModeSameVersion; break;
+        case Base::kVersionNewer: m_mode = kInstallModeUpgrade; break;
+        case Base::kVersionOlder: m_mode = kInstallModeNewerInstalled; break;
+        case Base::kVersionHigherPatch: m_mode = kInstallModePatchUpgrade; break;
+        case Base::kVersionNewerPatch: m_mode = kInstallModePatchOnOlder; break;
         default: break;
         }
         LOG("installed version %s, package version %s, install mode %d", installed.c_str(),
@@ -89,15 +85,15 @@ void CModeMgr::DetectInstallMode()
     }
 
     // The sibling products; a record once found stays found.
-    FindRecord(m_full, 0, true);
-    FindRecord(m_openAPI, 3, false);
-    FindRecord(m_sac, 4, false);
+    FindRecord(m_full, kProductFull, true);
+    FindRecord(m_openAPI, kProductOpenApi, false);
+    FindRecord(m_sac, kProductSac, false);
     {
         CRegeditInfo registry;
-        if (registry.KeyExists(registry.GetUninstallKeyPath(1, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE) ||
-            registry.KeyExists(registry.GetUninstallKeyPath(1, HKEY_CURRENT_USER), HKEY_CURRENT_USER)) {
+        if (registry.KeyExists(registry.GetUninstallKeyPath(kProductClient, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE) ||
+            registry.KeyExists(registry.GetUninstallKeyPath(kProductClient, HKEY_CURRENT_USER), HKEY_CURRENT_USER)) {
             m_client.found = true;
-            m_client.guid = Base::CFileUtils::GetProductGUID(1);
+            m_client.guid = Base::CFileUtils::GetProductGUID(kProductClient);
         }
     }
 
@@ -117,9 +113,12 @@ void CModeMgr::DetectInstallMode()
     CRegeditInfo registry;
     m_dbServiceManager = registry.GetDataBaseServiceManager() == "1";
     m_installType = registry.GetInstallMode();
-    m_varnetPro = registry.KeyExists(registry.GetUninstallKeyPath(15, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
-    m_varnetLite = registry.KeyExists(registry.GetUninstallKeyPath(16, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
-    m_wyfeVarnet = registry.KeyExists(registry.GetUninstallKeyPath(17, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+    m_varnetPro =
+        registry.KeyExists(registry.GetUninstallKeyPath(kProductVarnetPro, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+    m_varnetLite =
+        registry.KeyExists(registry.GetUninstallKeyPath(kProductVarnetLite, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
+    m_wyfeVarnet =
+        registry.KeyExists(registry.GetUninstallKeyPath(kProductWyfeVarnet, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE);
 }
 
 void CModeMgr::FindRecord(InstalledProduct& record, int productType, bool withUpgrade)
@@ -149,8 +148,7 @@ bool CModeMgr::FindCompatibleProduct(int productType, std::string& guid)
                 continue;
             const std::string installed =
                 registry.ReadUninstallValueByGuid("DisplayVersion", rule->CompatibleGuid, hive);
-            if ((rule->maxVersion.empty() || !IsNewerThanMax(installed, rule->maxVersion)) &&
-                (rule->minVersion.empty() || !IsOlderThanMin(installed, rule->minVersion))) {
+            if (PlaceInVersionRange(installed, rule->minVersion, rule->maxVersion) == VersionRange::kWithin) {
                 guid = rule->CompatibleGuid;
                 return true;
             }
@@ -159,12 +157,12 @@ bool CModeMgr::FindCompatibleProduct(int productType, std::string& guid)
     };
     if (pass(HKEY_LOCAL_MACHINE))
         return true;
-    return productType == 1 && pass(HKEY_CURRENT_USER);
+    return productType == kProductClient && pass(HKEY_CURRENT_USER);
 }
 
 bool CModeMgr::FindUpgradeProduct(int productType, std::string& guid)
 {
-    if (productType != 0)
+    if (productType != kProductFull)
         return false;
     CRegeditInfo registry;
     for (const auto& entry : CConfigXmlHandler::GetInstance()->GetUpgradeConfigs()) {
@@ -180,20 +178,20 @@ bool CModeMgr::FindUpgradeProduct(int productType, std::string& guid)
 int CModeMgr::GetAgentServerType() const
 {
     switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case 0:
-    case 15:
-    case 16:
-    case 17:
+    case kProductFull:
+    case kProductVarnetPro:
+    case kProductVarnetLite:
+    case kProductWyfeVarnet:
         if (m_serverSelected)
-            return IsAltFullPackage() ? 5 : 0;
+            return IsAltFullPackage() ? kAgentServerAltCentral : kAgentServerCentral;
         if (m_streamServerSelected)
-            return 2;
+            return kAgentServerStreaming;
         if (m_databaseSetSelected)
-            return IsAltFullPackage() ? 5 : 0;
-        return -1;
-    case 3: return 3;
-    case 4: return 4;
-    default: return -1;
+            return IsAltFullPackage() ? kAgentServerAltCentral : kAgentServerCentral;
+        return kAgentServerNone;
+    case kProductOpenApi: return kAgentServerOpenApi;
+    case kProductSac: return kAgentServerStorage;
+    default: return kAgentServerNone;
     }
 }
 

@@ -6,15 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "Codes.h"
+
 namespace SetUp {
 
 class CRegeditInfo;
-
-// Version bounds of the package configuration's rules. A registered version is newer than a
-// maximum when the comparison says newer (also as a patch), and older than a minimum only when it
-// says older: a patch of the same or a later version is no older.
-bool IsNewerThanMax(const std::string& registered, const std::string& maxVersion);
-bool IsOlderThanMin(const std::string& registered, const std::string& minVersion);
 
 class CModeMgr {
 public:
@@ -33,15 +29,16 @@ public:
     bool IsStreamServerSelected() const { return m_streamServerSelected; }
     bool IsClientSelected() const { return m_clientSelected; }
     bool IsDatabaseSetSelected() const { return m_databaseSetSelected; }
-    void SetOperateType(int operation) { m_operateType = operation; }
+    // The maintenance operation the user chose; kept in the install state, which the operation reads.
+    void SetOperateType(int operation);
     void SetDeleteDbPathFlag(bool flag) { m_deleteDbPath = flag; }
     bool GetDeleteDbPathFlag() const { return m_deleteDbPath; }
     void SetInstallType(int type) { m_installType = type; }
     int GetInstallType() const { return m_installType; }
-    bool IsNormalInstallType() const { return m_installType == 0; }
-    bool IsSharedStorageHotSpare() const { return m_installType == 1; }
-    bool IsMirrorHotSpare() const { return m_installType == 2; }
-    bool IsHotSpareInstallType() const { return m_installType == 1 || m_installType == 2; }
+    bool IsNormalInstallType() const { return m_installType == kInstallTypeNormal; }
+    bool IsSharedStorageHotSpare() const { return m_installType == kInstallTypeSharedStorageHotSpare; }
+    bool IsMirrorHotSpare() const { return m_installType == kInstallTypeMirrorHotSpare; }
+    bool IsHotSpareInstallType() const { return SetUp::IsHotSpareInstallType(m_installType); }
 
     bool IsFullInstalled() const { return m_full.found; }
     bool IsOpenAPIInstalled() const { return m_openAPI.found; }
@@ -88,13 +85,12 @@ private:
 
     CModeMgr() = default;
 
-    int m_mode = 0;
-    int m_operateType = 0;
+    int m_mode = kInstallModeUndetected;
     bool m_serverSelected = false;
     bool m_streamServerSelected = false;
     bool m_clientSelected = false;
     bool m_databaseSetSelected = false;
-    int m_installType = 0;
+    int m_installType = kInstallTypeNormal;
     std::shared_ptr<CRegeditInfo> m_registry;
     std::string m_version;
     bool m_deleteDbPath = false;

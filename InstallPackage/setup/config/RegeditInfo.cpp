@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Catalogue.h"
+#include "Codes.h"
 #include "ConfigXmlHandler.h"
 #include "InstallState.h"
 #include "ModeMgr.h"
@@ -193,21 +194,21 @@ bool CRegeditInfo::WriteDisplayIcon()
 
 bool CRegeditInfo::WriteDataInstallString()
 {
-    if (!ProductTypeIn(m_productType, {0, 2, 3}))
+    if (!ProductTypeIn(m_productType, {kProductFull, kProductAds, kProductOpenApi}))
         return true;
     return WriteUninstallValue("DataInstallString", CInstallState::GetInstance()->GetDBDataPath(), m_productType);
 }
 
 bool CRegeditInfo::WriteAgentServerType(int type)
 {
-    if (!ProductTypeIn(m_productType, {0, 3, 4}))
+    if (!ProductTypeIn(m_productType, {kProductFull, kProductOpenApi, kProductSac}))
         return true;
     return WriteUninstallValue("TuvoAgentServerType", Base::IntToString(type), m_productType);
 }
 
 bool CRegeditInfo::WriteDataBaseServiceManager(bool installed)
 {
-    if (m_productType != 0)
+    if (m_productType != kProductFull)
         return true;
     return WriteUninstallValue("DataBaseServiceManager", installed ? "1" : "0", m_productType);
 }
@@ -215,7 +216,7 @@ bool CRegeditInfo::WriteDataBaseServiceManager(bool installed)
 bool CRegeditInfo::WriteInstallMode(int installType)
 {
     bool written = WriteUninstallValue("InstallMode", Base::IntToString(installType), m_productType);
-    if (installType == 1)
+    if (installType == kInstallTypeSharedStorageHotSpare)
         written = WriteUninstallValue("ClusterSharePath", CInstallState::GetInstance()->GetClusterSharePath(),
                                       m_productType) &&
                   written;
@@ -238,7 +239,7 @@ std::string CRegeditInfo::ReadUninstallValueByGuid(const std::string& name, cons
 std::string CRegeditInfo::GetDisplayVersion()
 {
     const int own = OwnProductType();
-    if (own == 1) {
+    if (own == kProductClient) {
         if (!CInstallScope::GetInstance()->IsAllUsers())
             return ReadUninstallValue("DisplayVersion", own, HKEY_CURRENT_USER);
         std::string version = ReadUninstallValue("DisplayVersion", own, HKEY_LOCAL_MACHINE);
@@ -247,7 +248,7 @@ std::string CRegeditInfo::GetDisplayVersion()
         return version;
     }
     std::string version = ReadUninstallValue("DisplayVersion", own, HKEY_LOCAL_MACHINE);
-    if (version.empty() && own == 0)
+    if (version.empty() && own == kProductFull)
         version = ReadUninstallValue("DisplayVersion", 1, HKEY_LOCAL_MACHINE);
     return version;
 }
@@ -269,9 +270,9 @@ std::string CRegeditInfo::GetOwnInstallLocation()
     const int own = OwnProductType();
     const HKEY hive = CInstallScope::GetInstance()->IsAllUsers() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     std::string location = ReadUninstallValue("InstallLocation", own, hive);
-    if (location.empty() && own == 0)
+    if (location.empty() && own == kProductFull)
         location = ReadUninstallValue("InstallLocation", 1, HKEY_LOCAL_MACHINE);
-    if (location.empty() && (own == 1 || own == 7))
+    if (location.empty() && IsClientPackage(own))
         location = ReadUninstallValue("InstallLocation", own, HKEY_CURRENT_USER);
     return location;
 }
@@ -356,7 +357,7 @@ bool CRegeditInfo::IsProductInstalled(int productType)
     };
     if (registeredIn(hive))
         return true;
-    return (productType == 1 || productType == 7) && hive == HKEY_LOCAL_MACHINE && registeredIn(HKEY_CURRENT_USER);
+    return IsClientPackage(productType) && hive == HKEY_LOCAL_MACHINE && registeredIn(HKEY_CURRENT_USER);
 }
 
 std::vector<int> CRegeditInfo::GetInstalledProductTypes()
@@ -384,8 +385,8 @@ void CRegeditInfo::DeleteProductKey(int productType)
     }
     std::string parent = GetUninstallRoot(HKEY_LOCAL_MACHINE);
     parent.pop_back();
-    const HKEY hive =
-        (CInstallScope::GetInstance()->IsAllUsers() || productType != 1) ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    const HKEY hive = (CInstallScope::GetInstance()->IsAllUsers() || productType != kProductClient) ? HKEY_LOCAL_MACHINE
+                                                                                                    : HKEY_CURRENT_USER;
     DeleteRegByKey(parent, {guid}, hive);
 }
 
@@ -476,12 +477,13 @@ void CRegeditInfo::WriteClientSubProcessRegedit(const std::string& value)
 void CRegeditInfo::AddServerComponents(std::vector<int>& ids, bool central)
 {
     if (central) {
-        ids.insert(ids.end(), {0, 1, 2, 3, 5, 6});
+        ids.insert(ids.end(), {kComponentDatabase, kComponentDbUpgradeTool, kComponentSms, kComponentSys,
+                               kComponentWebService, kComponentStreamingGateway});
         if (!CModeMgr::GetInstance()->IsAltFullPackage())
-            ids.insert(ids.end(), {9, 11});
-        ids.insert(ids.end(), {10, 103});
+            ids.insert(ids.end(), {kComponentThirdPluginServer, kComponentExtendedDeviceAccess});
+        ids.insert(ids.end(), {kComponentQuavServer, kComponentAgent});
     } else {
-        ids.insert(ids.end(), {102, 5, 103});
+        ids.insert(ids.end(), {kComponentStreamMediaServer, kComponentWebService, kComponentAgent});
     }
 }
 
@@ -502,45 +504,53 @@ bool CRegeditInfo::GetInstalledComponents(std::vector<int>& ids)
     };
 
     switch (config->GetProductType()) {
-    case 0:
+    case kProductFull:
         if (mode->IsClientInstalled())
-            ids.push_back(101);
+            ids.push_back(kComponentClient);
         if (mode->IsDBServiceManagerInstalled())
-            ids.insert(ids.end(), {0, 3, 103});
+            ids.insert(ids.end(), {kComponentDatabase, kComponentSys, kComponentAgent});
         else if (services->isServiceExist("SYS") || services->isServiceExist("VRX"))
             AddServerComponents(ids, true);
         else if (streamServiceExists({2, 0, 1}))
             AddServerComponents(ids, false);
         break;
-    case 15:
-    case 16:
-    case 17:
+    case kProductVarnetPro:
+    case kProductVarnetLite:
+    case kProductWyfeVarnet:
         if (mode->IsClientInstalled())
-            ids.push_back(101);
-        ids.insert(ids.end(), {0, 1, 2, 3, 5, 6, 10, 103});
+            ids.push_back(kComponentClient);
+        ids.insert(ids.end(),
+                   {kComponentDatabase, kComponentDbUpgradeTool, kComponentSms, kComponentSys, kComponentWebService,
+                    kComponentStreamingGateway, kComponentQuavServer, kComponentAgent});
         break;
-    case 1: ids.push_back(101); break;
-    case 2: ids.insert(ids.end(), {0, 1, 4, 103}); break;
-    case 3: {
+    case kProductClient: ids.push_back(kComponentClient); break;
+    case kProductAds:
+        ids.insert(ids.end(), {kComponentDatabase, kComponentDbUpgradeTool, kComponentAds, kComponentAgent});
+        break;
+    case kProductOpenApi: {
         std::string fullGuid;
         if (mode->GetFullInstalledGuid(fullGuid) && GetDataBaseServiceManagerByGuid(fullGuid) == "1") {
-            ids.push_back(204);
+            ids.push_back(kComponentBrevant);
             break;
         }
-        ids.insert(ids.end(), {200, 201, 202, 203, 204, 205, 206, 207});
+        ids.insert(ids.end(), {kComponentJre, kComponentNodejs, kComponentRedis, kComponentMinio, kComponentBrevant,
+                               kComponentOpenDataServer, kComponentDocument, kComponentWyfeVideoSdk});
         if (!services->isServiceExist("SYS")) {
-            ids.insert(ids.end(), {5, 0});
+            ids.insert(ids.end(), {kComponentWebService, kComponentDatabase});
             if (!mode->IsSACInstalled())
-                ids.push_back(103);
+                ids.push_back(kComponentAgent);
         }
         break;
     }
-    case 4:
-        ids.insert(ids.end(), {301, 300});
+    case kProductSac:
+        ids.insert(ids.end(), {kComponentMdb, kComponentSac});
         if (!(mode->IsOpenAPIInstalled() || (mode->IsFullInstalled() && streamServiceExists({0, 1, 2}))))
-            ids.push_back(103);
+            ids.push_back(kComponentAgent);
         break;
-    case 6: ids.insert(ids.end(), {502, 503, 500, 501}); break;
+    case kProductCalderin:
+        ids.insert(ids.end(),
+                   {kComponentCalderinData, kComponentMongoDb, kComponentCalderinCore, kComponentCalderinWebService});
+        break;
     default: break;
     }
     std::reverse(ids.begin(), ids.end());

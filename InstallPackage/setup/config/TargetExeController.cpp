@@ -12,6 +12,7 @@
 #include "base/StringUtils.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/Catalogue.h"
+#include "config/Codes.h"
 
 namespace SetUp {
 
@@ -108,14 +109,16 @@ bool CTargetExeController::TerminateProcessByName(std::string name, bool brandPr
 bool CTargetExeController::StopServerProcesses()
 {
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    if (productType == 0 || productType == 2 || productType == 3 || productType == 4) {
+    if (productType == kProductFull || productType == kProductAds || productType == kProductOpenApi ||
+        productType == kProductSac) {
         Base::CServerManager::GetInstance()->stopService("TuvoAgent");
         TerminateProcessByName("TuvoGuard.exe", false);
     }
-    if (productType != 0 && productType != 3)
+    if (productType != kProductFull && productType != kProductOpenApi)
         return true;
 
-    const std::string nginx = m_installRoot + "\\" + GetServerDir(0) + "\\" + GetComponentName(5) + "\\Nginx";
+    const std::string nginx =
+        m_installRoot + "\\" + GetServerDir(0) + "\\" + GetComponentName(kComponentWebService) + "\\Nginx";
     Base::CCmdLine line;
     line.Text("/c cd /d ").Quoted(nginx).Text(" && nginx.exe -s stop -c ").Quoted(nginx + "\\conf\\nginx.conf");
     if (!line.IsValid()) {

@@ -6,9 +6,9 @@
 #include "Layout.h"
 #include "PageFrame.h"
 #include "UiText.h"
-#include "Unattended.h"
 #include "base/Log.h"
 #include "base/PortCheck.h"
+#include "config/InstallState.h"
 #include "res/ui/UiResourceIds.h"
 #include "winui/Gdi.h"
 
@@ -40,7 +40,7 @@ CNignxPort::CNignxPort(unsigned short port, HWND parent) : CDialogWindow(IDD_POR
 
 INT_PTR CNignxPort::DoModal()
 {
-    if (SetUp::IsUnattendedRun()) {
+    if (SetUp::CInstallState::GetInstance()->IsUnattended()) {
         // Nobody is there to answer: the caller keeps the port it had.
         LOG("port %u is in use; no port prompt in an unattended run", static_cast<unsigned>(m_port));
         return IDCANCEL;

@@ -31,6 +31,15 @@ BOOL CTipDlg::OnInitDialog()
 {
     using namespace BoxCommon;
     HWND box = GetSafeHwnd();
+    {
+        std::lock_guard<std::mutex> lock(m_closeLock);
+        m_window = Window::Open;
+        if (m_closeRequested) {
+            // The owner's work ended before the box could open: it ends at once, never shown.
+            EndDialog(IDCLOSE);
+            return TRUE;
+        }
+    }
     CreatePageFonts();
     SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOZORDER);
     const int W = kWidth, H = kHeight;
@@ -81,12 +90,27 @@ BOOL CTipDlg::OnInitDialog()
 
 void CTipDlg::OnBnClickedClose()
 {
-    HWND box = GetSafeHwnd();
-    if (box && GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId()) {
-        PostMessageW(box, kCloseRequest, 0, 0);
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_closeLock);
+        if (m_window == Window::Ended)
+            return;
+        if (m_window == Window::NotYetOpen) {
+            m_closeRequested = true;
+            return;
+        }
+        HWND box = GetSafeHwnd();
+        if (GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId()) {
+            PostMessageW(box, kCloseRequest, 0, 0);
+            return;
+        }
     }
     EndDialog(IDCLOSE);
+}
+
+void CTipDlg::OnDestroy()
+{
+    std::lock_guard<std::mutex> lock(m_closeLock);
+    m_window = Window::Ended;
 }
 
 bool CTipDlg::OnCommand(int id, int code, HWND control)

@@ -7,6 +7,8 @@
 //   A wait box ends only through OnBnClickedClose: Esc and the system menu's Close do nothing.
 #include <windows.h>
 
+#include <mutex>
+
 #include "ButtonST.h"
 #include "MyButton.h"
 #include "winui/CString.h"
@@ -24,7 +26,9 @@ public:
     void SetButtonText(const CString& text) { m_buttonCaption = text; }
 
     // Ends the box with IDCLOSE: the X button, and the owner's way to close a wait box. Callable on
-    // the box's thread (from a handler its loop dispatches) or, for a wait box, from any thread.
+    // the box's thread (from a handler its loop dispatches) or, for a wait box, from any thread. A
+    // request that comes before the box's window exists is kept: the box then ends as soon as it
+    // opens. A request after the box has ended is ignored.
     void OnBnClickedClose();
 
     bool HasToolTip() const { return m_tip != nullptr && m_tip->GetSafeHwnd() != nullptr; }
@@ -42,6 +46,7 @@ protected:
     void OnTimer(UINT_PTR id) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnDestroy() override;
 
 private:
     CButtonST m_btnClose;
@@ -52,4 +57,10 @@ private:
     bool m_wait = false;
     WinUI::CToolTip* m_tip = nullptr;
     HWND m_edit = nullptr;
+
+    // Where the window is, for a close asked for from another thread.
+    enum class Window { NotYetOpen, Open, Ended };
+    std::mutex m_closeLock;
+    Window m_window = Window::NotYetOpen;
+    bool m_closeRequested = false;
 };

@@ -7,16 +7,15 @@
 #include "Component.h"
 #include "ComponentCommands.h"
 #include "ProcessMgr.h"
+#include "UserPrompt.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-#include "controls/TipDlg.h"
-#endif
 
 namespace SetUp {
 
@@ -37,42 +36,42 @@ CComponent::CComponent(int componentId, const std::string& installRoot)
 
 bool CComponent::WantsWebClient()
 {
-    if (CConfigXmlHandler::GetInstance()->GetProductType() == 3)
+    if (CConfigXmlHandler::GetInstance()->GetProductType() == kProductOpenApi)
         return false;
     const std::vector<int> parts = CInstallState::GetInstance()->GetParts();
-    return std::find(parts.begin(), parts.end(), 3) == parts.end();
+    return std::find(parts.begin(), parts.end(), kPartStreamMediaServer) == parts.end();
 }
 
 void CComponent::installing()
 {
     LOG("start installing component[%d]", m_nComponentId);
     switch (m_nComponentId) {
-    case 2: VRXInstalling(); break;
-    case 3: SYSInstalling(); break;
-    case 4: ADSInstalling(); break;
-    case 5:
+    case kComponentSms: VRXInstalling(); break;
+    case kComponentSys: SYSInstalling(); break;
+    case kComponentAds: ADSInstalling(); break;
+    case kComponentWebService:
         NginxInstalling();
         if (WantsWebClient())
             WebClientInstalling();
         WebSslInstalling();
         break;
-    case 6: StreamingGateway_Installing(); break;
-    case 7: SWMSInstalling(); break;
-    case 8: KPSInstalling(); break;
-    case 9: ThirdPluginServerInstalling(); break;
-    case 10: QuavServerInstalling(); break;
-    case 11: ExtendedDeviceAccessServerInstalling(); break;
-    case 101: ClientInstalling(); break;
-    case 102: VemraStreamMediaService_Installing(); break;
-    case 103: WatchDogInstalling(); break;
-    case 200: JreInstalling(); break;
-    case 201: NodejsInstalling(); break;
-    case 202: RedisInstalling(); break;
-    case 203: MinioInstalling(); break;
-    case 204: BrevantInstalling(); break;
-    case 205: OpenDataServerInstalling(); break;
-    case 300: SacInstalling(); break;
-    case 301: MdbInstalling(); break;
+    case kComponentStreamingGateway: StreamingGateway_Installing(); break;
+    case kComponentSwms: SWMSInstalling(); break;
+    case kComponentKps: KPSInstalling(); break;
+    case kComponentThirdPluginServer: ThirdPluginServerInstalling(); break;
+    case kComponentQuavServer: QuavServerInstalling(); break;
+    case kComponentExtendedDeviceAccess: ExtendedDeviceAccessServerInstalling(); break;
+    case kComponentClient: ClientInstalling(); break;
+    case kComponentStreamMediaServer: VemraStreamMediaService_Installing(); break;
+    case kComponentAgent: WatchDogInstalling(); break;
+    case kComponentJre: JreInstalling(); break;
+    case kComponentNodejs: NodejsInstalling(); break;
+    case kComponentRedis: RedisInstalling(); break;
+    case kComponentMinio: MinioInstalling(); break;
+    case kComponentBrevant: BrevantInstalling(); break;
+    case kComponentOpenDataServer: OpenDataServerInstalling(); break;
+    case kComponentSac: SacInstalling(); break;
+    case kComponentMdb: MdbInstalling(); break;
     default: break; // 0, 1, 206, 207 and every other id have no step before unpacking
     }
 }
@@ -81,34 +80,34 @@ void CComponent::installed()
 {
     LOG("start installed component[%d]", m_nComponentId);
     switch (m_nComponentId) {
-    case 0: DatabaseInstalled(); break;
-    case 1: DBUpgradeInstalled(); break;
-    case 2: VRXInstalled(); break;
-    case 3: SYSInstalled(); break;
-    case 4: ADSInstalled(); break;
-    case 5:
+    case kComponentDatabase: DatabaseInstalled(); break;
+    case kComponentDbUpgradeTool: DBUpgradeInstalled(); break;
+    case kComponentSms: VRXInstalled(); break;
+    case kComponentSys: SYSInstalled(); break;
+    case kComponentAds: ADSInstalled(); break;
+    case kComponentWebService:
         NginxInstalled();
         if (WantsWebClient())
             WebDownloadInstalled();
         WebSslInstalled();
         break;
-    case 6: StreamingGateway_Installed(); break;
-    case 7: SWMSInstalled(); break;
-    case 8: KPSInstalled(); break;
-    case 9: ThirdPluginServerInstalled(); break;
-    case 10: QuavServerInstalled(); break;
-    case 11: ExtendedDeviceAccessServerInstalled(); break;
-    case 101: ClientInstalled(); break;
-    case 102: VemraStreamMediaService_Installed(); break;
-    case 103: WatchDogInstalled(); break;
-    case 200: JreInstalled(); break;
-    case 201: NodejsInstalled(); break;
-    case 202: RedisInstalled(); break;
-    case 203: MinioInstalled(); break;
-    case 204: BrevantInstalled(); break;
-    case 205: OpenDataServerInstalled(); break;
-    case 300: SacInstalled(); break;
-    case 301: MdbInstalled(); break;
+    case kComponentStreamingGateway: StreamingGateway_Installed(); break;
+    case kComponentSwms: SWMSInstalled(); break;
+    case kComponentKps: KPSInstalled(); break;
+    case kComponentThirdPluginServer: ThirdPluginServerInstalled(); break;
+    case kComponentQuavServer: QuavServerInstalled(); break;
+    case kComponentExtendedDeviceAccess: ExtendedDeviceAccessServerInstalled(); break;
+    case kComponentClient: ClientInstalled(); break;
+    case kComponentStreamMediaServer: VemraStreamMediaService_Installed(); break;
+    case kComponentAgent: WatchDogInstalled(); break;
+    case kComponentJre: JreInstalled(); break;
+    case kComponentNodejs: NodejsInstalled(); break;
+    case kComponentRedis: RedisInstalled(); break;
+    case kComponentMinio: MinioInstalled(); break;
+    case kComponentBrevant: BrevantInstalled(); break;
+    case kComponentOpenDataServer: OpenDataServerInstalled(); break;
+    case kComponentSac: SacInstalled(); break;
+    case kComponentMdb: MdbInstalled(); break;
     default: break; // 206, 207 and every other id have no step after unpacking
     }
 }
@@ -117,60 +116,60 @@ void CComponent::uninstall()
 {
     LOG("uninstall component %d", m_nComponentId);
     switch (m_nComponentId) {
-    case 0:
+    case kComponentDatabase:
         DatabaseUninstalling();
         DatabaseUninstalled();
         break;
-    case 2: VRXUninstalling(); break;
-    case 3:
+    case kComponentSms: VRXUninstalling(); break;
+    case kComponentSys:
         SYSUninstalling();
         SYSUninstalled();
         break;
-    case 4:
+    case kComponentAds:
         ADSUninstalling();
         ADSUninstalled();
         break;
-    case 5:
+    case kComponentWebService:
         NginxUninstalling();
         NginxUninstalled();
         break;
-    case 6: StreamingGateway_Uninstalling(); break;
-    case 7: SWMSUninstalling(); break;
-    case 8: KPSUninstalling(); break;
-    case 9: ThirdPluginServerUninstalling(); break;
-    case 10:
+    case kComponentStreamingGateway: StreamingGateway_Uninstalling(); break;
+    case kComponentSwms: SWMSUninstalling(); break;
+    case kComponentKps: KPSUninstalling(); break;
+    case kComponentThirdPluginServer: ThirdPluginServerUninstalling(); break;
+    case kComponentQuavServer:
         QuavServerUninstalling();
         QuavServerUninstalled();
         break;
-    case 11: ExtendedDeviceAccessServerUninstalling(); break;
-    case 101:
+    case kComponentExtendedDeviceAccess: ExtendedDeviceAccessServerUninstalling(); break;
+    case kComponentClient:
         ClientUninstalling();
         ClientUninstalled();
         break;
-    case 102:
+    case kComponentStreamMediaServer:
         VemraStreamMediaService_Uninstalling();
         SYSUninstalled();
         break;
-    case 103:
+    case kComponentAgent:
         WatchDogUninstalling();
         WatchDogUninstalled();
         break;
-    case 200: JreUninstalling(); break;
-    case 201: NodejsUninstalling(); break;
-    case 202: RedisUninstalling(); break;
-    case 203: MinioUninstalling(); break;
-    case 204: BrevantUninstalling(); break;
-    case 205: OpenDataServerUninstalling(); break;
-    case 207: WyfeVideoSDKUninstalling(); break;
-    case 300:
+    case kComponentJre: JreUninstalling(); break;
+    case kComponentNodejs: NodejsUninstalling(); break;
+    case kComponentRedis: RedisUninstalling(); break;
+    case kComponentMinio: MinioUninstalling(); break;
+    case kComponentBrevant: BrevantUninstalling(); break;
+    case kComponentOpenDataServer: OpenDataServerUninstalling(); break;
+    case kComponentWyfeVideoSdk: WyfeVideoSDKUninstalling(); break;
+    case kComponentSac:
         SacUninstalling();
         SacUninstalled();
         break;
-    case 301: MdbUninstalling(); break;
-    case 500:
-    case 501:
-    case 503: CalderinUninstalling(); break;
-    case 502: return; // the Calderin data stay where they are
+    case kComponentMdb: MdbUninstalling(); break;
+    case kComponentCalderinCore:
+    case kComponentCalderinWebService:
+    case kComponentMongoDb: CalderinUninstalling(); break;
+    case kComponentCalderinData: return; // the Calderin data stay where they are
     default: break;
     }
 
@@ -189,11 +188,12 @@ std::string CComponent::GetSubDir()
 {
     const std::string name = GetComponentName(m_nComponentId);
     const int id = m_nComponentId;
-    if (id == 101 || id == 102 || (id >= 500 && id <= 503))
+    if (id == kComponentClient || id == kComponentStreamMediaServer ||
+        (id >= kComponentCalderinCore && id <= kComponentMongoDb))
         return "..\\" + name;
-    if (id >= 200 && id <= 207)
+    if (IsOpenApiComponent(id))
         return "OpenAPI\\" + name;
-    if (id == 300 || id == 301)
+    if (id == kComponentSac || id == kComponentMdb)
         return "StorageAccessComponent\\" + name;
     return name;
 }
@@ -240,21 +240,9 @@ void CComponent::KillSYSProcess(const std::string& exeName)
 
 int CComponent::ShowTipDlg(const CString& message)
 {
-    const std::string text = Base::CStringToString(message);
-    if (CProcessMgr::GetInstance()->IsWait()) {
-        LOG("Slient install error: %s", text.c_str());
-        return 1;
-    }
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-    CTipDlg box(nullptr);
-    box.SetMessageText(message);
-    LOG("Tips: %s", text.c_str());
-    return static_cast<int>(box.DoModal());
-#else
-    LOG("Tips: %s", text.c_str());
-    LOG("no message box in this build: the message above was not shown");
-    return 1;
-#endif
+    // Shown by the run's answerer, or logged as "Slient install error: ..." in an unattended run.
+    // No step reads the answer: a shown box counts as closed with its button.
+    return TellUser(message) ? IDCANCEL : 1;
 }
 
 // --- CADSComponent -----------------------------------------------------------------------------------
@@ -266,9 +254,9 @@ void CADSComponent::installing()
 {
     LOG("start installing component[%d]", m_nComponentId);
     switch (m_nComponentId) {
-    case 0: DatabaseInstalling(); break;
-    case 4: ADSInstalling(); break;
-    case 103: WatchDogInstalling(); break;
+    case kComponentDatabase: DatabaseInstalling(); break;
+    case kComponentAds: ADSInstalling(); break;
+    case kComponentAgent: WatchDogInstalling(); break;
     default: break;
     }
 }
@@ -277,10 +265,10 @@ void CADSComponent::installed()
 {
     LOG("start installed component[%d]", m_nComponentId);
     switch (m_nComponentId) {
-    case 0: DatabaseInstalled(); break;
-    case 1: DBUpgradeInstalled(); break;
-    case 4: ADSInstalled(); break;
-    case 103: WatchDogInstalled(); break;
+    case kComponentDatabase: DatabaseInstalled(); break;
+    case kComponentDbUpgradeTool: DBUpgradeInstalled(); break;
+    case kComponentAds: ADSInstalled(); break;
+    case kComponentAgent: WatchDogInstalled(); break;
     default: break;
     }
 }
@@ -295,10 +283,10 @@ void CCalderinComponent::installing()
 {
     LOG("start installing component[%d]", m_nComponentId);
     switch (m_nComponentId) {
-    case 500: CalderinCorePreInstall(); break;
-    case 501: WebServicePreInstall(); break;
-    case 502: CalderinDataPreInstall(); break;
-    case 503: MongoDBPreInstall(); break;
+    case kComponentCalderinCore: CalderinCorePreInstall(); break;
+    case kComponentCalderinWebService: WebServicePreInstall(); break;
+    case kComponentCalderinData: CalderinDataPreInstall(); break;
+    case kComponentMongoDb: MongoDBPreInstall(); break;
     default: break;
     }
 }
@@ -307,10 +295,10 @@ void CCalderinComponent::installed()
 {
     LOG("start installed component[%d]", m_nComponentId);
     switch (m_nComponentId) {
-    case 500: CalderinCoreInstall(); break;
-    case 501: WebServiceInstall(); break;
-    case 502: CalderinDataInstall(); break;
-    case 503: MongoDBInstall(); break;
+    case kComponentCalderinCore: CalderinCoreInstall(); break;
+    case kComponentCalderinWebService: WebServiceInstall(); break;
+    case kComponentCalderinData: CalderinDataInstall(); break;
+    case kComponentMongoDb: MongoDBInstall(); break;
     default: break;
     }
 }

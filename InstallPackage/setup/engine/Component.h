@@ -105,7 +105,8 @@ public:
     void XcopyDir(const std::string& source, const std::string& target);
     void ExecInDir(const std::string& folder, const std::string& program);
     void KillSYSProcess(const std::string& exeName);
-    // A step's message: a log line in an unattended run (returns 1), else the one-button box.
+    // A step's message through the run's answerer (TellUser): the one-button box, IDCANCEL once closed;
+    // in an unattended run a log line "Slient install error: ...", and 1.
     int ShowTipDlg(const CString& message);
 
     // --- install steps, before (…Installing) and after (…Installed) the archive is unpacked --------

@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
+#include "config/Codes.h"
 #include "config/ModeMgr.h"
 
 namespace SetUp {
@@ -24,8 +25,8 @@ CComponentImp::CComponentImp(int componentId, const std::string& installRoot)
     : m_strInstallRoot(installRoot), m_nComponentId(componentId)
 {
     CModeMgr* mode = CModeMgr::GetInstance();
-    m_bUpgrade = mode->GetRunMode() == 3 || mode->IsCrossUpgrade();
-    m_bRepair = CProcessMgr::GetInstance()->IsRestore() || mode->GetRunMode() == 7;
+    m_bUpgrade = mode->GetRunMode() == kInstallModeUpgrade || mode->IsCrossUpgrade();
+    m_bRepair = CProcessMgr::GetInstance()->IsRestore() || mode->GetRunMode() == kInstallModePatchUpgrade;
     if (m_bUpgrade)
         m_bRepair = false;
     m_strInstalledVersion = mode->GetInstalledVersion();

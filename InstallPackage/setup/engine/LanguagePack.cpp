@@ -15,6 +15,7 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "config/Codes.h"
 #include "config/RegeditInfo.h"
 
 namespace SetUp {
@@ -165,14 +166,18 @@ void CProcessMgr::installLanguageProcess()
     const std::string clientLanguage = temp + "ClientLanguage";
 
     CRegeditInfo registry;
-    const Installation full{"full platform", registry.GetInstallLocation(0, HKEY_LOCAL_MACHINE)};
-    const Installation ads{"ADS installation", registry.GetInstallLocation(2, HKEY_LOCAL_MACHINE)};
-    const Installation clientAllUsers{"client for all users", registry.GetInstallLocation(1, HKEY_LOCAL_MACHINE)};
-    const Installation clientUser{"client of the current user", registry.GetInstallLocation(1, HKEY_CURRENT_USER)};
-    const Installation wyfeVarnet{"WyfeVarnet platform", registry.GetInstallLocation(17, HKEY_LOCAL_MACHINE)};
+    const Installation full{"full platform", registry.GetInstallLocation(kProductFull, HKEY_LOCAL_MACHINE)};
+    const Installation ads{"ADS installation", registry.GetInstallLocation(kProductAds, HKEY_LOCAL_MACHINE)};
+    const Installation clientAllUsers{"client for all users",
+                                      registry.GetInstallLocation(kProductClient, HKEY_LOCAL_MACHINE)};
+    const Installation clientUser{"client of the current user",
+                                  registry.GetInstallLocation(kProductClient, HKEY_CURRENT_USER)};
+    const Installation wyfeVarnet{"WyfeVarnet platform",
+                                  registry.GetInstallLocation(kProductWyfeVarnet, HKEY_LOCAL_MACHINE)};
     for (const Installation* found : {&full, &wyfeVarnet, &ads, &clientAllUsers, &clientUser})
         LOG("%s: '%s'", found->name, found->location.c_str());
 
+    // Only its copy helpers are used: the id and the root play no part in them.
     CComponent component(10, "");
 
     // Stage 2: each platform gets the translations and reloads its language list.

@@ -7,13 +7,12 @@
 #include "Component.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-#include "controls/Unattended.h"
-#endif
 
 namespace SetUp {
 
@@ -30,11 +29,16 @@ CProcessMgr* CProcessMgr::GetInstance()
 
 CProcessMgr::CProcessMgr()
     : m_fpProcessValue([](int) {}), m_fpInstallFinished([] {}), m_pRegeditInfo(std::make_shared<CRegeditInfo>())
+{}
+
+bool CProcessMgr::IsWait() const
 {
-#ifdef SETUP_ENGINE_HAVE_TIP_BOX
-    // The boxes that must never wait for a user in an unattended run ask the engine's wait flag.
-    SetUnattendedQuery([] { return CProcessMgr::GetInstance()->IsWait(); });
-#endif
+    return CInstallState::GetInstance()->IsUnattended();
+}
+
+bool CProcessMgr::IsRestore() const
+{
+    return CInstallState::GetInstance()->GetOperateType() == kOperateRepair;
 }
 
 // --- callbacks ----------------------------------------------------------------------------------------
@@ -159,8 +163,8 @@ void CProcessMgr::StartWorker(std::function<void()> work, bool join)
 std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot)
 {
     switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case 2: return std::make_shared<CADSComponent>(0, installRoot);
-    case 6: return std::make_shared<CCalderinComponent>(0, installRoot);
+    case kProductAds: return std::make_shared<CADSComponent>(kProductFull, installRoot);
+    case kProductCalderin: return std::make_shared<CCalderinComponent>(kProductFull, installRoot);
     default: return std::make_shared<CComponent>(0, installRoot);
     }
 }
@@ -171,17 +175,17 @@ std::vector<int> CProcessMgr::GetInstalledComponents()
         m_pRegeditInfo = std::make_shared<CRegeditInfo>();
 
     std::vector<int> ids;
-    if (CancelRequested() && CConfigXmlHandler::GetInstance()->GetProductType() == 0) {
+    if (CancelRequested() && CConfigXmlHandler::GetInstance()->GetProductType() == kProductFull) {
         // What the cancelled installation selected, removed in the reverse order of installing.
         CModeMgr* mode = CModeMgr::GetInstance();
         if (mode->IsClientSelected())
-            ids.push_back(101);
+            ids.push_back(kComponentClient);
         if (mode->IsServerSelected())
             m_pRegeditInfo->AddServerComponents(ids, true);
         if (mode->IsStreamServerSelected())
             m_pRegeditInfo->AddServerComponents(ids, false);
         if (mode->IsDatabaseSetSelected())
-            ids.insert(ids.end(), {0, 3, 103});
+            ids.insert(ids.end(), {kComponentDatabase, kComponentSys, kComponentAgent});
         std::reverse(ids.begin(), ids.end());
         return ids;
     }
@@ -193,23 +197,23 @@ CString CProcessMgr::GetInstallDir(const CString& installRoot)
 {
     CModeMgr* mode = CModeMgr::GetInstance();
     switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case 1:
+    case kProductClient:
         if (mode->IsFullInstalled() || mode->IsSACInstalled() || mode->IsOpenAPIInstalled() || mode->IsADSInstalled())
             return installRoot + L"\\Client";
         return installRoot;
-    case 2:
+    case kProductAds:
         if (mode->IsClientInstalled())
             return installRoot + L"\\VRX Servers";
         return installRoot;
-    case 3:
+    case kProductOpenApi:
         if (mode->IsFullInstalled() || mode->IsClientInstalled() || mode->IsSACInstalled())
             return installRoot + L"\\VRX Servers\\OpenAPI";
         return installRoot;
-    case 4:
+    case kProductSac:
         if (mode->IsFullInstalled() || mode->IsClientInstalled() || mode->IsOpenAPIInstalled())
             return installRoot + L"\\VRX Servers\\StorageAccessComponent";
         return installRoot;
-    case 6: return installRoot + L"\\CalderinCore";
+    case kProductCalderin: return installRoot + L"\\CalderinCore";
     default: return installRoot;
     }
 }

@@ -14,7 +14,6 @@
 namespace SetUp {
 
 class CRegeditInfo;
-class CMenuAndDesk;
 class CComponentImp;
 
 using FnProgress = std::function<void(int)>;
@@ -47,15 +46,14 @@ public:
     void NotifyDbInitFailed();
 
     // --- accessors ---------------------------------------------------------------------------------
-    bool IsWait() const { return m_bWait; }
-    bool IsRestore() const { return m_bRestore; }
-    std::string GetClusterSharePath() const { return m_strClusterSharePath; }
-    void SetKeepDbData(bool keep) { m_bKeepDbData = keep; }
+    // The wait flag: the run is unattended (the install state's record, set once at start-up). An
+    // operation that takes a wait argument is given this flag: it then joins its worker and calls
+    // the finished callback at the end; the steps log their messages instead of showing boxes.
+    bool IsWait() const;
+    // The running operation is a repair: the install state's operation.
+    bool IsRestore() const;
     int GetSacInstallOption() const { return m_nSacInstallOption; }
     void SetSacInstallOption(int option) { m_nSacInstallOption = option; }
-    void SetImplicitUpgrade(bool pending) { m_bImplicitUpgrade = pending; }
-    bool IsImplicitUpgrade() const { return m_bImplicitUpgrade; }
-    void SetWebPort(int port) { m_nWebPort = port; }
     // The install root; read from the own product's registered "InstallLocation" while empty.
     std::string GetInstallPath();
 
@@ -99,9 +97,7 @@ private:
     FnNotify m_fpDbInitFailed;
     FnNotify m_fpImplicitUpgradeFinished;
     std::string m_strInstallPath;
-    std::string m_strDataPath;
     std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
-    std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
     int m_nCurrentStage = 0;
     int m_nTotalStage = 0;
     std::mutex m_mtxStage;
@@ -111,17 +107,7 @@ private:
     std::mutex m_mtxWaiter;
     std::mutex m_mtxFinished;
     std::condition_variable m_cvFinished;
-    bool m_bRestore = false;
-    std::string m_strClusterSharePath;
-    bool m_bWait = false;
-    bool m_bPlatformPresent = false;
-    bool m_bAgentDeployed = false;
-    int m_nWebPort = -1;
-    bool m_bKeepDbData = false;
-    bool m_bDbDataMoved = false;
-    bool m_bImplicitUpgrade = false;
     int m_nSacInstallOption = 1;
-    std::vector<std::thread> m_vecThreads;
 };
 
 } // namespace SetUp

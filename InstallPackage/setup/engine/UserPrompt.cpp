@@ -5,12 +5,19 @@
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "config/InstallState.h"
 
 namespace SetUp {
 
 namespace {
 std::atomic<IUserPrompt*> g_prompt{nullptr};
+
+// The answerer when a user is there; none in an unattended run, even if one was installed.
+IUserPrompt* Answerer()
+{
+    return CInstallState::GetInstance()->IsUnattended() ? nullptr : g_prompt.load();
 }
+} // namespace
 
 void SetUserPrompt(IUserPrompt* prompt)
 {
@@ -25,7 +32,7 @@ IUserPrompt* GetUserPrompt()
 bool TellUser(const CString& message)
 {
     const std::string text = Base::CStringToString(message);
-    IUserPrompt* prompt = g_prompt;
+    IUserPrompt* prompt = Answerer();
     if (!prompt) {
         LOG("Slient install error: %s", text.c_str());
         return false;
@@ -38,7 +45,7 @@ bool TellUser(const CString& message)
 bool ConfirmWithUser(const CString& question, bool unattendedAnswer)
 {
     const std::string text = Base::CStringToString(question);
-    IUserPrompt* prompt = g_prompt;
+    IUserPrompt* prompt = Answerer();
     if (!prompt) {
         LOG("unattended: '%s' answered %s", text.c_str(), unattendedAnswer ? "yes" : "no");
         return unattendedAnswer;

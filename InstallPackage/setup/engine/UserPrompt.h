@@ -1,8 +1,8 @@
 #pragma once
 // How the engine and the component steps reach the user, without knowing of windows. An interactive
 // run installs an answerer that opens the installer's boxes (modally, without an owner, on the thread
-// that asks); an unattended run installs none, and every message and question is then written to the
-// log and answered with the caller's default.
+// that asks); an unattended run (the install state's flag) installs none and uses none, and every
+// message and question is then written to the log and answered with the caller's default.
 #include "winui/CString.h"
 
 namespace SetUp {

@@ -2,6 +2,9 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ControlWindow.h"
 
 namespace WinUI {
@@ -38,20 +41,59 @@ CDialogWindow::~CDialogWindow()
     }
 }
 
+namespace {
+
+struct ThreadWindows {
+    HWND except;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM param)
+{
+    auto* windows = reinterpret_cast<ThreadWindows*>(param);
+    if (window != windows->except && IsWindowVisible(window) && IsWindowEnabled(window))
+        windows->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+// As the system's modal boxes do, with or without an owner: no window of this thread under the dialog
+// (a page, the page that opened it, another box) takes input while the dialog runs, so nothing a page
+// offers can be started behind the dialog's back.
+std::vector<HWND> CDialogWindow::DisableThreadWindows(HWND dialog, HWND owner)
+{
+    ThreadWindows windows{dialog, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow, reinterpret_cast<LPARAM>(&windows));
+    // An owner on another thread takes no input either.
+    if (owner && IsWindowEnabled(owner) &&
+        std::find(windows.found.begin(), windows.found.end(), owner) == windows.found.end())
+        windows.found.push_back(owner);
+    for (HWND window : windows.found)
+        EnableWindow(window, FALSE);
+    return windows.found;
+}
+
+void CDialogWindow::EnableWindowsAgain(const std::vector<HWND>& windows)
+{
+    for (HWND window : windows) {
+        if (IsWindow(window))
+            EnableWindow(window, TRUE);
+    }
+}
+
 INT_PTR CDialogWindow::DoModal()
 {
     m_ended = false;
     m_result = IDCANCEL;
+    HWND wasActive = GetActiveWindow();
     HWND hwnd = CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(m_templateId), m_owner, StaticProc,
                                    reinterpret_cast<LPARAM>(this));
     if (!hwnd) {
         m_hwnd = nullptr;
         return -1;
     }
-    // As the system's modal dialogs do: the owner takes no input while the dialog runs.
-    const bool ownerWasEnabled = m_owner && IsWindowEnabled(m_owner);
-    if (ownerWasEnabled)
-        EnableWindow(m_owner, FALSE);
+    const std::vector<HWND> disabled = DisableThreadWindows(hwnd, m_owner);
     if (!m_ended && !IsWindowVisible(hwnd))
         ShowWindow(hwnd, SW_SHOWNORMAL);
 
@@ -74,10 +116,13 @@ INT_PTR CDialogWindow::DoModal()
         DispatchMessageW(&msg);
     }
 
-    if (ownerWasEnabled) {
-        EnableWindow(m_owner, TRUE);
-        if (GetActiveWindow() == m_hwnd)
-            SetActiveWindow(m_owner);
+    // Enabled again before the dialog goes, so that the activation returns to them and not to
+    // another program's window.
+    EnableWindowsAgain(disabled);
+    if (m_hwnd && GetActiveWindow() == m_hwnd) {
+        HWND back = m_owner && IsWindow(m_owner) ? m_owner : wasActive;
+        if (back && IsWindow(back))
+            SetActiveWindow(back);
     }
     if (m_hwnd) {
         HWND done = m_hwnd;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <vector>
 
 namespace WinUI {
 
@@ -18,7 +19,8 @@ public:
     CDialogWindow& operator=(const CDialogWindow&) = delete;
 
     // Creates the dialog, runs it until EndDialog and returns the result given to EndDialog, or -1
-    // when the template cannot be loaded. A WM_QUIT met in the loop ends the dialog with IDCANCEL
+    // when the template cannot be loaded. While it runs, every other enabled top-level window of the
+    // calling thread is disabled (owner or not), and the owner too, and enabled again when it ends. A WM_QUIT met in the loop ends the dialog with IDCANCEL
     // and is posted again for the loop outside.
     virtual INT_PTR DoModal();
     // Ends the modal loop with the given result (the window is destroyed when the loop returns).
@@ -59,6 +61,8 @@ protected:
     virtual void OnDestroy() {}
 
 private:
+    static std::vector<HWND> DisableThreadWindows(HWND dialog, HWND owner);
+    static void EnableWindowsAgain(const std::vector<HWND>& windows);
     static INT_PTR CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Proc(UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Result(LRESULT value);

@@ -1,6 +1,7 @@
 // The message box, the wait box and the question box, opened on worker threads without an owner as
 // the engine does, driven through the UI driver.
 #include <string>
+#include <thread>
 
 #include "TipCertainDlg.h"
 #include "TipDlg.h"
@@ -177,6 +178,39 @@ TEST_F(MessageBoxTest, WaitBoxAnimatesAndIgnoresEscAndClose)
     waitBox->OnBnClickedClose();
     EXPECT_EQ(ResultOf(run), IDCLOSE);
     delete waitBox;
+}
+
+TEST_F(MessageBoxTest, WaitBoxClosedBeforeItOpensEndsAsSoonAsItOpens)
+{
+    // The awaited work may end before the box's window exists; the owner's close must not be lost.
+    struct Case {
+        const char* what;
+        bool fromAnotherThread;
+    } cases[] = {{"closed from a worker thread", true}, {"closed on the box's own thread", false}};
+    for (const Case& c : cases) {
+        CTipDlg* waitBox = new CTipDlg(nullptr);
+        waitBox->SetWaitMode();
+        waitBox->SetWaitText(L"Cancelling");
+        const bool fromAnotherThread = c.fromAnotherThread;
+        auto run = RunModalOnThread([waitBox, fromAnotherThread] {
+            if (fromAnotherThread)
+                std::thread([waitBox] { waitBox->OnBnClickedClose(); }).join();
+            else
+                waitBox->OnBnClickedClose();
+            return waitBox->DoModal();
+        });
+        const INT_PTR result = ResultOf(run);
+        EXPECT_EQ(result, IDCLOSE) << c.what << ": the box waits for a close that already came";
+        if (result == -100) {
+            // Ends the box that kept waiting, so that the test goes on.
+            if (WaitForDialog(IDC_BOX_WAIT_LINE))
+                waitBox->OnBnClickedClose();
+            run.wait();
+        }
+        // A close after the end changes nothing.
+        waitBox->OnBnClickedClose();
+        delete waitBox;
+    }
 }
 
 TEST_F(MessageBoxTest, NoGdiObjectLeftBehindByRepaints)

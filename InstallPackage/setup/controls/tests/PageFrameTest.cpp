@@ -64,6 +64,77 @@ TEST_F(PageFrameTest, FirstPageOnTheDesktopThenBoxesOnThePage)
     EXPECT_TRUE(SameRect(GetLastPageRect(), before));
 }
 
+namespace {
+// A real click (mouse down and up) in the middle of one of the page's controls.
+void ClickWithMouse(HWND page, int id)
+{
+    const RECT r = UiDriver::WindowRect(UiDriver::Control(page, id));
+    UiDriver::MouseMoveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    UiDriver::Settle(page);
+    UiDriver::MouseButton(true);
+    UiDriver::Settle(page);
+    UiDriver::MouseButton(false);
+    UiDriver::Settle(page);
+}
+
+bool PageHeardOf(CTestPage& page, int id)
+{
+    for (const CTestPage::Event& e : page.Events()) {
+        if ((e.message == WM_COMMAND && e.id == id) || e.message == WM_MYBUTTON_PRIMARY)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(PageFrameTest, PageAndItsThreadsWindowsTakeNoInputUnderABox)
+{
+    OpenedPage p;
+    ASSERT_TRUE(p.hwnd);
+    HWND page = p.hwnd;
+    // Another window of the page's thread, not related to the box.
+    HWND other = nullptr;
+    p.page->RunOnPage([&] {
+        other = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
+                                nullptr, nullptr);
+    });
+    ASSERT_TRUE(other);
+
+    struct Case {
+        const char* what;
+        bool owned;
+    } cases[] = {{"box owned by the page", true}, {"box without an owner, as the pages open theirs", false}};
+    for (const Case& c : cases) {
+        INT_PTR result = -1;
+        const bool owned = c.owned;
+        p.page->PostToPage([&result, page, owned] {
+            CTipDlg box(owned ? page : nullptr);
+            box.SetMessageText(L"Really close?");
+            result = box.DoModal();
+        });
+        HWND box = WaitForDialog(IDC_BOX_CLOSE);
+        ASSERT_TRUE(box) << c.what;
+        EXPECT_FALSE(IsWindowEnabled(page)) << c.what;
+        EXPECT_FALSE(IsWindowEnabled(other)) << c.what;
+        p.page->ClearEvents();
+        ClickWithMouse(page, IDC_T_PRIMARY);
+        EXPECT_FALSE(PageHeardOf(*p.page, IDC_T_PRIMARY)) << c.what << ": the page's button worked under the box";
+        EXPECT_TRUE(StaysOpen(box)) << c.what;
+
+        UiDriver::Click(box, IDC_BOX_CLOSE);
+        EXPECT_TRUE(UiDriver::WaitForClose(box, kTimeoutMs)) << c.what;
+        UiDriver::Settle(page);
+        EXPECT_EQ(result, IDCLOSE) << c.what;
+        EXPECT_TRUE(IsWindowEnabled(page)) << c.what;
+        EXPECT_TRUE(IsWindowEnabled(other)) << c.what;
+    }
+    // The same click reaches the page once the box is gone.
+    p.page->ClearEvents();
+    ClickWithMouse(page, IDC_T_PRIMARY);
+    EXPECT_TRUE(UiDriver::WaitUntil([&] { return PageHeardOf(*p.page, IDC_T_PRIMARY); }, kTimeoutMs));
+    p.page->RunOnPage([&] { DestroyWindow(other); });
+}
+
 TEST_F(PageFrameTest, NextPageCentresOnThePageBefore)
 {
     OpenedPage first;

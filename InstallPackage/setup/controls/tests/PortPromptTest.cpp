@@ -5,7 +5,7 @@
 
 #include "NignxPort.h"
 #include "UiTestUtil.h"
-#include "Unattended.h"
+#include "config/InstallState.h"
 #include "res/ui/UiResourceIds.h"
 
 namespace {
@@ -16,25 +16,18 @@ bool FakePortBusy(unsigned short port)
     return port == g_takenPort;
 }
 
-bool g_unattended = false;
-bool Unattended()
-{
-    return g_unattended;
-}
-
 class PortPromptTest : public UiTest {
 protected:
     void SetUp() override
     {
         UiTest::SetUp();
         CNignxPort::SetPortBusyCheck(&FakePortBusy);
-        g_unattended = false;
-        SetUp::SetUnattendedQuery(&Unattended);
+        SetUp::CInstallState::GetInstance()->SetUnattended(false);
     }
     void TearDown() override
     {
         CNignxPort::SetPortBusyCheck(nullptr);
-        SetUp::SetUnattendedQuery(nullptr);
+        SetUp::CInstallState::GetInstance()->SetUnattended(false);
     }
 
     struct Prompt {
@@ -150,7 +143,7 @@ TEST_F(PortPromptTest, TakenPortRewordsAndFreePortEnds)
 
 TEST_F(PortPromptTest, NeverOpensInAnUnattendedRun)
 {
-    g_unattended = true;
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
     unsigned short port = 0;
     const ULONGLONG start = GetTickCount64();
     auto run = RunModalOnThread([&port] {

@@ -1,48 +1,131 @@
-// A step's message in an attended run: the one-button box opens modally on the calling thread,
-// without an owner, and its answer comes back. A hook of this thread presses the box's button as soon
-// as the box is activated.
+// How a step reaches the user: in an attended run the run's answerer opens the installer's boxes
+// modally on the asking thread (a worker's, without an owner) and its answer comes back; in an
+// unattended run nothing opens, even with an answerer installed, and the message goes to the log.
+// A hook of the asking thread presses one of the box's buttons as soon as the box is activated.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
+#include "app/BoxPrompt.h"
+#include "config/InstallState.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
+#include "engine/UserPrompt.h"
+#include "res/ui/UiResourceIds.h"
 
 using namespace enginetest;
 
 namespace {
 
-HHOOK g_hook = nullptr;
-HWND g_box = nullptr;
+thread_local HHOOK t_hook = nullptr;
+thread_local int t_button = 0;
+thread_local HWND t_box = nullptr;
+thread_local HWND t_boxOwner = nullptr;
 
 LRESULT CALLBACK PressButton(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && !g_box) {
-        g_box = reinterpret_cast<HWND>(wParam);
-        PostMessageW(g_box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(g_box, IDCANCEL)));
+    if (code == HCBT_ACTIVATE && !t_box) {
+        t_box = reinterpret_cast<HWND>(wParam);
+        t_boxOwner = GetWindow(t_box, GW_OWNER);
+        PostMessageW(t_box, WM_COMMAND, MAKEWPARAM(t_button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(t_box, t_button)));
     }
-    return CallNextHookEx(g_hook, code, wParam, lParam);
+    return CallNextHookEx(t_hook, code, wParam, lParam);
 }
 
-TEST(TipBox, AttendedRunShowsTheBoxAndReturnsItsAnswer)
+struct Asked {
+    bool boxOpened = false;
+    bool boxHadOwner = false;
+};
+
+// Runs the question on a worker thread, as the steps do, pressing that button of any box it opens.
+Asked AskOnWorker(int button, const std::function<void()>& ask)
 {
-    const std::string logDir = "C:\\engine tipbox\\log";
-    RemoveTree("C:\\engine tipbox");
+    Asked asked;
+    std::thread worker([&] {
+        t_button = button;
+        t_box = nullptr;
+        t_hook = SetWindowsHookExW(WH_CBT, PressButton, nullptr, GetCurrentThreadId());
+        ask();
+        UnhookWindowsHookEx(t_hook);
+        asked.boxOpened = t_box != nullptr;
+        asked.boxHadOwner = t_boxOwner != nullptr;
+    });
+    worker.join();
+    return asked;
+}
+
+class UserPromptTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetUp::SetUserPrompt(&m_boxes); }
+    void TearDown() override
+    {
+        SetUp::SetUserPrompt(nullptr);
+        SetUp::CInstallState::GetInstance()->SetUnattended(false);
+    }
+    CBoxPrompt m_boxes;
+};
+
+TEST_F(UserPromptTest, StepMessageShownInAnAttendedRunLoggedInAnUnattendedOne)
+{
+    struct Case {
+        const char* what;
+        bool unattended;
+        int button;
+        bool opens;
+        int answer;
+        const char* logged;
+    } cases[] = {
+        {"attended", false, IDCANCEL, true, IDCANCEL, "Tips: The database service"},
+        {"unattended", true, IDCANCEL, false, 1, "Slient install error: The database service"},
+    };
+    const std::string logDir = "C:\\engine prompt\\log";
+    RemoveTree("C:\\engine prompt");
     StartLog(logDir);
-    ASSERT_FALSE(SetUp::CProcessMgr::GetInstance()->IsWait());
-
-    g_hook = SetWindowsHookExW(WH_CBT, PressButton, nullptr, GetCurrentThreadId());
-    ASSERT_NE(g_hook, nullptr);
-    SetUp::CComponent component(0, "C:\\root");
-    const int answer = component.ShowTipDlg(L"The database service did not start.");
-    UnhookWindowsHookEx(g_hook);
-
-    EXPECT_NE(g_box, nullptr) << "no box was opened";
-    EXPECT_EQ(answer, IDCANCEL);
+    for (const Case& c : cases) {
+        SetUp::CInstallState::GetInstance()->SetUnattended(c.unattended);
+        EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->IsWait(), c.unattended) << c.what;
+        int answer = 0;
+        const Asked asked = AskOnWorker(c.button, [&] {
+            SetUp::CComponent component(0, "C:\\root");
+            answer = component.ShowTipDlg(L"The database service did not start.");
+        });
+        EXPECT_EQ(asked.boxOpened, c.opens) << c.what;
+        EXPECT_FALSE(asked.boxHadOwner) << c.what;
+        EXPECT_EQ(answer, c.answer) << c.what;
+    }
     const std::string log = StopLogAndRead(logDir);
-    EXPECT_NE(log.find("Tips: The database service did not start."), std::string::npos);
-    EXPECT_EQ(log.find("Slient install error"), std::string::npos);
+    for (const Case& c : cases)
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what;
+}
+
+TEST_F(UserPromptTest, QuestionAnsweredByTheUserOrByTheDefault)
+{
+    struct Case {
+        const char* what;
+        bool unattended;
+        int button;
+        bool unattendedAnswer;
+        bool opens;
+        bool expected;
+    } cases[] = {
+        {"yes", false, IDOK, false, true, true},
+        {"no", false, IDCANCEL, true, true, false},
+        {"X counts as no", false, IDC_BOX_CLOSE, true, true, false},
+        {"unattended takes the default yes", true, IDCANCEL, true, false, true},
+        {"unattended takes the default no", true, IDOK, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SetUp::CInstallState::GetInstance()->SetUnattended(c.unattended);
+        bool yes = !c.expected;
+        const Asked asked = AskOnWorker(
+            c.button, [&] { yes = SetUp::ConfirmWithUser(L"Keep the database files?", c.unattendedAnswer); });
+        EXPECT_EQ(asked.boxOpened, c.opens) << c.what;
+        EXPECT_EQ(yes, c.expected) << c.what;
+    }
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "StartDlg.h"
+#include "pages/StartDlg.h"
 #include "config/CharacterMgr.h"
 #include "config/ConfigXmlHandler.h"
 #include "controls/PageFrame.h"

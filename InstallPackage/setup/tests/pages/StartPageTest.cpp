@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "PagesTest.h"
-#include "StartDlg.h"
+#include "pages/StartDlg.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "res/pages/LicenseIds.h"

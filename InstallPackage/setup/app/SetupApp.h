@@ -43,8 +43,8 @@ public:
     // A product the language pack extends has an install folder recorded.
     bool IsHostProductInstalled();
 
-    // Whether this run has a user to answer boxes (no command line).
-    bool IsUnattended() const { return m_unattended; }
+    // Whether this run has no user to answer boxes (it has a command line): the install state's flag.
+    bool IsUnattended() const;
 
 private:
     // One-button box with the text, or only a log line in a run without a user.
@@ -62,7 +62,6 @@ private:
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
 
     std::wstring m_cmdLine;
-    bool m_unattended = false;
     int m_exitCode = 0;
     HANDLE m_instanceMutex = nullptr;
     std::shared_ptr<SetUp::UpgradeConfig> m_upgrade;

@@ -1,0 +1,21 @@
+// The boxes behind the engine's user prompt.
+#include "BoxPrompt.h"
+
+#include "controls/TipCertainDlg.h"
+#include "controls/TipDlg.h"
+#include "controls/UiText.h"
+
+void CBoxPrompt::Tell(const CString& message)
+{
+    CTipDlg box(nullptr);
+    box.SetMessageText(message);
+    box.DoModal();
+}
+
+bool CBoxPrompt::Confirm(const CString& question)
+{
+    CTipCertainDlg box(nullptr);
+    box.SetButtonTexts(UiText("Yes"), UiText("No"));
+    box.SetMessageText(question);
+    return box.DoModal() == IDOK;
+}
