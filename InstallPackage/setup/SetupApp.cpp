@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ExitCodes.h"
+#include "PageRun.h"
 #include "base/CrashDump.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -362,7 +363,7 @@ void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
         page.SetStartMode(startMode);
     if (passUpgrade)
         page.SetUpgradeConfig(m_upgrade);
-    page.DoModal();
+    RunPage(page, "start page");
     // The pages end the process themselves; a page that returns ended without finishing.
     LOG("the start page returned");
 #else

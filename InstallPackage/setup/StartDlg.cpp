@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "PagePaint.h"
+#include "PageRun.h"
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "base/Log.h"
@@ -477,7 +478,7 @@ void CStartDlg::OnBnClickedLicense()
 {
     m_licenseNotShown = false;
     CLicenseDlg license(m_chkAccept.GetCheckState(), nullptr);
-    const bool accepted = license.DoModal() == IDOK;
+    const bool accepted = RunPage(license, "licence page") == IDOK;
     m_chkAccept.SetCheckState(accepted ? 1 : 0, TRUE);
     EnableNext(accepted);
 }
