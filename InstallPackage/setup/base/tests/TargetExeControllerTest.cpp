@@ -9,6 +9,7 @@
 #include "ServerManager.h"
 #include "StringUtils.h"
 #include "TestFolder.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/TargetExeController.h"
 
@@ -93,7 +94,7 @@ TEST(TargetExeController, TerminationEndsOneProcessPerCall)
     EXPECT_FALSE(controller.TerminateProcessByName("NoSuchProgram.exe", false));
 
     // With the brand prefix the brand name goes before the name.
-    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(10, "Tuvo");
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductLanguage, "Tuvo");
     ASSERT_NE(sleepers.Start(folder, "TuvoHelper.exe"), 0u);
     EXPECT_TRUE(controller.TerminateProcessByName("Helper.exe", true));
 }
@@ -112,21 +113,21 @@ TEST(TargetExeController, StopServerProcessesByProductType)
     ASSERT_TRUE(agent.created());
     ASSERT_TRUE(Base::CServerManager::GetInstance()->startService("TuvoAgent"));
     ASSERT_NE(sleepers.Start(root, "TuvoGuard.exe"), 0u);
-    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(4, "Tuvo");
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductSac, "Tuvo");
     CTargetExeController controller(root.path());
     EXPECT_TRUE(controller.StopServerProcesses());
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
     EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 1); // ended; the snapshot may lag a moment
 
     // The full package (type 0): the web server gets its stop command, not waited for.
-    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(0, "Tuvo");
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductFull, "Tuvo");
     EXPECT_TRUE(controller.StopServerProcesses());
     EXPECT_EQ(WaitForSingleObject(stopSent, 15000), WAIT_OBJECT_0);
     // One line: type 4 sent nothing.
     EXPECT_EQ(ReadAll(nginx + "\\stop.txt"), "-s stop -c " + nginx + "\\conf\\nginx.conf\n");
 
     // Language pack (type 10): nothing at all.
-    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(10, "Tuvo");
+    SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductLanguage, "Tuvo");
     EXPECT_TRUE(controller.StopServerProcesses());
     CloseHandle(stopSent);
 }

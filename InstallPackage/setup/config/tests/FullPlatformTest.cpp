@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Catalogue.h"
+#include "Codes.h"
 #include "ConfigXmlHandler.h"
 #include "Fixtures.h"
 #include "ModeMgr.h"
@@ -9,8 +10,8 @@
 using namespace SetUp;
 
 namespace {
-const std::string kFull = g_mapProductGUID.at(0);
-const std::string kClient = g_mapProductGUID.at(1);
+const std::string kFull = g_mapProductGUID.at(kProductFull);
+const std::string kClient = g_mapProductGUID.at(kProductClient);
 const std::string kOtherBrandFull = "{CE04A0C0-1967-4A81-A470-649C787FC055}"; // compatible rule
 const std::string kOrloAds = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";        // upgrade entry
 
@@ -66,7 +67,7 @@ TEST_F(FullPlatform, CompatibleAndUpgradeRules)
         // A patch of the other brand's platform within the rule's bounds (2.0.0 to 2.4.1).
         RegisteredProducts products;
         products.Add(kOtherBrandFull, "2.4.1.patch1");
-        EXPECT_TRUE(mode->FindCompatibleProduct(0, guid));
+        EXPECT_TRUE(mode->FindCompatibleProduct(kProductFull, guid));
         EXPECT_EQ(kOtherBrandFull, guid);
         EXPECT_EQ(1, Detect());
         EXPECT_TRUE(mode->GetFullInstalledGuid(guid));
@@ -77,17 +78,17 @@ TEST_F(FullPlatform, CompatibleAndUpgradeRules)
         RegisteredProducts products;
         products.Add(kOtherBrandFull, outside);
         guid.clear();
-        EXPECT_FALSE(mode->FindCompatibleProduct(0, guid)) << outside;
+        EXPECT_FALSE(mode->FindCompatibleProduct(kProductFull, guid)) << outside;
     }
     {
         // The open-API rule has no bounds; the upgrade entry is for the full platform only.
         RegisteredProducts products;
         products.Add("{A0259094-2270-4C93-AE81-48AF5DF2D281}", "0.0.1");
         products.Add(kOrloAds, "1.0.0");
-        EXPECT_TRUE(mode->FindCompatibleProduct(3, guid));
-        EXPECT_TRUE(mode->FindUpgradeProduct(0, guid));
+        EXPECT_TRUE(mode->FindCompatibleProduct(kProductOpenApi, guid));
+        EXPECT_TRUE(mode->FindUpgradeProduct(kProductFull, guid));
         EXPECT_EQ(kOrloAds, guid);
-        EXPECT_FALSE(mode->FindUpgradeProduct(3, guid));
+        EXPECT_FALSE(mode->FindUpgradeProduct(kProductOpenApi, guid));
     }
 }
 

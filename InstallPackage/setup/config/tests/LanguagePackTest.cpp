@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ConfigXmlHandler.h"
+#include "Codes.h"
 #include "InstallState.h"
 #include "ModeMgr.h"
 #include "RegeditInfo.h"
@@ -37,7 +38,7 @@ TEST(LanguagePack, NeverRegisteredItself)
 {
     // The language pack has no product GUID: whatever is registered, it installs (mode 1).
     CRegeditInfo writer;
-    writer.SetProductType(12);
+    writer.SetProductType(kProductDeridadeProMain);
     ASSERT_TRUE(writer.WriteProductGuid());
     ASSERT_TRUE(writer.WriteDisplayVersion("2.4.1"));
     CModeMgr* mode = CModeMgr::GetInstance();
@@ -48,6 +49,7 @@ TEST(LanguagePack, NeverRegisteredItself)
     // The full platform of the brand is found under the override of its branded type.
     EXPECT_TRUE(mode->GetFullInstalledGuid(guid));
     EXPECT_EQ("{CE04A0C0-1967-4A81-A470-649C787FC055}", guid);
-    writer.DeleteProductKey(12);
-    EXPECT_FALSE(writer.KeyExists(writer.GetUninstallKeyPath(12, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE));
+    writer.DeleteProductKey(kProductDeridadeProMain);
+    EXPECT_FALSE(
+        writer.KeyExists(writer.GetUninstallKeyPath(kProductDeridadeProMain, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE));
 }

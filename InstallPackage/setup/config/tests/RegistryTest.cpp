@@ -4,6 +4,7 @@
 
 #include "InstallState.h"
 #include "RegeditInfo.h"
+#include "Codes.h"
 #include "base/StringUtils.h"
 
 using namespace SetUp;
@@ -40,7 +41,7 @@ TEST(Registry, EntryOfTheMachineAndOfTheUser)
 {
     ScopeGuard restore;
     CRegeditInfo registry;
-    registry.SetProductType(1);
+    registry.SetProductType(kProductClient);
     ASSERT_EQ(std::string(kWow), registry.GetUninstallRoot(HKEY_LOCAL_MACHINE));
     EXPECT_EQ(std::string(kPlain), registry.GetUninstallRoot(HKEY_CURRENT_USER));
 
@@ -55,12 +56,13 @@ TEST(Registry, EntryOfTheMachineAndOfTheUser)
     EXPECT_EQ(L"2.4.1", text);
     EXPECT_FALSE(RawValue(HKEY_LOCAL_MACHINE, std::string(kPlain) + kClientGuid, L"DisplayVersion", type, size));
     EXPECT_EQ("", registry.ReadUninstallValue("InstallLocation", 1, HKEY_LOCAL_MACHINE));
-    EXPECT_TRUE(registry.KeyExists(registry.GetUninstallKeyPath(1, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE));
-    EXPECT_FALSE(registry.IsProductInstalled(1)) << "an entry without ProductGuid does not count";
+    EXPECT_TRUE(
+        registry.KeyExists(registry.GetUninstallKeyPath(kProductClient, HKEY_LOCAL_MACHINE), HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(registry.IsProductInstalled(kProductClient)) << "an entry without ProductGuid does not count";
     ASSERT_TRUE(registry.WriteProductGuid());
-    EXPECT_TRUE(registry.IsProductInstalled(1));
-    registry.DeleteProductKey(1);
-    EXPECT_FALSE(registry.IsProductInstalled(1));
+    EXPECT_TRUE(registry.IsProductInstalled(kProductClient));
+    registry.DeleteProductKey(kProductClient);
+    EXPECT_FALSE(registry.IsProductInstalled(kProductClient));
 
     // Current user only: the plain root of the user's hive; the machine root becomes the plain one
     // too, which the 32-bit view redirects to the same Wow6432Node key.
@@ -70,9 +72,9 @@ TEST(Registry, EntryOfTheMachineAndOfTheUser)
     ASSERT_TRUE(registry.WriteProductGuid());
     ASSERT_TRUE(registry.WriteDisplayVersion("2.3.0"));
     EXPECT_TRUE(RawValue(HKEY_CURRENT_USER, std::string(kPlain) + kClientGuid, L"DisplayVersion", type, size));
-    EXPECT_TRUE(registry.IsProductInstalled(1));
+    EXPECT_TRUE(registry.IsProductInstalled(kProductClient));
     EXPECT_EQ("2.3.0", registry.ReadUninstallValue("DisplayVersion", 1, HKEY_CURRENT_USER));
-    registry.DeleteProductKey(1);
+    registry.DeleteProductKey(kProductClient);
     EXPECT_FALSE(registry.KeyExists(std::string(kPlain) + kClientGuid, HKEY_CURRENT_USER));
 }
 
@@ -83,14 +85,17 @@ TEST(Registry, WhatEachProductTypeWrites)
     const struct {
         int type;
         bool data, agent, dbManager;
-    } cases[] = {{0, true, true, true}, {1, false, false, false}, {2, true, false, false}, {4, false, true, false}};
+    } cases[] = {{kProductFull, true, true, true},
+                 {kProductClient, false, false, false},
+                 {kProductAds, true, false, false},
+                 {kProductSac, false, true, false}};
     for (const auto& c : cases) {
         CRegeditInfo registry;
         registry.SetProductType(c.type);
         registry.WriteDataInstallString();
-        registry.WriteAgentServerType(0);
+        registry.WriteAgentServerType(kAgentServerCentral);
         registry.WriteDataBaseServiceManager(true);
-        registry.WriteInstallMode(c.type == 0 ? 1 : 0);
+        registry.WriteInstallMode(c.type == kProductFull ? kInstallTypeSharedStorageHotSpare : kInstallTypeNormal);
         auto has = [&](const char* name) {
             return !registry.ReadUninstallValue(name, c.type, HKEY_LOCAL_MACHINE).empty();
         };
@@ -98,7 +103,7 @@ TEST(Registry, WhatEachProductTypeWrites)
         EXPECT_EQ(c.agent, has("TuvoAgentServerType")) << c.type;
         EXPECT_EQ(c.dbManager, has("DataBaseServiceManager")) << c.type;
         EXPECT_TRUE(has("InstallMode")) << c.type;
-        EXPECT_EQ(c.type == 0, has("ClusterSharePath")) << c.type;
+        EXPECT_EQ(c.type == kProductFull, has("ClusterSharePath")) << c.type;
         registry.DeleteProductKey(c.type);
     }
 }
@@ -106,9 +111,9 @@ TEST(Registry, WhatEachProductTypeWrites)
 TEST(Registry, ValuesOfTheWrongTypeOrLength)
 {
     CRegeditInfo registry;
-    registry.SetProductType(2);
+    registry.SetProductType(kProductAds);
     ASSERT_TRUE(registry.WriteProductGuid());
-    const std::string path = registry.GetUninstallKeyPath(2, HKEY_LOCAL_MACHINE);
+    const std::string path = registry.GetUninstallKeyPath(kProductAds, HKEY_LOCAL_MACHINE);
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(path).c_str(), 0,
                                            KEY_WRITE | KEY_WOW64_64KEY, &key));
@@ -124,31 +129,31 @@ TEST(Registry, ValuesOfTheWrongTypeOrLength)
     EXPECT_EQ("", registry.ReadUninstallValue("InstallMode", 2, HKEY_LOCAL_MACHINE));
     EXPECT_EQ("", registry.ReadUninstallValue("DisplayVersion", 2, HKEY_LOCAL_MACHINE));
     EXPECT_EQ("2.4.", registry.ReadUninstallValue("InstallLocation", 2, HKEY_LOCAL_MACHINE));
-    registry.DeleteProductKey(2);
+    registry.DeleteProductKey(kProductAds);
 }
 
 TEST(Registry, DeletionAndKeysWithoutGuid)
 {
     CRegeditInfo registry;
-    registry.SetProductType(10);
+    registry.SetProductType(kProductLanguage);
     EXPECT_FALSE(registry.WriteDisplayVersion("1")) << "no GUID: nothing may land on the Uninstall key";
-    EXPECT_EQ("", registry.GetUninstallKeyPath(10, HKEY_LOCAL_MACHINE));
+    EXPECT_EQ("", registry.GetUninstallKeyPath(kProductLanguage, HKEY_LOCAL_MACHINE));
     registry.DeleteKeyByGuid("");
     EXPECT_TRUE(registry.KeyExists(kWow, HKEY_LOCAL_MACHINE));
 
     // A key with sub-keys is not deleted.
-    registry.SetProductType(3);
+    registry.SetProductType(kProductOpenApi);
     ASSERT_TRUE(registry.WriteProductGuid());
-    const std::string path = registry.GetUninstallKeyPath(3, HKEY_LOCAL_MACHINE);
+    const std::string path = registry.GetUninstallKeyPath(kProductOpenApi, HKEY_LOCAL_MACHINE);
     HKEY sub = nullptr;
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(path + "\\child").c_str(), 0, nullptr, 0,
                     KEY_WRITE | KEY_WOW64_64KEY, nullptr, &sub, nullptr);
     RegCloseKey(sub);
     std::string parent = registry.GetUninstallRoot(HKEY_LOCAL_MACHINE);
     parent.pop_back();
-    EXPECT_FALSE(registry.DeleteRegByKey(parent, {registry.GetProductGUID(3)}, HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(registry.DeleteRegByKey(parent, {registry.GetProductGUID(kProductOpenApi)}, HKEY_LOCAL_MACHINE));
     EXPECT_TRUE(registry.DeleteRegByKey(path + "\\child", HKEY_LOCAL_MACHINE));
-    EXPECT_TRUE(registry.DeleteRegByKey(parent, {registry.GetProductGUID(3)}, HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(registry.DeleteRegByKey(parent, {registry.GetProductGUID(kProductOpenApi)}, HKEY_LOCAL_MACHINE));
     EXPECT_TRUE(registry.DeleteRegByKey(parent, {}, HKEY_LOCAL_MACHINE));
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "engine/Component.h"
 #include "engine/ComponentCommands.h"
@@ -110,7 +111,7 @@ TEST(Components, FactoryMakesThePlatformClassForTheLanguagePack)
     // Nothing installed and no repair running: neither flag.
     EXPECT_FALSE(made->IsRepair());
     EXPECT_FALSE(made->IsUpgrade());
-    made->SetComponentId(103);
+    made->SetComponentId(SetUp::kComponentAgent);
     EXPECT_EQ(made->GetComponentId(), 103);
     // The language pack's folder is the root itself.
     EXPECT_EQ(CProcessMgr::GetInstance()->GetInstallDir(L"C:\\root"), CString(L"C:\\root"));
@@ -122,12 +123,9 @@ TEST(Components, SubFoldersBelowVrxServers)
         int id;
         const char* folder;
     } rows[] = {
-        {5, "Web Service"},
-        {101, "..\\Client"},
-        {500, "..\\CalderinCore"},
-        {203, "OpenAPI\\minio"},
-        {301, "StorageAccessComponent\\mdb"},
-        {999, ""},
+        {SetUp::kComponentWebService, "Web Service"},          {SetUp::kComponentClient, "..\\Client"},
+        {SetUp::kComponentCalderinCore, "..\\CalderinCore"},   {SetUp::kComponentMinio, "OpenAPI\\minio"},
+        {SetUp::kComponentMdb, "StorageAccessComponent\\mdb"}, {999, ""},
     };
     for (const auto& row : rows) {
         CComponent component(row.id, kRoot);

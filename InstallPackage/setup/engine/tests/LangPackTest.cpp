@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/RegeditInfo.h"
 #include "engine/ProcessMgr.h"
@@ -99,11 +100,11 @@ protected:
         ASSERT_EQ(config->GetProductType(), 10);
 
         ClearRegistrations();
-        Register(c.full, 0, HKEY_LOCAL_MACHINE, "Full Platform", m_full);
-        Register(c.wyfe, 17, HKEY_LOCAL_MACHINE, "Wyfe Varnet", m_wyfe);
-        Register(c.ads, 2, HKEY_LOCAL_MACHINE, "ADS", m_ads);
-        Register(c.clientAll, 1, HKEY_LOCAL_MACHINE, "Client All Users", m_clientAll);
-        Register(c.clientUser, 1, HKEY_CURRENT_USER, "Client Current User", m_clientUser);
+        Register(c.full, SetUp::kProductFull, HKEY_LOCAL_MACHINE, "Full Platform", m_full);
+        Register(c.wyfe, SetUp::kProductWyfeVarnet, HKEY_LOCAL_MACHINE, "Wyfe Varnet", m_wyfe);
+        Register(c.ads, SetUp::kProductAds, HKEY_LOCAL_MACHINE, "ADS", m_ads);
+        Register(c.clientAll, SetUp::kProductClient, HKEY_LOCAL_MACHINE, "Client All Users", m_clientAll);
+        Register(c.clientUser, SetUp::kProductClient, HKEY_CURRENT_USER, "Client Current User", m_clientUser);
         if (c.full != kNone)
             MakePlatform(m_full, m_fullHttp, m_fullHttp2);
         if (c.wyfe != kNone)
@@ -119,7 +120,7 @@ protected:
     void ClearRegistrations()
     {
         SetUp::CRegeditInfo registry;
-        for (int type : {0, 1, 2, 17}) {
+        for (int type : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductAds, SetUp::kProductWyfeVarnet}) {
             const std::string guid = registry.GetProductGUID(type);
             ASSERT_FALSE(guid.empty()) << type;
             DeleteRegTree(HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "BoxPrompt.h"
+#include "app/BoxPrompt.h"
 #include "config/InstallState.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"

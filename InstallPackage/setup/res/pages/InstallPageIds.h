@@ -1,12 +1,10 @@
 #pragma once
 // Templates and control ids of the progress page and the install finish page.
+#include "PageIds.h"
+
 #define IDD_INSTALLING_PAGE 102
 #define IDD_INSTALL_FINISH_PAGE 132
 
-#define IDC_PAGE_PICTURE 1116
-#define IDC_PAGE_TITLE 1117
-#define IDC_PAGE_CLOSE 1118
-#define IDC_PAGE_DETAIL_PICTURE 1119
 #define IDC_INSTALL_PROGRESS 1121
 #define IDC_INSTALL_HEADING 1122
 #define IDC_INSTALL_STATUS 1129
@@ -16,14 +14,6 @@
 #define IDC_FINISH_RUN_WEB_LABEL 1128
 #define IDC_FINISH_COMPLETE 1123
 
-// Page bitmaps (made from page_bitmaps.txt).
-#define IDB_PAGE_BACKGROUND 395
-#define IDB_DETAIL_BACKGROUND 271
+// Bitmaps of these two pages only (made from page_bitmaps.txt).
 #define IDB_FINISH_BACKGROUND 275
 #define IDB_CLOSE_DISABLED 450
-#define IDB_PAGE_CLOSE_NORMAL 451
-#define IDB_PAGE_CLOSE_HOVER 452
-#define IDB_PAGE_CLOSE_PRESSED 453
-#define IDB_CHECK_NORMAL 431
-#define IDB_CHECK_HOVER 429
-#define IDB_CHECK_CHECKED 432

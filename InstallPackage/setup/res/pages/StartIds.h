@@ -1,12 +1,13 @@
 #pragma once
 // Resource and control ids of the start page (template 129).
+#include "PageIds.h"
 
 #define IDD_START_PAGE 129
 
-#define IDC_START_PICTURE 1116
-#define IDC_START_TITLE 1117
-#define IDC_START_CLOSE 1118
-#define IDC_START_DETAILS_BG 1119
+#define IDC_START_PICTURE IDC_PAGE_PICTURE
+#define IDC_START_TITLE IDC_PAGE_TITLE
+#define IDC_START_CLOSE IDC_PAGE_CLOSE
+#define IDC_START_DETAILS_BG IDC_PAGE_DETAIL_PICTURE
 #define IDC_START_ACCEPT 1011
 #define IDC_START_ACCEPT_TEXT 1000
 #define IDC_START_LICENSE 1031
@@ -41,5 +42,28 @@
 #define IDC_START_PROGRAM_BROWSE 1005
 
 // Bitmaps of the start page.
-#define IDB_START_BACKGROUND 395
-#define IDB_DETAILS_BACKGROUND 271
+#define IDB_START_BACKGROUND IDB_PAGE_BACKGROUND
+#define IDB_DETAILS_BACKGROUND IDB_DETAIL_BACKGROUND
+// The small X button, by state.
+#define IDB_START_CLOSE_NORMAL 344
+#define IDB_START_CLOSE_HOVER 345
+#define IDB_START_CLOSE_PRESSED 343
+// The details toggle (a chevron), by state.
+#define IDB_DETAILS_TOGGLE_NORMAL 490
+#define IDB_DETAILS_TOGGLE_HOVER 491
+#define IDB_DETAILS_TOGGLE_PRESSED 492
+// The install-type radio buttons: under the mouse, chosen, not chosen, disabled.
+#define IDB_RADIO_HOVER 348
+#define IDB_RADIO_CHECKED 350
+#define IDB_RADIO_NORMAL 349
+#define IDB_RADIO_DISABLED 455
+// The part check boxes of the details view: under the mouse, checked, not checked, disabled.
+#define IDB_OPTION_HOVER 340
+#define IDB_OPTION_CHECKED 342
+#define IDB_OPTION_NORMAL 341
+#define IDB_OPTION_DISABLED 347
+// The browse buttons: under the mouse, pressed, normal; dimmed while an upgrade fixes the folder.
+#define IDB_BROWSE_HOVER 409
+#define IDB_BROWSE_PRESSED 411
+#define IDB_BROWSE_NORMAL 410
+#define IDB_BROWSE_LOCKED 493

@@ -11,8 +11,8 @@
 #include <functional>
 #include <thread>
 
-#include "InstallFinishDlg.h"
-#include "InstallingDlg.h"
+#include "pages/InstallFinishDlg.h"
+#include "pages/InstallingDlg.h"
 #include "TestSupport.h"
 
 using namespace enginetest;

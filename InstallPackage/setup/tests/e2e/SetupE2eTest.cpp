@@ -19,6 +19,7 @@
 #include "StartIds.h"
 #include "UiDriver.h"
 #include "base/FileUtils.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/RegeditInfo.h"
 
@@ -215,7 +216,7 @@ protected:
     void ClearRegistrations()
     {
         SetUp::CRegeditInfo registry;
-        for (int type : {0, 1, 2, 17}) {
+        for (int type : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductAds, SetUp::kProductWyfeVarnet}) {
             const std::string guid = registry.GetProductGUID(type);
             DeleteRegTree(HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY);
             DeleteRegTree(HKEY_CURRENT_USER, kUserUninstall + guid, 0);
@@ -228,7 +229,7 @@ protected:
     {
         m_platform = m_root + "\\Full Platform";
         MakeFolders(m_platform + "\\VRX Servers");
-        const std::string key = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(0);
+        const std::string key = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
         ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "InstallLocation", m_platform));
         ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "DisplayVersion", "2.4.0"));
         m_http = std::make_unique<Listener>();

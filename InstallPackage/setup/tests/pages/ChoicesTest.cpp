@@ -5,16 +5,17 @@
 #include <memory>
 
 #include "PagesTest.h"
-#include "StartDlg.h"
+#include "pages/StartDlg.h"
 #include "base/FileUtils.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "res/pages/StartIds.h"
+#include "res/ui/UiResourceIds.h"
 
 namespace {
 
 constexpr int kBoxActionButton = IDCANCEL; // the one button of a message box
-constexpr int kBoxClose = 1118;
+constexpr int kBoxClose = IDC_BOX_CLOSE;   // the X of a message box
 
 struct OpenPage {
     std::unique_ptr<CStartDlg> page{new CStartDlg(nullptr)};

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <memory>
 
-#include "LicenseDlg.h"
+#include "pages/LicenseDlg.h"
 #include "PagesTest.h"
 #include "base/FileUtils.h"
 #include "config/ConfigXmlHandler.h"

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "PageRun.h"
-#include "StartDlg.h"
+#include "pages/PageRun.h"
+#include "pages/StartDlg.h"
 #include "config/CharacterMgr.h"
 #include "config/ConfigXmlHandler.h"
 #include "controls/PageFrame.h"

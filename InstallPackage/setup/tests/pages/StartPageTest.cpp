@@ -4,7 +4,7 @@
 
 #include "ExitCodes.h"
 #include "PagesTest.h"
-#include "StartDlg.h"
+#include "pages/StartDlg.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "res/pages/LicenseIds.h"

@@ -4,16 +4,20 @@
 
 #include "ExitCodes.h"
 #include "PagePaint.h"
+#include "PageSkin.h"
+#include "PageText.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/ModeMgr.h"
 #include "controls/BoxCommon.h"
 #include "controls/TipDlg.h"
 #include "res/pages/InstallPageIds.h"
+
+using Pages::Text;
 
 namespace {
 
@@ -21,11 +25,6 @@ const COLORREF kDoneGreen = RGB(0x02, 0xBF, 0x0F);
 const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
 const COLORREF kDarkGrey = RGB(0x47, 0x47, 0x47);
 const int kMessageId = -1;
-
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
 
 // The whole file, opened so that a writer still holding it does not stop the read.
 bool ReadShared(const std::string& path, std::string& text)
@@ -119,13 +118,14 @@ bool CInstallFinishDlg::RunWebClientShown() const
     if (!modes->IsNormalInstallType())
         return false;
     switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case 3:
-    case 4:
-    case 6: return true;
-    case 0:
-    case 15:
-    case 16:
-    case 17: return Base::CServerManager::GetInstance()->isServiceExist("SYS") && !modes->IsDatabaseSetSelected();
+    case SetUp::kProductOpenApi:
+    case SetUp::kProductSac:
+    case SetUp::kProductCalderin: return true;
+    case SetUp::kProductFull:
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet:
+        return Base::CServerManager::GetInstance()->isServiceExist("SYS") && !modes->IsDatabaseSetSelected();
     default: return false;
     }
 }
@@ -141,11 +141,8 @@ BOOL CInstallFinishDlg::OnInitDialog()
     for (int id : {IDC_PAGE_PICTURE, IDC_PAGE_DETAIL_PICTURE, IDC_FINISH_PICTURE, IDC_PAGE_TITLE, IDC_PAGE_CLOSE})
         ShowWindow(GetItem(id), SW_HIDE);
     SetFontOf(page, IDC_PAGE_TITLE, g_fontTitle);
-    SetDlgItemTextW(page, IDC_PAGE_TITLE,
-                    Base::FormatWString(Text("installguide").GetString(), m_brandName.c_str()).c_str());
-    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_PAGE_CLOSE_NORMAL, 0, 0, 0, 0, 0);
-    m_btnClose.UseParentBackground(FALSE);
-    m_btnClose.SetBorderVisible(FALSE, FALSE);
+    SetDlgItemTextW(page, IDC_PAGE_TITLE, Text("installguide", {m_brandName}).GetString());
+    Pages::SkinCloseButton(m_btnClose);
     MoveControl(page, IDC_PAGE_CLOSE, 688, 10, 24, 24);
 
     const bool databaseSet = SetUp::CModeMgr::GetInstance()->IsDatabaseSetSelected();
@@ -208,7 +205,7 @@ void CInstallFinishDlg::OnBnClickedComplete()
     Base::CFileUtils::delTempDir();
     // Archives that did not unpack left translations out: the run did not do all it should have.
     const int exitCode = unzipFailed ? SetUp::kExitInstallFailure : SetUp::kExitSuccess;
-    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == 10) {
+    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == SetUp::kProductLanguage) {
         LOG("language pack finished");
         OnCancel();
         Base::ExitProgram(exitCode);

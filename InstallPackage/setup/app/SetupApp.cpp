@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ExitCodes.h"
-#include "PageRun.h"
 #include "base/CrashDump.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -16,6 +15,7 @@
 #include "base/Version.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
@@ -24,12 +24,16 @@
 #include "controls/TipDlg.h"
 #include "BoxPrompt.h"
 #include "engine/UserPrompt.h"
-#if __has_include("StartDlg.h")
-#include "StartDlg.h"
+#include "pages/PageRun.h"
+#include "pages/PageText.h"
+#if __has_include("pages/StartDlg.h")
+#include "pages/StartDlg.h"
 #define SETUP_HAVE_START_PAGE 1
 #endif
 
 CsetupApp theApp;
+
+using Pages::Text;
 
 namespace {
 
@@ -38,24 +42,9 @@ const char kBanner[] = "#######################################";
 // A product of another product line that excludes every package of this platform.
 const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
 
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
-
 std::wstring Brand()
 {
     return Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
-}
-
-CString Filled(const char* key, const std::wstring& argument)
-{
-    return CString(Base::FormatWString(Text(key).GetString(), argument.c_str()));
-}
-
-CString Filled2(const char* key, const wchar_t* first, const wchar_t* second)
-{
-    return CString(Base::FormatWString(Text(key).GetString(), first, second));
 }
 
 // The build's time stamp as "Sat Dec 12 10:36:41 2026".
@@ -182,7 +171,7 @@ bool CsetupApp::Conflict(const CString& message, bool silent)
 bool CsetupApp::IsOrloProductInstalled()
 {
     SetUp::CRegeditInfo registry;
-    for (int type : {7, 8, 9}) {
+    for (int type : {SetUp::kProductOrloClient, SetUp::kProductOrloProMain, SetUp::kProductOrloAds}) {
         const std::string key = registry.GetUninstallKeyPath(type, HKEY_LOCAL_MACHINE);
         if (!key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE))
             return true;
@@ -193,7 +182,8 @@ bool CsetupApp::IsOrloProductInstalled()
 bool CsetupApp::IsPlatformProductInstalled()
 {
     SetUp::CRegeditInfo registry;
-    for (int type : {11, 12, 13, 14}) {
+    for (int type : {SetUp::kProductDeridadeClient, SetUp::kProductDeridadeProMain, SetUp::kProductDeridadeAds,
+                     SetUp::kProductDeridadeOpenApi}) {
         const std::string key = registry.GetUninstallKeyPath(type, HKEY_LOCAL_MACHINE);
         if (!key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE))
             return true;
@@ -204,7 +194,8 @@ bool CsetupApp::IsPlatformProductInstalled()
 bool CsetupApp::IsBaseProductInstalled()
 {
     // The built-in product identities, whatever this package's configuration overrides.
-    for (int type : {1, 0, 2, 3, 5}) {
+    for (int type : {SetUp::kProductClient, SetUp::kProductFull, SetUp::kProductAds, SetUp::kProductOpenApi,
+                     SetUp::kProductClientMsi}) {
         const auto found = SetUp::g_mapProductGUID.find(type);
         if (found != SetUp::g_mapProductGUID.end() && UninstallKeyExists(found->second))
             return true;
@@ -215,21 +206,21 @@ bool CsetupApp::IsBaseProductInstalled()
 bool CsetupApp::IsPlatformClientInstalled()
 {
     SetUp::CRegeditInfo registry;
-    const std::string full = registry.GetInstallLocation(0, HKEY_LOCAL_MACHINE);
+    const std::string full = registry.GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE);
     if (full.empty() || !Base::CFileUtils::IsFileExist(full + "\\Client"))
         return false;
-    const std::string key = registry.GetUninstallKeyPath(1, HKEY_LOCAL_MACHINE);
+    const std::string key = registry.GetUninstallKeyPath(SetUp::kProductClient, HKEY_LOCAL_MACHINE);
     return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
 }
 
 bool CsetupApp::IsHostProductInstalled()
 {
     SetUp::CRegeditInfo registry;
-    const std::pair<int, HKEY> hosts[] = {{0, HKEY_LOCAL_MACHINE},
-                                          {2, HKEY_LOCAL_MACHINE},
-                                          {1, HKEY_LOCAL_MACHINE},
-                                          {1, HKEY_CURRENT_USER},
-                                          {17, HKEY_LOCAL_MACHINE}};
+    const std::pair<int, HKEY> hosts[] = {{SetUp::kProductFull, HKEY_LOCAL_MACHINE},
+                                          {SetUp::kProductAds, HKEY_LOCAL_MACHINE},
+                                          {SetUp::kProductClient, HKEY_LOCAL_MACHINE},
+                                          {SetUp::kProductClient, HKEY_CURRENT_USER},
+                                          {SetUp::kProductWyfeVarnet, HKEY_LOCAL_MACHINE}};
     for (const auto& host : hosts) {
         if (!registry.GetInstallLocation(host.first, host.second).empty())
             return true;
@@ -248,7 +239,7 @@ CString CsetupApp::CheckExclusiveInstalled()
             continue;
         const std::string name = registry.GetDisplayNameByGuid(guid);
         LOG("%s installed", name.c_str());
-        return Filled("TheProductIsNotCompacFVClhb", Base::StringToWString(name));
+        return Text("TheProductIsNotCompacFVClhb", {Base::StringToWString(name)});
     }
     return CString();
 }
@@ -256,17 +247,17 @@ CString CsetupApp::CheckExclusiveInstalled()
 // The products of other brands that exclude this package: their message, or empty when none is installed.
 CString CsetupApp::CheckBrandProducts(int brand)
 {
-    if (brand != 2 && IsOrloProductInstalled()) {
+    if (brand != SetUp::kBrandOrlo && IsOrloProductInstalled()) {
         LOG("OrloCenterInstalled");
         return Text("szOrloCenterInstalledInfo");
     }
-    if (brand == 0 && IsPlatformProductInstalled()) {
+    if (brand == SetUp::kBrandDefault && IsPlatformProductInstalled()) {
         LOG("VMSPlatformInstalled");
         return Text("szVMSPlatformInstalledInfo");
     }
-    if (brand != 0 && IsBaseProductInstalled()) {
+    if (brand != SetUp::kBrandDefault && IsBaseProductInstalled()) {
         LOG("IsNormalInstalled");
-        return Filled("TheProductIsNotCompacFVClhb", L"Vantrel Professional");
+        return Text("TheProductIsNotCompacFVClhb", {L"Vantrel Professional"});
     }
     return CString();
 }
@@ -282,15 +273,15 @@ bool CsetupApp::CheckFULL(bool silent)
     } else if (!Base::CFileUtils::isX64()) {
         LOG("It's not X64 system");
         message = Text("INSTALLSYSERROR");
-    } else if (UninstallKeyExists(SetUp::CRegeditInfo().GetProductGUID(2))) {
+    } else if (UninstallKeyExists(SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductAds))) {
         LOG("ADS installed");
         message = Text("szZIRKInstalledInfo");
     } else if (!mode->IsCrossUpgrade() && mode->IsOpenAPIInstalled()) {
         LOG("OpenAPI installed");
-        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional OpenAPI");
+        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional OpenAPI"});
     } else if (!mode->IsCrossUpgrade() && mode->IsSACInstalled()) {
         LOG("SAC installed");
-        message = Filled2("PleaseInstallSInstalDDTWYotO", L"Vantrel Professional", L"Vantrel Professional SAC");
+        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional SAC"});
     } else {
         message = CheckBrandProducts(brand);
         if (message.IsEmpty())
@@ -315,11 +306,11 @@ bool CsetupApp::CheckClient(bool silent)
 bool CsetupApp::CheckProduct(bool silent)
 {
     switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case 0:
-    case 15:
-    case 16:
-    case 17: return CheckFULL(silent);
-    case 1: return CheckClient(silent);
+    case SetUp::kProductFull:
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet: return CheckFULL(silent);
+    case SetUp::kProductClient: return CheckClient(silent);
     default: return false;
     }
 }
@@ -327,7 +318,8 @@ bool CsetupApp::CheckProduct(bool silent)
 // The ADS, open-API and SAC checks (types 2, 3, 4) come with those products' operations.
 bool CsetupApp::ProductChecksBuilt(int productType)
 {
-    return productType != 2 && productType != 3 && productType != 4;
+    return productType != SetUp::kProductAds && productType != SetUp::kProductOpenApi &&
+           productType != SetUp::kProductSac;
 }
 
 bool CsetupApp::CheckBeforeInstall()
@@ -344,7 +336,8 @@ bool CsetupApp::CheckBeforeSlient()
 bool CsetupApp::CheckConfiguration()
 {
     const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-    if (type != 0 && type != 2 && type != 3 && type != 4)
+    if (type != SetUp::kProductFull && type != SetUp::kProductAds && type != SetUp::kProductOpenApi &&
+        type != SetUp::kProductSac)
         return true;
     // The hardware check script reports a shortfall only where the package carries it.
     if (Base::CFileUtils::RunCheckInfoBat())
@@ -378,7 +371,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
 {
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
     switch (mode) {
-    case 1: {
+    case SetUp::kInstallModeFirstInstall: {
         if (!ProductChecksBuilt(productType)) {
             NotAvailable("the checks before installing this product");
             return;
@@ -389,40 +382,42 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
             return;
         }
         switch (productType) {
-        case 0: OpenStartPage(modes->IsAltFullPackage() ? 8 : 0, true, true); return;
-        case 10:
+        case SetUp::kProductFull:
+            OpenStartPage(modes->IsAltFullPackage() ? SetUp::kStartModeAltFull : SetUp::kStartModeFull, true, true);
+            return;
+        case SetUp::kProductLanguage:
             if (IsHostProductInstalled()) {
                 OpenStartPage(0, false, false);
             } else {
                 LOG("no platform, ADS installation or client is installed: the language pack has nothing to extend");
-                ShowTip(Filled("FNTbqIiaClcuKYyRh", Brand()));
+                ShowTip(Text("FNTbqIiaClcuKYyRh", {Brand()}));
                 Refuse(SetUp::kExitHostNotInstalled, FALSE);
             }
             return;
-        case 1:
+        case SetUp::kProductClient:
             if (!IsPlatformClientInstalled())
-                OpenStartPage(6, true, false);
+                OpenStartPage(SetUp::kStartModeClient, true, false);
             else
                 NotAvailable("the desktop client's process check and stop");
             return;
-        case 2: OpenStartPage(8, true, true); return;
-        case 3: OpenStartPage(0, false, true); return;
-        case 4:
-        case 6: OpenStartPage(5, true, true); return;
-        case 15:
-        case 16:
-        case 17: OpenStartPage(9, true, true); return;
+        case SetUp::kProductAds: OpenStartPage(SetUp::kStartModeAltFull, true, true); return;
+        case SetUp::kProductOpenApi: OpenStartPage(0, false, true); return;
+        case SetUp::kProductSac:
+        case SetUp::kProductCalderin: OpenStartPage(SetUp::kStartModeStorage, true, true); return;
+        case SetUp::kProductVarnetPro:
+        case SetUp::kProductVarnetLite:
+        case SetUp::kProductWyfeVarnet: OpenStartPage(SetUp::kStartModeVarnet, true, true); return;
         default: LOG("product type %d has no first page", productType); return;
         }
     }
-    case 2: NotAvailable("the maintenance page (repair, modify, uninstall)"); return;
-    case 3:
-    case 7: NotAvailable("the upgrade page and the checks before an upgrade"); return;
-    case 6:
+    case SetUp::kInstallModeSameVersion: NotAvailable("the maintenance page (repair, modify, uninstall)"); return;
+    case SetUp::kInstallModeUpgrade:
+    case SetUp::kInstallModePatchUpgrade: NotAvailable("the upgrade page and the checks before an upgrade"); return;
+    case SetUp::kInstallModeNewerInstalled:
         ShowTip(Text("installlowversiontip"));
         Refuse(SetUp::kExitProductConflict, FALSE);
         return;
-    case 8:
+    case SetUp::kInstallModePatchOnOlder:
         ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
         Refuse(SetUp::kExitVersionMismatch, FALSE);
         return;
@@ -434,34 +429,35 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
 {
     const std::string cmd = Base::WStringToString(m_cmdLine);
     const wchar_t first = m_cmdLine.empty() ? L'\0' : m_cmdLine[0];
-    if (mode == 6) {
+    if (mode == SetUp::kInstallModeNewerInstalled) {
         ShowTip(Text("installlowversiontip"));
         Refuse(SetUp::kExitProductConflict, FALSE);
         return;
     }
-    if (mode == 8) {
+    if (mode == SetUp::kInstallModePatchOnOlder) {
         ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
         Refuse(SetUp::kExitVersionMismatch, FALSE);
         return;
     }
-    if (productType == 1) {
+    if (productType == SetUp::kProductClient) {
         NotAvailable("the quiet desktop-client install, reinstall and upgrade");
         return;
     }
-    if ((mode == 1 || mode == 2) && !ProductChecksBuilt(productType)) {
+    if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&
+        !ProductChecksBuilt(productType)) {
         NotAvailable("the checks before an unattended run of this product");
         return;
     }
     switch (mode) {
-    case 1:
+    case SetUp::kInstallModeFirstInstall:
         if (!CheckBeforeSlient()) {
             LOG("CheckBeforeSlient false");
             Refuse(SetUp::kExitInstallFailure, FALSE);
             return;
         }
         if (first == L's') {
-            const bool supported = productType == 0 || productType == 2 || productType == 3 || productType == 4 ||
-                                   productType == 15 || productType == 16 || productType == 17;
+            const bool supported = SetUp::IsFullFamily(productType) || productType == SetUp::kProductAds ||
+                                   productType == SetUp::kProductOpenApi || productType == SetUp::kProductSac;
             if (!supported) {
                 LOG("Don't support slient install");
                 Refuse(SetUp::kExitBadCommandLine, FALSE);
@@ -473,7 +469,7 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         LOG("Slient install param error! current param is [%s]", cmd.c_str());
         Refuse(SetUp::kExitBadCommandLine, FALSE);
         return;
-    case 2:
+    case SetUp::kInstallModeSameVersion:
         if (!CheckBeforeSlient()) {
             LOG("CheckBeforeSlient false");
             Refuse(SetUp::kExitInstallFailure, FALSE);
@@ -488,8 +484,8 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
             Refuse(SetUp::kExitBadCommandLine, FALSE);
         }
         return;
-    case 3:
-    case 7:
+    case SetUp::kInstallModeUpgrade:
+    case SetUp::kInstallModePatchUpgrade:
         if (first == L's')
             NotAvailable("the silent upgrade");
         else {
@@ -550,7 +546,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     LOG("%s", kBanner);
     startWriter();
 
-    if (productType == 0) {
+    if (productType == SetUp::kProductFull) {
         SetUp::CRegeditInfo registry;
         for (const std::shared_ptr<SetUp::UpgradeConfig>& entry : config->GetUpgradeConfigs()) {
             if (!entry)
@@ -561,7 +557,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
             const std::string installed = registry.GetDisplayVersionByGuid(entry->updateGuid);
             if (Base::CompareVersionMask(installed, entry->maxVersion, 2) ||
                 Base::CompareVersionMask(installed, entry->minVersion, 4)) {
-                ShowTip(Filled("installmutextip", Base::StringToWString(entry->packageName)));
+                ShowTip(Text("installmutextip", {Base::StringToWString(entry->packageName)}));
                 return Refuse(SetUp::kExitProductConflict, TRUE);
             }
             if (Base::CompareVersionMask(installed, entry->minVersion, 3) &&
@@ -578,7 +574,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
         return Refuse(SetUp::kExitAnotherInstall, TRUE);
     }
 
-    if (productType == 1 || productType == 7) {
+    if (SetUp::IsClientPackage(productType)) {
         SetUp::CInstallScope* scope = SetUp::CInstallScope::GetInstance();
         SetUp::CRegeditInfo registry;
         scope->SetAllUsers(true);
@@ -608,7 +604,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     const int mode = modes->GetRunMode();
     SetUp::CInstallState::GetInstance()->SetRunMode(mode);
 
-    if (productType == 2 && !m_cmdLine.empty() && m_cmdLine[0] == L'u')
+    if (productType == SetUp::kProductAds && !m_cmdLine.empty() && m_cmdLine[0] == L'u')
         return NotAvailable("the ADS component extraction");
 
     if (m_cmdLine.empty())

@@ -7,16 +7,17 @@
 
 #include <tinyxml2.h>
 
-#include <initializer_list>
-
 #include "PagePaint.h"
 #include "PageRun.h"
+#include "PageSkin.h"
+#include "PageText.h"
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
+#include "config/Codes.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
@@ -27,6 +28,8 @@
 #include "winui/Gdi.h"
 #include "LicenseDlg.h"
 
+using Pages::Text;
+
 namespace {
 
 const COLORREF kTitleColour = RGB(0xB2, 0xB2, 0xB2);
@@ -36,42 +39,8 @@ const COLORREF kOptionColour = RGB(0xB2, 0xB2, 0xB2);
 const COLORREF kFieldColour = RGB(0x19, 0x19, 0x19);
 const COLORREF kFieldFrameColour = RGB(0x59, 0x59, 0x59);
 
-// Product types of the table that the page knows.
-constexpr int kProductFull = 0;
-constexpr int kProductClient = 1;
-constexpr int kProductOpenApi = 3;
-constexpr int kProductSac = 4;
-constexpr int kProductCalderin = 6;
-constexpr int kProductLanguagePack = 10;
-
 // Free space a drive must offer for the program or the database, in MB.
 constexpr int kMinimumFreeMB = 3072;
-
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
-
-// A text of the tables with its "%s" placeholders replaced in order: texts are data, never a
-// format, and a value that itself holds "%s" is not filled again.
-CString Fill(const CString& pattern, std::initializer_list<CString> values)
-{
-    CString result = pattern;
-    size_t from = 0;
-    for (const CString& value : values) {
-        const size_t at = result.find(L"%s", from);
-        if (at == CString::npos)
-            break;
-        result.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return result;
-}
-
-CString Fill(const CString& pattern, const CString& value)
-{
-    return Fill(pattern, {value});
-}
 
 HBRUSH HollowBrush()
 {
@@ -110,7 +79,7 @@ CStartDlg::CStartDlg(HWND parent) : CPageWindow(IDD_START_PAGE, parent, Frame{})
     const auto bitmap = SetUp::g_mapProductBitmap.find(m_productType);
     m_productBitmap = bitmap != SetUp::g_mapProductBitmap.end() ? bitmap->second : 0;
 
-    if (m_productType == kProductCalderin) {
+    if (m_productType == SetUp::kProductCalderin) {
         m_programFolder = drive + L":\\Program Files\\Vantrel";
         m_dataFolder = drive + L":\\ProgramData\\Vantrel";
     } else {
@@ -185,18 +154,19 @@ BOOL CStartDlg::OnInitDialog()
     InitCompactView();
     InitDetailsControls();
 
-    if (m_productType == kProductOpenApi)
+    if (m_productType == SetUp::kProductOpenApi)
         m_startMode = SetUp::CInstallState::GetInstance()->GetOpenAPIMode();
-    if (m_productType == kProductLanguagePack || m_upgradeConfig) {
+    if (m_productType == SetUp::kProductLanguage || m_upgradeConfig) {
         ShowWindow(GetItem(IDC_START_DETAILS_LINK), SW_HIDE);
         ShowWindow(GetItem(IDC_START_DETAILS_TOGGLE), SW_HIDE);
     }
 
     m_btnNext.SetButtonType(1);
-    EnableNext(m_brandType == 1);
+    EnableNext(m_brandType == SetUp::kBrandDeridade);
 
     PlaceControl(IDC_START_DETAILS_TOGGLE, 684, 418, 24, 24);
-    m_btnDetails.LoadStateImages(491, 492, 490, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_btnDetails.LoadStateImages(IDB_DETAILS_TOGGLE_HOVER, IDB_DETAILS_TOGGLE_PRESSED, IDB_DETAILS_TOGGLE_NORMAL, 0, 0,
+                                 RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     m_btnDetails.UseParentBackground(TRUE);
     m_btnDetails.SetBorderVisible(FALSE, TRUE);
 
@@ -213,9 +183,7 @@ BOOL CStartDlg::OnInitDialog()
             SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
     }
 
-    m_btnClose.LoadStateImages(345, 343, 344, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
-    m_btnClose.UseParentBackground(TRUE);
-    m_btnClose.SetBorderVisible(FALSE, TRUE);
+    Pages::SkinCloseButton(m_btnClose);
 
     ShowCentered(720, 456, true);
     return TRUE;
@@ -224,19 +192,22 @@ BOOL CStartDlg::OnInitDialog()
 void CStartDlg::InitCompactView()
 {
     const CString brand(Base::StringToWString(m_brandName));
-    SetControlText(IDC_START_TITLE, Fill(Text("installguide"), brand), g_fontTitle);
+    SetControlText(IDC_START_TITLE, Text("installguide", {brand}), g_fontTitle);
     PlaceControl(IDC_START_TITLE, 30, 16, 250, 24);
 
-    m_chkAccept.LoadStateImages(431, 429, 432, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_chkAccept.LoadStateImages(IDB_CHECK_HOVER, IDB_CHECK_CHECKED, IDB_CHECK_NORMAL, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0),
+                                RGB(0, 0, 0));
     for (CButtonST* radio : {&m_radNormal, &m_radMirror, &m_radShared})
-        radio->LoadStateImages(348, 350, 349, 455, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+        radio->LoadStateImages(IDB_RADIO_HOVER, IDB_RADIO_CHECKED, IDB_RADIO_NORMAL, IDB_RADIO_DISABLED, 0,
+                               RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     for (CButtonST* browse : {&m_btnBrowseData, &m_btnBrowseProgram}) {
-        browse->LoadStateImages(409, 411, 410, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+        browse->LoadStateImages(IDB_BROWSE_HOVER, IDB_BROWSE_PRESSED, IDB_BROWSE_NORMAL, 0, 0, RGB(0, 0, 0),
+                                RGB(0, 0, 0), RGB(0, 0, 0));
         browse->UseParentBackground(TRUE);
         browse->SetBorderVisible(FALSE, TRUE);
     }
 
-    if (m_brandType == 1) {
+    if (m_brandType == SetUp::kBrandDeridade) {
         // Packages of this brand type show no licence acceptance.
         ShowWindow(GetItem(IDC_START_PICTURE), SW_HIDE);
         PlaceControl(IDC_START_TITLE, 24, 16, 250, 24);
@@ -274,8 +245,7 @@ void CStartDlg::InitCompactView()
     } else {
         const CString package(Base::StringToWString(m_upgradeConfig->packageName));
         const CString product(SetUp::CConfigXmlHandler::GetInstance()->MakeDisplayName(m_productType, false));
-        const CString notice =
-            Fill(Text("QEND-ControlClient.00fb24a2dbdc4b72b2fdac7d3255f4a1.msg"), {package, product});
+        const CString notice = Text("QEND-ControlClient.00fb24a2dbdc4b72b2fdac7d3255f4a1.msg", {package, product});
         SetControlText(IDC_START_UPGRADE_NOTICE, notice, g_fontText);
         PlaceControl(IDC_START_UPGRADE_NOTICE, 230, 280, 320, 50);
         ShowWindow(GetItem(IDC_START_UPGRADE_NOTICE), SW_SHOW);
@@ -284,7 +254,8 @@ void CStartDlg::InitCompactView()
         m_programFolder =
             CString(Base::StringToWString(registry.GetInstallLocationByGuid(m_upgradeConfig->updateGuid)));
         for (CButtonST* browse : {&m_btnBrowseData, &m_btnBrowseProgram})
-            browse->LoadStateImages(409, 411, 493, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+            browse->LoadStateImages(IDB_BROWSE_HOVER, IDB_BROWSE_PRESSED, IDB_BROWSE_LOCKED, 0, 0, RGB(0, 0, 0),
+                                    RGB(0, 0, 0), RGB(0, 0, 0));
     }
 }
 
@@ -329,7 +300,8 @@ void CStartDlg::InitDetailsControls()
         ShowWindow(GetItem(item.id), SW_HIDE);
     }
     for (CButtonST* box : {&m_chkServer, &m_chkClient, &m_chkStream, &m_chkDatabase})
-        box->LoadStateImages(340, 342, 341, 347, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+        box->LoadStateImages(IDB_OPTION_HOVER, IDB_OPTION_CHECKED, IDB_OPTION_NORMAL, IDB_OPTION_DISABLED, 0,
+                             RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     // Placeholders until the free space is written into the headings.
     SetWindowTextW(GetItem(IDC_START_DATA_HEADING), L"Select the database installation location:");
     SetWindowTextW(GetItem(IDC_START_PROGRAM_HEADING), L"Select the program installation location:");
@@ -377,9 +349,9 @@ void CStartDlg::InitFolders()
         data = m_programFolder + L"\\VRX Servers\\PGData";
     } else {
         data = m_dataFolder + L"\\" + brand;
-        if (m_productType != kProductSac && m_productType != kProductCalderin)
+        if (m_productType != SetUp::kProductSac && m_productType != SetUp::kProductCalderin)
             data += L"\\VRX Servers\\PGData";
-        if (m_productType == kProductClient && !SetUp::CInstallScope::GetInstance()->IsAllUsers()) {
+        if (m_productType == SetUp::kProductClient && !SetUp::CInstallScope::GetInstance()->IsAllUsers()) {
             wchar_t profile[1024] = {};
             const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile, 1024);
             program = CString(length < 1024 ? profile : L"") + L"\\AppData\\Roaming\\" + brand;
@@ -486,13 +458,15 @@ void CStartDlg::OnBnClickedLicense()
 bool CStartDlg::PreInstallCheck()
 {
     switch (m_productType) {
-    case 0:
-    case 2:
-    case 3:
-    case 4:
-    case 15:
-    case 16:
-    case 17: LOG("pre-install checks of product type %d are not available in this build", m_productType); return false;
+    case SetUp::kProductFull:
+    case SetUp::kProductAds:
+    case SetUp::kProductOpenApi:
+    case SetUp::kProductSac:
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet:
+        LOG("pre-install checks of product type %d are not available in this build", m_productType);
+        return false;
     default: return true;
     }
 }
@@ -577,42 +551,42 @@ bool CStartDlg::InstallProcess()
     const bool mirror = m_radMirror.GetCheckState() != 0;
     const bool shared = m_radShared.GetCheckState() != 0;
     auto installType = [&] {
-        int type = 0;
+        int type = SetUp::kInstallTypeNormal;
         if (normal)
-            type = 0;
+            type = SetUp::kInstallTypeNormal;
         if (mirror)
-            type = 2;
+            type = SetUp::kInstallTypeMirrorHotSpare;
         if (shared)
-            type = 1;
+            type = SetUp::kInstallTypeSharedStorageHotSpare;
         return type;
     };
 
     std::vector<int> parts;
     switch (m_productType) {
-    case kProductFull:
-    case 15:
-    case 16:
-    case 17: {
+    case SetUp::kProductFull:
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet: {
         const bool server = m_chkServer.GetCheckState() != 0;
         const bool stream = m_chkStream.GetCheckState() != 0;
         if (server) {
-            parts.push_back(0);
+            parts.push_back(SetUp::kPartPlatformServers);
             mode->SetServerSelected(true);
         }
-        if (!IsOneOf(m_productType, {15, 16, 17}) && !mode->IsAltFullPackage() && m_chkClient.GetCheckState() != 0) {
-            parts.push_back(4);
+        if (!SetUp::IsVarnetFamily(m_productType) && !mode->IsAltFullPackage() && m_chkClient.GetCheckState() != 0) {
+            parts.push_back(SetUp::kPartClient);
             mode->SetClientSelected(true);
         }
         if (stream) {
             if (Base::CServerManager::GetInstance()->isServiceExist("SYS")) {
                 LOG("SYS installed");
-                return Refuse(Fill(Text("TheSServiceCannotBeIGanDNMfx"), L"SYS"));
+                return Refuse(Text("TheSServiceCannotBeIGanDNMfx", {L"SYS"}));
             }
-            parts.push_back(3);
+            parts.push_back(SetUp::kPartStreamMediaServer);
             mode->SetStreamServerSelected(true);
         }
         if (m_chkDatabase.GetCheckState() != 0) {
-            parts.push_back(7);
+            parts.push_back(SetUp::kPartDatabaseOnly);
             mode->SetDatabaseSetSelected(true);
         }
         if (parts.empty())
@@ -622,9 +596,9 @@ bool CStartDlg::InstallProcess()
         mode->SetInstallType(installType());
         break;
     }
-    case 2: parts.push_back(2); break;
-    case kProductOpenApi: {
-        parts.push_back(1);
+    case SetUp::kProductAds: parts.push_back(SetUp::kPartAds); break;
+    case SetUp::kProductOpenApi: {
+        parts.push_back(SetUp::kPartOpenApi);
         mode->SetInstallType(installType());
         std::string guid;
         if (shared && mode->GetFullInstalledGuid(guid)) {
@@ -635,8 +609,8 @@ bool CStartDlg::InstallProcess()
         }
         break;
     }
-    case kProductSac:
-        parts.push_back(5);
+    case SetUp::kProductSac:
+        parts.push_back(SetUp::kPartStorageAccess);
         mode->SetInstallType(installType());
         if (shared) {
             const CString folder = ControlText(IDC_START_DATA_EDIT);
@@ -649,28 +623,29 @@ bool CStartDlg::InstallProcess()
             }
         }
         break;
-    case kProductCalderin: {
-        parts.push_back(6);
-        int type = 0;
+    case SetUp::kProductCalderin: {
+        parts.push_back(SetUp::kPartCalderin);
+        int type = SetUp::kInstallTypeNormal;
         if (normal)
-            type = 0;
+            type = SetUp::kInstallTypeNormal;
         if (mirror)
-            type = 2;
+            type = SetUp::kInstallTypeMirrorHotSpare;
         mode->SetInstallType(type);
         break;
     }
-    case kProductLanguagePack: return true; // the language pack stores nothing here
+    case SetUp::kProductLanguage: return true; // the language pack stores nothing here
     default: break;
     }
 
     LOG("********model: %d", m_startMode);
 
-    if (m_startMode != 3 && m_startMode != 4) {
+    if (m_startMode != SetUp::kStartModeOpenApiBeside && m_startMode != SetUp::kStartModeOpenApiBesideSys) {
         m_programFolder = ControlText(IDC_START_PROGRAM_EDIT);
         if (!Base::CFileUtils::IsValidPath(Base::WStringToString(m_programFolder)))
             return Refuse("illegalpathtip");
     }
-    if (!IsOneOf(m_startMode, {4, 2, 5})) {
+    if (!IsOneOf(m_startMode,
+                 {SetUp::kStartModeOpenApiBesideSys, SetUp::kStartModeProgramFolder, SetUp::kStartModeStorage})) {
         m_dataFolder = ControlText(IDC_START_DATA_EDIT);
         if (shared)
             m_dataFolder += L"\\PGData";
@@ -678,19 +653,20 @@ bool CStartDlg::InstallProcess()
             return Refuse("illegalpathtip");
     }
 
-    if (m_productType == kProductOpenApi && (m_startMode == 3 || m_startMode == 4)) {
-        std::string folder = InstalledFolderOf(kProductFull);
+    if (m_productType == SetUp::kProductOpenApi &&
+        (m_startMode == SetUp::kStartModeOpenApiBeside || m_startMode == SetUp::kStartModeOpenApiBesideSys)) {
+        std::string folder = InstalledFolderOf(SetUp::kProductFull);
         if (folder.empty())
-            folder = InstalledFolderOf(kProductSac);
+            folder = InstalledFolderOf(SetUp::kProductSac);
         if (folder.empty()) {
             LOG("get install path failed!!!");
             return false;
         }
         m_programFolder = CString(Base::StringToWString(folder));
-        if (m_startMode == 4) {
+        if (m_startMode == SetUp::kStartModeOpenApiBesideSys) {
             std::string data = StorageDatabasePath(folder);
             if (data.empty())
-                data = SetUp::CRegeditInfo().GetDataInstallString(kProductFull);
+                data = SetUp::CRegeditInfo().GetDataInstallString(SetUp::kProductFull);
             if (data.empty()) {
                 LOG("get database path failed!!!");
                 return false;
@@ -699,10 +675,10 @@ bool CStartDlg::InstallProcess()
         }
     }
 
-    if (m_productType == kProductSac) {
-        std::string folder = InstalledFolderOf(kProductOpenApi);
+    if (m_productType == SetUp::kProductSac) {
+        std::string folder = InstalledFolderOf(SetUp::kProductOpenApi);
         if (folder.empty())
-            folder = InstalledFolderOf(kProductFull);
+            folder = InstalledFolderOf(SetUp::kProductFull);
         if (!folder.empty())
             m_programFolder = CString(Base::StringToWString(folder));
     }
@@ -721,12 +697,15 @@ bool CStartDlg::InstallProcess()
             return false;
     }
 
-    if (IsOneOf(m_startMode, {0, 1, 3, 8, 9})) {
+    if (IsOneOf(m_startMode, {SetUp::kStartModeFull, SetUp::kStartModeOpenApi, SetUp::kStartModeOpenApiBeside,
+                              SetUp::kStartModeAltFull, SetUp::kStartModeVarnet})) {
         m_dataDriveSpace = GetDriveFreeSpaceMB(m_dataFolder);
-        if ((mode->IsServerSelected() || m_productType == kProductOpenApi) && m_dataDriveSpace < kMinimumFreeMB)
+        if ((mode->IsServerSelected() || m_productType == SetUp::kProductOpenApi) && m_dataDriveSpace < kMinimumFreeMB)
             return Refuse("spacelacktip");
     }
-    if (IsOneOf(m_startMode, {0, 1, 2, 5, 6, 8, 9})) {
+    if (IsOneOf(m_startMode, {SetUp::kStartModeFull, SetUp::kStartModeOpenApi, SetUp::kStartModeProgramFolder,
+                              SetUp::kStartModeStorage, SetUp::kStartModeClient, SetUp::kStartModeAltFull,
+                              SetUp::kStartModeVarnet})) {
         m_programDriveSpace = GetDriveFreeSpaceMB(m_programFolder);
         if (m_programDriveSpace < kMinimumFreeMB)
             return Refuse("spacelacktip");
@@ -740,13 +719,13 @@ bool CStartDlg::InstallProcess()
 
     state->SetInstallPath(m_programFolder);
     state->AddParts(parts);
-    if (shared && m_productType != kProductOpenApi)
+    if (shared && m_productType != SetUp::kProductOpenApi)
         state->SetClusterSharePath(Base::WStringToString(ControlText(IDC_START_DATA_EDIT)));
     state->SetDBDataPath(Base::WStringToString(m_dataFolder));
 
     SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
     CString language;
-    if (m_startMode == 0 || m_startMode == 8) {
+    if (m_startMode == SetUp::kStartModeFull || m_startMode == SetUp::kStartModeAltFull) {
         HWND combo = GetItem(IDC_START_LANGUAGE);
         const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
         if (index != CB_ERR) {

@@ -4,13 +4,16 @@
 #include <richedit.h>
 
 #include "PagePaint.h"
+#include "PageSkin.h"
+#include "PageText.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
 #include "config/ConfigXmlHandler.h"
 #include "res/pages/LicenseIds.h"
 #include "winui/Gdi.h"
+
+using Pages::Text;
 
 namespace {
 
@@ -18,11 +21,6 @@ const COLORREF kViewBackground = RGB(0x21, 0x21, 0x21);
 const COLORREF kViewText = RGB(0xE6, 0xE6, 0xE6);
 const COLORREF kAcceptTextBackground = RGB(0x0A, 0x0A, 0x0A);
 const COLORREF kHintColour = RGB(0xB3, 0xB3, 0xB3);
-
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
 
 // The rich-edit view's window class is registered by its library; load it once for the process.
 void LoadRichEditLibrary()
@@ -81,7 +79,8 @@ BOOL CLicenseDlg::OnInitDialog()
     LoadLicense();
     SetViewAppearance(kViewBackground, kViewText);
 
-    m_chkAccept.LoadStateImages(431, 446, 434, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
+    m_chkAccept.LoadStateImages(IDB_LICENSE_CHECK_HOVER, IDB_LICENSE_CHECK_CHECKED, IDB_LICENSE_CHECK_NORMAL, 0, 0,
+                                RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
     place(IDC_LICENSE_ACCEPT, 16, 586, 24, 24, nullptr);
     m_chkAccept.SetCheckState(m_acceptState != 0 ? 1 : 0, TRUE);
     SetDlgItemTextW(page, IDC_LICENSE_ACCEPT_TEXT, Text("acceptlicense").c_str());
@@ -91,9 +90,7 @@ BOOL CLicenseDlg::OnInitDialog()
     m_btnPrint.SetCaption(Text("print"));
     place(IDC_LICENSE_PRINT, 485, 588, 96, 32, g_fontBold);
 
-    m_btnClose.LoadStateImages(452, 453, 451, 0, 0, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0));
-    m_btnClose.UseParentBackground(TRUE);
-    m_btnClose.SetBorderVisible(FALSE, TRUE);
+    Pages::SkinCloseButton(m_btnClose);
 
     ShowCentered(600, 640, false);
     return TRUE;

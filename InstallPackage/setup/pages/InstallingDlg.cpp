@@ -8,10 +8,12 @@
 #include "InstallFinishDlg.h"
 #include "PagePaint.h"
 #include "PageRun.h"
+#include "PageSkin.h"
+#include "PageText.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
@@ -21,17 +23,14 @@
 #include "engine/ProcessMgr.h"
 #include "res/pages/InstallPageIds.h"
 
+using Pages::Text;
+
 namespace {
 
 const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
 const int kPageWidth = 720;
 const int kPageHeight = 456;
 const DWORD kProgressPauseMs = 100;
-
-CString Text(const char* key)
-{
-    return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
-}
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -43,15 +42,17 @@ std::wstring ProductDisplayName()
 {
     SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
     const int type = config->GetBrandProductType();
-    if ((type >= 0 && type <= 4) || type == 10 || type == 11 || type == 12 || type == 14)
+    if ((type >= SetUp::kProductFull && type <= SetUp::kProductSac) || type == SetUp::kProductLanguage ||
+        type == SetUp::kProductDeridadeClient || type == SetUp::kProductDeridadeProMain ||
+        type == SetUp::kProductDeridadeOpenApi)
         return Base::StringToWString(config->GetDisplayName());
-    if (type == 13)
+    if (type == SetUp::kProductDeridadeAds)
         return Base::StringToWString(config->GetBrandName()) + L" ADS";
-    if (type == 15)
+    if (type == SetUp::kProductVarnetPro)
         return L"Varnet Pro";
-    if (type == 16)
+    if (type == SetUp::kProductVarnetLite)
         return L"Varnet Lite";
-    if (type == 17)
+    if (type == SetUp::kProductWyfeVarnet)
         return L"Vantrel Varnet";
     return std::wstring();
 }
@@ -168,10 +169,7 @@ CString CInstallingDlg::Heading() const
 void CInstallingDlg::SetImplicitUpgradeTitle(bool implicit)
 {
     const CString text =
-        implicit
-            ? CString(Base::FormatWString(Text("QEND-ControlClient.0a7035648d2e45359f7edff1ffaa1fc5.msg").GetString(),
-                                          ProductDisplayName().c_str()))
-            : Heading();
+        implicit ? Text("QEND-ControlClient.0a7035648d2e45359f7edff1ffaa1fc5.msg", {ProductDisplayName()}) : Heading();
     SetDlgItemTextW(GetSafeHwnd(), IDC_INSTALL_HEADING, text.GetString());
     InvalidateCtrlArea(GetSafeHwnd(), IDC_INSTALL_HEADING);
 }
@@ -192,14 +190,11 @@ BOOL CInstallingDlg::OnInitDialog()
     CreatePageFonts();
 
     SetFontOf(page, IDC_PAGE_TITLE, g_fontTitle);
-    SetDlgItemTextW(page, IDC_PAGE_TITLE,
-                    Base::FormatWString(Text("installguide").GetString(), m_brandName.c_str()).c_str());
+    SetDlgItemTextW(page, IDC_PAGE_TITLE, Text("installguide", {m_brandName}).GetString());
     ShowWindow(GetItem(IDC_PAGE_PICTURE), SW_HIDE);
     ShowWindow(GetItem(IDC_PAGE_TITLE), SW_HIDE);
 
-    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_PAGE_CLOSE_NORMAL, 0, 0, 0, 0, 0);
-    m_btnClose.UseParentBackground(FALSE);
-    m_btnClose.SetBorderVisible(FALSE, FALSE);
+    Pages::SkinCloseButton(m_btnClose);
 
     const CString heading = Heading();
     SetDlgItemTextW(page, IDC_INSTALL_HEADING, heading.GetString());
@@ -250,21 +245,20 @@ BOOL CInstallingDlg::OnInitDialog()
 
     const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     switch (m_recordedMode) {
-    case 1:
-        ShowClose(productType != 10 && !m_upgrade);
+    case SetUp::kInstallModeFirstInstall:
+        ShowClose(productType != SetUp::kProductLanguage && !m_upgrade);
         StartWork();
         break;
-    case 2:
+    case SetUp::kInstallModeSameVersion:
         ShowClose(false);
-        if (SetUp::CInstallState::GetInstance()->GetOperateType() == 2)
+        if (SetUp::CInstallState::GetInstance()->GetOperateType() == SetUp::kOperateModify)
             NotAvailable("the modification of an installed product");
-        else if (SetUp::CInstallState::GetInstance()->GetOperateType() == 1)
+        else if (SetUp::CInstallState::GetInstance()->GetOperateType() == SetUp::kOperateRepair)
             NotAvailable("the repair of an installed product");
         break;
-    case 3:
-    case 7:
-        m_btnClose.LoadStateImages(IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, IDB_CLOSE_DISABLED, 0, 0,
-                                   0, 0);
+    case SetUp::kInstallModeUpgrade:
+    case SetUp::kInstallModePatchUpgrade:
+        Pages::SkinCloseButtonDisabled(m_btnClose);
         ShowClose(false);
         NotAvailable("the upgrade of an installed product");
         break;
@@ -301,21 +295,21 @@ void CInstallingDlg::StartWork()
     const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     m_link->started = std::chrono::steady_clock::now();
     switch (productType) {
-    case 10:
+    case SetUp::kProductLanguage:
         LOG("language pack: installation started");
         SetUp::CProcessMgr::GetInstance()->installLanguage();
         return;
-    case 0:
+    case SetUp::kProductFull:
         NotAvailable(m_upgrade ? "the take-over of a product of another package" : "the installation of the platform");
         return;
-    case 1: NotAvailable("the installation of the desktop client"); return;
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 15:
-    case 16:
-    case 17: NotAvailable("the installation of this product"); return;
+    case SetUp::kProductClient: NotAvailable("the installation of the desktop client"); return;
+    case SetUp::kProductAds:
+    case SetUp::kProductOpenApi:
+    case SetUp::kProductSac:
+    case SetUp::kProductCalderin:
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet: NotAvailable("the installation of this product"); return;
     default: LOG("product type %d starts no operation", productType); return;
     }
 }
@@ -414,7 +408,7 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
         return 0;
     }
     const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-    if (productType == 3) {
+    if (productType == SetUp::kProductOpenApi) {
         NotAvailable("the restart page");
         return 0;
     }
@@ -422,8 +416,9 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
         NotAvailable("the take-over of a product of another package");
         return 0;
     }
-    if ((productType == 0 || productType == 15 || productType == 16 || productType == 17) &&
-        SetUp::CModeMgr::GetInstance()->GetRunMode() == 2 && SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {
+    if (SetUp::IsFullFamily(productType) &&
+        SetUp::CModeMgr::GetInstance()->GetRunMode() == SetUp::kInstallModeSameVersion &&
+        SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {
         NotAvailable("the removal of the database folder");
         return 0;
     }

@@ -1,0 +1,54 @@
+// Filling a text's placeholders: translations are data, so no text may be read as a format, and a
+// value is inserted as it stands.
+#include <gtest/gtest.h>
+
+#include "pages/PageText.h"
+
+namespace {
+
+struct FillCase {
+    const wchar_t* pattern;
+    std::initializer_list<CString> values;
+    const wchar_t* expected;
+};
+
+TEST(PageFill, PlaceholdersTakeTheValuesInOrder)
+{
+    const FillCase cases[] = {
+        {L"%s Installation Wizard", {L"Brand"}, L"Brand Installation Wizard"},
+        {L"Please install %s first and then install %s.", {L"A", L"B"}, L"Please install A first and then install B."},
+        // Ports and counts: the integer conversions take the caller's text like "%s" does.
+        {L"Port %u is occupied.", {L"8080"}, L"Port 8080 is occupied."},
+        {L"The %s cannot be installed on %d-bit", {L"client", L"32"}, L"The client cannot be installed on 32-bit"},
+        {L"%ld and %hu", {L"1", L"2"}, L"1 and 2"},
+        {L"%%s stays, 100%% done, %s", {L"X"}, L"%s stays, 100% done, X"},
+    };
+    for (const FillCase& c : cases)
+        EXPECT_EQ(CString(c.expected), Pages::Fill(c.pattern, c.values)) << CString(c.pattern).c_str();
+}
+
+TEST(PageFill, ValuesAreNeverReadAsPlaceholders)
+{
+    // A product or package name from the machine may hold '%'; it must come out unchanged and must
+    // not take the next value.
+    EXPECT_EQ(CString(L"100%s done and B"), Pages::Fill(L"%s and %s", {L"100%s done", L"B"}));
+    EXPECT_EQ(CString(L"50%% %d"), Pages::Fill(L"%s", {L"50%% %d"}));
+}
+
+TEST(PageFill, MismatchedTextsShowInsteadOfFailing)
+{
+    // A translation with more placeholders than values, or a conversion the caller cannot fill, is a
+    // faulty text: it shows literally instead of reading missing arguments.
+    const FillCase cases[] = {
+        {L"%s is installed on %s", {L"A"}, L"A is installed on %s"},
+        {L"%s", {}, L"%s"},
+        {L"no placeholder", {L"extra"}, L"no placeholder"},
+        {L"%n%x%5d%", {L"A"}, L"%n%x%5d%"},
+        {L"%l", {L"A"}, L"%l"},
+        {L"", {L"A"}, L""},
+    };
+    for (const FillCase& c : cases)
+        EXPECT_EQ(CString(c.expected), Pages::Fill(c.pattern, c.values)) << CString(c.pattern).c_str();
+}
+
+} // namespace
