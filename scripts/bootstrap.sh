@@ -5,6 +5,8 @@
 #  - the 7-Zip console program for Windows (7zr.exe, 64- and 32-bit), cross-compiled from Debian's
 #    7zip source once per machine and cached
 #  - tinyxml2's source for the Windows builds
+#  - curl for Windows (curl.exe, 64-bit, static, Windows' own TLS), cross-compiled once per machine from
+#    Debian's curl source with Debian's patches; the refresher's package carries it
 # The cache folder is $INSTALLPACKAGE_DEPS, by default ~/.cache/installpackage-deps.
 set -euo pipefail
 
@@ -92,5 +94,40 @@ build_7zr() {
 }
 build_7zr x86_64-w64-mingw32 "$DEPS/7zip/7zr.exe"
 build_7zr i686-w64-mingw32 "$DEPS/7zip/x86/7zr.exe"
+
+# curl.exe for Windows, 64-bit: the refresher (a 64-bit program in every build) runs it from its own
+# folder. curl's own makefile for mingw needs no configure step; the build is the HTTP-only command-line
+# program linked statically with Schannel (Windows' TLS), so it loads no DLL beyond the system's.
+build_curl() {
+    local triplet=$1 out=$2
+    [ -f "$out" ] && return 0
+    local dsc; dsc=$(find "$DEPS/src" -maxdepth 1 -name 'curl_*.dsc' | head -n1)
+    if [ -z "$dsc" ]; then
+        log "fetching source of curl" >&2
+        (cd "$DEPS/src" && apt-get source --download-only curl >/dev/null 2>&1 \
+            || { $SUDO apt-get update -qq && apt-get source --download-only curl >/dev/null; })
+        dsc=$(find "$DEPS/src" -maxdepth 1 -name 'curl_*.dsc' | head -n1)
+    fi
+    local work="$DEPS/build-curl-$triplet"
+    rm -rf "$work"
+    # Unpacked with Debian's patches (its security fixes) applied.
+    dpkg-source --no-check -x "$dsc" "$work" >/dev/null 2>&1 || { echo "unpacking $dsc failed" >&2; exit 1; }
+    rm -f "$DEPS"/curl_*.orig.tar.*   # dpkg-source leaves a copy of the tarball beside the folder
+    log "building curl.exe for $triplet (once per machine)"
+    local started=$SECONDS
+    local args=(CC="$triplet-gcc-posix" AR="$triplet-ar" RC="$triplet-windres" TRIPLET="$triplet"
+                CFG=-schannel-sspi-ipv6)
+    # Given through the environment: the makefiles add their own flags to these.
+    ( export CFLAGS=-Os CPPFLAGS=-DHTTP_ONLY CURL_LDFLAGS_BIN=-s
+      make -C "$work/lib" -f Makefile.mk -j"$(nproc)" "${args[@]}" \
+      && make -C "$work/src" -f Makefile.mk -j"$(nproc)" "${args[@]}" ) >"$work.log" 2>&1 \
+        || { tail -n 30 "$work.log"; exit 1; }
+    mkdir -p "$(dirname "$out")"
+    cp "$work/COPYING" "$(dirname "$out")/COPYING"
+    cp "$work/src/curl.exe" "$out.part" && mv "$out.part" "$out"   # never a half-written cache
+    rm -rf "$work"
+    log "curl.exe built in $((SECONDS - started)) s: $out"
+}
+build_curl x86_64-w64-mingw32 "$DEPS/curl/curl.exe"
 
 log "ready (deps in $DEPS)"

@@ -22,7 +22,7 @@
 #include "config/RegeditInfo.h"
 #include "controls/PageFrame.h"
 #include "controls/TipDlg.h"
-#include "BoxPrompt.h"
+#include "app/BoxPrompt.h"
 #include "engine/UserPrompt.h"
 #include "pages/PageRun.h"
 #include "pages/PageText.h"

@@ -13,13 +13,12 @@ namespace Base {
 namespace {
 CCrashDump* g_crashDump = nullptr;
 
-// MiniDumpWriteDump and its records, taken from DbgHelp.dll at the moment of the crash.
+// The exception record of MiniDumpWriteDump.
 struct DumpExceptionInformation {
     DWORD ThreadId;
     EXCEPTION_POINTERS* ExceptionPointers;
     BOOL ClientPointers;
 };
-typedef BOOL(WINAPI* MiniDumpWriteDumpFn)(HANDLE, DWORD, HANDLE, int, DumpExceptionInformation*, void*, void*);
 // Full memory, handle data, unloaded modules, full memory information and thread information.
 const int kFullDumpType = 0x1826;
 const int kNormalDumpType = 0;
@@ -82,8 +81,27 @@ CCrashDump* CCrashDump::GetInstance()
 
 bool CCrashDump::InstallFilter()
 {
+    PrepareDumpPath();
+    // Loaded once and kept for the life of the process.
+    if (!m_writeDump) {
+        if (HMODULE dbghelp = LoadLibraryA("DbgHelp.dll")) {
+            m_writeDump =
+                reinterpret_cast<MiniDumpWriter>(reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
+            if (!m_writeDump)
+                FreeLibrary(dbghelp);
+        }
+    }
+    if (m_enabled)
+        CreateDumpFolders();
     ::SetUnhandledExceptionFilter(&CCrashDump::UnhandledExceptionFilter);
     return BlockSetUnhandledExceptionFilter();
+}
+
+void CCrashDump::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (enabled)
+        CreateDumpFolders();
 }
 
 bool CCrashDump::BlockSetUnhandledExceptionFilter()
@@ -130,16 +148,19 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI CCrashDump::FakeSetUnhandledExceptionFilter(
 
 LONG WINAPI CCrashDump::UnhandledExceptionFilter(EXCEPTION_POINTERS* exception)
 {
-    CCrashDump* self = g_crashDump;
-    const std::string path = self ? self->GetDumpFilePath() : std::string();
+    // Reads what the installation settled; allocates nothing.
+    const CCrashDump* self = g_crashDump;
+    const bool dump = self && self->m_enabled && !self->m_dumpPath.empty();
     OutputDebugStringA("setup crash handler: writing dump\n");
-    OutputDebugStringA((path + "\n").c_str());
-    if (self && !path.empty())
-        self->WriteDump(path, exception);
+    if (dump) {
+        OutputDebugStringA(self->m_dumpPath.c_str());
+        OutputDebugStringA("\n");
+        self->WriteDump(self->m_dumpPath, exception);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-std::string CCrashDump::GetDumpFilePath()
+void CCrashDump::PrepareDumpPath()
 {
     char module[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, module, MAX_PATH);
@@ -153,46 +174,52 @@ std::string CCrashDump::GetDumpFilePath()
         name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
     }
 
+    m_dumpPath.clear();
+    m_wideDumpPath.clear();
+    m_dumpFolder.clear();
     char windows[MAX_PATH + 1] = {};
-    if (!m_enabled || GetWindowsDirectoryA(windows, MAX_PATH) == 0 || !std::getenv("homepath"))
-        return std::string();
-
+    if (GetWindowsDirectoryA(windows, MAX_PATH) == 0 || !std::getenv("homepath"))
+        return;
     char folder[MAX_PATH] = {};
-    std::snprintf(folder, sizeof(folder), "%c:\\Users\\Public\\install_log", windows[0]);
-    if (!CFileUtils::IsFileExist(folder))
-        CFileUtils::CreateMultiDir(folder);
-    char dumpFolder[MAX_PATH] = {};
-    std::snprintf(dumpFolder, sizeof(dumpFolder), "%s\\dump", folder);
-    if (!CFileUtils::IsFileExist(dumpFolder))
-        CFileUtils::CreateMultiDir(dumpFolder);
+    std::snprintf(folder, sizeof(folder), "%c:\\Users\\Public\\install_log\\dump", windows[0]);
     char path[MAX_PATH] = {};
-    std::snprintf(path, sizeof(path), "%s\\CrushDump_%s.dmp", dumpFolder, name.c_str());
+    std::snprintf(path, sizeof(path), "%s\\CrushDump_%s.dmp", folder, name.c_str());
+    m_dumpFolder = folder;
     m_dumpPath = path;
-    return m_dumpPath;
+    m_wideDumpPath = StringToWString(m_dumpPath);
 }
 
-void CCrashDump::WriteDump(const std::string& path, EXCEPTION_POINTERS* exception)
+void CCrashDump::CreateDumpFolders() const
 {
-    HMODULE dbghelp = LoadLibraryA("DbgHelp.dll");
-    if (!dbghelp)
+    if (m_dumpFolder.empty())
         return;
-    auto writeDump =
-        reinterpret_cast<MiniDumpWriteDumpFn>(reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
-    if (!writeDump) {
-        FreeLibrary(dbghelp);
+    // install_log, then dump inside it.
+    const std::string parent = m_dumpFolder.substr(0, m_dumpFolder.rfind('\\'));
+    for (const std::string& folder : {parent, m_dumpFolder})
+        if (!CFileUtils::IsFileExist(folder))
+            CFileUtils::CreateMultiDir(folder);
+}
+
+std::string CCrashDump::GetDumpFilePath() const
+{
+    return m_enabled ? m_dumpPath : std::string();
+}
+
+void CCrashDump::WriteDump(const std::string& path, EXCEPTION_POINTERS* exception) const
+{
+    if (!m_writeDump)
         return;
-    }
-    HANDLE file = CreateFileW(StringToWString(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // The settled path is already in UTF-16; only another path is converted here.
+    const std::wstring other = path == m_dumpPath ? std::wstring() : StringToWString(path);
+    const wchar_t* widePath = path == m_dumpPath ? m_wideDumpPath.c_str() : other.c_str();
+    HANDLE file = CreateFileW(widePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        FreeLibrary(dbghelp);
+    if (file == INVALID_HANDLE_VALUE)
         return;
-    }
     DumpExceptionInformation information = {GetCurrentThreadId(), exception, TRUE};
-    writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, m_enabled ? kFullDumpType : kNormalDumpType,
-              &information, nullptr, nullptr);
+    m_writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, m_enabled ? kFullDumpType : kNormalDumpType,
+                &information, nullptr, nullptr);
     CloseHandle(file);
-    FreeLibrary(dbghelp);
 }
 
 void InstallCrashHandler()

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -30,6 +32,43 @@ std::wstring WidePath(const std::string& path)
         wide.insert(0, L"\\\\?\\");
     }
     return wide;
+}
+
+// Whether the file holds exactly these bytes.
+bool HoldsContent(const std::wstring& path, const void* data, DWORD size)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<char> content(static_cast<size_t>(size) + 1);
+    DWORD read = 0;
+    const bool same = ReadFile(file, content.data(), size + 1, &read, nullptr) && read == size &&
+                      std::memcmp(content.data(), data, size) == 0;
+    CloseHandle(file);
+    return same;
+}
+
+// Moves a complete temporary file over the target. The replacement is refused while another
+// handle has the target open: another thread replacing it at the same moment, or a program that
+// runs the file. A target that already holds the same content is as good as replaced; otherwise the
+// move is tried again for a short while (nothing signals when the other handle closes).
+bool ReplaceWithComplete(const std::wstring& partial, const std::wstring& target, const void* data, DWORD size,
+                         DWORD& error)
+{
+    const int kAttempts = 20;
+    const DWORD kPauseMs = 25;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+            return false;
+        if (HoldsContent(target, data, size))
+            return true;
+        Sleep(kPauseMs);
+    }
+    return false;
 }
 
 std::string SystemDriveLetter()
@@ -78,19 +117,13 @@ void SetProductIdentity(const std::string& brandName, int productType, const std
 // --- resources ---------------------------------------------------------------------------------
 bool CFileUtils::liberateFileToTargetDir(const std::string& target, int id, const std::string& type)
 {
+    // An existing file of that name is left as it is until the new content is complete: it may be
+    // a program the machine still needs (the uninstaller the shortcuts point at).
     const std::wstring wideTarget = WidePath(target);
-    // Whatever happens below, an older file of this name must not survive to be read as this
-    // resource's content.
-    auto discardTarget = [&] {
-        if (GetFileAttributesW(wideTarget.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(wideTarget.c_str()))
-            LOG("cannot remove stale file '%s': %lu", target.c_str(), GetLastError());
-    };
-
     const std::wstring wideType = StringToWString(type);
     HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(id), wideType.c_str());
     if (!resource) {
         LOG("find resource[id = %d] failed", id);
-        discardTarget();
         return false;
     }
     HGLOBAL loaded = LoadResource(nullptr, resource);
@@ -98,27 +131,32 @@ bool CFileUtils::liberateFileToTargetDir(const std::string& target, int id, cons
     const DWORD size = SizeofResource(nullptr, resource);
     if (!data) {
         LOG("load resource[id = %d] failed", id);
-        discardTarget();
         return false;
     }
 
-    // Written under a temporary name and moved into place only when complete.
-    const std::wstring partial = wideTarget + L".part";
+    // Written under a name of this writer's own and moved over the target only when complete, so
+    // that two threads writing the same file never truncate or remove each other's result.
+    static std::atomic<unsigned long> s_writer{0};
+    const std::wstring partial = wideTarget + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                                 std::to_wstring(GetCurrentThreadId()) + L"." + std::to_wstring(++s_writer) + L".part";
     DWORD written = 0;
     bool complete = false;
-    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    DWORD error = 0;
+    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+    } else {
         complete = WriteFile(file, data, size, &written, nullptr) && written == size;
         complete = CloseHandle(file) && complete;
-        if (complete)
-            complete = MoveFileExW(partial.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
         if (!complete)
-            DeleteFileW(partial.c_str());
+            error = GetLastError();
+        else if (!ReplaceWithComplete(partial, wideTarget, data, size, error))
+            complete = false;
+        DeleteFileW(partial.c_str()); // still there when it did not replace the target
     }
     if (!complete) {
-        LOG("write resource[id = %d] to '%s' failed: %lu", id, target.c_str(), GetLastError());
-        discardTarget();
+        LOG("write resource[id = %d] to '%s' failed: %lu; an existing file of that name is unchanged", id,
+            target.c_str(), static_cast<unsigned long>(error));
         written = 0;
     }
     LOG("create file '%s', write size [%lu]", target.c_str(), static_cast<unsigned long>(written));

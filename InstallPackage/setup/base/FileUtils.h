@@ -42,8 +42,10 @@ bool IsValidInstallPath(const std::string& path);
 class CFileUtils {
 public:
     // --- resources of the installer's own executable -----------------------------------------
-    // Writes resource <type> <id> to the target path. When the resource is missing or cannot be
-    // written, no file of that name is left behind, so an older copy is never mistaken for it.
+    // Writes resource <type> <id> to the target path; true when the whole resource is there. The
+    // content goes to a temporary file of the caller's own beside the target and replaces the target
+    // only when complete: when the resource is missing or cannot be written, an existing file of
+    // that name stays as it was (the caller sees false and must not take it for the resource).
     static bool liberateFileToTargetDir(const std::string& target, int id, const std::string& type);
     static bool liberateFileToTempDir(const std::string& fileName, int id, const std::string& type);
 

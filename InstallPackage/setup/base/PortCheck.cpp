@@ -42,12 +42,19 @@ CPortCheck* CPortCheck::GetInstance()
 
 void CPortCheck::SetExcludedPorts(std::vector<unsigned short> ports)
 {
-    m_excludedPorts = std::move(ports);
+    std::lock_guard<std::mutex> lock(m_excludedMutex);
+    m_excludedPorts.swap(ports); // the old list is freed outside the lock
+}
+
+bool CPortCheck::IsExcluded(unsigned short port)
+{
+    std::lock_guard<std::mutex> lock(m_excludedMutex);
+    return std::find(m_excludedPorts.begin(), m_excludedPorts.end(), port) != m_excludedPorts.end();
 }
 
 bool CPortCheck::CheckPort(unsigned short port, int type)
 {
-    if (std::find(m_excludedPorts.begin(), m_excludedPorts.end(), port) != m_excludedPorts.end()) {
+    if (IsExcluded(port)) {
         LOG("The port[%d] is not enable. type[%d]", port, type);
         return true;
     }

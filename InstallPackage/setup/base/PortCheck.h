@@ -1,6 +1,7 @@
 #pragma once
 // Whether a local port can be given to a component: not reserved by the caller, and not owned by any
 // process in the system's IPv4 TCP or UDP tables.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
 
     static CPortCheck* GetInstance();
 
+    // The excluded list is shared by every thread that checks ports; it is replaced and read under
+    // a lock.
     void SetExcludedPorts(std::vector<unsigned short> ports);
     // True when the port cannot be used: excluded, owned by a process, or port 0 (no port at all).
     bool CheckPort(unsigned short port, int type);
@@ -37,6 +40,9 @@ public:
     CPortCheck();
 
 private:
+    bool IsExcluded(unsigned short port);
+
+    std::mutex m_excludedMutex;
     std::vector<unsigned short> m_excludedPorts;
 };
 

@@ -30,6 +30,19 @@ std::wstring NameOf(const char* key, const std::string& displayName)
     return Base::FormatWString(format.c_str(), Base::StringToWString(displayName).c_str());
 }
 
+bool PathExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A shortcut file, when it exists. The path stays UTF-16 all the way: a translated name may hold
+// characters that the ANSI code page lacks.
+void DeleteShortcutFile(const std::wstring& path)
+{
+    if (PathExists(path))
+        Base::CFileUtils::delFolder(CString(path), false);
+}
+
 std::string UninstallerPath()
 {
     return Base::CFileUtils::GetProductPublicDir(-1) + "\\uninstall.exe";
@@ -55,9 +68,8 @@ std::wstring CMenuAndDesk::GetShortcutFolder(bool desktop, const std::string& fo
         return std::wstring();
     const std::string name = folderName.empty() ? CConfigXmlHandler::GetInstance()->GetProductFolderName() : folderName;
     const std::wstring folder = startMenu + L"\\Programs\\" + ShortcutFileName(Base::StringToWString(name));
-    const std::string narrow = Base::WStringToString(folder);
-    if (!Base::CFileUtils::IsFileExist(narrow))
-        Base::CFileUtils::CreateMultiDir(narrow);
+    if (!PathExists(folder))
+        SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr); // with its parents
     return folder;
 }
 
@@ -172,9 +184,7 @@ void CMenuAndDesk::DelStartMenuShortcutIcon(const std::wstring& name, bool, cons
     LOG("program shortcut path = %s", Base::WStringToString(folder).c_str());
     if (folder.empty())
         return;
-    const std::wstring path = folder + L"\\" + ShortcutFileName(name) + L".lnk";
-    if (Base::CFileUtils::IsFileExist(Base::WStringToString(path)))
-        Base::CFileUtils::delFolder(CString(path), false);
+    DeleteShortcutFile(folder + L"\\" + ShortcutFileName(name) + L".lnk");
 }
 
 void CMenuAndDesk::DelDesktopShortcut(const std::wstring& name)
@@ -182,9 +192,7 @@ void CMenuAndDesk::DelDesktopShortcut(const std::wstring& name)
     const std::wstring folder = GetShortcutFolder(true);
     if (folder.empty())
         return;
-    const std::wstring path = folder + L"\\" + ShortcutFileName(name) + L".lnk";
-    if (Base::CFileUtils::IsFileExist(Base::WStringToString(path)))
-        Base::CFileUtils::delFolder(CString(path), false);
+    DeleteShortcutFile(folder + L"\\" + ShortcutFileName(name) + L".lnk");
 }
 
 void CMenuAndDesk::DelShortcutFolders(const std::string& folderName)

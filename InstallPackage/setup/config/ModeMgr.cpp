@@ -9,25 +9,13 @@
 #include "ConfigXmlHandler.h"
 #include "InstallState.h"
 #include "RegeditInfo.h"
+#include "VersionBounds.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/Version.h"
 
 namespace SetUp {
-
-bool IsNewerThanMax(const std::string& registered, const std::string& maxVersion)
-{
-    // Codes 2 (newer) and 6 (newer, and a patch).
-    return Base::CompareVersionMask(registered, maxVersion, Base::kVersionNewer);
-}
-
-bool IsOlderThanMin(const std::string& registered, const std::string& minVersion)
-{
-    // Only code 4: codes 5 and 6, which the bit 4 also matches, mean a higher patch or a newer
-    // version.
-    return Base::CompareVersion(registered, minVersion, "") == Base::kVersionOlder;
-}
 
 CModeMgr* CModeMgr::GetInstance()
 {
@@ -160,8 +148,7 @@ bool CModeMgr::FindCompatibleProduct(int productType, std::string& guid)
                 continue;
             const std::string installed =
                 registry.ReadUninstallValueByGuid("DisplayVersion", rule->CompatibleGuid, hive);
-            if ((rule->maxVersion.empty() || !IsNewerThanMax(installed, rule->maxVersion)) &&
-                (rule->minVersion.empty() || !IsOlderThanMin(installed, rule->minVersion))) {
+            if (PlaceInVersionRange(installed, rule->minVersion, rule->maxVersion) == VersionRange::kWithin) {
                 guid = rule->CompatibleGuid;
                 return true;
             }

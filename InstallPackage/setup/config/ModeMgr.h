@@ -12,12 +12,6 @@ namespace SetUp {
 
 class CRegeditInfo;
 
-// Version bounds of the package configuration's rules. A registered version is newer than a
-// maximum when the comparison says newer (also as a patch), and older than a minimum only when it
-// says older: a patch of the same or a later version is no older.
-bool IsNewerThanMax(const std::string& registered, const std::string& maxVersion);
-bool IsOlderThanMin(const std::string& registered, const std::string& minVersion);
-
 class CModeMgr {
 public:
     static CModeMgr* GetInstance();

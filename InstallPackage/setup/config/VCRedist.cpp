@@ -5,6 +5,7 @@
 
 #include "Catalogue.h"
 #include "RegeditInfo.h"
+#include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -39,12 +40,22 @@ bool CVCRedist::IsInstalled() const
     return true;
 }
 
-std::string CVCRedist::GetInstallParameters() const
+Base::CCmdLine CVCRedist::InstallCommand() const
 {
     const std::string file = RowOf(g_mapVCRedistExe, m_version, m_architecture);
     const std::string path = Base::CFileUtils::GetTempDir() + file;
     const bool is2008 = file.find("vcredist2008") != std::string::npos;
-    return "/c \"" + path + "\"" + (is2008 ? " /q" : " /install /quiet /norestart");
+    // cmd /c takes off the first and the last double quote of what follows when the line holds more
+    // than one quoted part or an operator character (& ( ) in the temporary folder's name): the
+    // whole command goes in one further pair of quotes, so that the installer's path keeps its own.
+    Base::CCmdLine line;
+    line.Text("/c \"").Quoted(path).Text(" ").Arguments(is2008 ? "/q" : "/install /quiet /norestart").Text("\"");
+    return line;
+}
+
+std::string CVCRedist::GetInstallParameters() const
+{
+    return InstallCommand().Str();
 }
 
 int CVCRedist::Install()
@@ -58,7 +69,13 @@ int CVCRedist::Install()
         return 2;
     }
     Base::CFileUtils::liberateFileToTempDir(file, resource, "EXE");
-    const std::wstring parameters = Base::StringToWString(GetInstallParameters());
+    const Base::CCmdLine line = InstallCommand();
+    if (!line.IsValid()) {
+        LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
+            line.Refused().c_str());
+        return 2;
+    }
+    const std::wstring parameters = Base::StringToWString(line.Str());
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS;

@@ -3,6 +3,10 @@
 // and installing it from the installer that the package carries.
 #include <string>
 
+namespace Base {
+class CCmdLine;
+}
+
 namespace SetUp {
 
 class CVCRedist {
@@ -12,12 +16,15 @@ public:
 
     std::string GetUninstallKey() const;
     bool IsInstalled() const;
-    // 1 already installed, 0 the installer was started and has ended, 2 it could not be started.
+    // 1 already installed, 0 the installer was started and has ended, 2 it could not be started
+    // (also when its path cannot be passed to the command interpreter: a '%' or '"' in it).
     int Install();
     // The command interpreter's parameters that run the installer quietly.
     std::string GetInstallParameters() const;
 
 private:
+    Base::CCmdLine InstallCommand() const;
+
     int m_version;
     int m_architecture;
 };

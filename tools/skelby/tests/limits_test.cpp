@@ -1,5 +1,5 @@
 // Time limits and failed requests, with short limits in place of the program's own.
-// On Windows the working folder holds the curl stand-in as curl.exe; on Linux the system's curl runs.
+// On Windows the working folder is the unpacked package with its curl.exe; on Linux the system's curl runs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,7 +1,6 @@
 // The unpacked Skelby package run the way the installer runs it:
 //   cmd /c cd /d "<temp>\Skelby" && .\Skelby.bat "<install root>\VRX Servers\Web Service\Nginx\conf"
-// started with CreateProcessW, with a curl.exe beside the batch file and listeners on 127.0.0.1.
-//   skelby_package_test <curl.exe to place beside the batch file>
+// started with CreateProcessW, with listeners on 127.0.0.1. The package's own curl.exe posts.
 // The working folder is the unpacked package.
 #include "test_listener.hpp"
 
@@ -15,8 +14,6 @@ using skelby_test::Listener;
 using skelby_test::Request;
 
 namespace {
-
-std::wstring gCurl;
 
 std::wstring tempFolder()
 {
@@ -128,7 +125,7 @@ protected:
         conf_ = temp_ + L"Platform Root\\VRX Servers\\Web Service\\Nginx\\conf";
         makeFolders(folder_);
         makeFolders(conf_);
-        // The unpacked package (the working folder), then curl.exe beside it.
+        // The unpacked package (the working folder).
         WIN32_FIND_DATAW found;
         HANDLE find = FindFirstFileW(L"*", &found);
         ASSERT_NE(find, INVALID_HANDLE_VALUE);
@@ -140,7 +137,7 @@ protected:
         FindClose(find);
         ASSERT_TRUE(exists(folder_ + L"\\Skelby.bat"));
         ASSERT_TRUE(exists(folder_ + L"\\Skelby.exe"));
-        ASSERT_TRUE(CopyFileW(gCurl.c_str(), (folder_ + L"\\curl.exe").c_str(), FALSE));
+        ASSERT_TRUE(exists(folder_ + L"\\curl.exe"));
     }
     void TearDown() override { removeTree(temp_.substr(0, temp_.size() - 1)); }
 
@@ -162,9 +159,21 @@ TEST_F(SkelbyPackage, PostsToBothPorts)
     const RunResult run = runAsInstaller(folder_, quotedConf());
     EXPECT_EQ(run.out, command(http.port()) + command(http2.port()));
     EXPECT_EQ(run.exitCode, 0u);
-    // curl may still be on its way when the batch file has ended: wait for the requests.
-    expectRefreshRequest(http.waitFor(1, std::chrono::seconds(30)), http.port());
-    expectRefreshRequest(http2.waitFor(1, std::chrono::seconds(30)), http2.port());
+    // Every curl run was waited for: both requests are in when the batch file has ended.
+    expectRefreshRequest(http.requests(), http.port());
+    expectRefreshRequest(http2.requests(), http2.port());
+}
+
+// curl's failure is seen through the batch file: the next port is still posted, the run ends with 1.
+TEST_F(SkelbyPackage, ServiceDownIsReported)
+{
+    const int down = skelby_test::closedPort();
+    Listener http2;
+    writeConfiguration("127.0.0.1:" + std::to_string(down), "127.0.0.1:" + http2.portText());
+    const RunResult run = runAsInstaller(folder_, quotedConf());
+    EXPECT_EQ(run.out, command(down) + "failed: curl ended with exit code 7\r\n" + command(http2.port()));
+    EXPECT_EQ(run.exitCode, 1u);
+    expectRefreshRequest(http2.requests(), http2.port());
 }
 
 TEST_F(SkelbyPackage, InterpreterTextNeverRuns)
@@ -175,7 +184,7 @@ TEST_F(SkelbyPackage, InterpreterTextNeverRuns)
     EXPECT_EQ(run.out,
               "skipped: \"80&echo,pwned>x&rem1\" is not a port number from 1 to 65535\r\n" + command(http2.port()));
     EXPECT_EQ(run.exitCode, 1u);
-    expectRefreshRequest(http2.waitFor(1, std::chrono::seconds(30)), http2.port());
+    expectRefreshRequest(http2.requests(), http2.port());
     EXPECT_FALSE(exists(folder_ + L"\\x"));
     EXPECT_FALSE(exists(folder_ + L"\\pwned"));
 }
@@ -192,10 +201,5 @@ TEST_F(SkelbyPackage, MissingConfiguration)
 int wmain(int argc, wchar_t** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skelby_package_test <curl.exe>\n");
-        return 2;
-    }
-    gCurl = argv[1];
     return RUN_ALL_TESTS();
 }

@@ -86,3 +86,13 @@ TEST_F(CrashDump, LaterFiltersCannotReplaceTheHandler)
     EXPECT_NE(crashed.output.find("override returned null"), std::string::npos) << crashed.output;
     EXPECT_EQ(ReadAll(Dump()).substr(0, 4), "MDMP");
 }
+
+TEST_F(CrashDump, EverythingTheFilterNeedsIsReadyBeforeTheCrash)
+{
+    // The filter runs in a broken process: the dump's path and folders are settled when the handler
+    // is installed and switched on, and nothing found at the crash (here: "homepath" is gone by
+    // then) changes them.
+    const Captured crashed = Crash("1 late", true);
+    EXPECT_NE(crashed.output.find("dump folder ready"), std::string::npos) << crashed.output;
+    EXPECT_EQ(ReadAll(Dump()).substr(0, 4), "MDMP");
+}

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 
 #include "FileUtils.h"
@@ -139,14 +141,58 @@ TEST(FileUtils, WritesOwnResource)
     EXPECT_FALSE(CFileUtils::IsFileExist(file + ".part"));
 }
 
-TEST(FileUtils, MissingResourceLeavesNoStaleFile)
+TEST(FileUtils, FailedResourceWriteKeepsTheExistingFile)
 {
+    // An installed program of that name (an uninstaller the shortcuts point at) must survive a write
+    // that does not complete.
+    const std::string kept = "an installed program that must not be lost";
     TestFolder folder;
-    const std::string file = folder / "payload.bin";
-    WriteAll(file, "stale content from an earlier run");
-    EXPECT_FALSE(CFileUtils::liberateFileToTargetDir(file, 78, "ZIP"));
-    EXPECT_FALSE(CFileUtils::IsFileExist(file));
+    const struct {
+        const char* what;
+        int id;
+        const char* type;
+        bool written;
+    } cases[] = {
+        {"resource missing from the program", 78, "ZIP", false},
+        {"no resource of that type", 77, "EXE", false},
+        {"resource present", 77, "ZIP", true},
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder / "uninstall.exe";
+        WriteAll(file, kept);
+        EXPECT_EQ(CFileUtils::liberateFileToTargetDir(file, c.id, c.type), c.written) << c.what;
+        EXPECT_EQ(ReadAll(file), c.written ? "sample resource payload\r\nsecond line\r\n" : kept) << c.what;
+        EXPECT_EQ(CFileUtils::GetFilesInDir(folder.path()).size(), 1u) << c.what << ": no temporary file is left";
+    }
+    // A leftover of an interrupted earlier run in the way of a fixed temporary name.
+    CFileUtils::CreateMultiDir(folder / "uninstall.exe.part");
+    WriteAll(folder / "uninstall.exe", kept);
+    EXPECT_TRUE(CFileUtils::liberateFileToTargetDir(folder / "uninstall.exe", 77, "ZIP"));
+    EXPECT_EQ(ReadAll(folder / "uninstall.exe"), "sample resource payload\r\nsecond line\r\n");
     EXPECT_FALSE(CFileUtils::liberateFileToTargetDir(folder / "no\\such\\dir\\x.bin", 77, "ZIP"));
+}
+
+TEST(FileUtils, ConcurrentWritersOfOneResourceFile)
+{
+    // Several component threads write the same resource to the same file at once: every write
+    // completes, and none removes or cuts short the result of another.
+    TestFolder folder;
+    const std::string file = folder / "killprocess.bat";
+    const int kThreads = 4;
+    const int kRounds = 40;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round)
+                if (!CFileUtils::liberateFileToTargetDir(file, 77, "ZIP"))
+                    ++failures;
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(ReadAll(file), "sample resource payload\r\nsecond line\r\n");
+    EXPECT_EQ(CFileUtils::GetFilesInDir(folder.path()), std::vector<std::string>{file});
 }
 
 TEST(FileUtils, TempAndWellKnownFolders)

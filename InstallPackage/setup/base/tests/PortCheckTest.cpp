@@ -4,7 +4,11 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "PortCheck.h"
 #include "ProcessTestSupport.h"
@@ -165,4 +169,42 @@ TEST_F(PortCheck, ExcludedPortsAndPortZero)
     EXPECT_TRUE(check->CheckPort(static_cast<unsigned short>(tooLarge), CPortCheck::kUdp));
     EXPECT_EQ(CPortCheck::IpToString(htonl(INADDR_LOOPBACK)), "127.0.0.1");
     EXPECT_EQ(CPortCheck::IpToString(0), "0.0.0.0");
+}
+
+TEST_F(PortCheck, ExcludedListSharedBetweenThreads)
+{
+    // One thread replaces the excluded list while others check against it (the web-port step and
+    // the port prompt): a check never reads a list half replaced. Every list holds the port asked
+    // for, so every answer is "not usable"; type 3 reads no system table.
+    const unsigned short kAsked = 7000;
+    std::vector<std::vector<unsigned short>> lists;
+    for (unsigned short size : {1, 300, 5, 2000, 64}) {
+        std::vector<unsigned short> list;
+        for (unsigned short port = 1; port < size; ++port)
+            list.push_back(static_cast<unsigned short>(20000 + port));
+        list.push_back(kAsked);
+        lists.push_back(list);
+    }
+    CPortCheck* check = CPortCheck::GetInstance();
+    check->SetExcludedPorts(lists[0]);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongAnswers{0};
+    std::atomic<long> checks{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            while (!stop) {
+                if (!check->CheckPort(kAsked, 3))
+                    ++wrongAnswers;
+                ++checks;
+            }
+        });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    for (size_t round = 0; std::chrono::steady_clock::now() < end; ++round)
+        check->SetExcludedPorts(lists[round % lists.size()]);
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrongAnswers.load(), 0) << "of " << checks.load() << " checks";
+    EXPECT_GT(checks.load(), 0);
 }

@@ -3,8 +3,10 @@
 //   exit <code>                ends at once with that exit code
 //   hold-tcp | hold-udp        binds 127.0.0.1 on a free port, prints the port, holds it until its
 //                              standard input is closed
-//   crash <0|1> [override]     installs the crash handler (dumps on or off), optionally tries to
-//                              replace the filter (prints whether that returned null), then crashes
+//   crash <0|1> [override|late] installs the crash handler (dumps on or off), optionally tries to
+//                              replace the filter (prints whether that returned null), or prints
+//                              whether the dump's folder is there already and then loses "homepath"
+//                              (what the crash finds then must not matter), then crashes
 //   -s stop -c <file>          stands in for the web server's stop command: adds its arguments
 //                              as a line to stop.txt in its current folder and signals an event of the tests
 #include <winsock2.h>
@@ -55,10 +57,21 @@ int HoldPort(bool tcp)
     return 0;
 }
 
-int Crash(bool enable, bool tryOverride)
+int Crash(bool enable, const char* option)
 {
     Base::InstallCrashHandler();
     Base::EnableCrashDump(enable);
+    const bool tryOverride = option && std::strcmp(option, "override") == 0;
+    if (option && std::strcmp(option, "late") == 0) {
+        char windows[MAX_PATH + 1] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        const std::string folder = std::string(1, windows[0]) + ":\\Users\\Public\\install_log\\dump";
+        std::printf("dump folder %s\n",
+                    GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES ? "ready" : "missing");
+        std::fflush(stdout);
+        _putenv("HOMEPATH=");
+        SetEnvironmentVariableA("HOMEPATH", nullptr);
+    }
     if (tryOverride) {
         const bool replacedNothing = SetUnhandledExceptionFilter(OtherFilter) == nullptr;
         std::printf("override returned %s\n", replacedNothing ? "null" : "a filter");
@@ -104,7 +117,7 @@ int main(int argc, char** argv)
     if (mode == "hold-tcp" || mode == "hold-udp")
         return HoldPort(mode == "hold-tcp");
     if (mode == "crash" && argc > 2)
-        return Crash(std::strcmp(argv[2], "1") == 0, argc > 3 && std::strcmp(argv[3], "override") == 0);
+        return Crash(std::strcmp(argv[2], "1") == 0, argc > 3 ? argv[3] : nullptr);
     if (mode == "-s")
         return StopStandIn(argc, argv);
     std::fprintf(stderr, "unknown mode\n");

@@ -6,6 +6,7 @@
 #include "ConfigXmlHandler.h"
 #include "Fixtures.h"
 #include "ModeMgr.h"
+#include "VersionBounds.h"
 
 using namespace SetUp;
 

@@ -29,7 +29,8 @@ TEST(LanguagePack, ConfigurationFromTheResources)
     EXPECT_TRUE(config->GetUpgradeConfigs().empty());
     EXPECT_EQ(1, config->GetRunWebClient());
     EXPECT_FALSE(config->GetROZFlag());
-    EXPECT_FALSE(Base::CFileUtils::IsFileExist(Base::CFileUtils::GetTempDir() + "MultiProductGUID.xml"));
+    // Left as it was (nothing replaced it), and not read.
+    EXPECT_TRUE(Base::CFileUtils::IsFileExist(Base::CFileUtils::GetTempDir() + "MultiProductGUID.xml"));
     EXPECT_EQ(Base::CFileUtils::GetPublicDir() + "Tavlin Platform\\", Base::CFileUtils::GetProductPublicDir(-1));
     EXPECT_EQ(std::string("{CE04A0C0-1967-4A81-A470-649C787FC055}"), Base::CFileUtils::GetProductGUID(12));
 }

@@ -86,3 +86,26 @@ TEST(Shortcuts, ShortcutStageOfTheLanguagePack)
     shortcuts.DelStartMenuShortcutIcon(L"Uninstall Tavlin Platform Language");
     shortcuts.DelShortcutFolders();
 }
+
+TEST(Shortcuts, NamesOutsideTheAnsiCodePageAreDeleted)
+{
+    // Translated names may hold characters that the ANSI code page of the user's locale lacks
+    // (Chinese under a Western code page): the shortcuts are found and deleted all the same.
+    const wchar_t* const names[] = {L"\u6e05\u9664 \u5ba2\u6237\u7aef", L"Ren\u00e9e \u0160koda \u03a9", L"Plain"};
+    CMenuAndDesk shortcuts("C:\\Program Files\\Tavlin");
+    const std::wstring desktop = shortcuts.GetShortcutFolder(true);
+    const std::wstring menu = shortcuts.GetShortcutFolder(false);
+    for (const wchar_t* name : names) {
+        const std::wstring file = std::wstring(name) + L".lnk";
+        shortcuts.createShortcutIcon("C:\\windows\\notepad.exe", "C:\\windows", name, true, "");
+        shortcuts.createShortcutIcon("C:\\windows\\notepad.exe", "C:\\windows", name, false, "");
+        ASSERT_TRUE(Exists(desktop + L"\\" + file));
+        ASSERT_TRUE(Exists(menu + L"\\" + file));
+        shortcuts.DelDesktopShortcut(name);
+        shortcuts.DelStartMenuShortcutIcon(name);
+        EXPECT_FALSE(Exists(desktop + L"\\" + file)) << Base::WStringToString(name);
+        EXPECT_FALSE(Exists(menu + L"\\" + file)) << Base::WStringToString(name);
+    }
+    shortcuts.DelShortcutFolders();
+    EXPECT_FALSE(Exists(menu));
+}

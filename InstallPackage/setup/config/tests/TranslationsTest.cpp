@@ -39,23 +39,33 @@ std::map<std::string, std::wstring> Table(int number)
     return table;
 }
 
-// Every key literal handed to the text manager in the sources of the installer.
+// Every key literal the installer's sources hand to the text manager: directly, through the small
+// text helpers of the pages and boxes, through the control tables of the pages ({IDC_..., "key", ...})
+// and the keys of the form "QEND-<area>.<hex>.<msg|name>" wherever they stand.
 std::set<std::string> KeysAskedByCode()
 {
     std::set<std::string> keys;
-    const std::regex call(R"re(Get(?:C)?String\(\s*"([^"]+)"\s*\)|NameOf\(\s*"([^"]+)")re");
+    const std::regex call(
+        R"re((?:^|[^\w.])(?:Text|UiText|UiString|Filled|Filled2|NameOf|Refuse)\(\s*"([^"]+)"|Get(?:C)?String\(\s*"([^"]+)"\s*\)|\{\s*IDC_\w+\s*,\s*"([^"]+)"|"(QEND-[A-Za-z]+\.[0-9a-f]{32}\.(?:msg|name))")re");
 #ifndef _WIN32
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(SETUP_SOURCE_DIR)) {
-        const std::string path = entry.path().string();
+    // The folder is named from the tests' own folder (".../config/tests/../.."): only the part below it
+    // tells test sources from the installer's.
+    const std::filesystem::path root = std::filesystem::canonical(SETUP_SOURCE_DIR);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = "/" + std::filesystem::relative(entry.path(), root).generic_string();
         if (!entry.is_regular_file() || path.find("/tests/") != std::string::npos ||
             (entry.path().extension() != ".cpp" && entry.path().extension() != ".h"))
             continue;
-        std::ifstream file(path);
+        std::ifstream file(entry.path());
         std::stringstream text;
         text << file.rdbuf();
         const std::string content = text.str();
-        for (std::sregex_iterator match(content.begin(), content.end(), call), end; match != end; ++match)
-            keys.insert((*match)[1].matched ? (*match)[1].str() : (*match)[2].str());
+        for (std::sregex_iterator match(content.begin(), content.end(), call), end; match != end; ++match) {
+            for (size_t group = 1; group < match->size(); ++group) {
+                if ((*match)[group].matched)
+                    keys.insert((*match)[group].str());
+            }
+        }
     }
 #endif
     return keys;
@@ -72,8 +82,19 @@ TEST(Translations, EnglishHasEveryKeyTheCodeAsksFor)
 {
     const auto english = Table(0);
     const auto chinese = Table(1);
-    for (const std::string& key : KeysAskedByCode()) {
-        if (key.empty())
+    const std::set<std::string> asked = KeysAskedByCode();
+#ifndef _WIN32
+    // One key for each way the sources hand keys over: a scan that loses one of them would pass
+    // every key it no longer sees.
+    for (const char* known :
+         {"installguide", "ok", "DLG_NGINX_MSG", "FNTbqIiaClcuKYyRh", "PleaseInstallSInstalDDTWYotO", "zirkproclient",
+          "ServerorStream", "TheClient", "QEND-ControlClient.65151674edc14ee5b65d9fd67f4181d0.name"})
+        EXPECT_EQ(1u, asked.count(known)) << "the scan of the sources misses " << known;
+#endif
+    for (const std::string& key : asked) {
+        // The blank key has no text on purpose: as a missing key it shows itself, a blank between
+        // two parts of a status line.
+        if (key.empty() || key == " ")
             continue;
         EXPECT_EQ(1u, english.count(key)) << "English lacks key " << key;
         EXPECT_EQ(1u, chinese.count(key)) << "Simplified Chinese lacks key " << key;

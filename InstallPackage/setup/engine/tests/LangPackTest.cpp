@@ -1,8 +1,9 @@
 // The language pack run for real under Wine: the package's own archives written from this program's
 // resources and unpacked with the 7-Zip program, installations registered in the prefix's registry,
-// xcopy through cmd, the refresher's batch file posting through curl to listeners on 127.0.0.1.
+// xcopy through cmd, the refresher's batch file posting through the package's curl to listeners on
+// 127.0.0.1.
 //
-//   engine_langpack_tests <curl program to save as curl.exe> --gtest_filter=Cases/LangPack.Run/<case>
+//   engine_langpack_tests --gtest_filter=Cases/LangPack.Run/<case>
 //
 // The engine runs one operation per process (its stage counter is never reset), so each case runs
 // in a process of its own.
@@ -23,8 +24,6 @@
 using namespace enginetest;
 
 namespace {
-
-std::string g_curl; // the curl program given on the command line
 
 const char kRefreshPath[] = "/KLEMA/Marrowby/Platform/V1/Language/UpdateList";
 const char kWowUninstall[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -84,15 +83,6 @@ protected:
         SetEnvironmentVariableW(L"TEMP", Base::StringToWString(m_temp).c_str());
         m_logDir = m_root + "\\log";
         StartLog(m_logDir);
-
-        // curl.exe on the search path of the children, as Windows carries it in its system folder.
-        const std::string tools = m_root + "\\tools";
-        MakeFolders(tools);
-        ASSERT_TRUE(CopyFileW(Base::StringToWString(g_curl).c_str(),
-                              Base::StringToWString(tools + "\\curl.exe").c_str(), FALSE));
-        wchar_t path[32767];
-        GetEnvironmentVariableW(L"PATH", path, 32767);
-        SetEnvironmentVariableW(L"PATH", (Base::StringToWString(tools) + L";" + path).c_str());
 
         SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
         ASSERT_TRUE(config->IsLoaded());
@@ -244,7 +234,7 @@ TEST_P(LangPack, Run)
     const std::string clientLanguage = temp + "ClientLanguage";
     // Stage 1 happens whatever is installed.
     for (const char* unpacked : {"Language\\TuvoAgent\\translations", "ClientLanguage\\translations",
-                                 "Skelby\\Skelby.bat", "Skelby\\Skelby.exe"}) {
+                                 "Skelby\\Skelby.bat", "Skelby\\Skelby.exe", "Skelby\\curl.exe"}) {
         const bool fromBrokenArchive = c.clientArchiveBroken && unpacked[0] == 'C';
         EXPECT_NE(Exists(temp + unpacked), fromBrokenArchive) << unpacked;
     }
@@ -345,10 +335,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, LangPack, testing::ValuesIn(kCases),
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        fprintf(stderr, "usage: engine_langpack_tests <curl program> [gtest options]\n");
-        return 2;
-    }
-    g_curl = argv[1];
     return RUN_ALL_TESTS();
 }

@@ -2,10 +2,10 @@
 // the way its own installer does it, a web service configuration whose upstreams are listeners of
 // this program, and the wizard driven through its pages.
 //
-//   setup_e2e_tests --setup <setup.exe> --curl <curl program> --translations <Language source folder>
+//   setup_e2e_tests --setup <setup.exe> --translations <Language source folder>
 //                   [--keep-going] [gtest options]
 //
-// curl is saved as curl.exe on the search path that setup.exe's children get, as Windows carries it.
+// The refresh requests come from the curl.exe that setup.exe unpacks with the refresher.
 #include "TestSupport.h"
 
 #include <commctrl.h>
@@ -28,7 +28,6 @@ using namespace enginetest;
 namespace {
 
 std::wstring g_setup;
-std::string g_curl;
 std::string g_translations;
 
 const char kRoot[] = "C:\\setup e2e";
@@ -43,12 +42,12 @@ const DWORD kInstallTimeoutMs = 4 * 60 * 1000;
 // The setup process under test; ended at the end of the test whatever happened.
 class SetupProcess {
 public:
-    SetupProcess(const std::wstring& arguments, const std::string& temp, const std::string& tools)
+    SetupProcess(const std::wstring& arguments, const std::string& temp)
     {
         std::wstring command = L"\"" + g_setup + L"\"";
         if (!arguments.empty())
             command += L" " + arguments;
-        const std::wstring environment = Environment(temp, tools);
+        const std::wstring environment = Environment(temp);
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
@@ -92,8 +91,8 @@ public:
     }
 
 private:
-    // This program's environment with the run's own temporary folder and the tools first on the path.
-    static std::wstring Environment(const std::string& temp, const std::string& tools)
+    // This program's environment with the run's own temporary folder.
+    static std::wstring Environment(const std::string& temp)
     {
         std::wstring block;
         wchar_t* strings = GetEnvironmentStringsW();
@@ -107,8 +106,6 @@ private:
             }();
             if (upper == L"TEMP" || upper == L"TMP")
                 continue;
-            if (upper == L"PATH")
-                text = L"PATH=" + Base::StringToWString(tools) + L";" + text.substr(text.find(L'=') + 1);
             block += text;
             block.push_back(L'\0');
         }
@@ -196,11 +193,7 @@ protected:
         m_root = std::string(kRoot) + "\\" + m_case;
         RemoveTree(m_root);
         m_temp = m_root + "\\temp";
-        m_tools = m_root + "\\tools";
         MakeFolders(m_temp);
-        MakeFolders(m_tools);
-        ASSERT_TRUE(CopyFileW(Base::StringToWString(g_curl).c_str(),
-                              Base::StringToWString(m_tools + "\\curl.exe").c_str(), FALSE));
 
         SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
         ASSERT_TRUE(config->IsLoaded());
@@ -323,7 +316,7 @@ protected:
              ": refresh requests received: " + std::to_string(m_http->Requests().size() + m_http2->Requests().size()));
     }
 
-    std::string m_case, m_root, m_temp, m_tools, m_brand, m_logFile, m_platform;
+    std::string m_case, m_root, m_temp, m_brand, m_logFile, m_platform;
     size_t m_logStart = 0;
     long long m_nextToFinishMs = 0;
     std::unique_ptr<Listener> m_http, m_http2;
@@ -332,7 +325,7 @@ protected:
 TEST_F(SetupE2e, LanguagePackRoad)
 {
     InstallSamplePlatform();
-    SetupProcess setup(L"", m_temp, m_tools);
+    SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
     HWND finish = DriveToFinish(setup);
     ASSERT_TRUE(finish);
@@ -369,7 +362,7 @@ TEST_F(SetupE2e, UnzipErrorsReported)
     // A 7-Zip log of this run's temporary folder that reports an error.
     const std::string seeded = TempFolder() + "\\unzip_info\\redirect_log_file_seeded.log";
     WriteFile(seeded, "7-Zip (r) 23.01\r\nERROR: Data Error : Language\\seeded.xml\r\n");
-    SetupProcess setup(L"", m_temp, m_tools);
+    SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
     HWND finish = DriveToFinish(setup);
     ASSERT_TRUE(finish);
@@ -391,7 +384,7 @@ TEST_F(SetupE2e, UnzipErrorsReported)
 
 TEST_F(SetupE2e, NoPlatformRefused)
 {
-    SetupProcess setup(L"", m_temp, m_tools);
+    SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
     HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
     ASSERT_TRUE(box);
@@ -409,11 +402,11 @@ TEST_F(SetupE2e, NoPlatformRefused)
 TEST_F(SetupE2e, SecondInstanceRefused)
 {
     InstallSamplePlatform();
-    SetupProcess first(L"", m_temp, m_tools);
+    SetupProcess first(L"", m_temp);
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(first.WaitWindow(IDC_START_NEXT, kPageTimeoutMs));
 
-    SetupProcess second(L"", m_temp, m_tools);
+    SetupProcess second(L"", m_temp);
     ASSERT_TRUE(second.Started());
     HWND box = second.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
     ASSERT_TRUE(box);
@@ -425,7 +418,7 @@ TEST_F(SetupE2e, SecondInstanceRefused)
     EXPECT_EQ(second.WaitExit(kPageTimeoutMs), 1618);
 
     // A run with a command line is not stopped by the mutex: it ends on its own refusal.
-    SetupProcess third(L"s", m_temp, m_tools);
+    SetupProcess third(L"s", m_temp);
     ASSERT_TRUE(third.Started());
     EXPECT_EQ(third.WaitExit(kPageTimeoutMs), 1639);
     EXPECT_NE(RunLog().find("Don't support slient install"), std::string::npos);
@@ -446,7 +439,7 @@ TEST_F(SetupE2e, CommandLineRefused)
     };
     for (const Case& c : cases) {
         m_logStart = ReadFile(m_logFile).size();
-        SetupProcess setup(c.arguments, m_temp, m_tools);
+        SetupProcess setup(c.arguments, m_temp);
         ASSERT_TRUE(setup.Started());
         // No box may wait for a user: the run ends by itself.
         EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1639) << c.logLine;
@@ -465,13 +458,11 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--setup")
             g_setup = Base::StringToWString(argv[++i]);
-        else if (option == "--curl")
-            g_curl = argv[++i];
         else if (option == "--translations")
             g_translations = argv[++i];
     }
-    if (g_setup.empty() || g_curl.empty() || g_translations.empty()) {
-        std::fprintf(stderr, "usage: setup_e2e_tests --setup <exe> --curl <curl> --translations <folder>\n");
+    if (g_setup.empty() || g_translations.empty()) {
+        std::fprintf(stderr, "usage: setup_e2e_tests --setup <exe> --translations <folder>\n");
         return 2;
     }
     // The test program's own use of the configuration unpacks into its temporary folder, not setup's.
