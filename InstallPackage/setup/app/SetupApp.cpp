@@ -12,7 +12,6 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
-#include "base/Version.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
@@ -20,6 +19,7 @@
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
+#include "config/VersionBounds.h"
 #include "controls/PageFrame.h"
 #include "controls/TipDlg.h"
 #include "app/BoxPrompt.h"
@@ -555,17 +555,16 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
             if (key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE))
                 continue;
             const std::string installed = registry.GetDisplayVersionByGuid(entry->updateGuid);
-            if (Base::CompareVersionMask(installed, entry->maxVersion, 2) ||
-                Base::CompareVersionMask(installed, entry->minVersion, 4)) {
+            // The same range as the mode manager's compatible rules: outside it the installed product
+            // must go first, inside it this package takes it over.
+            if (SetUp::PlaceInVersionRange(installed, entry->minVersion, entry->maxVersion) !=
+                SetUp::VersionRange::kWithin) {
                 ShowTip(Text("installmutextip", {Base::StringToWString(entry->packageName)}));
                 return Refuse(SetUp::kExitProductConflict, TRUE);
             }
-            if (Base::CompareVersionMask(installed, entry->minVersion, 3) &&
-                Base::CompareVersionMask(installed, entry->maxVersion, 5)) {
-                m_upgrade = entry;
-                modes->SetCrossUpgrade(true);
-                break;
-            }
+            m_upgrade = entry;
+            modes->SetCrossUpgrade(true);
+            break;
         }
     }
 

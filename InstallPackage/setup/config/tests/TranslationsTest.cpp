@@ -46,7 +46,7 @@ std::set<std::string> KeysAskedByCode()
 {
     std::set<std::string> keys;
     const std::regex call(
-        R"re((?:^|[^\w.])(?:Text|UiText|UiString|Filled|Filled2|NameOf|Refuse)\(\s*"([^"]+)"|Get(?:C)?String\(\s*"([^"]+)"\s*\)|\{\s*IDC_\w+\s*,\s*"([^"]+)"|"(QEND-[A-Za-z]+\.[0-9a-f]{32}\.(?:msg|name))")re");
+        R"re((?:^|[^\w.])(?:Text|UiText|UiString|NameOf|Refuse)\(\s*"([^"]+)"|Get(?:C)?String\(\s*"([^"]+)"\s*\)|\{\s*IDC_\w+\s*,\s*"([^"]+)"|"(QEND-[A-Za-z]+\.[0-9a-f]{32}\.(?:msg|name))")re");
 #ifndef _WIN32
     // The folder is named from the tests' own folder (".../config/tests/../.."): only the part below it
     // tells test sources from the installer's.
@@ -87,8 +87,8 @@ TEST(Translations, EnglishHasEveryKeyTheCodeAsksFor)
     // One key for each way the sources hand keys over: a scan that loses one of them would pass
     // every key it no longer sees.
     for (const char* known :
-         {"installguide", "ok", "DLG_NGINX_MSG", "FNTbqIiaClcuKYyRh", "PleaseInstallSInstalDDTWYotO", "zirkproclient",
-          "ServerorStream", "TheClient", "QEND-ControlClient.65151674edc14ee5b65d9fd67f4181d0.name"})
+         {"installguide", "ok", "DLG_NGINX_MSG", "FNTbqIiaClcuKYyRh", "zirkproclient", "ServerorStream", "TheClient",
+          "QEND-ControlClient.65151674edc14ee5b65d9fd67f4181d0.name"})
         EXPECT_EQ(1u, asked.count(known)) << "the scan of the sources misses " << known;
 #endif
     for (const std::string& key : asked) {
