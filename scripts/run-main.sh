@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job: set up the machine and build every deliverable (setup.exe 64- and 32-bit, Skelby for
-# Windows and Linux, the Quillon library), then run what works end to end so far.
+# The main job: set up the machine and build every deliverable (setup.exe and setup-full.exe 64- and
+# 32-bit, Skelby for Windows and Linux, the Quillon library), then run what works end to end so far.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 show=0
@@ -18,7 +18,7 @@ for preset in win64 win32 native; do
 done
 echo
 echo "Built:"
-find build/win64 build/win32 build/native -maxdepth 4 -type f \( -name 'setup.exe' -o -name 'Skelby.exe' \
+find build/win64 build/win32 build/native -maxdepth 4 -type f \( -name 'setup.exe' -o -name 'setup-*.exe' -o -name 'Skelby.exe' \
      -o -name 'Skelby' -o -name 'libQuillon.so*' -o -name '*.7z' \) -printf '  %p\n' | sort
 
 # --- the language pack installed end to end ---------------------------------------------------------

@@ -6,15 +6,9 @@
 #include <utility>
 
 #include "../winui/CString.h"
+#include "Codes.h"
 
 namespace SetUp {
-
-using ProductType = int;
-using ComponentId = int;
-using BrandType = int;
-using RunMode = int;
-using OperateType = int;
-using AgentServerType = int;
 
 // ProductType text of the package configuration -> number (compared exactly, case included).
 extern const std::map<std::string, int> g_mapProductType;

@@ -1,10 +1,20 @@
 #pragma once
-// The integer codes of the package family, by name: product types, install modes, install types,
-// maintenance operations, the parts a run installs, component ids and the start page's modes.
-// They stay plain ints, so that every function that takes or returns one of these codes keeps its
-// int signature. OS-free: the native build compiles every user of this header.
+// The integer codes of the package family, by name: product types, brand types, install modes,
+// install types, maintenance operations, the parts a run installs, component ids, agent server
+// types and the start page's modes, with the few tests on them that callers repeat. They stay plain
+// ints, so that every function that takes or returns a code keeps its int signature. Free of any
+// system header: the portable part of the configuration and its native tests use it too.
 
 namespace SetUp {
+
+// The kinds of code, each a plain int.
+using ProductType = int;
+using BrandType = int;
+using RunMode = int;
+using OperateType = int;
+using InstallPart = int;
+using ComponentId = int;
+using AgentServerType = int;
 
 // --- Product types (the ProductType text of the package configuration, turned into a number) ---
 constexpr int kProductFull = 0;             // "FULL": the full platform package
@@ -71,12 +81,6 @@ constexpr int kInstallModePatchOnOlder = 8;   // an older version is registered 
 constexpr bool IsUpgradeMode(int mode)
 {
     return mode == kInstallModeUpgrade || mode == kInstallModePatchUpgrade;
-}
-
-// The two modes that end the run with a message instead of installing.
-constexpr bool IsRefusedMode(int mode)
-{
-    return mode == kInstallModeNewerInstalled || mode == kInstallModePatchOnOlder;
 }
 
 // --- Install types (the registered "InstallMode" value of a platform installation) ---

@@ -68,18 +68,17 @@ TEST(Codes, EveryProductTypeWithItsTextAndFamilies)
 
 TEST(Codes, ModeAndInstallTypePredicatesOverEveryValue)
 {
-    // Install modes 0-9: 3 and 7 upgrade, 6 and 8 end the run; 4, 5 and 9 never arise and are neither.
+    // Install modes 0-9: only 3 (older version registered) and 7 (newer patch) upgrade; 4, 5 and 9
+    // never arise.
     const struct {
         int mode;
-        bool upgrade, refused;
+        bool upgrade;
     } modes[] = {
-        {0, false, false}, {1, false, false}, {2, false, false}, {3, true, false}, {4, false, false},
-        {5, false, false}, {6, false, true},  {7, true, false},  {8, false, true}, {9, false, false},
+        {0, false}, {1, false}, {2, false}, {3, true},  {4, false},
+        {5, false}, {6, false}, {7, true},  {8, false}, {9, false},
     };
-    for (const auto& m : modes) {
+    for (const auto& m : modes)
         EXPECT_EQ(m.upgrade, IsUpgradeMode(m.mode)) << "mode " << m.mode;
-        EXPECT_EQ(m.refused, IsRefusedMode(m.mode)) << "mode " << m.mode;
-    }
     const struct {
         int type;
         bool hotSpare;

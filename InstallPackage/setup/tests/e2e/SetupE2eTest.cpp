@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -447,6 +448,25 @@ TEST_F(SetupE2e, CommandLineRefused)
         EXPECT_EQ(RunLog().find("install language begin"), std::string::npos);
     }
     EXPECT_TRUE(m_http->Requests().empty());
+}
+
+TEST_F(SetupE2e, PackageReadsItsProductType)
+{
+    // A run with a command line has no user: the program reads the configuration it carries, logs what
+    // it is and ends on its first decision by itself, without a window.
+    SetupProcess setup(L"/q", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kPageTimeoutMs);
+    EXPECT_NE(code, -1) << "the run did not end by itself";
+    EXPECT_NE(code, 0) << "an unattended run that asks for nothing cannot succeed";
+    const std::string line =
+        "## product type: " + std::to_string(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+    const std::string log = RunLog();
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t after = at + line.size();
+    EXPECT_TRUE(after == log.size() || !std::isdigit(static_cast<unsigned char>(log[after]))) << log.substr(at, 40);
+    Note(m_case + ": " + line + ", exit code " + std::to_string(code));
 }
 
 } // namespace
