@@ -26,10 +26,7 @@
 #include "engine/UserPrompt.h"
 #include "pages/PageRun.h"
 #include "pages/PageText.h"
-#if __has_include("pages/StartDlg.h")
 #include "pages/StartDlg.h"
-#define SETUP_HAVE_START_PAGE 1
-#endif
 
 CsetupApp theApp;
 
@@ -350,7 +347,6 @@ bool CsetupApp::CheckConfiguration()
 
 void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
 {
-#ifdef SETUP_HAVE_START_PAGE
     CStartDlg page(nullptr);
     if (setMode)
         page.SetStartMode(startMode);
@@ -359,12 +355,6 @@ void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
     RunPage(page, "start page");
     // The pages end the process themselves; a page that returns ended without finishing.
     LOG("the start page returned");
-#else
-    (void)startMode;
-    (void)setMode;
-    (void)passUpgrade;
-    NotAvailable("the start page");
-#endif
 }
 
 void CsetupApp::InteractiveDispatch(int mode, int productType)
