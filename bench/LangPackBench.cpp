@@ -1,20 +1,28 @@
-// The language pack, engine only, on a synthetic translation payload (about 2,000 files, 40 MB, as
-// the package's resource ZIP 405) into one registered platform, against the same unpack and copy done
-// directly: the 7-Zip program extracting the archive and xcopy copying the result, each started once.
-// The engine's run includes everything it does (writing its archives, three unpacks, the copy, the
-// refresher posting to a listener, five progress reports with the progress page's 100 ms pause).
+// The language pack on a synthetic translation payload (about 2,000 files, 40 MB, as the package's
+// resource ZIP 405) into one registered platform: the engine's worker against a baseline that does
+// the same work directly (see BaselineRun), in alternating order over several rounds. Both sides
+// start from the same state each time (nothing unpacked, no translations in the platform), run
+// their children hidden with their output in files, and read the same freshly written archives.
+// The ratio is the engine's own cost over the work itself: registry look-ups, plans, log, the check
+// of every copied file. The progress page's pause after each report is the page's, not the
+// engine's, and is left out.
 //
-//   langpack_bench <curl program to save as curl.exe>        (run under Wine; prints both and the ratio)
+//   langpack_bench <curl program to save as curl.exe> [rounds, default 5]
+//       (run under Wine; one line per round, then the median of each side and of the ratio)
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -48,24 +56,6 @@ void RemoveTree(const std::string& folder)
     op.pFrom = from.c_str();
     op.fFlags = FOF_NO_UI;
     SHFileOperationW(&op);
-}
-
-// Runs a program directly (no interpreter), hidden, and waits for it.
-DWORD Run(const std::wstring& program, const std::wstring& arguments)
-{
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return static_cast<DWORD>(-1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
 }
 
 // Answers every request with 200, so that the refresher's posts succeed.
@@ -110,26 +100,57 @@ private:
     int m_port = 0;
 };
 
-// The direct run: 7-Zip extracts the archive, xcopy copies the result into the platform.
-double DirectRun(const std::string& temp, const std::string& archive, const std::string& target)
+// The language pack's work done directly, without the engine: the same resources written, the same
+// three archives unpacked by the same 7-Zip program through cmd with its output in a log file (the
+// two small archives beside the large one, as the engine does), the same xcopy into the platform and
+// the same refresher run. What the engine adds is only its own: the registry look-ups, its plans,
+// its log, the check of every copied file and the stage reports.
+double BaselineRun(const std::string& temp, const std::string& platform)
 {
-    const std::string unpacked = kRoot + "\\direct unpacked";
-    RemoveTree(unpacked);
-    RemoveTree(target);
-    MakeFolders(target);
     const auto start = Clock::now();
-    // The same switches as the language pack's own commands.
-    const DWORD unpack =
-        Run(Base::StringToWString(temp + "7za.exe"),
-            L"x \"" + Base::StringToWString(archive) + L"\" -o\"" + Base::StringToWString(unpacked) + L"\" -aoa");
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    const DWORD copy = Run(std::wstring(system) + L"\\xcopy.exe", L"/E /Y /I \"" + Base::StringToWString(unpacked) +
-                                                                      L"\" \"" + Base::StringToWString(target) + L"\"");
+    Base::CFileUtils::liberateFileToTempDir("Language.7z", 405, "ZIP");
+    Base::CFileUtils::liberateFileToTempDir("ClientLanguage.7z", 503, "ZIP");
+    Base::CFileUtils::liberateFileToTempDir("Skelby.7z", 512, "ZIP");
+    Base::CFileUtils::liberate7zaExe();
+    const auto unpack = [&temp](const std::string& name) {
+        const std::string line = "/c cd /d \"" + temp + "\" && .\\7za.exe x \"" + temp + name + ".7z\" -o\"" + temp +
+                                 name + "\" -aoa >>\"" + temp + "baseline_" + name + ".log\" 2>&1";
+        const Base::ChildResult result = Base::RunHiddenCmd(line, INFINITE, true);
+        if (!result.finished || result.exitCode != 0)
+            std::printf("baseline: unpacking %s failed\n", name.c_str());
+    };
+    std::thread small([&unpack] {
+        unpack("ClientLanguage");
+        unpack("Skelby");
+    });
+    unpack("Language");
+    small.join();
+    const std::string servers = platform + "\\VRX Servers";
+    const Base::ChildResult copy =
+        Base::RunHiddenCmd("/c \"xcopy /E /Y /I \"" + temp + "Language\" \"" + servers + "\"\"", INFINITE, true);
+    const Base::ChildResult refresh = Base::RunHiddenCmd("/c cd /d \"" + temp + "Skelby\" && .\\Skelby.bat \"" +
+                                                             servers + "\\Web Service\\Nginx\\conf\"",
+                                                         INFINITE, true);
     const double seconds = Seconds(Clock::now() - start);
-    if (unpack != 0 || copy != 0)
-        std::printf("direct run: 7-Zip exit code %lu, xcopy exit code %lu\n", unpack, copy);
+    if (copy.exitCode != 0 || !refresh.finished)
+        std::printf("baseline: xcopy exit code %lu, refresher %s\n", copy.exitCode,
+                    refresh.finished ? "ended" : "did not end");
     return seconds;
+}
+
+// The engine's worker, run on this thread (the operation's own thread adds nothing but its start).
+double EngineRun()
+{
+    const auto start = Clock::now();
+    SetUp::CProcessMgr::GetInstance()->installLanguageProcess();
+    return Seconds(Clock::now() - start);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -137,9 +158,10 @@ double DirectRun(const std::string& temp, const std::string& archive, const std:
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: langpack_bench <curl program>\n");
+        std::fprintf(stderr, "usage: langpack_bench <curl program> [rounds]\n");
         return 2;
     }
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     RemoveTree(kRoot);
     MakeFolders(kRoot + "\\temp");
     SetEnvironmentVariableW(L"TMP", Base::StringToWString(kRoot + "\\temp").c_str());
@@ -178,38 +200,42 @@ int main(int argc, char** argv)
                    static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(handle);
 
-    // The direct run needs the archive and the 7-Zip program on disk, as the engine writes them.
+    // Each side starts from the same state: nothing unpacked, the platform without translations.
     const std::string temp = Base::CFileUtils::GetTempDir();
-    const std::string archive = kRoot + "\\Language.7z";
-    Base::CFileUtils::liberateFileToTargetDir(archive, 405, "ZIP");
-    Base::CFileUtils::liberate7zaExe();
-    const double directBefore = DirectRun(temp, archive, kRoot + "\\direct platform");
-
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    engine->setProcessValueFunc([&](int percent) {
-        Sleep(100); // the progress page's pause after each report
-        if (percent == 100) {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-            done.notify_all();
+    const auto reset = [&] {
+        for (const char* name : {"Language", "ClientLanguage", "Skelby"}) {
+            RemoveTree(temp + name);
+            DeleteFileW(Base::StringToWString(temp + name + ".7z").c_str());
         }
-    });
-    const auto start = Clock::now();
-    engine->installLanguage();
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [&] { return finished; });
-    }
-    const double engineSeconds = Seconds(Clock::now() - start);
+        for (const char* folder : {"TuvoAgent", "SYS", "Web Service\\www"})
+            RemoveTree(platform + "\\VRX Servers\\" + folder);
+    };
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    engine->setTotalStage(5);
+    engine->setProcessValueFunc([](int) {});
 
-    const double directAfter = DirectRun(temp, archive, kRoot + "\\direct platform");
-    const double direct = (directBefore + directAfter) / 2;
-    std::printf("language pack, engine:            %.2f s\n", engineSeconds);
-    std::printf("7-Zip + xcopy directly (mean of 2): %.2f s  (%.2f s, %.2f s)\n", direct, directBefore, directAfter);
-    std::printf("ratio engine / direct:            %.2f  (goal: at most 1.20)\n", engineSeconds / direct);
+    std::vector<double> engineTimes, baselineTimes, ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        // The sides take turns at going first, so that neither always meets a warmer machine.
+        const bool engineFirst = round % 2 == 1;
+        double engineSeconds = 0, baselineSeconds = 0;
+        for (int side = 0; side < 2; ++side) {
+            reset();
+            if ((side == 0) == engineFirst)
+                engineSeconds = EngineRun();
+            else
+                baselineSeconds = BaselineRun(temp, platform);
+        }
+        engineTimes.push_back(engineSeconds);
+        baselineTimes.push_back(baselineSeconds);
+        ratios.push_back(engineSeconds / baselineSeconds);
+        std::printf("round %d: engine %.2f s, baseline %.2f s, ratio %.2f (%s first)\n", round, engineSeconds,
+                    baselineSeconds, engineSeconds / baselineSeconds, engineFirst ? "engine" : "baseline");
+        std::fflush(stdout);
+    }
+    std::printf("engine median:   %.2f s\n", Median(engineTimes));
+    std::printf("baseline median: %.2f s\n", Median(baselineTimes));
+    std::printf("ratio median:    %.2f  (engine / baseline, %d rounds; goal: at most 1.20)\n", Median(ratios), rounds);
 
     std::fflush(stdout);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(key).c_str(), KEY_WOW64_64KEY, 0);

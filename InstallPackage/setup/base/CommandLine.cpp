@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <vector>
 
@@ -10,6 +12,34 @@
 namespace Base {
 
 namespace {
+#ifdef _WIN32
+std::wstring Wide(const std::string& text)
+{
+    return StringToWString(text);
+}
+#else
+// Outside Windows the narrow text is UTF-8; a byte that starts no valid sequence stands for itself.
+std::wstring Wide(const std::string& text)
+{
+    std::wstring wide;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length <= 1 || i + length > text.size()) {
+            wide.push_back(static_cast<wchar_t>(c));
+            ++i;
+            continue;
+        }
+        unsigned long code = c & (0xFF >> (length + 1));
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        wide.push_back(static_cast<wchar_t>(code));
+        i += length;
+    }
+    return wide;
+}
+#endif
+
 // The checks look at the UTF-16 form: in double-byte code pages (936 and others) the second byte of
 // a character may have the value of '|' or '^', which is no operator at all.
 bool IsQuotableWide(const std::wstring& value)
@@ -44,6 +74,7 @@ bool IsWordWide(const std::wstring& value)
     return true;
 }
 
+#ifdef _WIN32
 std::wstring SystemCmdPath()
 {
     wchar_t folder[MAX_PATH + 1] = {};
@@ -52,21 +83,22 @@ std::wstring SystemCmdPath()
         return L"cmd.exe";
     return std::wstring(folder) + L"\\cmd.exe";
 }
+#endif
 } // namespace
 
 bool IsCmdQuotable(const std::string& value)
 {
-    return IsQuotableWide(StringToWString(value));
+    return IsQuotableWide(Wide(value));
 }
 
 bool IsCmdWord(const std::string& value)
 {
-    return IsWordWide(StringToWString(value));
+    return IsWordWide(Wide(value));
 }
 
 bool IsCmdArgumentText(const std::string& text)
 {
-    const std::wstring wide = StringToWString(text);
+    const std::wstring wide = Wide(text);
     bool quoted = false;
     for (wchar_t c : wide) {
         if (c == L'"') {
@@ -120,6 +152,8 @@ void CCmdLine::Refuse(const std::string& value)
     m_valid = false;
 }
 
+#ifdef _WIN32
+// Running children: Windows only. The composition above is OS-free.
 ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait)
 {
     ChildResult result;
@@ -190,5 +224,7 @@ bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs)
     LOG("exit code %lu", result.exitCode);
     return result.exitCode == 0;
 }
+
+#endif
 
 } // namespace Base

@@ -200,32 +200,22 @@ std::string CComponent::GetSubDir()
 
 void CComponent::WaitForDeleteDir(const std::string& folder)
 {
-    const Base::CCmdLine line = commands::WaitForDeleteDir(folder);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("%s", line.Str().c_str());
-    commands::RunWaited(line, INFINITE);
+    RunOne("WaitForDeleteDir", Plan().RemoveFolder(folder));
 }
 
 void CComponent::WaitForCmdCopyFile(const std::string& source, const std::string& target)
 {
-    const Base::CCmdLine line = commands::WaitForCmdCopyFile(source, target);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("%s", commands::InnerCommand(line).c_str());
-    const Base::ChildResult result = Base::RunHiddenCmd(line.Str(), INFINITE, true);
-    LOG("ShellExecuteEx : [%d]", result.started ? 1 : 0);
-    Base::LogChildOutcome(result, INFINITE);
+    RunOne("WaitForCmdCopyFile", Plan().Command(commands::WaitForCmdCopyFile(source, target)));
 }
 
-void CComponent::XcopyDir(const std::string& source, const std::string& target)
+bool CComponent::XcopyDir(const std::string& source, const std::string& target)
 {
-    commands::RunDetached(commands::XcopyDir(source, target));
+    return RunOne("XcopyDir", Plan().CopyTree(source, target));
 }
 
-void CComponent::ExecInDir(const std::string& folder, const std::string& program)
+bool CComponent::ExecInDir(const std::string& folder, const std::string& program)
 {
-    commands::RunDetached(commands::ExecInDir(folder, program));
+    return RunOne("ExecInDir", Plan().RunBatch(folder, program));
 }
 
 void CComponent::KillSYSProcess(const std::string& exeName)

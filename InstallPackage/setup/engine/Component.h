@@ -5,11 +5,14 @@
 //
 // The command helpers below are how the steps change the computer: the command interpreter running
 // one copy, move, delete or xcopy, batch files run in their own folder, services and process kills.
-// Every cmd line is composed by Base::CCmdLine: a value that cmd cannot carry inside double quotes
-// is refused (logged, nothing runs).
+// Each helper runs a plan of one action (Plan.h) through the plan executor: it is waited for within
+// a bounded time, judged and logged in the executor's format. Every cmd line is composed by
+// Base::CCmdLine: a value that cmd cannot carry inside double quotes is refused (logged, nothing runs).
+// A step with more than one action builds a Plan and runs it with RunPlan.
 #include <string>
 #include <vector>
 
+#include "PlanExecutor.h"
 #include "winui/CString.h"
 
 namespace SetUp {
@@ -35,7 +38,11 @@ public:
     bool IsUpgrade() const { return m_bUpgrade; }
     const std::string& GetInstalledVersion() const { return m_strInstalledVersion; }
 
-    // --- interpreter runners: waited for, hidden; the time-out ends the command and what it started
+    // --- plans -------------------------------------------------------------------------------------------
+    // Runs a step's plan with the engine's action runner. cancelled: see ExecutePlan.
+    StepResult RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled = CancelQuery());
+
+    // --- interpreter runners: waited for, hidden, within the action's time-out -----------------------
     // True when the command ended with exit code 0 (the outcome is logged either way).
     bool WaitForCmd(const std::string& command, const std::string& first, const std::string& second);
     void WaitForCmdExec(const std::string& command, const std::string& parameter);
@@ -46,20 +53,23 @@ public:
     void WaitForBatch(const std::string& folder, const std::string& batch, unsigned long timeoutMs);
     void WaitForBatchWithParam(const std::string& folder, const std::string& batch, const std::string& parameter);
     void WaitForBatchWithParams(const std::string& folder, const std::string& batch, const std::string& parameters);
-
-    // --- started and not waited for ---------------------------------------------------------------
-    void DeleteDir(const std::string& folder);
-    void CmdCopyFile(const std::string& source, const std::string& target);
-    void CmdDelFile(const std::string& file);
+    // Waited for and checked like the others; true when the folder is gone, the copy ended with exit
+    // code 0, the file is gone.
+    bool DeleteDir(const std::string& folder);
+    bool CmdCopyFile(const std::string& source, const std::string& target);
+    bool CmdDelFile(const std::string& file);
 
     // --- further operations -------------------------------------------------------------------------
-    // Starts the program itself (no interpreter) and waits for it without a limit.
+    // Starts the program itself (no interpreter) and waits for it within the bounded time-out.
     void WaitForExec(const std::string& program, const std::string& parameters);
     void KillProcessByName(const std::string& exeName, const std::string& exePath);
     bool UninstallService(const std::string& serviceName);
     static void QuotePath(std::string& text, bool add);
 
 protected:
+    // Runs a helper's one-action plan; true when it succeeded.
+    bool RunOne(const char* helper, const Plan& plan);
+
     std::string m_strInstallRoot;
     int m_nComponentId = 0;
     bool m_bRepair = false;
@@ -101,9 +111,10 @@ public:
     // --- helpers of this class -----------------------------------------------------------------------
     void WaitForDeleteDir(const std::string& folder);
     void WaitForCmdCopyFile(const std::string& source, const std::string& target);
-    // Started and not waited for.
-    void XcopyDir(const std::string& source, const std::string& target);
-    void ExecInDir(const std::string& folder, const std::string& program);
+    // Waited for and checked; true when every file of the source is in the target.
+    bool XcopyDir(const std::string& source, const std::string& target);
+    // Waited for; true when the program ran to its end within the time-out.
+    bool ExecInDir(const std::string& folder, const std::string& program);
     void KillSYSProcess(const std::string& exeName);
     // A step's message through the run's answerer (TellUser): the one-button box, IDCANCEL once closed;
     // in an unattended run a log line "Slient install error: ...", and 1.

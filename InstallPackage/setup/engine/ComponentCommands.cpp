@@ -1,3 +1,4 @@
+// The command lines of the component helpers. OS-free: the plans compose them in the native build too.
 #include "ComponentCommands.h"
 
 #include "base/Log.h"
@@ -122,23 +123,6 @@ bool CheckLine(const Base::CCmdLine& line)
         return true;
     LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely", line.Refused().c_str());
     return false;
-}
-
-bool RunWaited(const Base::CCmdLine& line, unsigned long timeoutMs)
-{
-    if (!CheckLine(line))
-        return false;
-    return Base::LogChildOutcome(Base::RunHiddenCmd(line.Str(), timeoutMs, true), timeoutMs);
-}
-
-bool RunDetached(const Base::CCmdLine& line)
-{
-    if (!CheckLine(line))
-        return false;
-    const Base::ChildResult result = Base::RunHiddenCmd(line.Str(), 0, false);
-    if (!result.started)
-        LOG("cannot start the command interpreter: %lu", result.error);
-    return result.started;
 }
 
 } // namespace commands

@@ -9,7 +9,7 @@
 namespace SetUp {
 namespace commands {
 
-// Waited for.
+// Every line below is run through a plan (Plan.h) and waited for.
 // /c "<command> "<first>" "<second>""
 Base::CCmdLine WaitForCmd(const std::string& command, const std::string& first, const std::string& second);
 // /c "<command>", then  "<parameter>" when the parameter is not empty
@@ -28,7 +28,6 @@ Base::CCmdLine WaitForCmdCopyFile(const std::string& source, const std::string& 
 Base::CCmdLine KillProcess(const std::string& batch, const std::string& exeName, const std::string& exePath,
                            const std::string& logFile);
 
-// Started and not waited for.
 // /c rd /s/q "<folder>"
 Base::CCmdLine DeleteDir(const std::string& folder);
 // /c copy /y "<source>" "<target>"
@@ -45,13 +44,6 @@ std::string InnerCommand(const Base::CCmdLine& line);
 
 // Logs the refusal of a line that is not valid; true when the line may run.
 bool CheckLine(const Base::CCmdLine& line);
-
-// Runs the parameters with the interpreter, hidden, waiting up to timeoutMs (0xFFFFFFFF: no limit);
-// a child still running then is ended with everything it started. Logs the outcome; true when the
-// command ended with exit code 0. A line that is not valid is refused and not run (false).
-bool RunWaited(const Base::CCmdLine& line, unsigned long timeoutMs);
-// Starts the parameters with the interpreter, hidden, without waiting; true when it started.
-bool RunDetached(const Base::CCmdLine& line);
 
 } // namespace commands
 } // namespace SetUp

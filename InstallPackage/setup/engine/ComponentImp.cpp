@@ -1,15 +1,14 @@
 // The component base: the repair and upgrade flags, and the command helpers every component class has.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <mutex>
 
 #include "Component.h"
 #include "ComponentCommands.h"
 #include "ProcessMgr.h"
+#include "SystemActionRunner.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ModeMgr.h"
@@ -32,129 +31,87 @@ CComponentImp::CComponentImp(int componentId, const std::string& installRoot)
     m_strInstalledVersion = mode->GetInstalledVersion();
 }
 
-// --- waited for ------------------------------------------------------------------------------------
+// --- plans and the helpers over them --------------------------------------------------------------
+
+StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled)
+{
+    return ExecutePlan(step, plan, ActionRunner(), cancelled);
+}
+
+bool CComponentImp::RunOne(const char* helper, const Plan& plan)
+{
+    return RunPlan(helper, plan).Ok();
+}
 
 bool CComponentImp::WaitForCmd(const std::string& command, const std::string& first, const std::string& second)
 {
-    const Base::CCmdLine line = commands::WaitForCmd(command, first, second);
-    if (!commands::CheckLine(line))
-        return false;
-    LOG("%s", commands::InnerCommand(line).c_str());
-    return commands::RunWaited(line, INFINITE);
+    return RunOne("WaitForCmd", Plan().Command(commands::WaitForCmd(command, first, second)));
 }
 
 void CComponentImp::WaitForCmdExec(const std::string& command, const std::string& parameter)
 {
-    const Base::CCmdLine line = commands::WaitForCmdExec(command, parameter);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("%s", command.c_str());
-    commands::RunWaited(line, INFINITE);
+    RunOne("WaitForCmdExec", Plan().Command(commands::WaitForCmdExec(command, parameter)));
 }
 
 void CComponentImp::CmdMoveDir(const std::string& source, const std::string& target)
 {
-    const Base::CCmdLine line = commands::CmdMoveDir(source, target);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("%s", commands::InnerCommand(line).c_str());
-    commands::RunWaited(line, INFINITE);
+    RunOne("CmdMoveDir", Plan().Move(source, target));
 }
 
 void CComponentImp::WaitForExecTimeout(const std::string& folder, const std::string& program,
                                        const std::string& parameter, unsigned long timeoutMs)
 {
-    const Base::CCmdLine line = commands::BatchWithParam(folder, program, parameter);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("CMD: %s", line.Str().c_str());
-    commands::RunWaited(line, timeoutMs);
+    RunOne("WaitForExecTimeout", Plan().RunBatch(folder, program, parameter).Within(timeoutMs));
 }
 
 void CComponentImp::InstallService(const std::string& batch, const std::string& folder, std::string parameter)
 {
-    const Base::CCmdLine line = commands::BatchWithParam(folder, batch, parameter);
     if (!Base::CFileUtils::IsFileExist(folder + "\\" + batch))
         LOG("exec script is not exist %s, path at %s.", batch.c_str(), folder.c_str());
     else
         LOG("exec script %s, path at %s.", batch.c_str(), folder.c_str());
-    if (!commands::CheckLine(line))
-        return;
-    LOG("cmd:%s", line.Str().c_str());
-    commands::RunWaited(line, INFINITE);
+    const Plan plan = Plan().RunBatch(folder, batch, parameter);
+    if (plan.Actions().front().line.IsValid())
+        LOG("cmd:%s", plan.Actions().front().line.Str().c_str());
+    RunOne("InstallService", plan);
 }
 
 void CComponentImp::WaitForBatch(const std::string& folder, const std::string& batch, unsigned long timeoutMs)
 {
-    Base::CFileUtils::WaitForBatch(folder, batch, timeoutMs);
+    RunOne("WaitForBatch", Plan().RunBatch(folder, batch).Within(timeoutMs));
 }
 
 void CComponentImp::WaitForBatchWithParam(const std::string& folder, const std::string& batch,
                                           const std::string& parameter)
 {
-    const Base::CCmdLine line = commands::BatchWithParam(folder, batch, parameter);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("CMD: %s", line.Str().c_str());
-    commands::RunWaited(line, INFINITE);
+    RunOne("WaitForBatchWithParam", Plan().RunBatch(folder, batch, parameter));
 }
 
 void CComponentImp::WaitForBatchWithParams(const std::string& folder, const std::string& batch,
                                            const std::string& parameters)
 {
-    const Base::CCmdLine line = commands::BatchWithParams(folder, batch, parameters);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("%s", line.Str().c_str());
-    const Base::ChildResult result = Base::RunHiddenCmd(line.Str(), INFINITE, true);
-    LOG("ShellExecuteEx %d", result.started ? 1 : 0);
-    Base::LogChildOutcome(result, INFINITE);
+    RunOne("WaitForBatchWithParams", Plan().RunBatchArgs(folder, batch, parameters));
 }
 
-// --- started, not waited for -------------------------------------------------------------------------
-
-void CComponentImp::DeleteDir(const std::string& folder)
+bool CComponentImp::DeleteDir(const std::string& folder)
 {
-    const Base::CCmdLine line = commands::DeleteDir(folder);
-    if (commands::RunDetached(line))
-        LOG("cmd %s", line.Str().c_str());
+    return RunOne("DeleteDir", Plan().RemoveFolder(folder));
 }
 
-void CComponentImp::CmdCopyFile(const std::string& source, const std::string& target)
+bool CComponentImp::CmdCopyFile(const std::string& source, const std::string& target)
 {
-    const Base::CCmdLine line = commands::CmdCopyFile(source, target);
-    if (commands::RunDetached(line))
-        LOG("cmd %s", line.Str().c_str());
+    return RunOne("CmdCopyFile", Plan().Copy(source, target));
 }
 
-void CComponentImp::CmdDelFile(const std::string& file)
+bool CComponentImp::CmdDelFile(const std::string& file)
 {
-    const Base::CCmdLine line = commands::CmdDelFile(file);
-    if (commands::RunDetached(line))
-        LOG("cmd %s", line.Str().c_str());
+    return RunOne("CmdDelFile", Plan().Delete(file));
 }
-
-// --- further operations -------------------------------------------------------------------------------
 
 void CComponentImp::WaitForExec(const std::string& program, const std::string& parameters)
 {
     LOG("file: %s, params: %s", program.c_str(), parameters.c_str());
-    const std::wstring file = Base::StringToWString(program);
-    const std::wstring params = Base::StringToWString(parameters);
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpFile = file.c_str();
-    info.lpParameters = params.c_str();
-    info.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&info)) {
-        LOG("cannot start '%s': %lu", program.c_str(), GetLastError());
-        return;
-    }
-    if (info.hProcess) {
-        WaitForSingleObject(info.hProcess, INFINITE);
-        CloseHandle(info.hProcess);
-    }
+    RunOne("WaitForExec", Plan().RunProgram(program, parameters));
 }
 
 void CComponentImp::KillProcessByName(const std::string& exeName, const std::string& exePath)
@@ -167,11 +124,11 @@ void CComponentImp::KillProcessByName(const std::string& exeName, const std::str
             Base::CFileUtils::liberateFileToTempDir("killprocess.bat", 392, "BAT");
     }
     const std::string logFile = m_strInstallRoot + "\\installation log\\killprocess.log";
-    const Base::CCmdLine line = commands::KillProcess(batch, exeName, exePath, logFile);
-    if (!commands::CheckLine(line))
-        return;
-    LOG("%s", commands::InnerCommand(line).c_str());
-    commands::RunWaited(line, INFINITE);
+    // The batch's exit code means nothing; what counts is that no process of the exe is left.
+    std::string bareName = exeName;
+    QuotePath(bareName, false);
+    RunOne("KillProcessByName",
+           Plan().Command(commands::KillProcess(batch, exeName, exePath, logFile)).Leaves(ProcessGone(bareName)));
 }
 
 bool CComponentImp::UninstallService(const std::string& serviceName)
@@ -179,9 +136,7 @@ bool CComponentImp::UninstallService(const std::string& serviceName)
     if (serviceName.empty())
         return true;
     LOG("delete service '%s'", serviceName.c_str());
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
-    services->stopService(serviceName);
-    return services->deleteService(serviceName);
+    return RunOne("UninstallService", Plan().RemoveService(serviceName));
 }
 
 void CComponentImp::QuotePath(std::string& text, bool add)

@@ -121,7 +121,9 @@ void CProcessMgr::updateStage()
         total = m_nTotalStage;
         percent = total > 0 ? current * 100 / total : 0;
     }
-    m_fpProcessValue(percent);
+    // A page may have registered an empty function: on a worker thread that call would end the program.
+    if (m_fpProcessValue)
+        m_fpProcessValue(percent);
     LOG("total stage = [%d], current stage = [%d]\n", total, current);
 }
 

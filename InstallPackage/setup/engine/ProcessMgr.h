@@ -32,6 +32,7 @@ public:
     CProcessMgr& operator=(const CProcessMgr&) = delete;
 
     // --- callbacks (set on the starting thread before the operation starts) -----------------------
+    // Any of them may be empty: an empty slot is skipped wherever it would be invoked.
     void setProcessValueFunc(FnProgress fn);
     void setProcessImplicitValueFunc(FnProgress fn);
     void setProcessTextFunc(FnStatusText fn);

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -102,12 +101,6 @@ public:
     int port() const { return port_; }
     std::string portText() const { return std::to_string(port_); }
 
-    // The requests so far, after waiting until there are at least `count` or `timeout` passed.
-    std::vector<Request> waitFor(std::size_t count, std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
-        return requests_;
-    }
     std::vector<Request> requests() {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
@@ -137,7 +130,6 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(request);
             }
-            changed_.notify_all();
             if (mode_ == Mode::Answer) {
                 static const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
                 send(c, reply, sizeof reply - 1, 0);
@@ -194,7 +186,6 @@ private:
     std::thread thread_;
     std::vector<Socket> held_;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<Request> requests_;
 };
 

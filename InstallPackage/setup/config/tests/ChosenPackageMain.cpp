@@ -1,7 +1,8 @@
 // Entry of test programs whose package configuration is chosen when they start, so that one program
 // can be run as each product type. PACKAGE_TYPE holds the ProductType text of the configuration
-// (FULL, ADS, OpenAPI...); PACKAGE_FULL_GUID, when set, is the package's own product GUID for the
-// full platform. The program carries no configuration resource of its own.
+// (FULL, ADS, OpenAPI...); PACKAGE_VERSION, when set, its version (else 2.4.1); PACKAGE_FULL_GUID,
+// when set, the package's own product GUID for the full platform. The program carries no
+// configuration resource of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,12 +20,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "PACKAGE_TYPE is not set\n");
         return 2;
     }
+    const char* version = std::getenv("PACKAGE_VERSION");
+    if (!version || !*version)
+        version = "2.4.1";
     SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
     const std::string folder = Base::CFileUtils::GetTempDir();
     const std::string path = folder + "chosen_package.xml";
     std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SetupClientAndServer>"
                         << "<BrandType><Value>0</Value></BrandType><BrandName><Value>Tavlin</Value></BrandName>"
-                        << "<Version><Value>2.4.1</Value></Version><ProductType><Value>" << type
+                        << "<Version><Value>" << version << "</Value></Version><ProductType><Value>" << type
                         << "</Value></ProductType><ProductName><Value>Tavlin Platform</Value></ProductName>"
                         << "<JKN><Value>build0</Value></JKN><CompanyName><Value>Tavlin</Value></CompanyName>"
                         << "<ClientName><Value>TavlinClient.exe</Value></ClientName></SetupClientAndServer>\n";

@@ -16,7 +16,9 @@
 using namespace SetUp;
 
 namespace {
-const char* const kStream = "Vantrel Professional STREAM"; // a stream-media service of brand type 0
+// The stream-media services of brand type 0, editions 0, 1 and 2.
+const char* const kFirstStream = "Vantrel STREAM";
+const char* const kStream = "Vantrel Professional STREAM";
 const char* const kOtherStream = "STREAM";
 
 struct Situation {
@@ -46,6 +48,7 @@ const Situation kSituations[] = {
      {103, 10, 11, 9, 6, 5, 3, 2, 1, 0}},
     {"only a stream service", kProductFull, false, {kStream}, {}, nullptr, {103, 5, 102}},
     {"only the other stream service", kProductFull, false, {kOtherStream}, {}, nullptr, {103, 5, 102}},
+    {"only the first edition's stream service", kProductFull, false, {kFirstStream}, {}, nullptr, {103, 5, 102}},
     {"client registered, no services", kProductFull, false, {}, {kProductClient}, nullptr, {101}},
     {"client and database service manager", kProductFull, false, {}, {kProductFull}, "1", {103, 3, 0, 101}},
     {"client and SYS", kProductFull, false, {"SYS"}, {}, nullptr, {103, 10, 11, 9, 6, 5, 3, 2, 1, 0, 101}},
@@ -87,6 +90,13 @@ const Situation kSituations[] = {
     {"full platform without a stream service", kProductSac, false, {}, {kProductFull}, nullptr, {103, 300, 301}},
     {"full platform and a stream service", kProductSac, false, {kStream}, {kProductFull}, nullptr, {300, 301}},
     {"full platform and the other stream service", kProductSac, false, {kOtherStream}, {}, nullptr, {300, 301}},
+    {"full platform and the first edition's stream service",
+     kProductSac,
+     false,
+     {kFirstStream},
+     {},
+     nullptr,
+     {300, 301}},
     {"open-API registered", kProductSac, false, {}, {kProductOpenApi}, nullptr, {300, 301}},
     // Packages without components of their own.
     {"language pack", kProductLanguage, false, {"SYS"}, {kProductFull}, nullptr, {}},

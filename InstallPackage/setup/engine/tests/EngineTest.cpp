@@ -71,6 +71,25 @@ TEST(Engine, StagesCountClampAndSurviveConcurrentThreads)
     engine->setProcessValueFunc([](int) {});
 }
 
+TEST(Engine, EmptyCallbacksAreSkippedOnWorkerThreads)
+{
+    // A page that registers an empty function must not end the program when a worker reports.
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setProcessValueFunc(SetUp::FnProgress());
+    engine->setProcessTextFunc(SetUp::FnStatusText());
+    engine->setAbortInstallFunc(SetUp::FnNotify());
+    engine->setDbInitFailedFunc(SetUp::FnNotify());
+    engine->setTotalStage(12);
+    std::thread worker([engine] {
+        engine->updateStage();
+        engine->setProcessText(L"status");
+        engine->NotifyAbortInstall();
+        engine->NotifyDbInitFailed();
+    });
+    worker.join();
+    engine->setProcessValueFunc([](int) {});
+}
+
 TEST(Engine, NotificationsReachOnlyRegisteredCallbacks)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
@@ -259,6 +278,35 @@ TEST(Commands, WaitedHelpersRunForReal)
     EXPECT_EQ(ReadFile(base + "\\direct.txt"), "direct\r\n");
 }
 
+TEST(Commands, CopiesAndDeletionsAreDoneWhenTheHelperReturns)
+{
+    const std::string base = kRoot + "\\done on return";
+    WriteFile(base + "\\tree\\sub\\a.txt", "a");
+    WriteFile(base + "\\one.txt", "1");
+    WriteFile(base + "\\blocked", "a file where a folder should be");
+    CComponent component(10, base);
+    const struct {
+        const char* name;
+        bool result;
+        bool expected;
+        std::string path;
+        bool present;
+    } rows[] = {
+        {"CmdCopyFile", component.CmdCopyFile(base + "\\one.txt", base + "\\two.txt"), true, base + "\\two.txt", true},
+        {"XcopyDir", component.XcopyDir(base + "\\tree", base + "\\copy"), true, base + "\\copy\\sub\\a.txt", true},
+        {"XcopyDir into a file", component.XcopyDir(base + "\\tree", base + "\\blocked"), false,
+         base + "\\blocked\\sub", false},
+        {"CmdDelFile", component.CmdDelFile(base + "\\one.txt"), true, base + "\\one.txt", false},
+        {"DeleteDir", component.DeleteDir(base + "\\tree"), true, base + "\\tree", false},
+        {"CmdCopyFile of a missing file", component.CmdCopyFile(base + "\\none.txt", base + "\\three.txt"), false,
+         base + "\\three.txt", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.result, row.expected) << row.name;
+        EXPECT_EQ(Exists(row.path), row.present) << row.name;
+    }
+}
+
 TEST(Commands, BatchRunsInItsOwnFolderWithItsQuotedParameter)
 {
     const std::string tools = kRoot + "\\batch folder";
@@ -306,7 +354,7 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
         "delete dir", // never: every deletion above succeeded
         "is running!!",
         "delete service",
-        "refused to run: the value 'echo arg.bat'",
+        "refused: the value 'echo arg.bat'",
         "total stage = [12], current stage = [12]",
     };
     for (const char* line : expected) {

@@ -295,9 +295,9 @@ TEST_P(LangPack, Run)
     }
     const std::string tempQuoted = "\"" + temp;
     const size_t platforms = (c.full == kPlain || c.full == kTrailingBackslash ? 1 : 0) + (c.wyfe != kNone ? 1 : 0);
-    EXPECT_EQ(Count(log, "] xcopy /E /Y /I " + tempQuoted + "Language\" \""), platforms);
-    EXPECT_EQ(Count(log, "\\Skelby.bat \""), platforms);
-    EXPECT_EQ(Count(log, "/c xcopy /E /Y /I"),
+    EXPECT_EQ(Count(log, "start: cmd /c \"xcopy /E /Y /I " + tempQuoted + "Language\" \""), platforms);
+    EXPECT_EQ(Count(log, "start: cmd /c cd /d " + tempQuoted + "Skelby\" && .\\Skelby.bat \""), platforms);
+    EXPECT_EQ(Count(log, "start: cmd /c xcopy /E /Y /I"),
               static_cast<size_t>((c.ads != kNone) + (c.clientAll != kNone && !c.clientArchiveBroken) +
                                   (c.clientUser == kPlain)));
     if (c.clientArchiveBroken) {
@@ -305,9 +305,10 @@ TEST_P(LangPack, Run)
         EXPECT_NE(log.find("ClientLanguage' does not exist (ClientLanguage.7z did not unpack)"), std::string::npos);
     }
     if (c.full == kPlain) {
-        EXPECT_NE(log.find("] xcopy /E /Y /I " + tempQuoted + "Language\" \"" + m_full + "\\VRX Servers\""),
-                  std::string::npos);
-        EXPECT_NE(log.find("CMD: /c cd /d " + tempQuoted + "Skelby\" && .\\Skelby.bat \"" + m_full +
+        EXPECT_NE(
+            log.find("start: cmd /c \"xcopy /E /Y /I " + tempQuoted + "Language\" \"" + m_full + "\\VRX Servers\"\""),
+            std::string::npos);
+        EXPECT_NE(log.find("start: cmd /c cd /d " + tempQuoted + "Skelby\" && .\\Skelby.bat \"" + m_full +
                            "\\VRX Servers\\Web Service\\Nginx\\conf\""),
                   std::string::npos);
     }
@@ -321,9 +322,12 @@ TEST_P(LangPack, Run)
         EXPECT_NE(log.find("install location of the client of the current user refused"), std::string::npos);
     }
     if (c.adsCopyFails) {
-        EXPECT_NE(log.find("copy of '" + language + "\\TuvoAgent\\translations' into '" + m_ads +
-                           "\\VRX Servers\\TuvoAgent\\translations' failed"),
-                  std::string::npos);
+        // xcopy's failure and the files missing in the target, on the agent copy's result line.
+        const size_t line =
+            log.find("failed, passed (best effort): cmd /c xcopy /E /Y /I \"" + language +
+                     "\\TuvoAgent\\translations\" \"" + m_ads + "\\VRX Servers\\TuvoAgent\\translations\"");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_NE(log.find("files are not in the target", line), std::string::npos);
     }
 }
 

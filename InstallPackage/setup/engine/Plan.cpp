@@ -1,0 +1,363 @@
+// Building plans: each builder composes its action, cmd line and one-line description.
+#include "Plan.h"
+
+#include "ComponentCommands.h"
+#include "base/StringUtils.h"
+
+namespace SetUp {
+
+namespace {
+std::string Quote(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The message as the log's narrow text (the ANSI code page on Windows, UTF-8 elsewhere).
+std::string Narrow(const CString& text)
+{
+#ifdef _WIN32
+    return Base::CStringToString(text);
+#else
+    std::string narrow;
+    for (wchar_t c : text) {
+        const unsigned long code = static_cast<unsigned long>(c);
+        if (code < 0x80) {
+            narrow.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            narrow.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            narrow.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            narrow.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            narrow.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            narrow.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            narrow.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            narrow.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            narrow.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            narrow.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return narrow;
+#endif
+}
+
+const char* RootName(RegistryRoot root)
+{
+    return root == RegistryRoot::kLocalMachine ? "HKLM" : "HKCU";
+}
+} // namespace
+
+std::string Postcondition::Describe() const
+{
+    switch (kind) {
+    case kNone: return "";
+    case kServiceRegistered: return "service " + Quote(subject) + " registered";
+    case kServiceRunning: return "service " + Quote(subject) + " running";
+    case kServiceAbsent: return "service " + Quote(subject) + " absent";
+    case kFilePresent: return Quote(subject) + " present";
+    case kFileAbsent: return Quote(subject) + " absent";
+    case kProcessGone: return "process " + Quote(subject) + " gone";
+    }
+    return "";
+}
+
+Postcondition ServiceRegistered(const std::string& service)
+{
+    return {Postcondition::kServiceRegistered, service};
+}
+Postcondition ServiceRunning(const std::string& service)
+{
+    return {Postcondition::kServiceRunning, service};
+}
+Postcondition ServiceAbsent(const std::string& service)
+{
+    return {Postcondition::kServiceAbsent, service};
+}
+Postcondition FilePresent(const std::string& path)
+{
+    return {Postcondition::kFilePresent, path};
+}
+Postcondition FileAbsent(const std::string& path)
+{
+    return {Postcondition::kFileAbsent, path};
+}
+Postcondition ProcessGone(const std::string& exeName)
+{
+    return {Postcondition::kProcessGone, exeName};
+}
+
+bool Action::UsesCmd() const
+{
+    switch (kind) {
+    case ActionKind::kCopyFile:
+    case ActionKind::kDeleteFile:
+    case ActionKind::kRemoveFolder:
+    case ActionKind::kCopyTree:
+    case ActionKind::kMove:
+    case ActionKind::kCommand:
+    case ActionKind::kRunBatch: return true;
+    default: return false;
+    }
+}
+
+bool Action::WithoutResultContract() const
+{
+    return kind == ActionKind::kRunBatch || kind == ActionKind::kRunProgram;
+}
+
+Plan& Plan::Add(Action action)
+{
+    m_actions.push_back(std::move(action));
+    return *this;
+}
+
+Plan& Plan::AddCmd(ActionKind kind, Base::CCmdLine line)
+{
+    Action action;
+    action.kind = kind;
+    action.description = "cmd " + line.Str();
+    action.line = std::move(line);
+    return Add(std::move(action));
+}
+
+Plan& Plan::Copy(const std::string& sourceFile, const std::string& target)
+{
+    AddCmd(ActionKind::kCopyFile, commands::CmdCopyFile(sourceFile, target));
+    m_actions.back().source = sourceFile;
+    m_actions.back().target = target;
+    return *this;
+}
+
+Plan& Plan::Delete(const std::string& file)
+{
+    AddCmd(ActionKind::kDeleteFile, commands::CmdDelFile(file));
+    m_actions.back().target = file;
+    // del ends with 0 also for a file it could not remove.
+    return Leaves(FileAbsent(file));
+}
+
+Plan& Plan::RemoveFolder(const std::string& folder)
+{
+    AddCmd(ActionKind::kRemoveFolder, commands::DeleteDir(folder));
+    m_actions.back().target = folder;
+    // rd reports some failures (a file in use below the folder) only on its console.
+    return Leaves(FileAbsent(folder));
+}
+
+Plan& Plan::CopyTree(const std::string& sourceFolder, const std::string& targetFolder)
+{
+    AddCmd(ActionKind::kCopyTree, commands::XcopyDir(sourceFolder, targetFolder));
+    m_actions.back().source = sourceFolder;
+    m_actions.back().target = targetFolder;
+    return *this;
+}
+
+Plan& Plan::CopyTree(const std::string& sourceFolder, const std::string& targetFolder, const Base::CCmdLine& line)
+{
+    AddCmd(ActionKind::kCopyTree, line);
+    m_actions.back().source = sourceFolder;
+    m_actions.back().target = targetFolder;
+    return *this;
+}
+
+Plan& Plan::Move(const std::string& source, const std::string& target)
+{
+    AddCmd(ActionKind::kMove, commands::CmdMoveDir(source, target));
+    m_actions.back().source = source;
+    m_actions.back().target = target;
+    return *this;
+}
+
+Plan& Plan::Command(const Base::CCmdLine& line)
+{
+    return AddCmd(ActionKind::kCommand, line);
+}
+
+Plan& Plan::RunBatch(const std::string& folder, const std::string& batch)
+{
+    AddCmd(ActionKind::kRunBatch, commands::ExecInDir(folder, batch));
+    m_actions.back().target = folder;
+    m_actions.back().name = batch;
+    return *this;
+}
+
+Plan& Plan::RunBatch(const std::string& folder, const std::string& batch, const std::string& parameter)
+{
+    AddCmd(ActionKind::kRunBatch, commands::BatchWithParam(folder, batch, parameter));
+    m_actions.back().target = folder;
+    m_actions.back().name = batch;
+    return *this;
+}
+
+Plan& Plan::RunBatchArgs(const std::string& folder, const std::string& batch, const std::string& arguments)
+{
+    AddCmd(ActionKind::kRunBatch, commands::BatchWithParams(folder, batch, arguments));
+    m_actions.back().target = folder;
+    m_actions.back().name = batch;
+    return *this;
+}
+
+Plan& Plan::RunProgram(const std::string& program, const std::string& parameters)
+{
+    Action action;
+    action.kind = ActionKind::kRunProgram;
+    action.source = program;
+    action.text = parameters;
+    action.description = "run " + Quote(program) + (parameters.empty() ? "" : " " + parameters);
+    return Add(std::move(action));
+}
+
+namespace {
+Action ServiceAction(ActionKind kind, const std::string& verb, const std::string& service)
+{
+    Action action;
+    action.kind = kind;
+    action.name = service;
+    action.description = verb + " service " + Quote(service);
+    return action;
+}
+} // namespace
+
+Plan& Plan::RemoveService(const std::string& service)
+{
+    return Add(ServiceAction(ActionKind::kRemoveService, "remove", service));
+}
+
+Plan& Plan::RemoveServices(const std::vector<std::string>& services)
+{
+    for (const std::string& service : services)
+        RemoveService(service);
+    return *this;
+}
+
+Plan& Plan::StopService(const std::string& service)
+{
+    return Add(ServiceAction(ActionKind::kStopService, "stop", service));
+}
+
+Plan& Plan::RunService(const std::string& service)
+{
+    return Add(ServiceAction(ActionKind::kStartService, "start", service));
+}
+
+Plan& Plan::SetStartType(const std::string& service, bool automatic)
+{
+    Action action = ServiceAction(ActionKind::kSetStartType, "set start type of", service);
+    action.flag = automatic;
+    action.description += automatic ? " to automatic" : " to on demand";
+    return Add(std::move(action));
+}
+
+Plan& Plan::EndProcess(const std::string& exeName)
+{
+    Action action;
+    action.kind = ActionKind::kEndProcess;
+    action.name = exeName;
+    action.description = "end process " + Quote(exeName);
+    Add(std::move(action));
+    return Leaves(ProcessGone(exeName));
+}
+
+Plan& Plan::EndProcesses(const std::vector<std::string>& exeNames)
+{
+    for (const std::string& exeName : exeNames)
+        EndProcess(exeName);
+    return *this;
+}
+
+Plan& Plan::SetXmlValue(const std::string& file, const std::string& elementPath, const std::string& value)
+{
+    Action action;
+    action.kind = ActionKind::kSetXmlValue;
+    action.target = file;
+    action.name = elementPath;
+    action.text = value;
+    action.description = "set " + elementPath + " in " + Quote(file) + " to " + Quote(value);
+    return Add(std::move(action));
+}
+
+Plan& Plan::SetRegistryValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                             const std::string& data)
+{
+    Action action;
+    action.kind = ActionKind::kSetRegistryValue;
+    action.root = root;
+    action.target = key;
+    action.name = valueName;
+    action.text = data;
+    action.description =
+        std::string("set registry value ") + RootName(root) + "\\" + key + "\\" + valueName + " to " + Quote(data);
+    return Add(std::move(action));
+}
+
+Plan& Plan::DeleteRegistryValue(RegistryRoot root, const std::string& key, const std::string& valueName)
+{
+    Action action;
+    action.kind = ActionKind::kDeleteRegistryValue;
+    action.root = root;
+    action.target = key;
+    action.name = valueName;
+    action.description = std::string("delete registry value ") + RootName(root) + "\\" + key + "\\" + valueName;
+    return Add(std::move(action));
+}
+
+Plan& Plan::Unpack(const std::string& archive, const std::string& folder)
+{
+    Action action;
+    action.kind = ActionKind::kUnpack;
+    action.source = archive;
+    action.target = folder;
+    action.description = "unpack " + Quote(archive) + " into " + Quote(folder);
+    return Add(std::move(action));
+}
+
+Plan& Plan::TellUser(const CString& message)
+{
+    Action action;
+    action.kind = ActionKind::kTellUser;
+    action.message = message;
+    action.description = "tell the user " + Quote(Narrow(message));
+    return Add(std::move(action));
+}
+
+Plan& Plan::Custom(const std::string& description, std::function<bool()> run)
+{
+    Action action;
+    action.kind = ActionKind::kCustom;
+    action.description = description;
+    action.run = std::move(run);
+    return Add(std::move(action));
+}
+
+Plan& Plan::BestEffort()
+{
+    if (!m_actions.empty())
+        m_actions.back().vital = false;
+    return *this;
+}
+
+Plan& Plan::Leaves(const Postcondition& condition)
+{
+    if (!m_actions.empty())
+        m_actions.back().leaves = condition;
+    return *this;
+}
+
+Plan& Plan::Within(unsigned long timeoutMs)
+{
+    // "No limit" is not taken: every wait of a run ends.
+    if (!m_actions.empty())
+        m_actions.back().timeoutMs = timeoutMs == 0xFFFFFFFFul ? kChildTimeoutMs : timeoutMs;
+    return *this;
+}
+
+std::vector<std::string> Plan::Descriptions() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(m_actions.size());
+    for (const Action& action : m_actions)
+        lines.push_back(action.description);
+    return lines;
+}
+
+} // namespace SetUp

@@ -1,0 +1,74 @@
+// The executor loop and the judgement of an action's outcome; no operating system here.
+#include "PlanExecutor.h"
+
+#include "base/Log.h"
+
+namespace SetUp {
+
+namespace {
+
+// Judges one action; detail says why it failed.
+bool Judge(const Action& action, IActionRunner& runner, std::string& detail)
+{
+    if (action.UsesCmd() && !action.line.IsValid()) {
+        detail = "refused: the value '" + action.line.Refused() +
+                 "' cannot be passed to the command interpreter safely; nothing ran";
+        return false;
+    }
+    const ActionReport report = runner.Perform(action);
+    detail = report.detail;
+    if (action.leaves.kind != Postcondition::kNone) {
+        if (runner.Holds(action.leaves))
+            return true;
+        detail += (detail.empty() ? "" : "; ") + action.leaves.Describe() + " does not hold";
+        return false;
+    }
+    if (action.WithoutResultContract())
+        return report.completed;
+    return report.succeeded;
+}
+
+} // namespace
+
+const char* OutcomeName(ActionResult::Outcome outcome)
+{
+    switch (outcome) {
+    case ActionResult::kDone: return "done";
+    case ActionResult::kFailed: return "FAILED";
+    case ActionResult::kPassed: return "failed, passed (best effort)";
+    case ActionResult::kNotRun: return "not run";
+    }
+    return "";
+}
+
+StepResult ExecutePlan(const std::string& step, const Plan& plan, IActionRunner& runner, const CancelQuery& cancelled)
+{
+    StepResult result;
+    const std::vector<Action>& actions = plan.Actions();
+    const int count = static_cast<int>(actions.size());
+    result.actions.reserve(actions.size());
+    for (const Action& action : actions)
+        result.actions.push_back({action.description, ActionResult::kNotRun, ""});
+
+    for (int i = 0; i < count; ++i) {
+        const Action& action = actions[i];
+        ActionResult& outcome = result.actions[i];
+        if (i > 0 && cancelled && cancelled()) {
+            result.status = StepResult::kCancelled;
+            LOG("%s [%d/%d] cancelled before: %s", step.c_str(), i + 1, count, action.description.c_str());
+            break;
+        }
+        LOG("%s [%d/%d] start: %s", step.c_str(), i + 1, count, action.description.c_str());
+        const bool ok = Judge(action, runner, outcome.detail);
+        outcome.outcome = ok ? ActionResult::kDone : action.vital ? ActionResult::kFailed : ActionResult::kPassed;
+        LOG("%s [%d/%d] %s: %s%s%s", step.c_str(), i + 1, count, OutcomeName(outcome.outcome),
+            action.description.c_str(), outcome.detail.empty() ? "" : " -- ", outcome.detail.c_str());
+        if (outcome.outcome == ActionResult::kFailed) {
+            result.status = StepResult::kFailed;
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace SetUp

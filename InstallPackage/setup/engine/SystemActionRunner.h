@@ -1,0 +1,22 @@
+#pragma once
+// The action runner of the program: every action kind of Plan.h done on this computer. cmd lines run
+// hidden through Base::RunHiddenCmd (a child that outlives its time-out is ended with everything it
+// started); services through Base::CServerManager; processes through the engine's process look-up;
+// XML files through tinyxml2; archives through the 7-Zip program of the resources; messages through
+// the run's answerer (UserPrompt.h).
+#include "PlanExecutor.h"
+
+namespace SetUp {
+
+class CSystemActionRunner : public IActionRunner {
+public:
+    ActionReport Perform(const Action& action) override;
+    bool Holds(const Postcondition& condition) override;
+};
+
+// The runner the engine's plans use: the system runner unless a test installed another. Install it
+// before any worker starts.
+IActionRunner& ActionRunner();
+void SetActionRunner(IActionRunner* runner); // nullptr: back to the system runner
+
+} // namespace SetUp

@@ -1,0 +1,210 @@
+// The system action runner under Wine: every kind of action once for real, in one step's plan each,
+// through the plan executor.
+//
+//   engine_runner_tests <7z archive> <sleeper program>
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/PlanExecutor.h"
+#include "engine/SystemActionRunner.h"
+#include "engine/UserPrompt.h"
+
+using namespace enginetest;
+using namespace SetUp;
+
+namespace {
+
+std::string g_archive; // a 7z archive holding a "translations" folder
+std::string g_sleeper; // a program that sleeps for a minute
+
+const std::string kRoot = "C:\\runner test";
+
+class Environment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        RemoveTree(kRoot);
+        MakeFolders(kRoot + "\\temp");
+        SetEnvironmentVariableW(L"TMP", Base::StringToWString(kRoot + "\\temp").c_str());
+        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kRoot + "\\temp").c_str());
+        StartLog(kRoot + "\\log");
+    }
+};
+
+StepResult Execute(const Plan& plan, const CancelQuery& cancelled = CancelQuery())
+{
+    return ExecutePlan("runner test", plan, ActionRunner(), cancelled);
+}
+
+TEST(SystemRunner, FilesAndFoldersThroughCmd)
+{
+    const std::string base = kRoot + "\\files";
+    WriteFile(base + "\\source tree\\sub\\a.txt", "a");
+    WriteFile(base + "\\file one.txt", "1");
+    WriteFile(base + "\\old.log", "x");
+    const StepResult result = Execute(Plan()
+                                          .Copy(base + "\\file one.txt", base + "\\copied.txt")
+                                          .CopyTree(base + "\\source tree", base + "\\tree copy")
+                                          .Move(base + "\\tree copy", base + "\\moved tree")
+                                          .Delete(base + "\\*.log")
+                                          .RemoveFolder(base + "\\source tree"));
+    EXPECT_TRUE(result.Ok());
+    // Everything is done when the plan returns: nothing was left running.
+    EXPECT_EQ(ReadFile(base + "\\copied.txt"), "1");
+    EXPECT_EQ(ReadFile(base + "\\moved tree\\sub\\a.txt"), "a");
+    EXPECT_FALSE(Exists(base + "\\tree copy"));
+    EXPECT_FALSE(Exists(base + "\\old.log"));
+    EXPECT_FALSE(Exists(base + "\\source tree"));
+
+    // A copy whose target cannot be written: xcopy fails or leaves files out, and either is seen.
+    WriteFile(base + "\\blocked", "a file where the folder should be");
+    const StepResult blocked = Execute(Plan().CopyTree(base + "\\moved tree", base + "\\blocked"));
+    EXPECT_EQ(blocked.status, StepResult::kFailed);
+}
+
+TEST(SystemRunner, BatchInItsFolderWithParameterAndTimeOut)
+{
+    const std::string tools = kRoot + "\\batch folder";
+    WriteFile(tools + "\\arg.bat", "@echo off\r\necho %~1> arg.txt\r\nexit /b 3\r\n");
+    WriteFile(tools + "\\forever.bat", "@echo off\r\n:again\r\ngoto again\r\n");
+    // Exit code 3 means nothing for a batch file: it ran to its end and left its file.
+    EXPECT_TRUE(Execute(Plan().RunBatch(tools, "arg.bat", "two words").Leaves(FilePresent(tools + "\\arg.txt"))).Ok());
+    EXPECT_EQ(ReadFile(tools + "\\arg.txt"), "two words\r\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    const StepResult hung = Execute(Plan().RunBatch(tools, "forever.bat").Within(2000));
+    EXPECT_EQ(hung.status, StepResult::kFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(SystemRunner, ServicesFromRegistrationToRemoval)
+{
+    const std::string service = "ExecutorTestService";
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    // A program of the system that runs as a service of its own process.
+    const std::string program = Base::WStringToString(system) + "\\spoolsv.exe";
+    Base::CCmdLine create;
+    create.Text("/c sc create ").Word(service).Text(" binPath= ").Quoted(program);
+    const StepResult result = Execute(Plan()
+                                          .Command(create)
+                                          .Leaves(ServiceRegistered(service))
+                                          .SetStartType(service, false)
+                                          .RunService(service)
+                                          .StopService(service)
+                                          .RunService(service)
+                                          .RemoveService(service)
+                                          .Leaves(ServiceAbsent(service)));
+    EXPECT_TRUE(result.Ok());
+    // Removing it again fails: a vital removal stops the step, a best-effort one does not.
+    EXPECT_EQ(Execute(Plan().RemoveService(service).StopService(service)).status, StepResult::kFailed);
+    const StepResult passed = Execute(Plan().RemoveService(service).BestEffort().Custom("after", [] { return true; }));
+    EXPECT_TRUE(passed.Ok());
+    EXPECT_EQ(passed.actions[0].outcome, ActionResult::kPassed);
+    EXPECT_EQ(passed.actions[1].outcome, ActionResult::kDone);
+}
+
+TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
+{
+    // A program started directly and waited for; then one that is ended by name.
+    const std::string base = kRoot + "\\misc";
+    MakeFolders(base);
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_TRUE(Execute(Plan().RunProgram(Base::WStringToString(system) + "\\cmd.exe",
+                                          "/c echo direct> \"" + base + "\\direct.txt\""))
+                    .Ok());
+    EXPECT_EQ(ReadFile(base + "\\direct.txt"), "direct\r\n");
+
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION sleeper = {};
+    std::wstring line = L"\"" + Base::StringToWString(g_sleeper) + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &sleeper));
+    const std::string sleeperName = g_sleeper.substr(g_sleeper.rfind('\\') + 1);
+    EXPECT_TRUE(Execute(Plan().EndProcess(sleeperName)).Ok());
+    EXPECT_EQ(WaitForSingleObject(sleeper.hProcess, 5000), WAIT_OBJECT_0);
+    CloseHandle(sleeper.hProcess);
+    CloseHandle(sleeper.hThread);
+
+    // Registry: set, then delete twice (an absent value is what a deletion wants).
+    const std::string key = "Software\\ExecutorTest";
+    EXPECT_TRUE(Execute(Plan().SetRegistryValue(RegistryRoot::kCurrentUser, key, "Path", "C:\\x y")).Ok());
+    wchar_t data[64] = {};
+    DWORD size = sizeof(data);
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\ExecutorTest", L"Path", RRF_RT_REG_SZ, nullptr, data, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(data), L"C:\\x y");
+    EXPECT_TRUE(Execute(Plan()
+                            .DeleteRegistryValue(RegistryRoot::kCurrentUser, key, "Path")
+                            .DeleteRegistryValue(RegistryRoot::kCurrentUser, key, "Path"))
+                    .Ok());
+    size = sizeof(data);
+    EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, L"Software\\ExecutorTest", L"Path", RRF_RT_REG_SZ, nullptr, data, &size),
+              ERROR_SUCCESS);
+
+    // XML: an element's text and an attribute; a path that is not there fails.
+    const std::string xml = base + "\\config.xml";
+    WriteFile(xml, "<Config><Web><Port>80</Port></Web></Config>");
+    EXPECT_TRUE(
+        Execute(Plan().SetXmlValue(xml, "Config/Web/Port", "8080").SetXmlValue(xml, "Config/Web@scheme", "https"))
+            .Ok());
+    const std::string text = ReadFile(xml);
+    EXPECT_NE(text.find("<Port>8080</Port>"), std::string::npos) << text;
+    EXPECT_NE(text.find("scheme=\"https\""), std::string::npos) << text;
+    EXPECT_EQ(Execute(Plan().SetXmlValue(xml, "Config/Db/Port", "1")).status, StepResult::kFailed);
+
+    // 7-Zip: the archive unpacks; one that does not exist fails.
+    EXPECT_TRUE(Execute(Plan().Unpack(g_archive, base + "\\unpacked")).Ok());
+    EXPECT_TRUE(Exists(base + "\\unpacked\\translations"));
+    EXPECT_EQ(Execute(Plan().Unpack(base + "\\none.7z", base + "\\none")).status, StepResult::kFailed);
+
+    // The user hears of it through the run's answerer.
+    struct Prompt : IUserPrompt {
+        void Tell(const CString& message) override { told = message; }
+        bool Confirm(const CString&) override { return true; }
+        CString told;
+    } prompt;
+    SetUserPrompt(&prompt);
+    EXPECT_TRUE(Execute(Plan().TellUser(L"Port 3306 is in use")).Ok());
+    SetUserPrompt(nullptr);
+    EXPECT_EQ(prompt.told, CString(L"Port 3306 is in use"));
+}
+
+TEST(SystemRunner, FailedVitalActionStopsAndCancelEndsBetweenActions)
+{
+    const std::string base = kRoot + "\\stops";
+    WriteFile(base + "\\a.txt", "a");
+    const StepResult failed =
+        Execute(Plan().Copy(base + "\\missing.txt", base + "\\b.txt").Copy(base + "\\a.txt", base + "\\c.txt"));
+    EXPECT_EQ(failed.status, StepResult::kFailed);
+    EXPECT_EQ(failed.actions[1].outcome, ActionResult::kNotRun);
+    EXPECT_FALSE(Exists(base + "\\c.txt"));
+
+    bool cancel = false;
+    const StepResult cancelled = Execute(Plan()
+                                             .Copy(base + "\\a.txt", base + "\\d.txt")
+                                             .Custom("the user cancels", [&] { return cancel = true; })
+                                             .Copy(base + "\\a.txt", base + "\\e.txt"),
+                                         [&] { return cancel; });
+    EXPECT_EQ(cancelled.status, StepResult::kCancelled);
+    EXPECT_TRUE(Exists(base + "\\d.txt"));
+    EXPECT_FALSE(Exists(base + "\\e.txt"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc < 3) {
+        fprintf(stderr, "usage: engine_runner_tests <7z archive> <sleeper program> [gtest options]\n");
+        return 2;
+    }
+    g_archive = argv[1];
+    g_sleeper = argv[2];
+    testing::AddGlobalTestEnvironment(new Environment);
+    return RUN_ALL_TESTS();
+}
