@@ -81,6 +81,13 @@ bool IsSamePath(const std::string& a, const std::string& b);
 // Program Files, the profiles, ...) or a folder that holds one of them.
 bool IsProtectedFolder(const std::string& path, const std::vector<std::string>& systemFolders);
 
+#ifdef _WIN32
+// This computer's system and user folders for IsProtectedFolder: the Windows and system folders,
+// Program Files, the profiles' root, the current and public profiles and their well-known folders,
+// the temporary folder.
+std::vector<std::string> ProtectedSystemFolders();
+#endif
+
 // --- readers of installed configuration files ------------------------------------------------------
 // They only read: a missing or damaged file gives "" and stays exactly as it was.
 

@@ -3,8 +3,8 @@
 // of single shortcuts. The decisions are InstallFolders'; here the registry, the services and the
 // files are asked, and no folder that holds the system or the users' data is ever deleted.
 #include <windows.h>
-#include <shlobj.h>
 
+#include <chrono>
 #include <thread>
 
 #include "InstallFolders.h"
@@ -24,52 +24,10 @@ namespace SetUp {
 
 namespace {
 
-// The folders of the system and of the users that no removal may take, nor any folder above them.
-std::vector<std::string> SystemFolders()
-{
-    static const int kFolders[] = {
-        CSIDL_WINDOWS,
-        CSIDL_SYSTEM,
-        CSIDL_SYSTEMX86,
-        CSIDL_PROGRAM_FILES,
-        CSIDL_PROGRAM_FILESX86,
-        CSIDL_PROGRAM_FILES_COMMON,
-        CSIDL_PROGRAM_FILES_COMMONX86,
-        CSIDL_PROFILE,
-        CSIDL_COMMON_APPDATA,
-        CSIDL_APPDATA,
-        CSIDL_LOCAL_APPDATA,
-        CSIDL_DESKTOPDIRECTORY,
-        CSIDL_COMMON_DESKTOPDIRECTORY,
-        CSIDL_PERSONAL,
-        CSIDL_COMMON_DOCUMENTS,
-        CSIDL_PROGRAMS,
-        CSIDL_COMMON_PROGRAMS,
-        CSIDL_STARTMENU,
-        CSIDL_COMMON_STARTMENU,
-        CSIDL_FONTS,
-    };
-    std::vector<std::string> folders;
-    for (int id : kFolders) {
-        wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0])
-            folders.push_back(Base::WStringToString(path));
-    }
-    // The profiles' root and the public profile, which no folder id above names.
-    wchar_t profile[MAX_PATH] = {};
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile)) && profile[0])
-        folders.push_back(ParentFolder(Base::WStringToString(profile)));
-    folders.push_back(Base::CFileUtils::GetPublicDir());
-    wchar_t temp[MAX_PATH + 1] = {};
-    if (GetTempPathW(MAX_PATH + 1, temp) > 0)
-        folders.push_back(Base::WStringToString(temp));
-    return folders;
-}
-
 // Deletes a folder unless it is one that must never be deleted; false when refused or failed.
 bool DeleteFolderIfSafe(const std::string& folder, bool toRecycleBin)
 {
-    if (IsProtectedFolder(folder, SystemFolders())) {
+    if (IsProtectedFolder(folder, ProtectedSystemFolders())) {
         LOG("refuse to delete folder [%s]", folder.c_str());
         return false;
     }
@@ -197,7 +155,7 @@ void CProcessMgr::delInstallPath()
     const std::string root = GetInstallPath();
     const CString folder = GetInstallDir(CString(Base::StringToWString(root)));
     const std::string narrowFolder = Base::CStringToString(folder);
-    if (IsProtectedFolder(narrowFolder, SystemFolders())) {
+    if (IsProtectedFolder(narrowFolder, ProtectedSystemFolders())) {
         LOG("refuse to delete folder [%s]", narrowFolder.c_str());
         return;
     }
