@@ -41,6 +41,35 @@ void Register(const std::string& root)
     ASSERT_EQ(SetUp::CProcessMgr::GetInstance()->GetInstallPath(), root);
 }
 
+// Before the folder goes: the install type and the data folder of the registered platform.
+TEST(InstalledPlatform, InstallTypeIsReadWithoutWritingBack)
+{
+    if (Mode() != "product")
+        GTEST_SKIP() << "the product folder only";
+    const std::string root = kWork + "\\Brand";
+    Register(root);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string config = root + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml";
+    const struct {
+        const char* content;
+        int type;
+    } cases[] = {
+        {"<Config><InstallType>2</InstallType></Config>", SetUp::kInstallTypeMirrorHotSpare},
+        {"<Config><InstallType>1</InstallType></Config>", SetUp::kInstallTypeSharedStorageHotSpare},
+        {"<Config><InstallType> 2</InstallType></Config>", SetUp::kInstallTypeNormal},
+        {"<Config><InstallType>2</InstallType>", SetUp::kInstallTypeNormal}, // damaged: kept as it is
+    };
+    for (const auto& c : cases) {
+        WriteFile(config, c.content);
+        EXPECT_EQ(engine->GetInstallType(), c.type) << c.content;
+        EXPECT_EQ(ReadFile(config), c.content);
+    }
+    // No platform service here: a fresh installation's data folder, found without any file.
+    EXPECT_EQ(engine->GetDataPath(), root + "\\VRX Servers\\PGData");
+    engine->SetDataPath("E:\\Data");
+    EXPECT_EQ(engine->GetDataPath(), "E:\\Data");
+}
+
 TEST(InstallFolderRemoval, TakesTheRegisteredFolderOrRefusesASystemOne)
 {
     const std::string mode = Mode();
