@@ -51,7 +51,7 @@ mkdir -p "$run/log-wine"
 echo
 echo "=== langpack_bench, Windows (wine64)"
 deps=${INSTALLPACKAGE_DEPS:-$HOME/.cache/installpackage-deps}
-"$WINE" build/win64/bench/langpack_bench.exe "$(winpath "$deps/curl/curl.exe")" || status=1
+"$WINE" build/win64/bench/langpack_bench.exe "$(winpath "$deps/curl/curl.exe")" "$rounds" || status=1
 
 [ $status = 0 ] || echo "=== a benchmark FAILED" >&2
 exit $status

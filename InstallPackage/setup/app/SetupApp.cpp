@@ -24,6 +24,7 @@
 #include "controls/TipDlg.h"
 #include "app/BoxPrompt.h"
 #include "engine/UserPrompt.h"
+#include "pages/PageRun.h"
 #include "pages/PageText.h"
 #if __has_include("pages/StartDlg.h")
 #include "pages/StartDlg.h"
@@ -355,7 +356,7 @@ void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
         page.SetStartMode(startMode);
     if (passUpgrade)
         page.SetUpgradeConfig(m_upgrade);
-    page.DoModal();
+    RunPage(page, "start page");
     // The pages end the process themselves; a page that returns ended without finishing.
     LOG("the start page returned");
 #else

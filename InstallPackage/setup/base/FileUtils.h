@@ -83,7 +83,7 @@ public:
     static bool WaitForBatchWithParam(const std::string& folder, const std::string& batch,
                                       const std::string& parameter);
     static bool CmdMoveDir(const std::string& source, const std::string& target);
-    // Not waited for: true when the copy was started.
+    // Waited for (bounded) and checked: true when the file is in the target folder.
     static bool CopyFileToDir(const std::string& source, const std::string& targetDir);
     static bool RunCheckInfoBat();
 

@@ -75,6 +75,8 @@ bool CFileUtils::CmdMoveDir(const std::string& source, const std::string& target
 
 bool CFileUtils::CopyFileToDir(const std::string& source, const std::string& targetDir)
 {
+    // One file copied on a slow or network disk: generous, and still ends a copy that hangs.
+    constexpr unsigned long kCopyTimeoutMs = 10 * 60 * 1000;
     CCmdLine line;
     line.Text("/c copy /y ").Quoted(source).Text(" ").Quoted(targetDir);
     if (!line.IsValid()) {
@@ -83,11 +85,18 @@ bool CFileUtils::CopyFileToDir(const std::string& source, const std::string& tar
     }
     if (!IsFileExist(targetDir))
         CreateMultiDir(targetDir);
-    // Started and left to run: the caller does not wait for the copy.
-    const ChildResult result = RunHiddenCmd(line.Str(), 0, false);
-    if (!result.started)
-        LOG("cannot start the command interpreter: %lu", result.error);
-    return result.started;
+    LOG("%s", line.Str().c_str());
+    // Waited for and checked: a later step reads the copy, and a copy that never arrived must not
+    // pass for done.
+    if (!LogChildOutcome(RunHiddenCmd(line.Str(), kCopyTimeoutMs, true), kCopyTimeoutMs))
+        return false;
+    const size_t slash = source.find_last_of("\\/");
+    const std::string copied = targetDir + "\\" + (slash == std::string::npos ? source : source.substr(slash + 1));
+    if (!IsFileExist(copied)) {
+        LOG("copy of '%s' into '%s' left no '%s'", source.c_str(), targetDir.c_str(), copied.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CFileUtils::RunCheckInfoBat()

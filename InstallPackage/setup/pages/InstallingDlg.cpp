@@ -7,6 +7,7 @@
 #include "ExitCodes.h"
 #include "InstallFinishDlg.h"
 #include "PagePaint.h"
+#include "PageRun.h"
 #include "PageSkin.h"
 #include "PageText.h"
 #include "base/Log.h"
@@ -428,7 +429,7 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
     EndDialog(IDCANCEL);
     ShowWindow(GetSafeHwnd(), SW_HIDE);
     CInstallFinishDlg finish(nullptr);
-    finish.DoModal();
+    RunPage(finish, "finish page");
     return 0;
 }
 

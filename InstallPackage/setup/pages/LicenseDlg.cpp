@@ -165,6 +165,15 @@ void CLicenseDlg::OnBnClickedClose()
         OnCancel();
 }
 
+int LicencePrintDocuments(int dialogCopies, int deviceModeCopies)
+{
+    // The printer's device context is made from the device mode: when that carries the copies, the
+    // printer makes them from one document, and a document per copy would print copies x copies.
+    if (deviceModeCopies > 1)
+        return 1;
+    return dialogCopies > 1 ? dialogCopies : 1;
+}
+
 void CLicenseDlg::OnBnClickedPrint()
 {
     PRINTDLGW print{};
@@ -182,18 +191,17 @@ void CLicenseDlg::OnBnClickedPrint()
             GlobalFree(print.hDevNames);
         return;
     }
-    // Copies come through the device mode when the driver handles them; the dialog's count
-    // otherwise.
-    int copies = print.nCopies > 0 ? print.nCopies : 1;
+    int deviceModeCopies = 0;
     if (print.hDevMode) {
         if (auto* mode = static_cast<DEVMODEW*>(GlobalLock(print.hDevMode))) {
-            if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 0 && copies == 1)
-                copies = mode->dmCopies;
+            if (mode->dmFields & DM_COPIES)
+                deviceModeCopies = mode->dmCopies;
             GlobalUnlock(print.hDevMode);
         }
     }
+    const int documents = LicencePrintDocuments(print.nCopies, deviceModeCopies);
     SetViewAppearance(RGB(0xFF, 0xFF, 0xFF), RGB(0, 0, 0));
-    for (int copy = 0; copy < copies; ++copy) {
+    for (int copy = 0; copy < documents; ++copy) {
         if (!PrintCopy(print.hDC))
             LOG("print job %d did not start", copy + 1);
     }

@@ -11,6 +11,12 @@
 #include "controls/MyButton.h"
 #include "controls/PageFrame.h"
 
+// How many documents the licence is printed as, for the print dialog's copy count and the copies its
+// device mode carries (0 when it names none). The printer's device context comes from that device
+// mode, so copies it carries are made by the printer from one document; otherwise one document is
+// printed per copy the dialog counted. Always at least one.
+int LicencePrintDocuments(int dialogCopies, int deviceModeCopies);
+
 class CLicenseDlg : public CPageWindow {
 public:
     explicit CLicenseDlg(int acceptState, HWND parent = nullptr);

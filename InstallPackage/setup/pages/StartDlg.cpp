@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include "PagePaint.h"
+#include "PageRun.h"
 #include "PageSkin.h"
 #include "PageText.h"
 #include "base/FileUtils.h"
@@ -449,7 +450,7 @@ void CStartDlg::OnBnClickedLicense()
 {
     m_licenseNotShown = false;
     CLicenseDlg license(m_chkAccept.GetCheckState(), nullptr);
-    const bool accepted = license.DoModal() == IDOK;
+    const bool accepted = RunPage(license, "licence page") == IDOK;
     m_chkAccept.SetCheckState(accepted ? 1 : 0, TRUE);
     EnableNext(accepted);
 }

@@ -51,7 +51,9 @@ struct ThreadWindows {
 BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM param)
 {
     auto* windows = reinterpret_cast<ThreadWindows*>(param);
-    if (window != windows->except && IsWindowVisible(window) && IsWindowEnabled(window))
+    // The dialog's own popups (its tooltips) belong to it and stay as they are.
+    const bool dialogs = window == windows->except || GetWindow(window, GW_OWNER) == windows->except;
+    if (!dialogs && IsWindowVisible(window) && IsWindowEnabled(window))
         windows->found.push_back(window);
     return TRUE;
 }

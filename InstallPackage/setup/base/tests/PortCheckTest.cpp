@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,7 +114,12 @@ unsigned short Listen(SOCKET& s, int family, int type, const char* address)
 TEST_F(PortCheck, PortsHeldByAnotherProcessAreUsedWithTheirOwner)
 {
     for (const char* mode : {"hold-tcp", "hold-udp"}) {
-        PortHolder holder(mode);
+        // The holder is a second program binding a free port; on a loaded machine its start can
+        // fail, which says nothing of the check under test, so it gets a second and third chance.
+        std::unique_ptr<PortHolder> started;
+        for (int attempt = 0; attempt < 3 && (!started || started->port() == 0); ++attempt)
+            started = std::make_unique<PortHolder>(mode);
+        const PortHolder& holder = *started;
         ASSERT_NE(holder.port(), 0) << mode;
         const int type = std::string(mode) == "hold-tcp" ? CPortCheck::kTcp : CPortCheck::kUdp;
         EXPECT_TRUE(CPortCheck::GetInstance()->CheckPort(holder.port(), type)) << mode;

@@ -155,19 +155,11 @@ TEST(ProcessRunner, MoveAndCopy)
     EXPECT_FALSE(CFileUtils::IsFileExist(source));
     EXPECT_TRUE(LogHas("move /Y \"" + source + "\" \"" + root / "moved here" + "\""));
 
-    // The copy is not waited for: the folder is there at once, the file when the copy is done.
+    // The copy is done when the helper returns, and a copy that cannot happen is reported.
     const std::string target = root / "new\\target folder";
     EXPECT_TRUE(CFileUtils::CopyFileToDir(root / "moved here\\a.txt", target));
-    ASSERT_TRUE(CFileUtils::IsFileExist(target));
-    HANDLE change = FindFirstChangeNotificationW(Base::StringToWString(target).c_str(), FALSE,
-                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE);
-    ASSERT_NE(change, INVALID_HANDLE_VALUE);
-    for (int i = 0; i < 10 && ReadAll(target + "\\a.txt") != "a"; ++i) {
-        WaitForSingleObject(change, 2000);
-        FindNextChangeNotification(change);
-    }
-    FindCloseChangeNotification(change);
     EXPECT_EQ(ReadAll(target + "\\a.txt"), "a");
+    EXPECT_FALSE(CFileUtils::CopyFileToDir(root / "moved here\\missing.txt", target));
 }
 
 TEST(ProcessRunner, WaitForExecStartsTheProgramDirectly)

@@ -266,7 +266,8 @@ TEST_F(QuestionBoxTest, LayoutAndResults)
             EXPECT_TRUE(SameRect(UiDriver::ControlRect(box, IDC_BOX_CLOSE), Rc(368, 8, 24, 24)));
             EXPECT_EQ(UiDriver::Text(box, IDOK), L"Yes");
             EXPECT_EQ(UiDriver::Text(box, IDCANCEL), L"No");
-            // Primary red, secondary dark grey.
+            // Primary red, secondary dark grey (read once the box's thread has painted them).
+            PaintNow(box);
             EXPECT_EQ(UiDriver::ClientPixel(box, 180, 156), RGB(0xF5, 0x25, 0x2C));
             EXPECT_EQ(UiDriver::ClientPixel(box, 288, 156), RGB(0x29, 0x29, 0x29));
             // Neither Esc nor Enter answers for the user.

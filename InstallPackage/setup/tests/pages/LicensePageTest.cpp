@@ -144,3 +144,21 @@ TEST_F(LicensePage, PrintDialogLeftWithoutPrintingKeepsTheDarkView)
     EXPECT_EQ(RGB(0x21, 0x21, 0x21), ViewBackground(license.hwnd));
     EXPECT_EQ(std::future_status::timeout, license.run.wait_for(std::chrono::seconds(0)));
 }
+
+TEST(LicencePrinting, CopiesAreMadeOnceByThePrinterOrOncePerDocument)
+{
+    struct Case {
+        const char* what;
+        int dialogCopies, deviceModeCopies;
+        int documents;
+    } cases[] = {
+        {"one copy", 1, 1, 1},
+        {"three copies made by the printer from one document", 1, 3, 1},
+        {"three copies the printer cannot make: three documents", 3, 0, 3},
+        {"three copies counted by the dialog, device mode at one", 3, 1, 3},
+        {"both carry the count: still made once by the printer", 3, 3, 1},
+        {"nothing counted at all", 0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LicencePrintDocuments(c.dialogCopies, c.deviceModeCopies), c.documents) << c.what;
+}

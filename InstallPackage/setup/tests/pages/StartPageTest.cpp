@@ -2,6 +2,7 @@
 // acceptance, the close button's confirmation and the hand-over of "Install Now".
 #include <memory>
 
+#include "ExitCodes.h"
 #include "PagesTest.h"
 #include "pages/StartDlg.h"
 #include "config/ConfigXmlHandler.h"
@@ -151,11 +152,30 @@ TEST_F(StartPage, ConfirmedCloseEndsTheProgramWithExitCodeZero)
     HWND box = UiDriver::WaitForWindow(query, kTimeoutMs);
     ASSERT_TRUE(box);
     UiDriver::Settle(box);
+    // While the question is open, nothing on the page (Install Now above all) can be clicked.
+    EXPECT_FALSE(IsWindowEnabled(page));
     ASSERT_TRUE(UiDriver::Click(box, IDOK));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
     EXPECT_EQ(0u, code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+TEST_F(StartPage, PageThatCannotOpenEndsTheRunWithAFailureCode)
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --open-missing-page";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(static_cast<DWORD>(SetUp::kExitInstallFailure), code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
