@@ -15,6 +15,7 @@ namespace SetUp {
 
 class CRegeditInfo;
 class CComponentImp;
+class CMenuAndDesk;
 
 using FnProgress = std::function<void(int)>;
 using FnStatusText = std::function<void(const std::wstring&)>;
@@ -76,6 +77,32 @@ public:
     std::vector<int> GetInstalledComponents();
     CString GetInstallDir(const CString& installRoot);
 
+    // --- parts and components -------------------------------------------------------------------
+    // The components of the parts, in install order, each once. May set the platform-present flag.
+    std::vector<int> GetComponentsOfParts(const std::vector<int>& parts);
+    // The parts of the components, each once, ascending.
+    std::vector<int> GetPartsOfComponents(const std::vector<int>& components);
+    std::vector<int> GetInstalledParts();
+
+    // --- install folders, data and install type ------------------------------------------------
+    // The database data folder, found on first use and then kept.
+    std::string GetDataPath();
+    void SetDataPath(std::string path);
+    void SetKeepDbData(bool keep) { m_bKeepDbData = keep; }
+    // Removes the database data (or parks them beside the install root when they are to be kept)
+    // and a shared-storage hot spare's share folder.
+    void delDBPath();
+    // Removes the product's install folder, and the install root when it is left empty.
+    void delInstallPath();
+    int GetInstallType();
+    int GetInstallTypeOfOldVersion();
+    // The text of root / name / Path of the file; "" for an empty name or anything missing.
+    std::string ReadXmlPath(const std::string& xmlFile, const std::string& name);
+    // Fills each output that is not null from the agent's details ("" when missing).
+    void ReadAgentNodeType(std::string* adsNodeType, std::string* serverType);
+    void DelStartMenuShortcut(std::wstring name, bool unused, std::string folderName);
+    void DelDesktopShortcut(std::wstring name);
+
     // --- processes --------------------------------------------------------------------------------
     bool IsProcessRunning(const std::string& exeName);
     // Ends every process of that name.
@@ -98,6 +125,11 @@ private:
     FnNotify m_fpDbInitFailed;
     FnNotify m_fpImplicitUpgradeFinished;
     std::string m_strInstallPath;
+    std::string m_strDataPath;
+    bool m_bKeepDbData = false;
+    bool m_bDbDataMoved = false;
+    bool m_bPlatformPresent = false;
+    std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
     std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
     int m_nCurrentStage = 0;
     int m_nTotalStage = 0;

@@ -1,0 +1,269 @@
+#include "InstallFolders.h"
+
+#include <tinyxml2.h>
+
+#include <cctype>
+
+#include "base/Version.h"
+#include "config/Codes.h"
+
+namespace SetUp {
+
+namespace {
+
+// The installed version is older than the given one. A patch of the same or a newer version is
+// not older, although its comparison result shares the "older" bit.
+bool IsOlderThan(const std::string& installed, const char* version)
+{
+    return Base::CompareVersion(installed, version, "") == Base::kVersionOlder;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// The components of a path, lower-cased; separators of any kind and number split them.
+std::vector<std::string> PathComponents(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (IsSeparator(c)) {
+            if (!current.empty())
+                parts.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+    }
+    if (!current.empty())
+        parts.push_back(current);
+    return parts;
+}
+
+bool IsDriveLetterColon(const std::string& part)
+{
+    return part.size() == 2 && std::isalpha(static_cast<unsigned char>(part[0])) && part[1] == ':';
+}
+
+bool IsUncPath(const std::string& path)
+{
+    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
+// "C:\..." or "\\server\share\...".
+bool IsAbsolutePath(const std::string& path)
+{
+    if (IsUncPath(path))
+        return true;
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+           IsSeparator(path[2]);
+}
+
+// The number of leading components that make the root: the drive ("c:") or the server and share.
+size_t RootComponentCount(const std::string& path)
+{
+    return IsUncPath(path) ? 2 : 1;
+}
+
+} // namespace
+
+std::string ServersFolder(const std::string& installRoot)
+{
+    return installRoot + "\\VRX Servers";
+}
+
+DataPathSource ChooseDataPathSource(const std::string& installRoot, const DataPathFacts& facts)
+{
+    const std::string servers = ServersFolder(installRoot);
+    const std::string runtimeStorage = servers + "\\SYS\\META_INFO\\SYS\\runtime_script\\Storage.xml";
+    DataPathSource source;
+    switch (facts.productType) {
+    case kProductFull:
+        if (!facts.sysServiceExists) {
+            // A fresh installation: the data go to their default place.
+            source.path = servers + "\\PGData";
+        } else if (!facts.fullGuidPackage) {
+            source.settingsFile = runtimeStorage;
+        } else if (IsOlderThan(facts.installedVersion, "1.03.000")) {
+            source.path = servers + "\\PostgreSQL\\data";
+        } else if (IsOlderThan(facts.installedVersion, "1.04.000")) {
+            source.settingsFile = servers + "\\VRX\\maintain\\Storage.xml";
+        } else {
+            source.settingsFile = runtimeStorage;
+        }
+        break;
+    case kProductAds: source.settingsFile = servers + "\\ADS\\maintain\\Storage.xml"; break;
+    case kProductVarnetPro:
+    case kProductVarnetLite:
+    case kProductWyfeVarnet: source.settingsFile = runtimeStorage; break;
+    default: break; // the open-API stack and the others: the registry alone
+    }
+    return source;
+}
+
+InstallTypeSource ChooseInstallTypeSource(const std::string& installRoot, const InstallTypeFacts& facts)
+{
+    const std::string servers = ServersFolder(installRoot);
+    InstallTypeSource source;
+    switch (facts.productType) {
+    case kProductFull:
+        source.element = "InstallType";
+        if (!facts.fullGuidPackage) {
+            source.file = servers + "\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml";
+        } else if (IsOlderThan(facts.installedVersion, "1.01.000")) {
+            source.element.clear();
+            source.oldVersionFile = servers + "\\VRX\\maintain\\Setup.xml";
+        } else if (IsOlderThan(facts.installedVersion, "1.03.000")) {
+            source.file = servers + "\\VRX\\maintain\\Config.xml";
+        } else if (IsOlderThan(facts.installedVersion, "2.0.000")) {
+            source.file = servers + "\\SYS\\maintain\\Config.xml";
+        } else {
+            source.file = servers + "\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml";
+        }
+        break;
+    case kProductOpenApi:
+        source.file = servers + "\\OpenAPI\\OpenDataServer\\maintain\\Storage.xml";
+        source.element = "HotSpareInstallType";
+        break;
+    case kProductSac:
+        if (!facts.productPublicDir.empty()) {
+            std::string folder = facts.productPublicDir;
+            while (!folder.empty() && IsSeparator(folder.back()))
+                folder.pop_back();
+            source.file = folder + "\\Config.xml";
+            source.element = "InstallType";
+        }
+        break;
+    case kProductCalderin:
+        source.file = installRoot + "\\Config.xml";
+        source.element = "InstallType";
+        break;
+    default: break;
+    }
+    return source;
+}
+
+int InstallTypeFromText(const std::string& text)
+{
+    if (text == "1")
+        return kInstallTypeSharedStorageHotSpare;
+    if (text == "2")
+        return kInstallTypeMirrorHotSpare;
+    return kInstallTypeNormal;
+}
+
+int InstallTypeFromOldVersionText(const std::string& text)
+{
+    return text == "0" ? kInstallTypeSharedStorageHotSpare : kInstallTypeNormal;
+}
+
+std::string AgentDetailFile(const std::string& installRoot, bool fullGuidPackage, const std::string& installedVersion)
+{
+    const std::string servers = ServersFolder(installRoot);
+    if (fullGuidPackage && IsOlderThan(installedVersion, "1.05.000"))
+        return servers + "\\Watchdog\\WatchDogServer\\ComponentDetail.config";
+    return servers + "\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script\\ComponentDetail.config";
+}
+
+bool OwnsDatabaseData(int productType, bool fullInstalled, bool sharedStorageHotSpare)
+{
+    switch (productType) {
+    case kProductFull:
+    case kProductAds:
+    case kProductVarnetPro:
+    case kProductVarnetLite:
+    case kProductWyfeVarnet: return true;
+    case kProductOpenApi: return !fullInstalled; // beside a full platform the database is the platform's
+    case kProductSac: return sharedStorageHotSpare;
+    default: return false;
+    }
+}
+
+std::string SharedStorageFolderToDelete(int productType, const std::string& clusterSharePath, bool fullInstalled)
+{
+    if (productType == kProductFull)
+        return ParentFolder(clusterSharePath);
+    if (productType == kProductSac)
+        return fullInstalled ? clusterSharePath : ParentFolder(clusterSharePath);
+    return std::string();
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    size_t end = path.size();
+    while (end > 0 && IsSeparator(path[end - 1]))
+        --end;
+    while (end > 0 && !IsSeparator(path[end - 1]))
+        --end;
+    while (end > 0 && IsSeparator(path[end - 1]))
+        --end;
+    return path.substr(0, end);
+}
+
+bool IsPathInside(const std::string& path, const std::string& folder)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    const std::vector<std::string> inner = PathComponents(path);
+    const std::vector<std::string> outer = PathComponents(folder);
+    if (outer.empty() || inner.size() <= outer.size())
+        return false;
+    for (size_t i = 0; i < outer.size(); ++i)
+        if (inner[i] != outer[i])
+            return false;
+    return true;
+}
+
+bool IsSamePath(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && PathComponents(a) == PathComponents(b);
+}
+
+bool IsProtectedFolder(const std::string& path, const std::vector<std::string>& systemFolders)
+{
+    if (!IsAbsolutePath(path))
+        return true;
+    const std::vector<std::string> parts = PathComponents(path);
+    if (parts.size() <= RootComponentCount(path))
+        return true;
+    if (!IsUncPath(path) && !IsDriveLetterColon(parts.front()))
+        return true;
+    for (const std::string& part : parts) {
+        // "." and ".." could name any folder, and a colon past the drive a stream of a file.
+        if (part == "." || part == ".." || (&part != &parts.front() && part.find(':') != std::string::npos))
+            return true;
+        // Windows drops trailing dots and blanks: "C:\Windows." is "C:\Windows".
+        if (part.back() == '.' || part.back() == ' ')
+            return true;
+    }
+    for (const std::string& system : systemFolders) {
+        if (system.empty())
+            continue;
+        if (IsSamePath(path, system) || IsPathInside(system, path))
+            return true;
+    }
+    return false;
+}
+
+std::string ReadXmlElementText(const std::string& file, const std::vector<std::string>& elements)
+{
+    if (file.empty())
+        return std::string();
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS)
+        return std::string();
+    const tinyxml2::XMLElement* element = document.RootElement();
+    for (const std::string& name : elements) {
+        if (!element)
+            break;
+        element = element->FirstChildElement(name.c_str());
+    }
+    if (!element)
+        return std::string();
+    const char* text = element->GetText();
+    return text ? std::string(text) : std::string();
+}
+
+} // namespace SetUp

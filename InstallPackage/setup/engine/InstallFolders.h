@@ -1,0 +1,97 @@
+#pragma once
+// Where an installed platform keeps its database data, which file tells its install type, where
+// the agent's details lie, what the uninstall may remove and which folders it must never remove.
+// Free of any system call: the engine gathers registry values and well-known folders, these
+// functions decide; the readers below only read (tinyxml2) and never write a file back.
+//
+// Paths are Windows paths in narrow text: R is the install root, V is R + "\VRX Servers".
+#include <string>
+#include <vector>
+
+namespace SetUp {
+
+// V for the install root R.
+std::string ServersFolder(const std::string& installRoot);
+
+// --- the database data folder ---------------------------------------------------------------------
+
+struct DataPathFacts {
+    int productType = 0;
+    bool sysServiceExists = false;
+    bool fullGuidPackage = false; // the package is the standard full package
+    std::string installedVersion; // of the registered product
+};
+
+// How the data folder is found: a path known without reading anything, or the element
+// "DatabaseData" of a settings file; when neither gives a path the registry value is used.
+struct DataPathSource {
+    std::string path;         // the data folder itself, when known directly
+    std::string settingsFile; // else the Storage.xml to read, "" for none
+};
+DataPathSource ChooseDataPathSource(const std::string& installRoot, const DataPathFacts& facts);
+
+// --- the install type ---------------------------------------------------------------------------
+
+struct InstallTypeFacts {
+    int productType = 0;
+    bool fullGuidPackage = false;
+    std::string installedVersion;
+    std::string productPublicDir; // the storage-access product's public data folder
+};
+
+// Which file and element hold the install type. oldVersionFile is set instead for platforms older
+// than "1.01.000", whose Setup.xml tells it the other way round.
+struct InstallTypeSource {
+    std::string file;    // "" for none: normal
+    std::string element; // below the root
+    std::string oldVersionFile;
+};
+InstallTypeSource ChooseInstallTypeSource(const std::string& installRoot, const InstallTypeFacts& facts);
+
+// "0", "1", "2" give that type; any other text (also " 2") gives normal.
+int InstallTypeFromText(const std::string& text);
+// The old versions' IsSysPath: "1" (licence on the system path) is normal, "0" the shared-storage
+// hot spare; anything else normal.
+int InstallTypeFromOldVersionText(const std::string& text);
+
+// --- the agent's details ----------------------------------------------------------------------------
+
+std::string AgentDetailFile(const std::string& installRoot, bool fullGuidPackage, const std::string& installedVersion);
+
+// --- removal at uninstall --------------------------------------------------------------------------
+
+// Whether this product owns a database whose data the uninstall removes.
+bool OwnsDatabaseData(int productType, bool fullInstalled, bool sharedStorageHotSpare);
+
+// The shared-storage folder the uninstall of a shared-storage hot spare removes, "" for none.
+std::string SharedStorageFolderToDelete(int productType, const std::string& clusterSharePath, bool fullInstalled);
+
+// The folder that holds path: up to its last separator, trailing separators ignored ("" for none).
+std::string ParentFolder(const std::string& path);
+
+// Whether path lies strictly below folder, compared by whole components: case-insensitive, '/'
+// and '\' alike, repeated and trailing separators ignored. "C:\Data2" is not below "C:\Data";
+// a folder is not below itself.
+bool IsPathInside(const std::string& path, const std::string& folder);
+// The same folder by the same comparison.
+bool IsSamePath(const std::string& a, const std::string& b);
+
+// Whether a folder must never be deleted: an empty or relative path, one with "." or ".."
+// components, a drive or share root, or one of the system folders given (the Windows folder,
+// Program Files, the profiles, ...) or a folder that holds one of them.
+bool IsProtectedFolder(const std::string& path, const std::vector<std::string>& systemFolders);
+
+#ifdef _WIN32
+// This computer's system and user folders for IsProtectedFolder: the Windows and system folders,
+// Program Files, the profiles' root, the current and public profiles and their well-known folders,
+// the temporary folder.
+std::vector<std::string> ProtectedSystemFolders();
+#endif
+
+// --- readers of installed configuration files ------------------------------------------------------
+// They only read: a missing or damaged file gives "" and stays exactly as it was.
+
+// The text of root / elements[0] / elements[1] / ...; "" when anything is missing.
+std::string ReadXmlElementText(const std::string& file, const std::vector<std::string>& elements);
+
+} // namespace SetUp

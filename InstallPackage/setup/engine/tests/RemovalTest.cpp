@@ -1,0 +1,117 @@
+// Removal of the product's install folder under Wine: the registered folder goes with all it
+// holds, and a registered folder that is a system folder or a drive root stays whatever the
+// registry says. One registered root per run (the engine keeps the first it reads): REMOVAL_ROOT
+// is "product", "windows" or "drive".
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/RegeditInfo.h"
+#include "engine/ProcessMgr.h"
+
+using namespace enginetest;
+
+namespace {
+
+const std::string kWork = "C:\\removal test";
+const std::string kLogDir = kWork + "\\log";
+
+std::string Mode()
+{
+    const char* mode = std::getenv("REMOVAL_ROOT");
+    return mode ? mode : "product";
+}
+
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+void Register(const std::string& root)
+{
+    SetUp::CRegeditInfo registry;
+    registry.SetProductType(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+    ASSERT_TRUE(registry.WriteInstallLocation(root));
+    ASSERT_EQ(SetUp::CProcessMgr::GetInstance()->GetInstallPath(), root);
+}
+
+// Before the folder goes: the install type and the data folder of the registered platform.
+TEST(InstalledPlatform, InstallTypeIsReadWithoutWritingBack)
+{
+    if (Mode() != "product")
+        GTEST_SKIP() << "the product folder only";
+    const std::string root = kWork + "\\Brand";
+    Register(root);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string config = root + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml";
+    const struct {
+        const char* content;
+        int type;
+    } cases[] = {
+        {"<Config><InstallType>2</InstallType></Config>", SetUp::kInstallTypeMirrorHotSpare},
+        {"<Config><InstallType>1</InstallType></Config>", SetUp::kInstallTypeSharedStorageHotSpare},
+        {"<Config><InstallType> 2</InstallType></Config>", SetUp::kInstallTypeNormal},
+        {"<Config><InstallType>2</InstallType>", SetUp::kInstallTypeNormal}, // damaged: kept as it is
+    };
+    for (const auto& c : cases) {
+        WriteFile(config, c.content);
+        EXPECT_EQ(engine->GetInstallType(), c.type) << c.content;
+        EXPECT_EQ(ReadFile(config), c.content);
+    }
+    // No platform service here: a fresh installation's data folder, found without any file.
+    EXPECT_EQ(engine->GetDataPath(), root + "\\VRX Servers\\PGData");
+    engine->SetDataPath("E:\\Data");
+    EXPECT_EQ(engine->GetDataPath(), "E:\\Data");
+}
+
+TEST(InstallFolderRemoval, TakesTheRegisteredFolderOrRefusesASystemOne)
+{
+    const std::string mode = Mode();
+    std::string root;
+    std::vector<std::string> mustStay;
+    if (mode == "product") {
+        root = kWork + "\\Brand";
+        WriteFile(root + "\\VRX Servers\\SYS\\maintain\\Config.xml", "<Config/>");
+        WriteFile(root + "\\readme.txt", "text");
+    } else if (mode == "windows") {
+        root = WindowsFolder();
+        mustStay = {root + "\\system32", root + "\\win.ini"};
+    } else {
+        root = WindowsFolder().substr(0, 2) + "\\";
+        mustStay = {WindowsFolder(), kWork};
+    }
+    for (const std::string& path : mustStay)
+        ASSERT_TRUE(Exists(path)) << path;
+    Register(root);
+
+    SetUp::CProcessMgr::GetInstance()->delInstallPath();
+
+    const std::string log = StopLogAndRead(kLogDir);
+    if (mode == "product") {
+        EXPECT_FALSE(Exists(root));
+        EXPECT_NE(log.find("delete install path finised."), std::string::npos) << log;
+    } else {
+        for (const std::string& path : mustStay)
+            EXPECT_TRUE(Exists(path)) << path;
+        EXPECT_NE(log.find("refuse to delete folder"), std::string::npos) << log;
+        EXPECT_EQ(log.find("delete install path finised."), std::string::npos) << log;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    RemoveTree(kWork);
+    MakeFolders(kLogDir);
+    StartLog(kLogDir);
+    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    return RUN_ALL_TESTS();
+}
