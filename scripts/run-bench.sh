@@ -2,7 +2,7 @@
 # Every benchmark in bench/, with the figures each prints: log_bench as a Linux program and under
 # wine64, langpack_bench under wine64. The benchmarks that compare two sides alternate them over
 # several rounds and print the medians. Not part of the tests.
-#   scripts/run-bench.sh [rounds]     (rounds for log_bench; default 5)
+#   scripts/run-bench.sh [rounds]     (rounds of each benchmark; default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
