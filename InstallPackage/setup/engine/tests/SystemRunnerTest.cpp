@@ -119,7 +119,8 @@ TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
                     .Ok());
     EXPECT_EQ(ReadFile(base + "\\direct.txt"), "direct\r\n");
 
-    STARTUPINFOW startup = {sizeof(startup)};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION sleeper = {};
     std::wstring line = L"\"" + Base::StringToWString(g_sleeper) + L"\"";
     ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &sleeper));

@@ -1,6 +1,7 @@
 // The progress page's link to the engine's threads and the finish page's search of the 7-Zip logs,
 // in-process: the once-only hand-over when several threads report 100 %, reports after the page is
 // gone, and which log counts as reporting an extraction error.
+#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
