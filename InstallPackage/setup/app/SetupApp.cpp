@@ -21,7 +21,6 @@
 #include "config/RegeditInfo.h"
 #include "config/VersionBounds.h"
 #include "controls/PageFrame.h"
-#include "controls/TipDlg.h"
 #include "app/BoxPrompt.h"
 #include "engine/UserPrompt.h"
 #include "pages/PageRun.h"
@@ -135,9 +134,7 @@ void CsetupApp::ShowTip(const CString& text)
         return;
     }
     LOG("message: %s", Base::CStringToString(text).c_str());
-    CTipDlg tip(nullptr);
-    tip.SetMessageText(text);
-    tip.DoModal();
+    g_boxPrompt.Tell(text);
 }
 
 BOOL CsetupApp::Refuse(int exitCode, BOOL result)

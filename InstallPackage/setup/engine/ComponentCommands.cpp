@@ -1,8 +1,6 @@
 // The command lines of the component helpers. OS-free: the plans compose them in the native build too.
 #include "ComponentCommands.h"
 
-#include "base/Log.h"
-
 namespace SetUp {
 namespace commands {
 
@@ -106,23 +104,6 @@ Base::CCmdLine ExecInDir(const std::string& folder, const std::string& program)
     Base::CCmdLine line;
     line.Text("/c cd /d ").Quoted(folder).Text(" && .\\").Word(program);
     return line;
-}
-
-std::string InnerCommand(const Base::CCmdLine& line)
-{
-    // "/c \"" ... "\""
-    const std::string& text = line.Str();
-    if (text.size() >= 5 && text.compare(0, 4, "/c \"") == 0 && text.back() == '"')
-        return text.substr(4, text.size() - 5);
-    return text;
-}
-
-bool CheckLine(const Base::CCmdLine& line)
-{
-    if (line.IsValid())
-        return true;
-    LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely", line.Refused().c_str());
-    return false;
 }
 
 } // namespace commands

@@ -39,11 +39,5 @@ Base::CCmdLine XcopyDir(const std::string& source, const std::string& target);
 // /c cd /d "<folder>" && .\<program>
 Base::CCmdLine ExecInDir(const std::string& folder, const std::string& program);
 
-// The inner command of the quoted forms, as it is logged: <command> "<first>" "<second>".
-std::string InnerCommand(const Base::CCmdLine& line);
-
-// Logs the refusal of a line that is not valid; true when the line may run.
-bool CheckLine(const Base::CCmdLine& line);
-
 } // namespace commands
 } // namespace SetUp

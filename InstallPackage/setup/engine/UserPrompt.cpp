@@ -24,11 +24,6 @@ void SetUserPrompt(IUserPrompt* prompt)
     g_prompt = prompt;
 }
 
-IUserPrompt* GetUserPrompt()
-{
-    return g_prompt;
-}
-
 bool TellUser(const CString& message)
 {
     const std::string text = Base::CStringToString(message);

@@ -18,7 +18,6 @@ public:
 
 // Installs the run's answerer (nullptr: none). Set once at start-up, before any worker starts.
 void SetUserPrompt(IUserPrompt* prompt);
-IUserPrompt* GetUserPrompt();
 
 // The step's message: shown by the answerer, or logged when the run has none. True when it was shown.
 bool TellUser(const CString& message);
