@@ -11,6 +11,10 @@
 
 #include "winui/CString.h"
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 namespace SetUp {
 
 class CRegeditInfo;
@@ -103,6 +107,71 @@ public:
     void DelStartMenuShortcut(std::wstring name, bool unused, std::string folderName);
     void DelDesktopShortcut(std::wstring name);
 
+    // --- install operation (ProcessMgrInstall.cpp) ----------------------------------------------
+    // Installs the parts into the install root; refuses when the database port is taken. With wait
+    // set the call returns after the worker has ended.
+    void install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
+    void installAllProcess(std::vector<int> parts, std::string installRoot);
+    void stopRunningProcesses(const std::string& installRoot);
+    void prepareStage(const std::vector<int>& parts, const std::string& installRoot);
+    void postInstallStage(const std::vector<int>& parts);
+    void installComponents(const std::vector<int>& parts, const std::string& installRoot);
+    void installOneComponent(const int& componentId, const std::string& installRoot,
+                             std::shared_ptr<CComponentImp>& component);
+    void installDatabaseGroup(std::string installRoot);
+    void installServerGroup1(std::string installRoot);
+    void installServerGroup2(std::string installRoot);
+    void installClientSetup(std::string installRoot);
+    void writeUninstallRegistry(const std::string& installRoot);
+    void createShortcuts(const std::string& installRoot, const std::vector<int>& parts);
+
+    // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
+    void installClient(const std::string& installRoot, bool wait);
+    void installClientProcess(std::string installRoot);
+
+    // --- failures of the running operation -------------------------------------------------------
+    // A component whose archive did not unpack, whose step aborted or that did not leave behind what
+    // it must is recorded here; the operation goes on, and its end reports the failures.
+    void RecordFailure(int componentId, const std::string& what);
+    std::vector<std::string> GetFailures();
+    bool HasFailures();
+
+    // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
+    // Unpacks the component's archive into its folder; true when it unpacked (or the id has none).
+    bool deployComponent(const std::string& installRoot, int componentId);
+    // Writes the archive resource to the temporary folder and unpacks it into the folder; true when
+    // the 7-Zip program reported success.
+    bool unrarComponents(const std::string& folder, const std::string& archiveName, int resourceId,
+                         const std::string& resourceType);
+    void initData(const std::string& installRoot);
+    void installPelvane(const std::string& installRoot);
+    void unrarADSComponentsToTempDir();
+
+    // --- runtimes and the cleaner tool (ProcessMgrRuntimes.cpp) ----------------------------------
+    int installRuntimeLibraries();
+    void RoziRaroz();
+    std::string ReadRoziRarozCheck(const std::string& xmlPath);
+    std::string ReadRoziRarozResult(const std::string& xmlPath);
+
+    // --- platform services (ProcessMgrServices.cpp) ----------------------------------------------
+    void StopServices();
+    int startServices(const std::string& installRoot);
+
+    // --- platform processes and client clean-up (ProcessMgrProcesses.cpp) -----------------------
+    bool IsWatchDogRunning(const std::string& exeName, const std::string& brandName);
+    bool IsAnyWatchDogRunning();
+    void TerminateWachDog();
+    void TerminateTuvoPD();
+    std::string GetClientExeName(int brandType, std::string brandName, bool professional);
+    bool IsClientRunning();
+    void TerminateClient();
+    void RemoveOldShortcuts(const std::string& brandName);
+    std::string GetNpfDir();
+    void WriteWebPortToSetupXml(bool maintainCopy);
+    void SetWebPort(int port) { m_nWebPort = port; }
+    int GetWebPort() const { return m_nWebPort; }
+    static std::string GetXmlText(const tinyxml2::XMLElement* element);
+
     // --- processes --------------------------------------------------------------------------------
     bool IsProcessRunning(const std::string& exeName);
     // Ends every process of that name.
@@ -141,6 +210,11 @@ private:
     std::mutex m_mtxFinished;
     std::condition_variable m_cvFinished;
     int m_nSacInstallOption = 1;
+    int m_nWebPort = -1;
+    bool m_bAgentDeployed = false;
+    std::vector<std::thread> m_vecThreads;
+    std::mutex m_mtxFailures;
+    std::vector<std::string> m_failures;
 };
 
 } // namespace SetUp
