@@ -18,6 +18,7 @@
 #include <set>
 
 #include "base/FileUtils.h"
+#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/Codes.h"
@@ -104,6 +105,16 @@ std::string OwnPath()
 }
 
 std::string g_sleeper; // a program that sleeps a minute (first argument of the checks program)
+std::string g_service; // the stand-in service program (second argument)
+
+// A build path as the first or second argument: Unix paths are reached through drive Z:.
+std::string WinePath(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
 
 // --- without component archives ---------------------------------------------------------------------
 
@@ -240,6 +251,61 @@ TEST(Install, NothingSelectedRunsEveryOtherStage)
     ASSERT_NE(deleted, std::string::npos);
     EXPECT_LT(was, deleted);
     EXPECT_NE(log.find("product [0] install time = ["), std::string::npos);
+}
+
+// The agent-start stage starts the platform's agent when it is registered and counts one stage
+// either way; stopping the platform's services goes through the package's whole list, in order, and
+// logs what became of each.
+TEST(Services, AgentStartStageAndPlatformStop)
+{
+    ASSERT_FALSE(g_service.empty()) << "the stand-in service's path is the second argument";
+    const std::string agent = kWork + "\\agent\\TuvoAgent.exe";
+    MakeFolders(kWork + "\\agent");
+    ASSERT_TRUE(CopyFileA(g_service.c_str(), agent.c_str(), FALSE));
+
+    Reports reports;
+    Listen(reports);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setTotalStage(4);
+
+    // Not registered: no status line, nothing started, one stage.
+    engine->startServices(kRoot);
+    EXPECT_EQ(reports.progress, std::vector<int>{25});
+    EXPECT_TRUE(reports.status.empty());
+
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    const std::wstring binary = L"\"" + Base::StringToWString(agent) + L"\"";
+    SC_HANDLE service = CreateServiceW(manager, L"TuvoAgent", L"TuvoAgent", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+
+    engine->startServices(kRoot);
+    EXPECT_EQ(reports.progress, (std::vector<int>{25, 50}));
+    ASSERT_EQ(reports.status.size(), 1u);
+    EXPECT_NE(reports.status[0].find(L"TuvoAgent"), std::wstring::npos);
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
+
+    engine->StopServices();
+    EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
+    EXPECT_EQ(reports.progress.size(), 2u) << "stopping the services is no stage";
+
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_EQ(Count(log, "service TuvoAgent started"), 1);
+    EXPECT_EQ(Count(log, "service TuvoAgent stopped"), 1);
+    // The full package's list, in order, each service once whatever became of the one before.
+    size_t at = 0;
+    for (const char* name : {"TuvoAgent", "VRX", "PostgreSQL", "nginx", "3rd Party Device Access Gateway", "KPS",
+                             "QuavServer", "SYS", "ADS", "SWMS"}) {
+        const size_t found = log.find(std::string("] service ") + name + " ", at);
+        ASSERT_NE(found, std::string::npos) << name;
+        at = found;
+    }
 }
 
 // --- with the test package's component archives ----------------------------------------------------
@@ -380,7 +446,9 @@ int main(int argc, char** argv)
         return result;
     }
     if (argc > 1)
-        g_sleeper = argv[1];
+        g_sleeper = WinePath(argv[1]);
+    if (argc > 2)
+        g_service = WinePath(argv[2]);
     RemoveTree(kWork);
     MakeFolders(kLogDir);
     const std::string temp = kWork + "\\temp";
