@@ -24,9 +24,11 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
+#include "config/MenuAndDesk.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
+#include "engine/Plan.h"
 #include "engine/ProcessMgr.h"
 #include "ExitCodes.h"
 
@@ -67,6 +69,20 @@ void ExpectProgressOfWholeRun(const std::vector<int>& progress, int stages)
     ASSERT_EQ(static_cast<int>(progress.size()), stages);
     EXPECT_EQ(std::count(progress.begin(), progress.end(), 100), 1);
     EXPECT_EQ(progress.back(), 100);
+}
+
+std::vector<std::wstring> Links(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*.lnk").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(entry.cFileName);
+    while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -308,6 +324,52 @@ TEST(Services, AgentStartStageAndPlatformStop)
     }
 }
 
+// A component's steps that meet failures: a helper whose result the step judges itself, a best-effort
+// action, a vital action that stops a step's plan, and a step that cannot go on.
+class FailingSteps : public SetUp::CComponentImp {
+public:
+    FailingSteps() : CComponentImp(0, kRoot) {}
+    void installing() override
+    {
+        CmdDelFile(kWork + "\\no such file.txt"); // the step's own business
+        RunPlan("TolerantStep", SetUp::Plan().Custom("best effort", [] { return false; }).BestEffort());
+        RunPlan("VitalStep", SetUp::Plan().Custom("vital", [] { return false; }));
+    }
+    void installed() override { CProcessMgr::GetInstance()->NotifyAbortInstall(); }
+};
+
+TEST(Failures, StepFailuresCountAgainstTheComponentBeingInstalled)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    int aborts = 0;
+    engine->setAbortInstallFunc([&aborts] { ++aborts; });
+
+    // Outside an installation a step's abort is only passed on.
+    engine->NotifyAbortInstall();
+    EXPECT_EQ(aborts, 1);
+    EXPECT_FALSE(engine->HasFailures());
+
+    // 999 has no archive: its deployment has nothing to unpack.
+    engine->setTotalStage(2);
+    std::shared_ptr<SetUp::CComponentImp> component = std::make_shared<FailingSteps>();
+    engine->installOneComponent(999, kRoot, component);
+    EXPECT_EQ(aborts, 2);
+    EXPECT_EQ(reports.progress, std::vector<int>{50}) << "the failed component still counts its stage";
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("VitalStep"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[1].find("could not go on"), std::string::npos) << failures[1];
+    for (const std::string& failure : failures)
+        EXPECT_NE(failure.find("(999)"), std::string::npos) << failure;
+
+    engine->ReportFailures();
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_EQ(Count(log, "Slient install error: The installation has ended"), 1);
+}
+
 // --- with the test package's component archives ----------------------------------------------------
 
 std::vector<int> DamagedIds()
@@ -348,7 +410,19 @@ TEST(Install, PlatformServersUnattended)
         EXPECT_TRUE(Exists(folder)) << folder;
     }
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DisplayVersion"), "2.4.1");
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "Publisher"), "Vantrel");
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DataBaseServiceManager"), "0");
+    EXPECT_FALSE(UninstallValue(SetUp::kProductFull, "DisplayName").empty());
+    EXPECT_FALSE(UninstallValue(SetUp::kProductFull, "UninstallString").empty());
+
+    // The agent was deployed: its service manager and the uninstaller in the start menu.
+    const std::vector<std::wstring> links = Links(SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false));
+    EXPECT_TRUE(std::any_of(links.begin(), links.end(),
+                            [](const std::wstring& name) { return name.rfind(L"Uninstall ", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(links.begin(), links.end(), [](const std::wstring& name) {
+        return name.find(L" Service Manager.lnk") != std::wstring::npos;
+    }));
 
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
