@@ -28,6 +28,7 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
+#include "engine/Deployment.h"
 #include "engine/Plan.h"
 #include "engine/ProcessMgr.h"
 #include "ExitCodes.h"
@@ -381,6 +382,19 @@ std::vector<int> DamagedIds()
     return ids;
 }
 
+// The marker of each component's stand-in archive in the folder the component's archive goes to
+// (components without an archive have nothing to look for).
+void ExpectArchivesUnpacked(const std::vector<int>& ids, const std::vector<int>& except = {})
+{
+    for (int id : ids) {
+        const SetUp::DeploymentRow* row = SetUp::FindDeploymentRow(id);
+        if (!row || std::find(except.begin(), except.end(), id) != except.end())
+            continue;
+        const std::string base = row->base == SetUp::DeployBase::kServers ? kRoot + "\\VRX Servers\\" : kRoot + "\\";
+        EXPECT_TRUE(Exists(base + row->folder + "\\standin.txt")) << id << ": " << base + row->folder;
+    }
+}
+
 // Each installed component's log lines, once per component.
 void ExpectEachComponentOnce(const std::string& log, const std::vector<int>& ids)
 {
@@ -404,11 +418,7 @@ TEST(Install, PlatformServersUnattended)
     ExpectProgressOfWholeRun(reports.progress, 17);
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
-    for (int id : {0, 1, 2, 3, 5, 6, 9, 11, 10, 103}) {
-        SetUp::CComponent component(id, kRoot);
-        const std::string folder = kRoot + "\\VRX Servers\\" + component.GetSubDir();
-        EXPECT_TRUE(Exists(folder)) << folder;
-    }
+    ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DisplayVersion"), "2.4.1");
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "Publisher"), "Vantrel");
@@ -445,6 +455,7 @@ TEST(Install, ServersAndStreamServerInstallSharedComponentsOnce)
 
     ExpectProgressOfWholeRun(reports.progress, 18);
     EXPECT_EQ(reports.finished.load(), 1);
+    ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
 }
@@ -472,12 +483,7 @@ TEST(Install, DamagedArchiveIsRecordedAndTheRunGoesOn)
             return f.find(tag) != std::string::npos;
         })) << id;
     }
-    for (int id : {0, 1, 2, 3, 5, 6, 9, 11, 10, 103}) {
-        if (std::find(damaged.begin(), damaged.end(), id) != damaged.end())
-            continue;
-        SetUp::CComponent component(id, kRoot);
-        EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\" + component.GetSubDir())) << id;
-    }
+    ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103}, damaged);
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
 
     const std::string log = StopLogAndRead(kLogDir);
@@ -501,8 +507,7 @@ TEST(ClientInstall, InstallsTheClientInFiveStages)
     EXPECT_EQ(reports.finished.load(), 0);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
     EXPECT_EQ(UninstallValue(SetUp::kProductClient, "InstallLocation"), kRoot);
-    SetUp::CComponent client(SetUp::kComponentClient, kRoot);
-    EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\" + client.GetSubDir()));
+    EXPECT_TRUE(Exists(kRoot + "\\Client\\standin.txt"));
 
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {SetUp::kComponentClient});
@@ -531,5 +536,12 @@ int main(int argc, char** argv)
     SetEnvironmentVariableW(L"TEMP", Base::StringToWString(temp).c_str());
     StartLog(kLogDir);
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    // The prefix is shared with the other tests: what an earlier run registered or linked must not
+    // pass for this run's work.
+    SetUp::CRegeditInfo registry;
+    registry.DeleteProductKey(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+    const std::wstring menu = SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false);
+    for (const std::wstring& link : Links(menu))
+        DeleteFileW((menu + L"\\" + link).c_str());
     return RUN_ALL_TESTS();
 }
