@@ -514,6 +514,22 @@ TEST(ClientInstall, InstallsTheClientInFiveStages)
     EXPECT_NE(log.find("product [1] install time = ["), std::string::npos);
 }
 
+// An MSI-based client of this very version keeps its entry: five stages, no sixth.
+TEST(ClientInstall, MsiClientOfThePackagesVersionKeepsItsEntry)
+{
+    SetUp::CRegeditInfo registry;
+    ASSERT_TRUE(registry.WriteUninstallValue("DisplayVersion", "2.4.1", SetUp::kProductClientMsi));
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    CProcessMgr::GetInstance()->installClient(kRoot, true);
+
+    ASSERT_EQ(reports.progress.size(), 5u);
+    EXPECT_EQ(reports.progress.back(), 100);
+    EXPECT_EQ(UninstallValue(SetUp::kProductClientMsi, "DisplayVersion"), "2.4.1");
+    registry.DeleteProductKey(SetUp::kProductClientMsi);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -540,6 +556,7 @@ int main(int argc, char** argv)
     // pass for this run's work.
     SetUp::CRegeditInfo registry;
     registry.DeleteProductKey(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+    registry.DeleteProductKey(SetUp::kProductClientMsi);
     const std::wstring menu = SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false);
     for (const std::wstring& link : Links(menu))
         DeleteFileW((menu + L"\\" + link).c_str());
