@@ -552,11 +552,11 @@ int main(int argc, char** argv)
     SetEnvironmentVariableW(L"TEMP", Base::StringToWString(temp).c_str());
     StartLog(kLogDir);
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
-    // The prefix is shared with the other tests: what an earlier run registered or linked must not
-    // pass for this run's work.
+    // The tests of a run share one prefix: an installation of an earlier test must not turn this
+    // one into a repair, nor pass its entry or links for this run's work.
     SetUp::CRegeditInfo registry;
-    registry.DeleteProductKey(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
-    registry.DeleteProductKey(SetUp::kProductClientMsi);
+    for (int product : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductClientMsi})
+        registry.DeleteKeyByGuid(registry.GetProductGUID(product));
     const std::wstring menu = SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false);
     for (const std::wstring& link : Links(menu))
         DeleteFileW((menu + L"\\" + link).c_str());
