@@ -449,6 +449,8 @@ TEST(Install, PlatformServersUnattended)
     Listen(reports);
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
     CProcessMgr* engine = CProcessMgr::GetInstance();
     engine->install({SetUp::kPartPlatformServers}, kRoot, true);
 
@@ -456,6 +458,9 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
     ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
+    // The runtime stage went through the redistributables (the deployment's own tests say how).
+    EXPECT_TRUE(std::any_of(reports.status.begin(), reports.status.end(),
+                            [](const std::wstring& text) { return text.find(L"vcredist2015") != std::wstring::npos; }));
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DisplayVersion"), "2.4.1");
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "Publisher"), "Vantrel");
@@ -473,6 +478,8 @@ TEST(Install, PlatformServersUnattended)
 
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
+    // A first installation of the full package runs the cleaner tool before the runtimes.
+    EXPECT_NE(log.find("cleaner check:"), std::string::npos);
     EXPECT_NE(log.find("install and initialize database time:"), std::string::npos);
     EXPECT_NE(log.find("Other server1 install time:"), std::string::npos);
     EXPECT_NE(log.find("Other server2 install time:"), std::string::npos);
