@@ -16,6 +16,8 @@ enum ExitCode : int {
     kExitProductConflict = 1638,  // an installed product or version excludes this package
     kExitVersionMismatch = 1642,  // the installed version does not match this patch package
     kExitBadCommandLine = 1639,   // command line not accepted by this package
+    // The database's port 5432 is in use (Windows' "address already in use"); nothing was installed.
+    kExitDatabasePortInUse = 10048,
 };
 
 } // namespace SetUp
