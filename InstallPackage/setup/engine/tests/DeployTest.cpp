@@ -48,7 +48,7 @@ std::string RecordFolder()
 }
 
 // The lines the stand-in program recorded under that exe name, each "<exe>|<folder>|<arguments>".
-std::vector<std::string> Records(const std::string& exe)
+[[maybe_unused]] std::vector<std::string> Records(const std::string& exe)
 {
     std::vector<std::string> lines;
     std::string text = ReadFile(RecordFolder() + "\\" + exe + ".log");
@@ -67,7 +67,7 @@ std::vector<std::string> Records(const std::string& exe)
     return lines;
 }
 
-std::string ArgumentsOf(const std::string& record)
+[[maybe_unused]] std::string ArgumentsOf(const std::string& record)
 {
     const size_t bar = record.rfind('|');
     return bar == std::string::npos ? record : record.substr(bar + 1);
@@ -177,9 +177,11 @@ TEST(Deploy, FourThreadsAtOnce)
     EXPECT_EQ(failed.load(), 0);
     EXPECT_TRUE(Exists(kServers + "\\KPS" + kMarker));
 #endif
-    for (const auto& id : ids)
-        if (id.first != SetUp::kComponentKps)
+    for (const auto& id : ids) {
+        if (id.first != SetUp::kComponentKps) {
             EXPECT_TRUE(Exists(id.second + kMarker)) << id.second;
+        }
+    }
 }
 
 #endif
