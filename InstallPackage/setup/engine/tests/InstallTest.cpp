@@ -342,7 +342,8 @@ TEST(Install, PlatformServersUnattended)
     ExpectProgressOfWholeRun(reports.progress, 17);
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
-    for (int id : {0, 1, 2, 3, 5, 6, 9, 11, 10, 103}) {
+    // Components 1 and 2 bring no archive of their own.
+    for (int id : {0, 3, 5, 6, 9, 11, 10, 103}) {
         SetUp::CComponent component(id, kRoot);
         const std::string folder = kRoot + "\\VRX Servers\\" + component.GetSubDir();
         EXPECT_TRUE(Exists(folder)) << folder;
@@ -398,7 +399,7 @@ TEST(Install, DamagedArchiveIsRecordedAndTheRunGoesOn)
             return f.find(tag) != std::string::npos;
         })) << id;
     }
-    for (int id : {0, 1, 2, 3, 5, 6, 9, 11, 10, 103}) {
+    for (int id : {0, 3, 5, 6, 9, 11, 10, 103}) {
         if (std::find(damaged.begin(), damaged.end(), id) != damaged.end())
             continue;
         SetUp::CComponent component(id, kRoot);
@@ -457,5 +458,10 @@ int main(int argc, char** argv)
     SetEnvironmentVariableW(L"TEMP", Base::StringToWString(temp).c_str());
     StartLog(kLogDir);
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    // The tests of a run share one prefix: an installation of an earlier test must not turn this
+    // one into a repair.
+    SetUp::CRegeditInfo registry;
+    for (int product : {SetUp::kProductFull, SetUp::kProductClient})
+        registry.DeleteKeyByGuid(registry.GetProductGUID(product));
     return RUN_ALL_TESTS();
 }
