@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every benchmark in bench/, with the figures each prints: log_bench as a Linux program and under
-# wine64, langpack_bench under wine64. The benchmarks that compare two sides alternate them over
+# wine64, langpack_bench and install_bench under wine64. The benchmarks that compare two sides alternate them over
 # several rounds and print the medians. Not part of the tests.
 #   scripts/run-bench.sh [rounds]     (rounds of each benchmark; default 5)
 set -euo pipefail
@@ -20,7 +20,7 @@ cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DINSTALLPACKAGE_SAN
       -DINSTALLPACKAGE_TESTS=OFF -DINSTALLPACKAGE_QUILLON=OFF -DINSTALLPACKAGE_SKELBY=OFF >/dev/null
 cmake --build "$native" -j "$jobs" --target log_bench
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$jobs" --target log_bench langpack_bench
+cmake --build --preset win64 -j "$jobs" --target log_bench langpack_bench install_bench
 
 run=$(mktemp -d /tmp/run-bench.XXXXXX)
 # shellcheck source=../cmake/wine-env.sh
@@ -52,6 +52,10 @@ echo
 echo "=== langpack_bench, Windows (wine64)"
 deps=${INSTALLPACKAGE_DEPS:-$HOME/.cache/installpackage-deps}
 "$WINE" build/win64/bench/langpack_bench.exe "$(winpath "$deps/curl/curl.exe")" "$rounds" || status=1
+
+echo
+echo "=== install_bench, Windows (wine64)"
+"$WINE" build/win64/bench/install_bench.exe "$rounds" || status=1
 
 [ $status = 0 ] || echo "=== a benchmark FAILED" >&2
 exit $status
