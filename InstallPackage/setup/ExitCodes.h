@@ -22,6 +22,8 @@ enum ExitCode : int {
     kExitVersionMismatch = 1642,     // the installed version does not match this patch package
     kExitBadCommandLine = 1639,      // command line not accepted by this package
     kExitPlatformUnsupported = 1633, // a 64-bit package on a 32-bit Windows
+    // The database's port 5432 is in use (Windows' "address already in use"); nothing was installed.
+    kExitDatabasePortInUse = 10048,
 };
 
 } // namespace SetUp

@@ -3,6 +3,7 @@
 // whether a user is there to answer) and whether the product is installed for all users or for the
 // current user only.
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,20 +16,78 @@ class CInstallState {
 public:
     static CInstallState* GetInstance();
 
-    void AddParts(const std::vector<int>& parts) { m_parts.insert(m_parts.end(), parts.begin(), parts.end()); }
-    std::vector<int> GetParts() const { return m_parts; }
-    void SetInstallPath(const CString& path) { m_installPath = path; }
-    CString GetInstallPath() const { return m_installPath; }
-    void SetDBDataPath(const std::string& path) { m_dbDataPath = path; }
-    std::string GetDBDataPath() const { return m_dbDataPath; }
-    void SetClusterSharePath(const std::string& path) { m_clusterSharePath = path; }
-    std::string GetClusterSharePath() const { return m_clusterSharePath; }
-    void SetOperateType(const int& operation) { m_operateType = operation; }
-    int GetOperateType() const { return m_operateType; }
-    void SetRunMode(const int& mode) { m_runMode = mode; }
-    int GetRunMode() const { return m_runMode; }
-    void SetOpenAPIMode(int mode) { m_openAPIMode = mode; }
-    int GetOpenAPIMode() const { return m_openAPIMode; }
+    // The members below are read and written under one lock: the component-group threads of an
+    // installation read them while the worker or the UI thread may write.
+    void AddParts(const std::vector<int>& parts)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parts.insert(m_parts.end(), parts.begin(), parts.end());
+    }
+    std::vector<int> GetParts() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts;
+    }
+    void SetInstallPath(const CString& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_installPath = path;
+    }
+    CString GetInstallPath() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_installPath;
+    }
+    void SetDBDataPath(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_dbDataPath = path;
+    }
+    std::string GetDBDataPath() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dbDataPath;
+    }
+    void SetClusterSharePath(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clusterSharePath = path;
+    }
+    std::string GetClusterSharePath() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_clusterSharePath;
+    }
+    void SetOperateType(const int& operation)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_operateType = operation;
+    }
+    int GetOperateType() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_operateType;
+    }
+    void SetRunMode(const int& mode)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_runMode = mode;
+    }
+    int GetRunMode() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_runMode;
+    }
+    void SetOpenAPIMode(int mode)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_openAPIMode = mode;
+    }
+    int GetOpenAPIMode() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_openAPIMode;
+    }
 
     // The run has no user (it was started with a command line): no box may wait for an answer, the
     // engine joins its workers and calls the finished callback, and every message goes to the log.
@@ -40,6 +99,7 @@ public:
 private:
     CInstallState() = default;
 
+    mutable std::mutex m_mutex;
     std::vector<int> m_parts;
     CString m_installPath;
     std::string m_dbDataPath;

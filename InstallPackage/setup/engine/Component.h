@@ -170,6 +170,13 @@ public:
     void MdbInstalling();
     void MdbInstalled();
 
+    // --- steps of the engine's own stages ----------------------------------------------------------
+    // Id 0: the product's database-creation scripts (the database initialisation of the ADS and
+    // open-API packages).
+    void initDatabase();
+    // Id 101: the player program that the client archive brought along (the client-only install).
+    void InstallPelvane();
+
     // --- removal steps ------------------------------------------------------------------------------
     void DatabaseUninstalling();
     void DatabaseUninstalled();

@@ -35,12 +35,17 @@ CComponentImp::CComponentImp(int componentId, const std::string& installRoot)
 
 StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled)
 {
-    return ExecutePlan(step, plan, ActionRunner(), cancelled);
+    StepResult result = ExecutePlan(step, plan, ActionRunner(), cancelled);
+    // A step whose vital action failed did not do what the component needs; a helper's single
+    // action (RunOne) is judged by the step that called it instead.
+    if (result.status == StepResult::kFailed)
+        CProcessMgr::GetInstance()->RecordStepFailure("step " + step + " stopped at a failed action");
+    return result;
 }
 
 bool CComponentImp::RunOne(const char* helper, const Plan& plan)
 {
-    return RunPlan(helper, plan).Ok();
+    return ExecutePlan(helper, plan, ActionRunner()).Ok();
 }
 
 bool CComponentImp::WaitForCmd(const std::string& command, const std::string& first, const std::string& second)

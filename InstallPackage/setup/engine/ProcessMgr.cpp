@@ -82,6 +82,7 @@ void CProcessMgr::setImplicitUpgradeFinishedFunc(FnNotify fn)
 
 void CProcessMgr::NotifyAbortInstall()
 {
+    RecordStepFailure("a step could not go on");
     if (m_fpAbortInstall)
         m_fpAbortInstall();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The installation engine: one process-wide object that runs the installer's operations on worker
 // threads, in counted stages, and reports through callbacks to whoever started the operation.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "winui/CString.h"
+
+struct HKEY__;
 
 namespace tinyxml2 {
 class XMLElement;
@@ -124,6 +127,11 @@ public:
     void installClientSetup(std::string installRoot);
     void writeUninstallRegistry(const std::string& installRoot);
     void createShortcuts(const std::string& installRoot, const std::vector<int>& parts);
+    // Deletes the named values of the key below the root (an empty name: the default value), one
+    // log line each. False when the key does not open or the last deletion failed.
+    bool DeleteRegValue(const std::string& key, const std::vector<std::string>& valueNames, HKEY__* root);
+    // Deletes the uninstall entry of the product type; counts one stage when asked.
+    void deleteUninstallRegistry(int productType, bool countStage);
 
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
@@ -133,8 +141,15 @@ public:
     // A component whose archive did not unpack, whose step aborted or that did not leave behind what
     // it must is recorded here; the operation goes on, and its end reports the failures.
     void RecordFailure(int componentId, const std::string& what);
+    // Records a failure against the component that the calling thread is installing (inside
+    // installOneComponent); nothing when the thread installs none. Component steps reach it through
+    // NotifyAbortInstall and through a step plan whose vital action failed.
+    void RecordStepFailure(const std::string& what);
     std::vector<std::string> GetFailures();
     bool HasFailures();
+    // At the end of a worker: logs the failures and tells the user of them once (a box in an
+    // attended run, the log otherwise). Nothing when there are none.
+    void ReportFailures();
 
     // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
     // Unpacks the component's archive into its folder; true when it unpacked (or the id has none).
@@ -211,7 +226,8 @@ private:
     std::condition_variable m_cvFinished;
     int m_nSacInstallOption = 1;
     int m_nWebPort = -1;
-    bool m_bAgentDeployed = false;
+    // Written by the group thread that unpacks the agent, read by the shortcut stage.
+    std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;
     std::mutex m_mtxFailures;
     std::vector<std::string> m_failures;

@@ -1,37 +1,169 @@
 // Component deployment: the components' archives unpacked into their folders, the database
-// initialisation, the player and the ADS package's extraction.
+// initialisation, the player and the ADS package's extraction. Where each archive goes is decided
+// in Deployment.cpp; this file writes the resources and runs the unpacks and copies.
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "Component.h"
+#include "Deployment.h"
+#include "PlanExecutor.h"
 #include "ProcessMgr.h"
+#include "SystemActionRunner.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
 
 namespace SetUp {
 
-bool CProcessMgr::deployComponent(const std::string&, int)
+namespace {
+
+// Up to four component threads deploy at once. Each archive has a file of its own in the temporary
+// folder, but one name may serve two components (resource 246): the file is written and unpacked by
+// one thread at a time, so that no thread unpacks a file another one is still writing.
+std::mutex& ArchiveFileLock(const std::string& archiveName)
 {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> lock(guard);
+    std::unique_ptr<std::mutex>& entry = locks[archiveName];
+    if (!entry)
+        entry = std::make_unique<std::mutex>();
+    return *entry;
+}
+
+DeployFacts GatherDeployFacts(const std::string& installRoot, bool repair, bool platformPresent)
+{
+    DeployFacts facts;
+    facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    facts.repair = repair;
+    facts.platformPresent = platformPresent;
+    facts.installRoot = installRoot;
+    facts.tempDir = Base::CFileUtils::GetTempDir();
+    facts.calderinDataDir = Base::CFileUtils::GetCalderinDataDir();
+    return facts;
+}
+
+// The database's repair: the fresh database and the copy tool in the temporary folder, then the
+// copies over the installed database. True when both archives unpacked.
+bool RepairDatabase(CProcessMgr& engine, const ArchiveUnpack& database, const DatabaseRepair& repair)
+{
+    if (!engine.unrarComponents(database.folder, database.archive, database.resource, "ZIP"))
+        return false;
+    const std::string toolArchive = Base::CFileUtils::GetTempDir() + repair.copyTool.archive;
+    bool toolUnpacked = false;
+    {
+        std::lock_guard<std::mutex> lock(ArchiveFileLock(repair.copyTool.archive));
+        if (Base::CFileUtils::liberateFileToTempDir(repair.copyTool.archive, repair.copyTool.resource, "ZIP")) {
+            Base::CFileUtils::liberate7zaExe();
+            toolUnpacked = Base::CFileUtils::unrarFile(repair.copyTool.folder, toolArchive);
+        }
+    }
+    if (!toolUnpacked) {
+        LOG("%s was not unpacked; the installed database is not repaired", repair.copyTool.archive.c_str());
+        return false;
+    }
+    ExecutePlan("deployComponent: database repair", DatabaseRepairCopyPlan(repair), ActionRunner());
     return true;
 }
-bool CProcessMgr::unrarComponents(const std::string&, const std::string&, int, const std::string&)
-{
-    return false;
-}
-void CProcessMgr::initData(const std::string&)
-{}
-void CProcessMgr::installPelvane(const std::string&)
-{}
-void CProcessMgr::unrarADSComponentsToTempDir()
-{}
 
-int CProcessMgr::installRuntimeLibraries()
+// The package's product file (XML 499) as V\Product.xml, for later packages to read the installed
+// version from.
+void InstallProductFile(const DeploymentWork& work)
 {
-    return 0;
+    if (!Base::CFileUtils::liberateFileToTargetDir(work.productFileTemp, kProductFileResource, "XML")) {
+        // An older file of that name in the temporary folder is not this package's.
+        LOG("the product file was not written; %s\\Product.xml is not installed", work.productFileTarget.c_str());
+        return;
+    }
+    ExecutePlan("deployComponent: product file", ProductFileCopyPlan(work.productFileTemp, work.productFileTarget),
+                ActionRunner());
 }
-void CProcessMgr::RoziRaroz()
-{}
-std::string CProcessMgr::ReadRoziRarozCheck(const std::string&)
+
+} // namespace
+
+bool CProcessMgr::deployComponent(const std::string& installRoot, int componentId)
 {
-    return std::string();
+    const DeploymentWork work =
+        PlanDeployment(componentId, GatherDeployFacts(installRoot, IsRestore(), m_bPlatformPresent));
+    if (!work.logFolder.empty() && !Base::CFileUtils::IsFileExist(work.logFolder))
+        Base::CFileUtils::CreateMultiDir(work.logFolder);
+    if (work.unpacks.empty())
+        return true;
+
+    const ArchiveUnpack& unpack = work.unpacks.front();
+    if (work.databaseRepair)
+        return RepairDatabase(*this, unpack, work.repair);
+
+    const bool unpacked = unrarComponents(unpack.folder, unpack.archive, unpack.resource, "ZIP");
+    if (work.agent) {
+        // Read by the shortcut stage once every component thread has been joined.
+        m_bAgentDeployed = true;
+        if (work.productFile)
+            InstallProductFile(work);
+    }
+    return unpacked;
 }
-std::string CProcessMgr::ReadRoziRarozResult(const std::string&)
+
+bool CProcessMgr::unrarComponents(const std::string& folder, const std::string& archiveName, int resourceId,
+                                  const std::string& resourceType)
 {
-    return std::string();
+    LOG("Start unzipping files:%s", archiveName.c_str());
+    const std::string archive = Base::CFileUtils::GetTempDir() + archiveName;
+
+    std::lock_guard<std::mutex> lock(ArchiveFileLock(archiveName));
+    const bool written = Base::CFileUtils::liberateFileToTempDir(archiveName, resourceId, resourceType);
+    if (!Base::CFileUtils::IsFileExist(folder))
+        Base::CFileUtils::CreateMultiDir(folder);
+    Base::CFileUtils::liberate7zaExe();
+    LOG("Start unrarFile tarFilePath:%s srcFile:%s", folder.c_str(), archive.c_str());
+    // A file of that name left by an earlier run is not this package's archive: only a file written
+    // now is unpacked.
+    const bool unpacked = written && Base::CFileUtils::unrarFile(folder, archive);
+    LOG("%s File unzipping is complete.", archiveName.c_str());
+    if (!written)
+        LOG("%s is not exist", archiveName.c_str());
+    else if (unpacked)
+        LOG("%s File unzipped successfully.", archiveName.c_str());
+    else
+        LOG("%s File unzipping failed; the unpack log in unzip_info has the details", archiveName.c_str());
+    return unpacked;
+}
+
+void CProcessMgr::initData(const std::string& installRoot)
+{
+    if (CancelRequested())
+        return;
+    setProcessText(CCharacterMgr::GetInstance()->GetString("INITDATA"));
+    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    if (productType != kProductAds && productType != kProductOpenApi)
+        return;
+    CComponent database(kComponentDatabase, installRoot);
+    database.initDatabase();
+}
+
+void CProcessMgr::installPelvane(const std::string& installRoot)
+{
+    if (CancelRequested())
+        return;
+    setProcessText(CCharacterMgr::GetInstance()->GetString("InstallKrm"));
+    CComponent client(kComponentClient, installRoot);
+    client.InstallPelvane();
+    updateStage();
+}
+
+void CProcessMgr::unrarADSComponentsToTempDir()
+{
+    for (const ResourceFile& archive : AdsArchivePayloads())
+        Base::CFileUtils::liberateFileToTempDir(archive.fileName, archive.resource, "ZIP");
+    for (const ResourceFile& installer :
+         AdsRuntimePayloads(g_mapVCRedistExe, g_mapVCRedistResID, Base::CFileUtils::isX64()))
+        Base::CFileUtils::liberateFileToTempDir(installer.fileName, installer.resource, "EXE");
+    LOG("ADS.exe unzip component finished");
 }
 
 } // namespace SetUp

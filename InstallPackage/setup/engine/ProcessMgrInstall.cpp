@@ -1,68 +1,455 @@
-// The install operation: its stages, the component groups and the uninstall entry.
-#include "ProcessMgr.h"
+// The install operation: its stages, the component stage with its group threads, the uninstall entry,
+// the shortcuts, and the record of the components that failed.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
 
 #include "Component.h"
+#include "InstallStages.h"
+#include "ProcessMgr.h"
+#include "UserPrompt.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/PortCheck.h"
+#include "base/PublicFunc.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/MenuAndDesk.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "config/TargetExeController.h"
+#include "ExitCodes.h"
 
 namespace SetUp {
 
-void CProcessMgr::install(const std::vector<int>&, const std::string&, bool)
-{
-    LOG("the installation of the platform is not available in this build");
-}
-void CProcessMgr::installAllProcess(std::vector<int>, std::string)
-{}
-void CProcessMgr::stopRunningProcesses(const std::string&)
-{}
-void CProcessMgr::prepareStage(const std::vector<int>&, const std::string&)
-{}
-void CProcessMgr::postInstallStage(const std::vector<int>&)
-{}
-void CProcessMgr::installComponents(const std::vector<int>&, const std::string&)
-{}
-void CProcessMgr::installOneComponent(const int&, const std::string&, std::shared_ptr<CComponentImp>&)
-{}
-void CProcessMgr::installDatabaseGroup(std::string)
-{}
-void CProcessMgr::installServerGroup1(std::string)
-{}
-void CProcessMgr::installServerGroup2(std::string)
-{}
-void CProcessMgr::installClientSetup(std::string)
-{}
-void CProcessMgr::writeUninstallRegistry(const std::string&)
-{}
-void CProcessMgr::createShortcuts(const std::string&, const std::vector<int>&)
-{}
+namespace {
 
-void CProcessMgr::installClient(const std::string&, bool)
+// The port the database component listens on.
+constexpr unsigned short kDatabasePort = 5432;
+// Windows keeps the file renames it still has to do at its next start here.
+const char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const char kPendingRenamesValue[] = "PendingFileRenameOperations";
+// Resource EXE 388: the desktop client's own setup program.
+constexpr int kClientSetupResource = 388;
+// A stale client setup program that was told to end is given this long to go before its file is
+// replaced.
+constexpr DWORD kStaleSetupExitWaitMs = 10000;
+
+// The component the calling thread is installing, for the failures its steps report.
+thread_local int t_installingComponent = -1;
+
+class InstallingScope {
+public:
+    explicit InstallingScope(int componentId) { t_installingComponent = componentId; }
+    ~InstallingScope() { t_installingComponent = -1; }
+    InstallingScope(const InstallingScope&) = delete;
+    InstallingScope& operator=(const InstallingScope&) = delete;
+};
+
+std::wstring Text(const char* key)
 {
-    LOG("the installation of the desktop client is not available in this build");
+    return CCharacterMgr::GetInstance()->GetString(key);
 }
-void CProcessMgr::installClientProcess(std::string)
-{}
+
+std::wstring NameOf(int componentId)
+{
+    return Base::StringToWString(GetComponentName(componentId));
+}
+
+ComponentStageFacts StageFacts()
+{
+    ComponentStageFacts facts;
+    CModeMgr* mode = CModeMgr::GetInstance();
+    facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    facts.altFullPackage = mode->IsAltFullPackage();
+    facts.upgrade = mode->GetRunMode() == kInstallModeUpgrade || mode->IsCrossUpgrade();
+    return facts;
+}
+
+// A full path in the form Windows keeps for the file, for comparing two names of one file.
+std::wstring LongPath(const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH * 2] = {};
+    const DWORD length = GetLongPathNameW(path.c_str(), buffer, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2)
+        return path;
+    return buffer;
+}
+
+// Ends every process whose image is exactly that file, never this installer itself. True when one
+// was found.
+bool EndProcessesOfImage(const std::string& image)
+{
+    const std::wstring wanted = LongPath(Base::StringToWString(image));
+    const std::wstring fileName = wanted.substr(wanted.rfind(L'\\') + 1);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId() || lstrcmpiW(entry.szExeFile, fileName.c_str()) != 0)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID);
+        if (!process)
+            continue;
+        wchar_t path[MAX_PATH * 2] = {};
+        DWORD length = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(process, 0, path, &length) &&
+            lstrcmpiW(LongPath(path).c_str(), wanted.c_str()) == 0) {
+            found = true;
+            const bool ended = TerminateProcess(process, 1) != 0 &&
+                               WaitForSingleObject(process, kStaleSetupExitWaitMs) == WAIT_OBJECT_0;
+            LOG("%s (process %lu) %s", image.c_str(), static_cast<unsigned long>(entry.th32ProcessID),
+                ended ? "ended" : "did not end");
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// One group's list on the calling thread, with a component object of its own.
+void InstallList(CProcessMgr* engine, const std::vector<int>& components, const std::string& installRoot,
+                 const char* timeFormat)
+{
+    Base::CStopWatch watch;
+    std::shared_ptr<CComponentImp> component = engine->CreateComponent(installRoot);
+    for (int id : components) {
+        if (engine->CancelRequested())
+            return;
+        engine->installOneComponent(id, installRoot, component);
+    }
+    if (timeFormat)
+        LOG(timeFormat, watch.ElapsedSeconds());
+}
+
+} // namespace
+
+// --- install operation --------------------------------------------------------------------------------
+
+void CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
+{
+    m_strInstallPath = installRoot;
+    m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
+
+    const std::vector<int> expanded = GetComponentsOfParts(parts);
+    const ComponentStagePlan plan = PlanComponentStage(parts, expanded, StageFacts());
+    setTotalStage(InstallStageTotal(plan));
+
+    if (!CModeMgr::GetInstance()->IsCrossUpgrade()) {
+        const bool database = std::find(expanded.begin(), expanded.end(), kComponentDatabase) != expanded.end();
+        if (database && Base::CPortCheck::GetInstance()->CheckPort(kDatabasePort, Base::CPortCheck::kTcp)) {
+            LOG("Database 5432 port is disabled.");
+            TellUser(CString(Text("DATAPORTUSE").c_str()));
+            Base::ExitProgram(kExitDatabasePortInUse);
+        }
+    }
+
+    DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
+
+    StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
+}
+
+void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installRoot)
+{
+    Base::CStopWatch watch;
+    stopRunningProcesses(installRoot);
+
+    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    CModeMgr* mode = CModeMgr::GetInstance();
+    CInstallState::GetInstance()->SetRunMode(mode->GetRunMode());
+    if (mode->GetRunMode() == kInstallModeFirstInstall && productType == kProductFull && !mode->IsAltFullPackage())
+        RoziRaroz();
+
+    installRuntimeLibraries();
+    prepareStage(parts, installRoot);
+    installComponents(parts, installRoot);
+    writeUninstallRegistry(installRoot);
+    postInstallStage(parts);
+    startServices(installRoot);
+    createShortcuts(installRoot, parts);
+
+    LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
+    ReportFailures();
+    notifyFinished();
+    if (IsWait() && m_fpInstallFinished)
+        m_fpInstallFinished();
+}
+
+void CProcessMgr::stopRunningProcesses(const std::string& installRoot)
+{
+    if (!CancelRequested()) {
+        CTargetExeController controller(installRoot);
+        controller.StopServerProcesses();
+    }
+    updateStage();
+}
+
+void CProcessMgr::prepareStage(const std::vector<int>&, const std::string&)
+{
+    if (!CancelRequested())
+        updateStage();
+}
+
+void CProcessMgr::postInstallStage(const std::vector<int>&)
+{
+    if (!CancelRequested())
+        updateStage();
+}
+
+void CProcessMgr::installComponents(const std::vector<int>& parts, const std::string& installRoot)
+{
+    if (CancelRequested())
+        return;
+    const ComponentStageFacts facts = StageFacts();
+    const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), facts);
+
+    m_vecThreads.clear();
+    for (const ComponentBatch& batch : plan.batches) {
+        if (CancelRequested())
+            break;
+        const std::vector<int> ids = batch.components;
+        switch (batch.runner) {
+        case ComponentRunner::kWorker:
+            if (facts.upgrade && IsFullFamily(facts.productType) && ids.front() == kComponentDatabase)
+                LOG("Perform database upgrade......");
+            InstallList(this, ids, installRoot, nullptr);
+            break;
+        case ComponentRunner::kDatabaseGroup:
+            m_vecThreads.emplace_back([this, ids, installRoot] {
+                InstallList(this, ids, installRoot, "install and initialize database time: %d");
+            });
+            break;
+        case ComponentRunner::kServerGroup1:
+            m_vecThreads.emplace_back(
+                [this, ids, installRoot] { InstallList(this, ids, installRoot, "Other server1 install time: %d"); });
+            break;
+        case ComponentRunner::kServerGroup2:
+            m_vecThreads.emplace_back(
+                [this, ids, installRoot] { InstallList(this, ids, installRoot, "Other server2 install time: %d"); });
+            break;
+        case ComponentRunner::kClientSetup:
+            m_vecThreads.emplace_back([this, installRoot] { installClientSetup(installRoot); });
+            break;
+        }
+    }
+    // Every group ends before the uninstall entry is written, also after a cancel.
+    for (std::thread& group : m_vecThreads)
+        if (group.joinable())
+            group.join();
+    m_vecThreads.clear();
+
+    if (plan.initData && !CancelRequested())
+        initData(installRoot);
+}
+
+void CProcessMgr::installDatabaseGroup(std::string installRoot)
+{
+    InstallList(this, {kComponentDatabase, kComponentDbUpgradeTool, kComponentSys}, installRoot,
+                "install and initialize database time: %d");
+}
+
+void CProcessMgr::installServerGroup1(std::string installRoot)
+{
+    InstallList(this, {kComponentSms, kComponentWebService, kComponentStreamingGateway}, installRoot,
+                "Other server1 install time: %d");
+}
+
+void CProcessMgr::installServerGroup2(std::string installRoot)
+{
+    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    if (IsVarnetFamily(productType) || CModeMgr::GetInstance()->IsAltFullPackage())
+        InstallList(this, {kComponentQuavServer, kComponentAgent}, installRoot, "Other server2 install time: %d");
+    else
+        InstallList(
+            this, {kComponentThirdPluginServer, kComponentExtendedDeviceAccess, kComponentQuavServer, kComponentAgent},
+            installRoot, "Other server2 install time: %d");
+}
+
+void CProcessMgr::installClientSetup(std::string installRoot)
+{
+    Base::CStopWatch watch;
+    // Only a copy that an earlier run of this installer wrote can be in the way of the new one; a
+    // program of that name anywhere else (this installer itself among them) is left alone.
+    const std::string program = Base::CFileUtils::GetTempDir() + "setup.exe";
+    if (EndProcessesOfImage(program)) {
+        if (!DeleteFileW(Base::StringToWString(program).c_str()))
+            LOG("%s could not be deleted: %lu", program.c_str(), static_cast<unsigned long>(GetLastError()));
+        LOG("setup.exe is running!!");
+    }
+
+    setProcessText(Text("startInstall") + Text(" ") + NameOf(kComponentClient));
+    const bool written = Base::CFileUtils::liberateFileToTempDir("setup.exe", kClientSetupResource, "EXE");
+    if (!Base::CFileUtils::IsFileExist(program))
+        LOG("Client setup.exe is not exist.");
+    if (!written) {
+        // A file of that name left behind by someone else is not this package's client setup.
+        RecordFailure(kComponentClient, "the client setup program could not be written");
+    } else if (!Base::PublicFunc::WaitForExec(program, installRoot, INFINITE)) {
+        RecordFailure(kComponentClient, "the client setup program did not start");
+    }
+    updateStage();
+    LOG("Client install time: %d", watch.ElapsedSeconds());
+}
+
+void CProcessMgr::installOneComponent(const int& componentId, const std::string& installRoot,
+                                      std::shared_ptr<CComponentImp>& component)
+{
+    if (CancelRequested() || !component)
+        return;
+    const std::string name = GetComponentName(componentId);
+    setProcessText(Text("startInstall") + Text(" ") + NameOf(componentId));
+
+    Base::CStopWatch watch;
+    component->SetComponentId(componentId);
+    LOG("%s installing start", name.c_str());
+    {
+        InstallingScope scope(componentId);
+        component->installing();
+        if (!deployComponent(installRoot, componentId))
+            RecordFailure(componentId, "its archive did not unpack");
+        component->installed();
+    }
+    LOG("%s install time: %d", name.c_str(), watch.ElapsedSeconds());
+
+    setProcessText(Text("installed") + L" " + NameOf(componentId));
+    updateStage();
+}
+
+void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
+{
+    if (CancelRequested())
+        return;
+    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
+    CModeMgr* mode = CModeMgr::GetInstance();
+    const int productType = config->GetProductType();
+
+    // A full package that installs only the desktop client leaves no entry of its own: the client's
+    // setup program registers the client.
+    const bool clientOnly = productType == kProductFull && mode->IsClientSelected() && !mode->IsServerSelected() &&
+                            !mode->IsStreamServerSelected() && !mode->IsDatabaseSetSelected();
+    if (clientOnly) {
+        LOG("only the desktop client is installed: the package writes no uninstall entry");
+    } else {
+        if (!m_pRegeditInfo)
+            m_pRegeditInfo = std::make_shared<CRegeditInfo>();
+        CRegeditInfo& entry = *m_pRegeditInfo;
+        entry.SetAllUsers(!(productType == kProductClient && !CInstallScope::GetInstance()->IsAllUsers()));
+        entry.SetProductType(productType);
+        const bool written = entry.WriteDisplayVersion(config->GetVersion()) &&
+                             entry.WriteInstallLocation(installRoot) && entry.WriteProductGuid() &&
+                             entry.WriteDisplayName(config->GetDisplayName()) &&
+                             entry.WritePublisher(config->GetCompanyName()) && entry.WriteUninstallString() &&
+                             entry.WriteDisplayIcon() && entry.WriteDataInstallString() &&
+                             entry.WriteAgentServerType(mode->GetAgentServerType()) &&
+                             entry.WriteDataBaseServiceManager(mode->IsDatabaseSetSelected()) &&
+                             entry.WriteInstallMode(mode->GetInstallType());
+        if (!written)
+            LOG("the uninstall entry of product [%d] was not written completely", productType);
+    }
+    updateStage();
+}
+
+void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>&)
+{
+    if (CancelRequested())
+        return;
+    if (!m_pMenuAndDesk)
+        m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(installRoot);
+    setProcessText(Text("CreateAMenulzLNyDH"));
+    m_pMenuAndDesk->SetInstallRoot(installRoot);
+    m_pMenuAndDesk->CreateUninstallShortcuts(m_bAgentDeployed);
+    updateStage();
+}
+
+bool CProcessMgr::DeleteRegValue(const std::string& key, const std::vector<std::string>& valueNames, HKEY root)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, Base::StringToWString(key).c_str(), 0,
+                      KEY_SET_VALUE | KEY_QUERY_VALUE | CRegeditInfo::ViewOf(root, key), &opened) != ERROR_SUCCESS)
+        return false;
+    bool deleted = true;
+    for (const std::string& name : valueNames) {
+        const std::wstring wideName = Base::StringToWString(name);
+        // What is dropped is logged first: a rename Windows will no longer do can matter later.
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegQueryValueExW(opened, wideName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+            std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
+            if (RegQueryValueExW(opened, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                 &size) == ERROR_SUCCESS &&
+                (type == REG_SZ || type == REG_MULTI_SZ || type == REG_EXPAND_SZ)) {
+                std::string text;
+                for (const wchar_t* item = data.data(); *item; item += wcslen(item) + 1)
+                    text += (text.empty() ? "" : " | ") + Base::WStringToString(item);
+                LOG("reg %s-%s was: %s", key.c_str(), name.c_str(), text.c_str());
+            }
+        }
+        deleted = RegDeleteValueW(opened, wideName.c_str()) == ERROR_SUCCESS;
+        LOG(deleted ? "delete reg %s-%s successful." : "delete reg %s-%s failed.", key.c_str(), name.c_str());
+    }
+    RegCloseKey(opened);
+    return deleted;
+}
+
+void CProcessMgr::deleteUninstallRegistry(int productType, bool countStage)
+{
+    if (!m_pRegeditInfo)
+        m_pRegeditInfo = std::make_shared<CRegeditInfo>();
+    m_pRegeditInfo->DeleteProductKey(productType);
+    if (countStage)
+        updateStage();
+}
+
+// --- failures of the running operation ---------------------------------------------------------------
 
 void CProcessMgr::RecordFailure(int componentId, const std::string& what)
 {
+    LOG("component %d (%s) failed: %s", componentId, GetComponentName(componentId).c_str(), what.c_str());
     std::lock_guard<std::mutex> lock(m_mtxFailures);
-    m_failures.push_back("component " + std::to_string(componentId) + ": " + what);
+    m_failures.push_back(GetComponentName(componentId) + " (" + std::to_string(componentId) + "): " + what);
 }
+
+void CProcessMgr::RecordStepFailure(const std::string& what)
+{
+    if (t_installingComponent >= 0)
+        RecordFailure(t_installingComponent, what);
+}
+
 std::vector<std::string> CProcessMgr::GetFailures()
 {
     std::lock_guard<std::mutex> lock(m_mtxFailures);
     return m_failures;
 }
+
 bool CProcessMgr::HasFailures()
 {
     std::lock_guard<std::mutex> lock(m_mtxFailures);
     return !m_failures.empty();
 }
 
-void CProcessMgr::StopServices()
-{}
-int CProcessMgr::startServices(const std::string&)
+void CProcessMgr::ReportFailures()
 {
-    return 0;
+    const std::vector<std::string> failures = GetFailures();
+    if (failures.empty())
+        return;
+    LOG("the installation ended with %d failed component(s)", static_cast<int>(failures.size()));
+    std::wstring message = L"The installation has ended, but these components did not install completely:";
+    for (const std::string& failure : failures) {
+        LOG("failed: %s", failure.c_str());
+        message += L"\n" + Base::StringToWString(failure);
+    }
+    message += L"\nSee the installation log for details.";
+    TellUser(CString(message.c_str()));
 }
 
 } // namespace SetUp

@@ -1,0 +1,188 @@
+// The deployment table and the other decisions of component deployment, the runtime stage and the
+// cleaner tool, without any system call.
+#include "Deployment.h"
+
+#include <algorithm>
+
+#include "ComponentCommands.h"
+#include "InstallFolders.h"
+#include "config/Codes.h"
+
+namespace SetUp {
+
+namespace {
+
+const std::vector<DeploymentRow> kDeploymentTable = {
+    {kComponentDatabase, "PostgreSQL11.8.7z", 240, DeployBase::kServers, "PostgreSQL11.8"},
+    {kComponentSys, "SYS.7z", 282, DeployBase::kServers, "SYS"},
+    {kComponentAds, "ADS.7z", 237, DeployBase::kServers, "ADS"},
+    {kComponentWebService, "WebService.7z", 246, DeployBase::kServers, "Web Service"},
+    {kComponentStreamingGateway, "StreamingGateway.7z", 244, DeployBase::kServers, "Streaming Gateway"},
+    {kComponentSwms, "SWMS.7z", 245, DeployBase::kServers, "SWMS"},
+    {kComponentKps, "KPS.7z", 285, DeployBase::kServers, "KPS"},
+    {kComponentThirdPluginServer, "ThirdPluginServer.7z", 284, DeployBase::kServers, "ThirdPluginServer"},
+    {kComponentQuavServer, "QuavServer.7z", 241, DeployBase::kServers, "QuavServer"},
+    {kComponentExtendedDeviceAccess, "extendeddeviceaccessserver.7z", 283, DeployBase::kServers,
+     "extendeddeviceaccessserver"},
+    {kComponentClient, "Client.7z", 403, DeployBase::kRoot, "Client"},
+    {kComponentStreamMediaServer, "SMS.7z", 244, DeployBase::kRoot, "Stream Media Server"},
+    {kComponentAgent, "TuvoAgent.7z", 238, DeployBase::kServers, "TuvoAgent"},
+    {kComponentJre, "jre.7z", 482, DeployBase::kServers, "OpenAPI\\jre"},
+    {kComponentNodejs, "nodejs.7z", 484, DeployBase::kServers, "OpenAPI\\nodejs"},
+    {kComponentRedis, "redis.7z", 486, DeployBase::kServers, "OpenAPI\\redis"},
+    {kComponentMinio, "minio.7z", 483, DeployBase::kServers, "OpenAPI\\minio"},
+    {kComponentBrevant, "Brevant.7z", 479, DeployBase::kServers, "OpenAPI\\Brevant"},
+    {kComponentOpenDataServer, "OpenDataServer.7z", 485, DeployBase::kServers, "OpenAPI\\OpenDataServer"},
+    {kComponentDocument, "Document.7z", 480, DeployBase::kServers, "OpenAPI\\Document"},
+    {kComponentWyfeVideoSdk, "WyfeVideoSDK.7z", 481, DeployBase::kServers, "OpenAPI\\WyfeVideoSDK"},
+    {kComponentSac, "sac.7z", 501, DeployBase::kServers, "StorageAccessComponent\\sac"},
+    {kComponentMdb, "mdb.7z", 502, DeployBase::kServers, "StorageAccessComponent\\mdb"},
+    {kComponentCalderinCore, "CalderinCore.7z", 507, DeployBase::kRoot, "CalderinCore"},
+    {kComponentCalderinWebService, "WebService.7z", 246, DeployBase::kRoot, "WebService"},
+    {kComponentCalderinData, "CalderinData.7z", 508, DeployBase::kCalderinData, ""},
+    {kComponentMongoDb, "MongoDB.7z", 509, DeployBase::kRoot, "MongoDB"},
+};
+
+const char* const kDatabaseFolder = "PostgreSQL11.8";
+
+// The 7-Zip program reads -o"C:\x\" as the folder C:\x" followed by the rest of the line: a folder
+// handed to it never ends in a separator.
+std::string WithoutTrailingSeparator(std::string folder)
+{
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
+}
+
+std::string TargetFolder(const DeploymentRow& row, const DeployFacts& facts)
+{
+    switch (row.base) {
+    case DeployBase::kServers: return ServersFolder(facts.installRoot) + "\\" + row.folder;
+    case DeployBase::kRoot: return facts.installRoot + "\\" + row.folder;
+    case DeployBase::kCalderinData: return WithoutTrailingSeparator(facts.calderinDataDir);
+    }
+    return std::string();
+}
+
+std::string Quote(const std::string& value)
+{
+    return "\"" + value + "\"";
+}
+
+} // namespace
+
+const std::vector<DeploymentRow>& DeploymentTable()
+{
+    return kDeploymentTable;
+}
+
+const DeploymentRow* FindDeploymentRow(int componentId)
+{
+    const auto row = std::find_if(kDeploymentTable.begin(), kDeploymentTable.end(),
+                                  [componentId](const DeploymentRow& r) { return r.componentId == componentId; });
+    return row == kDeploymentTable.end() ? nullptr : &*row;
+}
+
+bool operator==(const ArchiveUnpack& a, const ArchiveUnpack& b)
+{
+    return a.archive == b.archive && a.resource == b.resource && a.folder == b.folder;
+}
+
+bool operator==(const ResourceFile& a, const ResourceFile& b)
+{
+    return a.resource == b.resource && a.fileName == b.fileName;
+}
+
+DeploymentWork PlanDeployment(int componentId, const DeployFacts& facts)
+{
+    DeploymentWork work;
+    // The installed product's log folder; the client and the Calderin packages keep none.
+    if (facts.productType != kProductClient && facts.productType != kProductCalderin)
+        work.logFolder = facts.installRoot + "\\installation log";
+
+    const DeploymentRow* row = FindDeploymentRow(componentId);
+    if (!row)
+        return work;
+    // The full package brings its client through the client's own setup, not through this archive.
+    if (componentId == kComponentClient && facts.productType != kProductClient)
+        return work;
+
+    if (componentId == kComponentDatabase && facts.repair) {
+        // A repair keeps the installed database's data: the fresh files go to T first.
+        work.unpacks.push_back({row->archive, row->resource, facts.tempDir + kDatabaseFolder});
+        work.databaseRepair = true;
+        work.repair.copyTool = {"CopyNoCover.7z", kCopyToolResource, facts.tempDir + "CopyNoCover"};
+        work.repair.unpacked = facts.tempDir + kDatabaseFolder;
+        work.repair.installed = ServersFolder(facts.installRoot) + "\\" + kDatabaseFolder;
+        return work;
+    }
+
+    work.unpacks.push_back({row->archive, row->resource, TargetFolder(*row, facts)});
+    if (componentId == kComponentAgent) {
+        work.agent = true;
+        // A platform that was there before keeps its own product file.
+        work.productFile = !facts.platformPresent;
+        if (work.productFile) {
+            work.productFileTemp = facts.tempDir + "Product.xml";
+            work.productFileTarget = ServersFolder(facts.installRoot);
+        }
+    }
+    return work;
+}
+
+Plan DatabaseRepairCopyPlan(const DatabaseRepair& repair)
+{
+    // Each copy is worth trying even when the one before failed; the executor logs every outcome.
+    Plan plan;
+    plan.RunBatchArgs(repair.copyTool.folder, "CopyNoCover.bat", Quote(repair.unpacked) + " " + Quote(repair.installed))
+        .BestEffort();
+    for (const char* scripts : {"qend_scripts", "cms_init"}) {
+        const std::string source = repair.unpacked + "\\" + scripts;
+        const std::string target = repair.installed + "\\" + scripts;
+        plan.CopyTree(source, target, commands::WaitForCmd("xcopy /E /Y /I", source, target)).BestEffort();
+    }
+    return plan;
+}
+
+Plan ProductFileCopyPlan(const std::string& productFileTemp, const std::string& targetFolder)
+{
+    return Plan().Copy(productFileTemp, targetFolder);
+}
+
+std::vector<ResourceFile> AdsArchivePayloads()
+{
+    return {{237, "ADS.7z"}, {238, "TuvoAgent.7z"}, {240, "PostgreSQL11.8.7z"}, {281, "DBUpgradeTool.7z"}};
+}
+
+std::vector<RuntimeKey> RuntimeInstallOrder(const std::map<RuntimeKey, std::string>& installers, bool x64)
+{
+    std::vector<RuntimeKey> order;
+    for (const auto& entry : installers)
+        if (x64 || entry.first.second == 0)
+            order.push_back(entry.first);
+    return order;
+}
+
+std::vector<ResourceFile> AdsRuntimePayloads(const std::map<RuntimeKey, std::string>& installers,
+                                             const std::map<RuntimeKey, unsigned short>& resources, bool x64)
+{
+    std::map<int, std::string> byResource;
+    for (const RuntimeKey& key : RuntimeInstallOrder(installers, x64)) {
+        const auto resource = resources.find(key);
+        if (resource != resources.end())
+            byResource[resource->second] = installers.at(key);
+    }
+    std::vector<ResourceFile> files;
+    for (const auto& entry : byResource)
+        files.push_back({entry.first, entry.second});
+    return files;
+}
+
+bool WantsSecondCleanerRun(const CleanerCheckRun& run)
+{
+    // A result file that was there before the run may be an earlier run's, or planted: the second
+    // run asks for more rights, so only an answer this run wrote counts.
+    return run.staleResultCleared && run.started && run.resultWritten && run.check == "1";
+}
+
+} // namespace SetUp

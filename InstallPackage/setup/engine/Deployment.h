@@ -1,0 +1,135 @@
+#pragma once
+// Where the components' payloads go: the deployment table (component id -> archive, resource,
+// target folder), the database's repair path, the ADS package's payload lists, the order of the
+// runtime redistributables and the cleaner tool's decisions. Free of any system call: the engine
+// gathers the facts, these functions decide, and ProcessMgrDeploy.cpp / ProcessMgrRuntimes.cpp do.
+//
+// Paths are Windows paths in narrow text: R is the install root (no trailing backslash), V is
+// R + "\VRX Servers", T the installer's temporary folder (with its trailing backslash).
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Plan.h"
+
+namespace SetUp {
+
+// --- the deployment table -----------------------------------------------------------------------
+
+// The folder a component's archive is unpacked below.
+enum class DeployBase {
+    kServers,      // V + "\" + folder
+    kRoot,         // R + "\" + folder
+    kCalderinData, // the Calderin program data folder itself (folder is empty)
+};
+
+struct DeploymentRow {
+    int componentId;
+    const char* archive; // the file name in T
+    int resource;        // type "ZIP"
+    DeployBase base;
+    const char* folder;
+};
+
+// Every id that carries an archive, ascending. Resource 244 serves ids 6 and 102 under two names,
+// resource 246 ids 5 and 501 under one (5 and 501 never meet: 501 is the Calderin package's).
+const std::vector<DeploymentRow>& DeploymentTable();
+// The id's row; null for an id without an archive (1, 2 and every id outside the table).
+const DeploymentRow* FindDeploymentRow(int componentId);
+
+// One archive written from the resources to T + archive and unpacked into folder.
+struct ArchiveUnpack {
+    std::string archive;
+    int resource = 0;
+    std::string folder;
+};
+
+bool operator==(const ArchiveUnpack& a, const ArchiveUnpack& b);
+
+struct DeployFacts {
+    int productType = 0;
+    bool repair = false;          // the running operation is a repair
+    bool platformPresent = false; // the platform (or an earlier product) was there before this run
+    std::string installRoot;      // R
+    std::string tempDir;          // T, with its trailing backslash
+    std::string calderinDataDir;  // the Calderin program data folder, a trailing backslash allowed
+};
+
+// The database's repair: the fresh database is unpacked into T and a copy tool (resource ZIP 4)
+// copies it over the installed one without replacing the installed data; then the two script
+// folders are copied over the installed ones.
+struct DatabaseRepair {
+    ArchiveUnpack copyTool; // "CopyNoCover.7z" (ZIP 4) into T + "CopyNoCover"
+    std::string unpacked;   // T + "PostgreSQL11.8"
+    std::string installed;  // V + "\PostgreSQL11.8"
+};
+
+// What deploying one component does, in order: the log folder, the unpacks, the repair's copies,
+// the agent's product file.
+struct DeploymentWork {
+    std::string logFolder;              // R + "\installation log", "" when the package keeps none
+    std::vector<ArchiveUnpack> unpacks; // at most one
+    bool databaseRepair = false;
+    DatabaseRepair repair; // when databaseRepair
+    bool agent = false;    // the agent's archive: the shortcut stage wants to know
+    bool productFile = false;
+    std::string productFileTemp;   // T + "Product.xml", written from XML 499
+    std::string productFileTarget; // V, where it is copied as "Product.xml"
+};
+
+DeploymentWork PlanDeployment(int componentId, const DeployFacts& facts);
+
+// The repair's copies once both archives are unpacked: the copy tool's batch with the unpacked and
+// the installed database as its two arguments, then "qend_scripts" and "cms_init" copied over.
+Plan DatabaseRepairCopyPlan(const DatabaseRepair& repair);
+// The product file copied into V.
+Plan ProductFileCopyPlan(const std::string& productFileTemp, const std::string& targetFolder);
+
+// Resource ZIP 4, XML 499: the copy tool and the package's product file.
+constexpr int kCopyToolResource = 4;
+constexpr int kProductFileResource = 499;
+
+// --- the ADS package's "u" command line --------------------------------------------------------------
+
+struct ResourceFile {
+    int resource;
+    std::string fileName;
+};
+
+bool operator==(const ResourceFile& a, const ResourceFile& b);
+
+// The ADS package's archives (type "ZIP"), ascending by resource.
+std::vector<ResourceFile> AdsArchivePayloads();
+
+// --- runtime redistributables ---------------------------------------------------------------------
+
+using RuntimeKey = std::pair<int, int>; // (version index, architecture 0 x86 / 1 x64)
+
+// The runtimes the stage handles, in the order of the table's keys: every entry on 64-bit Windows,
+// only the x86 ones (architecture 0) on 32-bit Windows.
+std::vector<RuntimeKey> RuntimeInstallOrder(const std::map<RuntimeKey, std::string>& installers, bool x64);
+// The runtime installers the ADS package writes (type "EXE"): the same selection, ascending by
+// resource number.
+std::vector<ResourceFile> AdsRuntimePayloads(const std::map<RuntimeKey, std::string>& installers,
+                                             const std::map<RuntimeKey, unsigned short>& resources, bool x64);
+
+// --- the cleaner tool ---------------------------------------------------------------------------------
+
+// The tool writes its answer to this fixed file; it is removed before the tool runs, so that only
+// an answer of this run is read.
+constexpr const char* kCleanerResultFile = "C:\\RoziRaroz\\RoziRaroz.xml";
+constexpr int kCleanerResource = 397; // type "ZIP"
+
+// What the first ("check") run of the cleaner left.
+struct CleanerCheckRun {
+    bool staleResultCleared = false; // no result file was there before the run (or it was removed)
+    bool started = false;            // the tool was started and ended
+    bool resultWritten = false;      // the result file is there after the run
+    std::string check;               // its "Check" text
+};
+
+// Whether the tool runs a second time: only on a "Check" of exactly "1" that this run wrote.
+bool WantsSecondCleanerRun(const CleanerCheckRun& run);
+
+} // namespace SetUp

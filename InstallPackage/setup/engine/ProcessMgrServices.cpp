@@ -1,0 +1,54 @@
+// The platform's Windows services as a whole: stopping every service the package installs, and the
+// agent-start stage of the install, repair and modify operations.
+#include "InstallStages.h"
+#include "ProcessMgr.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
+#include "config/ConfigXmlHandler.h"
+
+namespace SetUp {
+
+namespace {
+
+// The platform's agent, which starts the other services of the platform.
+const char kAgentService[] = "TuvoAgent";
+
+} // namespace
+
+void CProcessMgr::StopServices()
+{
+    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
+    std::vector<std::string> streamServices;
+    for (int edition : {2, 0, 1})
+        streamServices.push_back(GetStreamProductName(config->GetBrandType(), config->GetBrandName(), edition));
+
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    for (const std::string& name : ServicesToStop(config->GetProductType(), streamServices)) {
+        // One service that does not stop must not keep the others running.
+        const bool stopped = services->stopService(name);
+        LOG("service %s %s", name.c_str(), stopped ? "stopped" : "did not stop (or does not exist)");
+    }
+}
+
+int CProcessMgr::startServices(const std::string&)
+{
+    if (CancelRequested())
+        return 0;
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    if (services->isServiceExist(kAgentService)) {
+        const std::wstring format = CCharacterMgr::GetInstance()->GetString("StartTheSServiceBamJzpDv");
+        setProcessText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
+        // The agent brings up the rest of the platform. Preparing the platform's configuration for
+        // that start belongs to the agent component's start step, which this build does not have.
+        LOG("the agent's start step is not available in this build: its configuration is not prepared");
+        const bool started = services->startService(kAgentService);
+        LOG("service %s %s", kAgentService, started ? "started" : "did not start");
+    }
+    updateStage();
+    return 0;
+}
+
+} // namespace SetUp

@@ -1,0 +1,461 @@
+// The install operation and the client-only install under Wine, each run once per program (the
+// engine's stage counter and failure record belong to one run): the program carries the package's
+// configuration and, where the case needs them, the test package's component archives. The case
+// is chosen with --gtest_filter.
+//
+//   engine_install_checks_tests   full configuration, the client setup stand-in as its resource;
+//                                 the cases that need no component archive
+//   engine_install_tests          full configuration and the full test payload
+//   engine_install_damaged_tests  the same with damaged archives (INSTALL_DAMAGED_IDS)
+//   engine_client_install_tests   the client configuration and the client test payload
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <set>
+
+#include "base/FileUtils.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "engine/Component.h"
+#include "engine/ProcessMgr.h"
+#include "ExitCodes.h"
+
+using namespace enginetest;
+using SetUp::CProcessMgr;
+
+namespace {
+
+const std::string kWork = "C:\\install test";
+const std::string kLogDir = kWork + "\\log";
+const std::string kRoot = kWork + "\\Program";
+
+// What one run reported through the engine's callbacks.
+struct Reports {
+    std::mutex mutex;
+    std::vector<int> progress;
+    std::vector<std::wstring> status;
+    std::atomic<int> finished{0};
+};
+
+void Listen(Reports& reports)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setProcessValueFunc([&reports](int percent) {
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        reports.progress.push_back(percent);
+    });
+    engine->setProcessTextFunc([&reports](const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        reports.status.push_back(text);
+    });
+    engine->setInstallFinishedFunc([&reports] { ++reports.finished; });
+}
+
+// The progress of a whole run: every stage counted, 100 reached once and only by the last stage.
+void ExpectProgressOfWholeRun(const std::vector<int>& progress, int stages)
+{
+    ASSERT_EQ(static_cast<int>(progress.size()), stages);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 100), 1);
+    EXPECT_EQ(progress.back(), 100);
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string UninstallValue(int productType, const std::string& name)
+{
+    SetUp::CRegeditInfo registry;
+    return registry.ReadUninstallValue(name, productType, HKEY_LOCAL_MACHINE);
+}
+
+HANDLE Start(const std::string& program)
+{
+    std::string line = "\"" + program + "\"";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+std::string OwnPath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string g_sleeper; // a program that sleeps a minute (first argument of the checks program)
+std::string g_service; // the stand-in service program (second argument)
+
+// A build path as the first or second argument: Unix paths are reached through drive Z:.
+std::string WinePath(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// --- without component archives ---------------------------------------------------------------------
+
+// The client setup program is written to the temporary folder, where a copy left running by an
+// earlier run may still hold the file: only that copy is ended, and it is replaced by the package's
+// own. A program of the same name elsewhere (another installer, this one) keeps running.
+TEST(ClientSetup, EndsOnlyTheStaleCopyAndRunsThePackagesOwn)
+{
+    ASSERT_FALSE(g_sleeper.empty()) << "the sleeper's path is the first argument";
+    const std::string temp = Base::CFileUtils::GetTempDir();
+    const std::string stale = temp + "setup.exe";
+    const std::string elsewhere = kWork + "\\other installer\\setup.exe";
+    MakeFolders(kWork + "\\other installer");
+    ASSERT_TRUE(CopyFileA(g_sleeper.c_str(), stale.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(g_sleeper.c_str(), elsewhere.c_str(), FALSE));
+    HANDLE staleProcess = Start(stale);
+    HANDLE otherProcess = Start(elsewhere);
+    ASSERT_NE(staleProcess, nullptr);
+    ASSERT_NE(otherProcess, nullptr);
+
+    Reports reports;
+    Listen(reports);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setTotalStage(4);
+    engine->installClientSetup(kRoot);
+
+    EXPECT_EQ(WaitForSingleObject(staleProcess, 0), WAIT_OBJECT_0) << "the stale copy still runs";
+    EXPECT_EQ(WaitForSingleObject(otherProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "another setup.exe was ended";
+    // The package's own program ran, with the install root as its parameters.
+    EXPECT_NE(ReadFile(temp + "client-setup.txt").find(kRoot), std::string::npos);
+    EXPECT_EQ(reports.progress, std::vector<int>{25});
+    EXPECT_FALSE(engine->HasFailures());
+
+    TerminateProcess(otherProcess, 0);
+    WaitForSingleObject(otherProcess, 10000);
+    CloseHandle(staleProcess);
+    CloseHandle(otherProcess);
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_EQ(Count(log, "setup.exe is running!!"), 1);
+}
+
+// The database's port is taken: the run ends before anything changes, with its own exit code. The
+// refusal ends the process, so a child run of this program meets it (INSTALL_CHILD=port).
+TEST(Install, DatabasePortInUseEndsTheRunBeforeAnythingChanges)
+{
+    SetEnvironmentVariableA("INSTALL_CHILD", "port");
+    HANDLE child = Start(OwnPath());
+    SetEnvironmentVariableA("INSTALL_CHILD", nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(WaitForSingleObject(child, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(child, &code);
+    CloseHandle(child);
+    EXPECT_EQ(code, static_cast<DWORD>(SetUp::kExitDatabasePortInUse));
+    EXPECT_EQ(static_cast<DWORD>(SetUp::kExitDatabasePortInUse), 10048u);
+
+    std::string log;
+    std::vector<std::string> files;
+    ListFiles(kWork + "\\child log", "", files);
+    for (const std::string& file : files)
+        log += ReadFile(kWork + "\\child log\\" + file);
+    EXPECT_NE(log.find("Database 5432 port is disabled."), std::string::npos) << log;
+    EXPECT_EQ(log.find("installing start"), std::string::npos);
+    EXPECT_FALSE(Exists(kWork + "\\refused"));
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), "");
+}
+
+int PortChild()
+{
+    const std::string logDir = kWork + "\\child log";
+    MakeFolders(logDir);
+    StartLog(logDir);
+    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    // Hold the port as another program would.
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(5432);
+    if (bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(holder, 1) != 0)
+        return 2;
+    // Wine lists a socket with its owner only once the program has done input or output on it: a
+    // refused send on the listener does.
+    u_long nonBlocking = 1;
+    ioctlsocket(holder, FIONBIO, &nonBlocking);
+    send(holder, "", 0, 0);
+    CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\refused", true);
+    return 0; // not refused
+}
+
+// Nothing selected: no component, but the whole run around it. The pending file renames are
+// cleared and what they held is logged first; the entry is written with its values; the finished
+// callback comes once at the end.
+TEST(Install, NothingSelectedRunsEveryOtherStage)
+{
+    const std::wstring sessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, sessionManager.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    const wchar_t renames[] = L"\\??\\C:\\old.dll\0\0";
+    ASSERT_EQ(RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                             reinterpret_cast<const BYTE*>(renames), sizeof(renames)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({}, kRoot, true); // returns after the worker
+
+    ExpectProgressOfWholeRun(reports.progress, 7);
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_FALSE(engine->HasFailures());
+
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DisplayVersion"), "2.4.1");
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "Publisher"), "Vantrel");
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DataBaseServiceManager"), "0");
+    EXPECT_FALSE(UninstallValue(SetUp::kProductFull, "UninstallString").empty());
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, sessionManager.c_str(), 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    EXPECT_NE(RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    const size_t was = log.find("PendingFileRenameOperations was: \\??\\C:\\old.dll");
+    const size_t deleted = log.find("PendingFileRenameOperations successful.");
+    ASSERT_NE(was, std::string::npos) << log;
+    ASSERT_NE(deleted, std::string::npos);
+    EXPECT_LT(was, deleted);
+    EXPECT_NE(log.find("product [0] install time = ["), std::string::npos);
+}
+
+// The agent-start stage starts the platform's agent when it is registered and counts one stage
+// either way; stopping the platform's services goes through the package's whole list, in order, and
+// logs what became of each.
+TEST(Services, AgentStartStageAndPlatformStop)
+{
+    ASSERT_FALSE(g_service.empty()) << "the stand-in service's path is the second argument";
+    const std::string agent = kWork + "\\agent\\TuvoAgent.exe";
+    MakeFolders(kWork + "\\agent");
+    ASSERT_TRUE(CopyFileA(g_service.c_str(), agent.c_str(), FALSE));
+
+    Reports reports;
+    Listen(reports);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setTotalStage(4);
+
+    // Not registered: no status line, nothing started, one stage.
+    engine->startServices(kRoot);
+    EXPECT_EQ(reports.progress, std::vector<int>{25});
+    EXPECT_TRUE(reports.status.empty());
+
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    const std::wstring binary = L"\"" + Base::StringToWString(agent) + L"\"";
+    SC_HANDLE service = CreateServiceW(manager, L"TuvoAgent", L"TuvoAgent", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+
+    engine->startServices(kRoot);
+    EXPECT_EQ(reports.progress, (std::vector<int>{25, 50}));
+    ASSERT_EQ(reports.status.size(), 1u);
+    EXPECT_NE(reports.status[0].find(L"TuvoAgent"), std::wstring::npos);
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
+
+    engine->StopServices();
+    EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
+    EXPECT_EQ(reports.progress.size(), 2u) << "stopping the services is no stage";
+
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_EQ(Count(log, "service TuvoAgent started"), 1);
+    EXPECT_EQ(Count(log, "service TuvoAgent stopped"), 1);
+    // The full package's list, in order, each service once whatever became of the one before.
+    size_t at = 0;
+    for (const char* name : {"TuvoAgent", "VRX", "PostgreSQL", "nginx", "3rd Party Device Access Gateway", "KPS",
+                             "QuavServer", "SYS", "ADS", "SWMS"}) {
+        const size_t found = log.find(std::string("] service ") + name + " ", at);
+        ASSERT_NE(found, std::string::npos) << name;
+        at = found;
+    }
+}
+
+// --- with the test package's component archives ----------------------------------------------------
+
+std::vector<int> DamagedIds()
+{
+    std::vector<int> ids;
+    std::stringstream text(std::getenv("INSTALL_DAMAGED_IDS") ? std::getenv("INSTALL_DAMAGED_IDS") : "");
+    for (std::string id; std::getline(text, id, ',');)
+        ids.push_back(Base::StringToInt(id));
+    return ids;
+}
+
+// Each installed component's log lines, once per component.
+void ExpectEachComponentOnce(const std::string& log, const std::vector<int>& ids)
+{
+    for (int id : ids) {
+        const std::string name = SetUp::GetComponentName(id);
+        EXPECT_EQ(Count(log, "] " + name + " installing start"), 1) << name;
+    }
+}
+
+// The platform servers of the full package, unattended: 10 components + 7 stages, every component's
+// archive in its folder, the uninstall entry and the shortcuts, the finished callback once.
+TEST(Install, PlatformServersUnattended)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+
+    ExpectProgressOfWholeRun(reports.progress, 17);
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    for (int id : {0, 1, 2, 3, 5, 6, 9, 11, 10, 103}) {
+        SetUp::CComponent component(id, kRoot);
+        const std::string folder = kRoot + "\\VRX Servers\\" + component.GetSubDir();
+        EXPECT_TRUE(Exists(folder)) << folder;
+    }
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DataBaseServiceManager"), "0");
+
+    const std::string log = StopLogAndRead(kLogDir);
+    ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
+    EXPECT_NE(log.find("install and initialize database time:"), std::string::npos);
+    EXPECT_NE(log.find("Other server1 install time:"), std::string::npos);
+    EXPECT_NE(log.find("Other server2 install time:"), std::string::npos);
+}
+
+// The servers and the stream media server: the web service and the agent that both parts bring are
+// installed once, and the bar ends at 100 once.
+TEST(Install, ServersAndStreamServerInstallSharedComponentsOnce)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->SetStreamServerSelected(true);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartPlatformServers, SetUp::kPartStreamMediaServer}, kRoot, true);
+
+    ExpectProgressOfWholeRun(reports.progress, 18);
+    EXPECT_EQ(reports.finished.load(), 1);
+    const std::string log = StopLogAndRead(kLogDir);
+    ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
+}
+
+// A component whose archive does not unpack is recorded; the others are installed, every stage is
+// counted, the uninstall entry is written, and the failure is told once at the end.
+TEST(Install, DamagedArchiveIsRecordedAndTheRunGoesOn)
+{
+    const std::vector<int> damaged = DamagedIds();
+    ASSERT_FALSE(damaged.empty()) << "INSTALL_DAMAGED_IDS";
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+
+    ExpectProgressOfWholeRun(reports.progress, 17);
+    EXPECT_EQ(reports.finished.load(), 1);
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_TRUE(engine->HasFailures());
+    for (int id : damaged) {
+        const std::string tag = "(" + std::to_string(id) + ")";
+        EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [&](const std::string& f) {
+            return f.find(tag) != std::string::npos;
+        })) << id;
+    }
+    for (int id : {0, 1, 2, 3, 5, 6, 9, 11, 10, 103}) {
+        if (std::find(damaged.begin(), damaged.end(), id) != damaged.end())
+            continue;
+        SetUp::CComponent component(id, kRoot);
+        EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\" + component.GetSubDir())) << id;
+    }
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_EQ(Count(log, "Slient install error: The installation has ended, but these components"), 1);
+}
+
+// The desktop-client package: five stages (and the MSI client's entry check, counted beyond them),
+// the client below the install root, its uninstall entry; no finished callback from this worker.
+TEST(ClientInstall, InstallsTheClientInFiveStages)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->installClient(kRoot, true);
+
+    // No MSI client here: its (absent) entry is removed and counted as a sixth stage at 100.
+    ASSERT_EQ(reports.progress.size(), 6u);
+    EXPECT_EQ(reports.progress[4], 100);
+    EXPECT_EQ(reports.progress[5], 100);
+    EXPECT_EQ(reports.finished.load(), 0);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    EXPECT_EQ(UninstallValue(SetUp::kProductClient, "InstallLocation"), kRoot);
+    SetUp::CComponent client(SetUp::kComponentClient, kRoot);
+    EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\" + client.GetSubDir()));
+
+    const std::string log = StopLogAndRead(kLogDir);
+    ExpectEachComponentOnce(log, {SetUp::kComponentClient});
+    EXPECT_NE(log.find("product [1] install time = ["), std::string::npos);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const char* child = std::getenv("INSTALL_CHILD");
+    if (child && std::string(child) == "port") {
+        const int result = PortChild();
+        return result;
+    }
+    if (argc > 1)
+        g_sleeper = WinePath(argv[1]);
+    if (argc > 2)
+        g_service = WinePath(argv[2]);
+    RemoveTree(kWork);
+    MakeFolders(kLogDir);
+    const std::string temp = kWork + "\\temp";
+    MakeFolders(temp);
+    SetEnvironmentVariableW(L"TMP", Base::StringToWString(temp).c_str());
+    SetEnvironmentVariableW(L"TEMP", Base::StringToWString(temp).c_str());
+    StartLog(kLogDir);
+    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    return RUN_ALL_TESTS();
+}
