@@ -24,6 +24,8 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/RegeditInfo.h"
+#include "engine/Deployment.h"
+#include "engine/PartsAndComponents.h"
 
 using namespace enginetest;
 
@@ -560,6 +562,11 @@ public:
         address.sin_port = htons(static_cast<u_short>(port));
         m_held =
             bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(m_socket, 4) == 0;
+        // Wine lists a socket with its owner only once the program has done input or output on it: a
+        // refused send on the listener does (docs/wine-notes.md).
+        u_long nonBlocking = 1;
+        ioctlsocket(m_socket, FIONBIO, &nonBlocking);
+        send(m_socket, "", 0, 0);
     }
     ~PortHolder() { closesocket(m_socket); }
     bool Held() const { return m_held; }
@@ -568,9 +575,6 @@ private:
     SOCKET m_socket = INVALID_SOCKET;
     bool m_held = false;
 };
-
-// The line the engine logs while its installation is still a placeholder of this build.
-const char kInstallNotBuilt[] = "the installation of the platform is not available in this build";
 
 class FullE2e : public SetupE2e {
 protected:
@@ -634,18 +638,28 @@ TEST_F(FullE2e, SilentInstall)
     ASSERT_TRUE(setup.Started());
     const long long code = setup.WaitExit(kInstallTimeoutMs);
     const std::string log = RunLog();
-    if (log.find(kInstallNotBuilt) != std::string::npos)
-        GTEST_SKIP() << "the platform's installation is not part of this build yet";
     ASSERT_EQ(code, 0) << log;
     EXPECT_NE(log.find("the silent install finished"), std::string::npos);
-    EXPECT_EQ(log.find("failed: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
 
     // Wine's own list of installed programs shows the product.
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     const std::string programs = OutputOf(L"uninstaller.exe --list", kPageTimeoutMs);
     EXPECT_NE(programs.find(guid), std::string::npos) << programs;
-    EXPECT_TRUE(InstallRootHolds("VRX Servers")) << m_installRoot;
-    Note(m_case + ": exit code 0, uninstall entry listed, installed below " + m_installRoot + "; log: " + m_logFile);
+    // Each component of the platform servers' part that carries an archive has its folder.
+    bool platformPresent = false;
+    int folders = 0;
+    for (int id : SetUp::ExpandPartsToComponents({SetUp::kPartPlatformServers}, {}, platformPresent)) {
+        const SetUp::DeploymentRow* row = SetUp::FindDeploymentRow(id);
+        if (!row)
+            continue;
+        const std::string base = row->base == SetUp::DeployBase::kServers ? "VRX Servers\\" : "";
+        EXPECT_TRUE(InstallRootHolds(base + row->folder)) << "component " << id << ": " << base + row->folder;
+        ++folders;
+    }
+    EXPECT_GE(folders, 5);
+    Note(m_case + ": exit code 0, uninstall entry listed, " + std::to_string(folders) + " component folders below " +
+         m_installRoot + "; log: " + m_logFile);
 }
 
 TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
@@ -667,8 +681,6 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
     EXPECT_TRUE(otherAgent.Running());
     EXPECT_NE(RunLog().find("TuvoAgentGUI.exe terminate!!"), std::string::npos);
 
-    if (UiDriver::WaitUntil([&] { return RunLog().find(kInstallNotBuilt) != std::string::npos; }, 3000))
-        GTEST_SKIP() << "the platform's installation is not part of this build yet";
     HWND bar = UiDriver::Control(progress, IDC_INSTALL_PROGRESS);
     if (UiDriver::WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) >= 20; }, kInstallTimeoutMs))
         Shoot(progress, m_case + "_3_progress_page");
@@ -696,7 +708,7 @@ TEST_F(FullE2e, RunningClientRefuses)
         const std::string log = RunLog();
         EXPECT_NE(log.find("Client is running."), std::string::npos) << log;
         EXPECT_NE(log.find("packageClearUp false"), std::string::npos) << log;
-        EXPECT_EQ(log.find(kInstallNotBuilt), std::string::npos) << "nothing starts";
+        EXPECT_EQ(log.find("installing start"), std::string::npos) << "no component starts";
         EXPECT_FALSE(Exists(m_installRoot));
         EXPECT_TRUE(client.Running());
     }
@@ -730,8 +742,6 @@ TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
     ASSERT_TRUE(setup.Started());
     const long long code = setup.WaitExit(kInstallTimeoutMs);
     const std::string log = RunLog();
-    if (log.find(kInstallNotBuilt) != std::string::npos)
-        GTEST_SKIP() << "the platform's installation is not part of this build yet";
     EXPECT_EQ(code, 10048) << log;
     EXPECT_NE(log.find("5432"), std::string::npos) << log;
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
