@@ -24,6 +24,9 @@ enum ExitCode : int {
     kExitPlatformUnsupported = 1633, // a 64-bit package on a 32-bit Windows
     // The database's port 5432 is in use (Windows' "address already in use"); nothing was installed.
     kExitDatabasePortInUse = 10048,
+    // A service a component installs is registered for a program outside the install root (Windows'
+    // "the name is already in use as a service name"); nothing was installed.
+    kExitServiceConflict = 1078,
 };
 
 } // namespace SetUp

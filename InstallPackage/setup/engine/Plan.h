@@ -69,7 +69,7 @@ enum class ActionKind {
     kStartService,        // name
     kSetStartType,        // name, flag (true: automatic, false: on demand)
     kEndProcess,          // every process of the exe name: name
-    kSetXmlValue,         // file: target, element path: name ("a/b/c" or "a/b/c@attribute"), value: text
+    kSetXmlValue,         // file: target, element path: name ("a/b/c" or "a/b/c@attribute"; "*" for any root), value: text
     kSetRegistryValue,    // root, key: target, value name: name, REG_SZ data: text
     kDeleteRegistryValue, // root, key: target, value name: name
     kUnpack,              // 7z archive: source -> folder: target

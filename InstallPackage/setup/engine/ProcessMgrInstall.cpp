@@ -10,6 +10,7 @@
 #include "InstallStages.h"
 #include "ProcessMgr.h"
 #include "UserPrompt.h"
+#include "components/ComponentSteps.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/PortCheck.h"
@@ -151,6 +152,21 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
             LOG("Database 5432 port is disabled.");
             TellUser(CString(Text("DATAPORTUSE").c_str()));
             Base::ExitProgram(kExitDatabasePortInUse);
+        }
+    }
+
+    // A first installation removes the components' old services; one of the same name whose program
+    // lies outside the install root belongs to something else, and the run stops before anything changes.
+    CModeMgr* mode = CModeMgr::GetInstance();
+    const bool upgrade = mode->GetRunMode() == kInstallModeUpgrade || mode->IsCrossUpgrade();
+    const bool repair = IsRestore() || mode->GetRunMode() == kInstallModePatchUpgrade;
+    if (!upgrade && !repair) {
+        const std::string service = FindForeignService(expanded, installRoot);
+        if (!service.empty()) {
+            LOG("service %s belongs to another program: nothing installed.", service.c_str());
+            TellUser(CString(
+                Base::FormatWString(Text("ServiceNameInUse").c_str(), Base::StringToWString(service).c_str()).c_str()));
+            Base::ExitProgram(kExitServiceConflict);
         }
     }
 

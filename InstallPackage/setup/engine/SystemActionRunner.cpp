@@ -152,7 +152,9 @@ ActionReport SetXmlValue(const Action& action)
     std::stringstream parts(path);
     std::string part;
     while (std::getline(parts, part, '/')) {
-        element = element ? element->FirstChildElement(part.c_str()) : document.FirstChildElement(part.c_str());
+        // "*" names the document's root element whatever it is called.
+        const char* name = part == "*" ? nullptr : part.c_str();
+        element = element ? element->FirstChildElement(name) : document.FirstChildElement(name);
         if (!element)
             return Result(false, "no element " + part + " on the path " + action.name);
     }

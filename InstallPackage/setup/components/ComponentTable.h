@@ -1,0 +1,41 @@
+#pragma once
+// The component steps' data, one row per component: where it lies, what runs of it, what survives
+// its unpacking and how its install script is called. OS-free; the rows are in ComponentTable.cpp.
+#include <string>
+#include <vector>
+
+#include "StepRules.h"
+
+namespace SetUp {
+
+// A file of the component folder that a repair (and an upgrade its gate lets through) keeps across
+// the unpacking, through a "_bak" copy beside it.
+struct KeptFile {
+    std::string file; // below the component folder
+    VersionGate gate;
+};
+
+// The component's server certificate, made by the certificate tool when it is not kept.
+struct Certificate {
+    std::string server;    // the tool's output folder is "OpensslCreateCert-" + server in the temporary folder
+    bool internal = false; // createInternalCert.bat runs as well
+    std::string file;      // below the component folder: where "A-server" goes; empty: no certificate
+};
+
+struct ComponentRow {
+    int id = -1;
+    std::string folder;                 // below the install root
+    std::vector<std::string> services;  // Windows services of the component; the first is the main one
+    std::vector<std::string> processes; // program names in the component folder
+    std::vector<KeptFile> keptFiles;
+    Certificate certificate;
+    std::string script;          // in the component folder; registers and starts the main service
+    std::string scriptParameter; // given quoted
+};
+
+// The row of the id; a row without a folder (id -1) for an id that has none.
+const ComponentRow& Row(int componentId);
+// Every row, in id order.
+const std::vector<ComponentRow>& ComponentRows();
+
+} // namespace SetUp

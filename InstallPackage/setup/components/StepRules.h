@@ -1,0 +1,105 @@
+#pragma once
+// What every component step shares, without touching the computer: the facts a step decides on, the
+// version gates, and the recurring parts of a step (remove the old service, end its processes, keep
+// files across the unpacking, create a certificate, run the install script, set a mirror's services
+// to manual start) as helpers that add actions to a plan. A component's own data (folder, services,
+// processes, kept files and their gates, certificate, script) live in its row (ComponentTable.h), so
+// a step reads as its row plus the few actions that are its own:
+//
+//     Plan VRXInstallingPlan(const StepFacts& facts)
+//     {
+//         const ComponentRow& row = Row(kComponentSms);
+//         Plan plan;
+//         AddRemoveServices(plan, row);
+//         AddEndProcesses(plan, row);
+//         ...                                  // what only this component does
+//         AddBackups(plan, row, facts);        // repair, or an upgrade that passes the file's gate
+//         return plan;
+//     }
+//
+// <Component>Plans.cpp in this folder build the plans (tested natively, case by case), and the Windows side
+// (ComponentSteps.h) fills the facts and runs them.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Plan.h"
+
+namespace SetUp {
+
+struct ComponentRow;
+
+// Masks of the version comparison (Base::CompareVersionMask) against a gate's version.
+constexpr int kInstalledIsVersion = 1;        // result codes 1, 5
+constexpr int kInstalledIsNewer = 2;          // 2, 6
+constexpr int kInstalledIsVersionOrNewer = 3; // 1, 2, 5, 6
+// 4, 5, 6: a version that carries a patch tag passes this "older" gate as well.
+constexpr int kInstalledIsOlder = 4;
+constexpr int kInstalledIsVersionOrOlder = 5; // 1, 4, 5, 6
+
+// On which runs a step takes a branch that treats existing installations specially. A gate with
+// a version passes on an upgrade whose installed version compares with it by the mask; one without
+// a version passes on every upgrade (kEveryUpgrade) or on none (kRepairOnly).
+struct VersionGate {
+    std::string version;
+    int mask = 0;
+};
+const VersionGate kRepairOnly{"", 0};
+const VersionGate kEveryUpgrade{"", -1};
+
+// What a step decides on, taken once per step from the component object and the mode manager.
+struct StepFacts {
+    std::string root;    // the install root, without a trailing backslash
+    bool repair = false; // never both set
+    bool upgrade = false;
+    std::string installedVersion; // the installed version (the package's on a first installation)
+    int installType = 0;          // kInstallType... of config/Codes.h
+    int productType = 0;
+    std::string programFolder; // the installer's own folder: relative resource paths start here
+    std::string tempFolder;    // the run's temporary folder, with its trailing backslash
+
+    bool Fresh() const { return !repair && !upgrade; }
+};
+
+// True on an upgrade that the gate lets through (never on a repair or a first installation).
+bool UpgradePasses(const VersionGate& gate, const StepFacts& facts);
+// True on a repair, or on an upgrade the gate lets through: when a file is kept across the unpacking.
+bool Keeps(const VersionGate& gate, const StepFacts& facts);
+
+// "A-server" -> "A-server_bak", "maintain\Storage.xml" -> "maintain\Storage_bak.xml".
+std::string BackupName(const std::string& file);
+// root + "\" + the row's folder.
+std::string ComponentFolder(const ComponentRow& row, const StepFacts& facts);
+// The component folder + "\" + a path below it.
+std::string InComponent(const ComponentRow& row, const StepFacts& facts, const std::string& relative);
+// A path the installer carries beside itself ("res\enable_ntp.bat"), resolved against its own folder.
+std::string InProgramFolder(const StepFacts& facts, const std::string& relative);
+
+// Whether a service's program (its registered command line, the program quoted or not) lies below
+// the install root: only such a service is this product's to remove at a first installation.
+bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root);
+
+// --- the recurring sequence, each adding its actions ------------------------------------------------------
+// Stops and deletes each of the row's services; each must be gone afterwards (none there is fine).
+void AddRemoveServices(Plan& plan, const ComponentRow& row);
+// Ends every process of the row's programs; none may be left.
+void AddEndProcesses(Plan& plan, const ComponentRow& row);
+// Copies each kept file that the facts keep to its "_bak" name; the copy must be there afterwards,
+// or the unpacking would overwrite the only one.
+void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts);
+// For each kept file that the facts keep: the "_bak" copy back over the unpacked file, then the copy
+// deleted. The row's certificate is excluded when `certificate` is false (its step restores it
+// through AddCertificate).
+void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts, bool certificate = true);
+// The row's certificate: restored from its "_bak" copy when its kept-file entry keeps it, otherwise
+// created by the certificate tool in the temporary folder and copied into the component folder.
+// `writeTool` writes the tool's archive into the temporary folder (empty in the plans' tests).
+void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts,
+                    const std::function<bool()>& writeTool);
+// Runs the row's install script in the component folder with its quoted parameter; judged by the
+// service it must leave registered, not by its exit code.
+void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& facts);
+// Mirror hot spare: each of the row's services set to start on demand.
+void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& facts);
+
+} // namespace SetUp

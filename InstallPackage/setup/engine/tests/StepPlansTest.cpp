@@ -1,0 +1,303 @@
+// The component steps' shared rules and the central server's plans, state by state, without touching
+// the computer: a plan's descriptions are compared, and a recording runner plays the computer where a
+// case needs the executor's judgement.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/CentralServerPlans.h"
+#include "components/ComponentTable.h"
+#include "config/Codes.h"
+#include "engine/PlanExecutor.h"
+
+using namespace SetUp;
+
+namespace {
+
+const char* const kRoot = "C:\\P";
+const std::string kVrx = "C:\\P\\VRX Servers\\VRX\\";
+
+StepFacts Facts(bool repair, bool upgrade, const std::string& installed, int installType = kInstallTypeNormal)
+{
+    StepFacts facts;
+    facts.root = kRoot;
+    facts.repair = repair;
+    facts.upgrade = upgrade;
+    facts.installedVersion = installed;
+    facts.installType = installType;
+    facts.productType = kProductFull;
+    facts.programFolder = "D:\\setup";
+    facts.tempFolder = "C:\\T\\";
+    return facts;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Answers "ran" for everything, and holds the conditions a test names.
+class RecordingRunner : public IActionRunner {
+public:
+    ActionReport Perform(const Action& action) override
+    {
+        performed.push_back(action.description);
+        return {true, true, "exit code 0"};
+    }
+    bool Holds(const Postcondition& condition) override { return holding.count(condition.Describe()) > 0; }
+
+    std::set<std::string> holding;
+    std::vector<std::string> performed;
+};
+
+// --- shared rules -------------------------------------------------------------------------------------
+
+TEST(StepRules, VersionGatesPassOnlyOnUpgradeAndRepairKeepsWithoutAGate)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        VersionGate gate;
+        bool passes;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"fresh_never", Facts(false, false, "1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
+        {"repair_keeps_without_gate",
+         Facts(true, false, "1.00.000"),
+         {"1.01.000", kInstalledIsVersionOrNewer},
+         false,
+         true},
+        {"upgrade_below_gate", Facts(false, true, "1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
+        {"upgrade_at_gate", Facts(false, true, "1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
+        {"upgrade_above_gate", Facts(false, true, "1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
+        {"older_gate_below", Facts(false, true, "1.01.000"), {"1.02.000", kInstalledIsOlder}, true, true},
+        {"older_gate_at", Facts(false, true, "1.02.000"), {"1.02.000", kInstalledIsOlder}, false, false},
+        // The comparison's result code 5 (same numbers, installed has the patch) carries the "older" bit.
+        {"older_gate_patched_passes",
+         Facts(false, true, "1.02.000.patch1"),
+         {"1.02.000", kInstalledIsOlder},
+         true,
+         true},
+        {"every_upgrade", Facts(false, true, "9.0.0"), kEveryUpgrade, true, true},
+        {"repair_only_on_upgrade", Facts(false, true, "1.0.0"), kRepairOnly, false, false},
+        {"repair_only_on_repair", Facts(true, false, "1.0.0"), kRepairOnly, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpgradePasses(c.gate, c.facts), c.passes) << c.name;
+        EXPECT_EQ(Keeps(c.gate, c.facts), c.keeps) << c.name;
+    }
+}
+
+TEST(StepRules, BackupNamesGoBeforeTheExtension)
+{
+    EXPECT_EQ(BackupName("maintain\\DefaultCert\\A-server"), "maintain\\DefaultCert\\A-server_bak");
+    EXPECT_EQ(BackupName("maintain\\Storage.xml"), "maintain\\Storage_bak.xml");
+    EXPECT_EQ(BackupName("conf.xml"), "conf_bak.xml");
+    EXPECT_EQ(BackupName("a.d\\file"), "a.d\\file_bak");
+    EXPECT_EQ(BackupName("dir\\.hidden"), "dir\\.hidden_bak");
+}
+
+TEST(StepRules, RelativeResourcesAreFoundBesideTheProgram)
+{
+    StepFacts facts = Facts(false, false, "1.0.0");
+    EXPECT_EQ(InProgramFolder(facts, "res\\enable_ntp.bat"), "D:\\setup\\res\\enable_ntp.bat");
+    facts.programFolder = "D:\\";
+    EXPECT_EQ(InProgramFolder(facts, "res"), "D:\\res");
+}
+
+TEST(StepRules, EveryRowNamesItsFolderAndTheServiceItsScriptLeaves)
+{
+    for (const ComponentRow& row : ComponentRows()) {
+        EXPECT_FALSE(row.folder.empty()) << row.id;
+        EXPECT_EQ(&Row(row.id), &row);
+        if (!row.script.empty()) {
+            EXPECT_FALSE(row.services.empty()) << row.id << ": a script must name the service it leaves";
+        }
+    }
+    EXPECT_EQ(Row(9999).id, -1);
+}
+
+TEST(StepRules, OnlyAServiceWhoseProgramLiesBelowTheRootIsTheProducts)
+{
+    struct Case {
+        const char* commandLine;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"\"C:\\P\\VRX Servers\\VRX\\VRX.exe\" -service", true},
+        {"c:\\p\\VRX Servers\\VRX\\VRX.exe", true}, // unquoted, other case
+        {"C:/P/VRX Servers/VRX/VRX.exe", true},
+        {"\"C:\\Program Files\\Other\\VRX.exe\"", false},
+        {"\"C:\\Px\\VRX.exe\"", false}, // a sibling whose name starts like the root
+        {"C:\\P", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServiceBelongsToRoot(c.commandLine, "C:\\P"), c.ours) << c.commandLine;
+        EXPECT_EQ(ServiceBelongsToRoot(c.commandLine, "C:\\P\\"), c.ours) << c.commandLine;
+    }
+}
+
+// --- central server -----------------------------------------------------------------------------------
+
+CentralServerFacts Present()
+{
+    CentralServerFacts server;
+    server.present = true;
+    server.storagePresent = true;
+    server.dataPath = "E:\\data";
+    return server;
+}
+
+TEST(CentralServerPlans, FirstInstallationCreatesTheCertificateAndRegistersTheService)
+{
+    const StepFacts facts = Facts(false, false, "2.0.0");
+    const std::vector<std::string> before = VRXInstallingPlan(facts, Present(), {}).Descriptions();
+    const std::vector<std::string> expectedBefore = {
+        "remove service \"VRX\"",
+        "end process \"VRX.exe\"",
+        "end process \"CrashServerDamon.exe\"",
+        "stop service \"w32time\"",
+        "set registry value HKLM\\SYSTEM\\CurrentControlSet\\services\\W32Time\\Config\\AnnounceFlags to 5 (DWORD)",
+        "set registry value HKLM\\SYSTEM\\CurrentControlSet\\services\\W32Time\\TimeProviders\\NtpServer\\Enabled "
+        "to 1 (DWORD)",
+    };
+    EXPECT_EQ(before, expectedBefore);
+
+    const std::vector<std::string> after = VRXInstalledPlan(facts, Present(), {}).Descriptions();
+    const std::vector<std::string> expectedAfter = {
+        "write the certificate tool into C:\\T\\",
+        "cmd /c rd /s/q \"C:\\T\\OpensslCreateCert-VRX\"",
+        "unpack \"C:\\T\\OpensslCreateCert.7z\" into \"C:\\T\\OpensslCreateCert-VRX\"",
+        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-VRX\" && .\\createCert.bat",
+        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-VRX\" && .\\createInternalCert.bat",
+        "cmd /c copy /y \"C:\\T\\OpensslCreateCert-VRX\\A-server\" \"" + kVrx + "maintain\\DefaultCert\\A-server\"",
+        "cmd /c cd /d \"" + kVrx.substr(0, kVrx.size() - 1) + "\" && .\\install.bat \"\"",
+        "set */PostgreSQLPath/Value in \"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml\" "
+        "to \"C:\\P\\VRX Servers\\PostgreSQL11.8\\\"",
+        "set */DatabaseData/Path in \"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Storage.xml\" "
+        "to \"E:\\data\"",
+        "cmd /c cd /d \"D:\\setup\\res\" && .\\enable_ntp.bat",
+    };
+    EXPECT_EQ(after, expectedAfter);
+}
+
+// Marks of the gated branches in the two plans of one state.
+struct Marks {
+    bool certBackup, storageBackup, sdkDeleted, d3dDeleted, certRestored, certCreated, storageRestored, storageWritten,
+        manualStart, clusterSettings, mirrorSetting;
+};
+
+Marks MarksOf(const StepFacts& facts)
+{
+    const std::vector<std::string> before = VRXInstallingPlan(facts, Present(), {}).Descriptions();
+    const std::vector<std::string> after = VRXInstalledPlan(facts, Present(), {}).Descriptions();
+    const std::string cert = kVrx + "maintain\\DefaultCert\\A-server";
+    const std::string storage = kVrx + "maintain\\Storage.xml";
+    const std::string sysConfig = "\"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml\"";
+    auto any = [](const std::vector<std::string>& lines, const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    return {Has(before, "cmd /c copy /y \"" + cert + "\" \"" + cert + "_bak\""),
+            Has(before, "cmd /c copy /y \"" + storage + "\" \"" + kVrx + "maintain\\Storage_bak.xml\""),
+            Has(before, "cmd /c del /q \"" + kVrx + "WyfeNetSDKCom\\libeay32.dll\"") &&
+                Has(before, "cmd /c del /q \"" + kVrx + "WyfeNetSDKCom\\ssleay32.dll\""),
+            Has(before, "cmd /c del /q \"" + kVrx + "D3DCompiler_43.dll\"") &&
+                Has(before, "cmd /c del /q \"" + kVrx + "d3dx9_43.dll\""),
+            Has(after, "cmd /c copy /y \"" + cert + "_bak\" \"" + cert + "\"") &&
+                Has(after, "cmd /c del /q \"" + cert + "_bak\""),
+            any(after, "createCert.bat"),
+            Has(after, "cmd /c copy /y \"" + kVrx + "maintain\\Storage_bak.xml\" \"" + storage + "\""),
+            any(after, "*/DatabaseData/Path"),
+            Has(after, "set start type of service \"VRX\" to on demand"),
+            any(after, "*/Setup/IsSysPath in " + sysConfig + " to \"0\"") &&
+                any(after, "*/Setup/StorePath in " + sysConfig + " to \"\"") &&
+                any(after, "*/Setup/InstallType in " + sysConfig + " to \"1\""),
+            any(after, "*/InstallType in " + sysConfig + " to \"2\"")};
+}
+
+TEST(CentralServerPlans, GatedBranchesByState)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        Marks marks;
+    };
+    // cert/storage backup, sdk/d3d deleted, cert restored/created, storage restored/written, manual start,
+    // cluster settings, mirror setting
+    const Case cases[] = {
+        {"fresh", Facts(false, false, "2.0.0"), {0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0}},
+        {"repair", Facts(true, false, "2.0.0"), {1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
+        {"upgrade_1.00", Facts(false, true, "1.00.000"), {0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 0}},
+        {"upgrade_1.01", Facts(false, true, "1.01.000"), {1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"upgrade_1.02", Facts(false, true, "1.02.000"), {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"upgrade_1.02_patched", Facts(false, true, "1.02.000.patch1"), {1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"upgrade_1.03", Facts(false, true, "1.03.000"), {1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"mirror", Facts(false, false, "2.0.0", kInstallTypeMirrorHotSpare), {0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1}},
+        {"shared_hot_spare",
+         Facts(false, false, "2.0.0", kInstallTypeSharedStorageHotSpare),
+         {0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const Marks m = MarksOf(c.facts);
+        const Marks& e = c.marks;
+        EXPECT_EQ(m.certBackup, e.certBackup) << c.name;
+        EXPECT_EQ(m.storageBackup, e.storageBackup) << c.name;
+        EXPECT_EQ(m.sdkDeleted, e.sdkDeleted) << c.name;
+        EXPECT_EQ(m.d3dDeleted, e.d3dDeleted) << c.name;
+        EXPECT_EQ(m.certRestored, e.certRestored) << c.name;
+        EXPECT_EQ(m.certCreated, e.certCreated) << c.name;
+        EXPECT_EQ(m.storageRestored, e.storageRestored) << c.name;
+        EXPECT_EQ(m.storageWritten, e.storageWritten) << c.name;
+        EXPECT_EQ(m.manualStart, e.manualStart) << c.name;
+        EXPECT_EQ(m.clusterSettings, e.clusterSettings) << c.name;
+        EXPECT_EQ(m.mirrorSetting, e.mirrorSetting) << c.name;
+        EXPECT_FALSE(m.certRestored && m.certCreated) << c.name;
+    }
+}
+
+TEST(CentralServerPlans, WithoutTheLegacyFolderOnlyTheTimeServiceAndSysSettingsAreTouched)
+{
+    CentralServerFacts absent;
+    absent.timeServiceRunning = true;
+    for (const StepFacts& facts : {Facts(false, false, "2.0.0"), Facts(true, false, "2.0.0"),
+                                   Facts(false, true, "1.00.000", kInstallTypeMirrorHotSpare)}) {
+        for (const Plan& plan : {VRXInstallingPlan(facts, absent, {}), VRXInstalledPlan(facts, absent, {})})
+            for (const std::string& line : plan.Descriptions()) {
+                EXPECT_EQ(line.find(kVrx), std::string::npos) << line;
+                EXPECT_EQ(line.find("install.bat"), std::string::npos) << line;
+                EXPECT_EQ(line.find("enable_ntp.bat"), std::string::npos) << line;
+            }
+    }
+}
+
+TEST(CentralServerPlans, AnInstallScriptThatRegistersNoServiceFailsTheStep)
+{
+    const StepFacts facts = Facts(true, false, "2.0.0");
+    RecordingRunner runner;
+    runner.holding = {"\"" + kVrx + "maintain\\DefaultCert\\A-server_bak\" absent"};
+    StepResult result = ExecutePlan("VRXInstalled", VRXInstalledPlan(facts, Present(), {}), runner);
+    EXPECT_EQ(result.status, StepResult::kFailed);
+    ASSERT_FALSE(runner.performed.empty());
+    EXPECT_NE(runner.performed.back().find("install.bat"), std::string::npos);
+
+    runner.holding.insert("service \"VRX\" registered");
+    runner.performed.clear();
+    result = ExecutePlan("VRXInstalled", VRXInstalledPlan(facts, Present(), {}), runner);
+    EXPECT_EQ(result.status, StepResult::kOk);
+}
+
+TEST(CentralServerPlans, ABackupThatIsNotThereStopsTheStepBeforeAnythingIsOverwritten)
+{
+    RecordingRunner runner; // no "_bak" copy appears
+    const StepResult result =
+        ExecutePlan("VRXInstalling", VRXInstallingPlan(Facts(true, false, "2.0.0"), Present(), {}), runner);
+    EXPECT_EQ(result.status, StepResult::kFailed);
+}
+
+} // namespace
