@@ -243,6 +243,11 @@ int PortChild(const std::string& mode)
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     SetUp::CModeMgr::GetInstance()->SetCrossUpgrade(mode == "cross");
+    if (mode == "service") {
+        CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
+        Base::CLog::GetInstance()->Stop();
+        return 0;
+    }
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     SOCKET holder = socket(AF_INET, SOCK_STREAM, 0);
@@ -260,6 +265,73 @@ int PortChild(const std::string& mode)
     CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
     Base::CLog::GetInstance()->Stop();
     return 0;
+}
+
+// A service of a component's name that another program registered: a first installation does not
+// remove it, and ends before anything changes, with its own exit code.
+TEST(Install, ForeignServiceNameEndsAFirstInstallationBeforeAnythingChanges)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service =
+        CreateServiceW(manager, L"VRX", L"VRX", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                       SERVICE_ERROR_NORMAL, L"\"C:\\Other\\VRX.exe\"", nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+
+    const ChildRun run = RunChild("service");
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitServiceConflict));
+    EXPECT_EQ(static_cast<DWORD>(SetUp::kExitServiceConflict), 1078u);
+    EXPECT_NE(run.log.find("service VRX belongs to another program"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("installing start"), std::string::npos);
+    EXPECT_FALSE(Exists(kWork + "\\service"));
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("VRX")) << "someone else's service stays";
+
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
+// The legacy central server's two steps, run for real on a repair: its certificate and storage file
+// come through their "_bak" copies (which are gone afterwards), and its install script leaves the
+// service registered.
+TEST(Steps, CentralServerRepairKeepsItsFilesAndRegistersItsService)
+{
+    ASSERT_FALSE(g_service.empty()) << "the stand-in service's path is the second argument";
+    const std::string vrx = kRoot + "\\VRX Servers\\VRX";
+    const std::string cert = vrx + "\\maintain\\DefaultCert\\A-server";
+    const std::string storage = vrx + "\\maintain\\Storage.xml";
+    MakeFolders(vrx + "\\maintain\\DefaultCert");
+    ASSERT_TRUE(CopyFileA(g_service.c_str(), (vrx + "\\VRX.exe").c_str(), FALSE));
+    WriteFile(cert, "kept certificate");
+    WriteFile(storage, "<Storage>kept</Storage>");
+    WriteFile(vrx + "\\install.bat", "@echo off\r\nsc create VRX binPath= \"\\\"%~dp0VRX.exe\\\"\" start= demand\r\n");
+
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
+    SetUp::CComponent component(SetUp::kComponentSms, kRoot);
+    ASSERT_TRUE(component.IsRepair());
+    component.VRXInstalling();
+    EXPECT_TRUE(Exists(cert + "_bak"));
+    component.VRXInstalled();
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateNone);
+
+    EXPECT_EQ(ReadFile(cert), "kept certificate");
+    EXPECT_EQ(ReadFile(storage), "<Storage>kept</Storage>");
+    EXPECT_FALSE(Exists(cert + "_bak"));
+    EXPECT_FALSE(Exists(vrx + "\\maintain\\Storage_bak.xml"));
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("VRX"));
+
+    const std::string log = StopLogAndRead(kLogDir);
+    for (const char* step : {"SetUp::CComponent::VRXInstalling [", "SetUp::CComponent::VRXInstalled ["}) {
+        size_t at = log.find(step);
+        EXPECT_NE(at, std::string::npos) << step;
+        for (; at != std::string::npos; at = log.find(step, at + 1)) {
+            const std::string line = log.substr(at, log.find('\n', at) - at);
+            EXPECT_EQ(line.find("] FAILED"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(log.find("createCert.bat"), std::string::npos) << "a repair keeps its certificate";
+    Base::CServerManager::GetInstance()->deleteService("VRX");
 }
 
 // Nothing selected: no component, but the whole run around it. The pending file renames are
