@@ -5,17 +5,23 @@
 namespace SetUp {
 
 enum ExitCode : int {
-    kExitSuccess = 0,             // finished, or cancelled by the user after confirming
-    kExitNotSupportedHere = 120,  // the operation this run asks for is not available in this build
-    kExitAccessDenied = 5,        // the client is registered for all users; this user may not reinstall it
-    kExitElevationRequired = 740, // a quiet client install needs an administrator
-    kExitInstallFailure = 1603,   // the configuration did not load, a component step aborted, archives
-                                  // did not unpack, or the checks before an unattended run failed
-    kExitHostNotInstalled = 1605, // the product this package extends is not installed
-    kExitAnotherInstall = 1618,   // another installation is running, or changed the machine meanwhile
-    kExitProductConflict = 1638,  // an installed product or version excludes this package
-    kExitVersionMismatch = 1642,  // the installed version does not match this patch package
-    kExitBadCommandLine = 1639,   // command line not accepted by this package
+    kExitSuccess = 0,                // finished, or cancelled by the user after confirming
+    kExitNotSupportedHere = 120,     // the operation this run asks for is not available in this build
+    kExitAccessDenied = 5,           // the client is registered for all users; this user may not reinstall it
+    kExitProgramRunning = 32,        // a program of the platform that holds its files is running (video
+                                     // player, desktop client, service manager)
+    kExitDiskFull = 112,             // less free space on the target drive than an installation needs
+    kExitElevationRequired = 740,    // a quiet client install needs an administrator
+    kExitInstallFailure = 1603,      // the configuration did not load, a component step aborted, archives
+                                     // did not unpack, the checks before an unattended run failed, a
+                                     // folder in the way could not be cleared, or the installation
+                                     // finished with failures
+    kExitHostNotInstalled = 1605,    // the product this package extends is not installed
+    kExitAnotherInstall = 1618,      // another installation is running, or changed the machine meanwhile
+    kExitProductConflict = 1638,     // an installed product or version excludes this package
+    kExitVersionMismatch = 1642,     // the installed version does not match this patch package
+    kExitBadCommandLine = 1639,      // command line not accepted by this package
+    kExitPlatformUnsupported = 1633, // a 64-bit package on a 32-bit Windows
     // The database's port 5432 is in use (Windows' "address already in use"); nothing was installed.
     kExitDatabasePortInUse = 10048,
 };

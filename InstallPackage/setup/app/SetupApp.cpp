@@ -22,6 +22,8 @@
 #include "config/VersionBounds.h"
 #include "controls/PageFrame.h"
 #include "app/BoxPrompt.h"
+#include "engine/PlatformProcesses.h"
+#include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
 #include "pages/PageRun.h"
 #include "pages/PageText.h"
@@ -340,6 +342,138 @@ bool CsetupApp::CheckConfiguration()
     return false;
 }
 
+// --- unattended installations ----------------------------------------------------------------------
+
+namespace {
+
+wchar_t SystemDrive()
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return system[0] ? system[0] : L'C';
+}
+
+// Free MiB of the drive a folder starts with; 0 when it cannot be measured.
+int FreeMiBOfDrive(const std::string& folder)
+{
+    if (folder.empty())
+        return 0;
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(folder[0])) + L":\\";
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+    if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
+        return 0;
+    return SetUp::FreeMiB(sectorsPerCluster, bytesPerSector, freeClusters);
+}
+
+// Deletes a folder into the recycle bin; true only when nothing is left in it.
+bool ClearFolder(const CString& folder)
+{
+    return Base::CFileUtils::delFolder(folder, true) && Base::CFileUtils::isFolderEmpty(folder);
+}
+
+} // namespace
+
+void CsetupApp::NotifySilentInstallFinished()
+{
+    const std::string folder = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
+    if (folder.empty())
+        return;
+    LOG("starting the agent's user interface (%s) is not available in this build", folder.c_str());
+}
+
+void CsetupApp::EndUnattendedOperation(const char* what)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (!engine->HasFailures()) {
+        LOG("%s finished", what);
+        Refuse(SetUp::kExitSuccess, FALSE);
+        return;
+    }
+    for (const std::string& failure : engine->GetFailures())
+        LOG("failed: %s", failure.c_str());
+    LOG("%s finished with failures", what);
+    Refuse(SetUp::kExitInstallFailure, FALSE);
+}
+
+void CsetupApp::SilentInstall(int productType)
+{
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+
+    {
+        // The start page is made only for its checks; it is never shown.
+        CStartDlg page(nullptr);
+        if (!page.PreInstallCheck()) {
+            LOG("packageClearUp false");
+            const int refusal = page.PreInstallRefusal();
+            Refuse(refusal != SetUp::kExitSuccess ? refusal : SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+    }
+
+    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+    mode->SetDatabaseCollation(texts->FindLanguage(texts->GetLanguageDisplayName(config->GetLanguageType(true))));
+
+    bool serverSelected = false;
+    const std::vector<int> parts = SetUp::SilentInstallParts(productType, &serverSelected);
+    if (parts.empty()) {
+        LOG("Don't support slient install");
+        Refuse(SetUp::kExitBadCommandLine, FALSE);
+        return;
+    }
+    mode->SetInstallType(SetUp::kInstallTypeNormal);
+    if (serverSelected)
+        mode->SetServerSelected(true);
+
+    const std::string root = SetUp::SilentInstallRoot(SystemDrive(), config->GetBrandName());
+    const std::string dataPath = root + "\\VRX Servers\\PGData";
+    const CString programFolder = engine->GetInstallDir(CString(Base::StringToWString(root)));
+    LOG("silent install into [%s], program folder [%s]", root.c_str(), Base::CStringToString(programFolder).c_str());
+
+    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
+        LOG("install path delete failed!");
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return;
+    }
+    const std::string userData = Base::CFileUtils::GetUserDataDir();
+    if (Base::CFileUtils::IsFileExist(userData) && !ClearFolder(CString(Base::StringToWString(userData)))) {
+        LOG("user data delete failed!");
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return;
+    }
+
+    state->SetInstallPath(CString(Base::StringToWString(root)));
+    state->SetDBDataPath(dataPath);
+    state->AddParts(parts);
+
+    const int freeMiB = FreeMiBOfDrive(root);
+    LOG("free space on the target drive: %d MiB", freeMiB);
+    if (freeMiB < SetUp::kSilentInstallMinimumFreeMiB) {
+        LOG("\tDisk space not enough!");
+        Refuse(SetUp::kExitDiskFull, FALSE);
+        return;
+    }
+
+    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
+    // The run has no user: the engine joins its worker before it returns (the wait flag).
+    engine->install(parts, root, true);
+    EndUnattendedOperation("the silent install");
+}
+
+void CsetupApp::QuietClientInstall()
+{
+    const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
+    const std::string profile = Base::WStringToString(Base::CFileUtils::GetEnvVariable(Base::kEnvUserProfile));
+    const std::string folder =
+        SetUp::QuietClientFolder(Base::WStringToString(m_cmdLine), SetUp::CInstallScope::GetInstance()->IsAllUsers(),
+                                 SystemDrive(), profile, brand);
+    LOG("quiet client install into [%s]", folder.c_str());
+    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
+    EndUnattendedOperation("the quiet client install");
+}
+
 // --- the run --------------------------------------------------------------------------------------
 
 void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
@@ -427,7 +561,16 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         return;
     }
     if (productType == SetUp::kProductClient) {
-        NotAvailable("the quiet desktop-client install, reinstall and upgrade");
+        if (mode != SetUp::kInstallModeFirstInstall) {
+            NotAvailable("the quiet desktop-client reinstall and upgrade");
+            return;
+        }
+        if (!CheckBeforeSlient()) {
+            LOG("CheckBeforeSlient false");
+            Refuse(SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+        QuietClientInstall();
         return;
     }
     if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&
@@ -443,14 +586,7 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
             return;
         }
         if (first == L's') {
-            const bool supported = SetUp::IsFullFamily(productType) || productType == SetUp::kProductAds ||
-                                   productType == SetUp::kProductOpenApi || productType == SetUp::kProductSac;
-            if (!supported) {
-                LOG("Don't support slient install");
-                Refuse(SetUp::kExitBadCommandLine, FALSE);
-                return;
-            }
-            NotAvailable("the silent install");
+            SilentInstall(productType);
             return;
         }
         LOG("Slient install param error! current param is [%s]", cmd.c_str());

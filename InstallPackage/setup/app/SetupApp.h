@@ -43,6 +43,10 @@ public:
     // A product the language pack extends has an install folder recorded.
     bool IsHostProductInstalled();
 
+    // The engine's finished callback of a silent installation: starts the agent's user interface where
+    // the product has one.
+    static void NotifySilentInstallFinished();
+
     // Whether this run has no user to answer boxes (it has a command line): the install state's flag.
     bool IsUnattended() const;
 
@@ -60,6 +64,12 @@ private:
     void InteractiveDispatch(int mode, int productType);
     void UnattendedDispatch(int mode, int productType);
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
+    // The first installation without pages (command line "s"): checks, folders, free space, install.
+    void SilentInstall(int productType);
+    // The desktop client's first installation from the command line ("/q" or a folder).
+    void QuietClientInstall();
+    // After an unattended operation returned: the exit code tells whether it left failures behind.
+    void EndUnattendedOperation(const char* what);
 
     std::wstring m_cmdLine;
     int m_exitCode = 0;

@@ -1,41 +1,182 @@
 // The platform's desktop processes and the client's clean-up: watchdogs, the client program, old
-// shortcuts, the capture-driver folder and the web port of the SYS configuration.
-#include "ProcessMgr.h"
+// shortcuts, the capture-driver folder and the web port of the SYS configuration. None of these
+// shows a message: the callers decide what the user is told.
+#include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <tinyxml2.h>
 
+#include "PlatformProcesses.h"
+#include "ProcessMgr.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/MenuAndDesk.h"
+#include "config/TargetExeController.h"
+
 namespace SetUp {
 
-bool CProcessMgr::IsWatchDogRunning(const std::string&, const std::string&)
+namespace {
+
+// The package's two client names, professional edition first.
+std::vector<std::string> PackageClientNames()
 {
+    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    return {engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), true),
+            engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), false)};
+}
+
+// Every process of that exe name (compared as Windows compares file names) whose image path holds
+// the brand name. Each process is looked at, not only the first of the name: another product's agent
+// of the same name must neither hide this brand's nor be ended in its place.
+std::vector<DWORD> BrandedProcesses(const std::string& exeName, const std::string& brandName)
+{
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    const std::wstring name = Base::StringToWString(exeName);
+    CTargetExeController lookup("");
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (CompareStringOrdinal(entry.szExeFile, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL)
+            continue;
+        wchar_t image[MAX_PATH] = {};
+        lookup.GetImagePathById(entry.th32ProcessID, image);
+        if (ImagePathHasBrand(Base::WStringToString(image), brandName))
+            found.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+} // namespace
+
+bool CProcessMgr::IsWatchDogRunning(const std::string& exeName, const std::string& brandName)
+{
+    LOG("WatchDog exe name: %s, Brand name: %s", exeName.c_str(), brandName.c_str());
+    if (!BrandedProcesses(exeName, brandName).empty()) {
+        LOG("WatchDog is running!!");
+        return true;
+    }
+    LOG("WatchDog is not running!!");
     return false;
 }
+
 bool CProcessMgr::IsAnyWatchDogRunning()
 {
+    const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
+    for (const char* name : kWatchdogExeNames) {
+        if (IsWatchDogRunning(name, brand))
+            return true;
+    }
     return false;
 }
+
 void CProcessMgr::TerminateWachDog()
-{}
-void CProcessMgr::TerminateTuvoPD()
-{}
-std::string CProcessMgr::GetClientExeName(int, std::string, bool)
 {
-    return std::string();
+    const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
+    for (const char* name : kWatchdogExeNames) {
+        // Only this brand's processes of the name end; the ending is not waited for.
+        const std::vector<DWORD> processes = BrandedProcesses(name, brand);
+        for (DWORD id : processes) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+            if (!process)
+                continue;
+            TerminateProcess(process, 0);
+            CloseHandle(process);
+        }
+        if (!processes.empty())
+            LOG("%s terminate!!", name);
+    }
 }
+
+void CProcessMgr::TerminateTuvoPD()
+{
+    for (const char* name : kClientCompanionExeNames) {
+        CTargetExeController lookup("");
+        if (!lookup.GetProcessidFromName(name))
+            continue;
+        lookup.TerminateProcessByName(name, false);
+        LOG("%s terminate!!", name);
+    }
+}
+
+std::string CProcessMgr::GetClientExeName(int brandType, std::string brandName, bool professional)
+{
+    return ClientExeName(brandType, brandName, CConfigXmlHandler::GetInstance()->GetClientName(), professional);
+}
+
 bool CProcessMgr::IsClientRunning()
 {
+    for (const std::string& name : PackageClientNames()) {
+        CTargetExeController lookup("");
+        if (lookup.GetProcessidFromName(name))
+            return true;
+    }
     return false;
 }
+
 void CProcessMgr::TerminateClient()
-{}
-void CProcessMgr::RemoveOldShortcuts(const std::string&)
-{}
+{
+    for (const std::string& name : PackageClientNames()) {
+        CTargetExeController lookup("");
+        if (lookup.GetProcessidFromName(name))
+            lookup.TerminateProcessByName(name, false);
+    }
+}
+
+void CProcessMgr::RemoveOldShortcuts(const std::string& brandName)
+{
+    const std::wstring brand = Base::StringToWString(brandName);
+    CCharacterMgr* texts = CCharacterMgr::GetInstance();
+    for (const char* key : {"ZirkServerManger", "zirkprowebcut"}) {
+        const std::wstring name = Base::FormatWString(texts->GetString(key).c_str(), brand.c_str());
+        DelStartMenuShortcut(name, false, brandName);
+        DelDesktopShortcut(name);
+    }
+    DelStartMenuShortcut(Base::FormatWString(texts->GetString("uninstallzirkpro").c_str(), brand.c_str()), false,
+                         brandName);
+    if (!m_pMenuAndDesk)
+        m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(m_strInstallPath);
+    m_pMenuAndDesk->DelShortcutFolders(brandName);
+}
+
 std::string CProcessMgr::GetNpfDir()
 {
-    return std::string();
+    const std::string folder = NpfFolderOf(GetInstallPath());
+    if (!Base::CFileUtils::IsFileExist(folder))
+        Base::CFileUtils::CreateMultiDir(folder);
+    return folder;
 }
-void CProcessMgr::WriteWebPortToSetupXml(bool)
-{}
+
+void CProcessMgr::WriteWebPortToSetupXml(bool maintainCopy)
+{
+    if (m_nWebPort == -1)
+        return;
+    const std::string file =
+        GetInstallPath() + (maintainCopy ? "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Setup.xml"
+                                         : "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\Setup.xml");
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    document.LoadFile(file.c_str());
+    tinyxml2::XMLElement* root = document.RootElement();
+    if (!root) {
+        LOG("web port not written: '%s' cannot be read", file.c_str());
+        return;
+    }
+    tinyxml2::XMLElement* port = root->FirstChildElement("VRXPort");
+    tinyxml2::XMLElement* nginx = port ? port->FirstChildElement("Nginx") : nullptr;
+    if (nginx)
+        nginx->SetText(m_nWebPort);
+    if (document.SaveFile(file.c_str(), false) != tinyxml2::XML_SUCCESS)
+        LOG("web port not written: '%s' cannot be saved", file.c_str());
+}
+
 std::string CProcessMgr::GetXmlText(const tinyxml2::XMLElement* element)
 {
     return element && element->GetText() ? element->GetText() : std::string();

@@ -15,6 +15,7 @@
 #include "config/ModeMgr.h"
 #include "controls/BoxCommon.h"
 #include "controls/TipDlg.h"
+#include "engine/ProcessMgr.h"
 #include "res/pages/InstallPageIds.h"
 
 using Pages::Text;
@@ -210,9 +211,21 @@ void CInstallFinishDlg::OnBnClickedComplete()
         OnCancel();
         Base::ExitProgram(exitCode);
     }
-    LOG("starting the agent's user interface and the web client is not available in this build; the run ends");
+    LOG("starting the agent's user interface and the web client is not available in this build");
+    // An installation that left components out did not do what it was asked: the user is told, and
+    // the exit code says so too.
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (engine->HasFailures()) {
+        for (const std::string& failure : engine->GetFailures())
+            LOG("failed: %s", failure.c_str());
+        CTipDlg tip(nullptr);
+        tip.SetMessageText(CString(L"The installation finished with failures; the installation log names them."));
+        tip.DoModal();
+        OnCancel();
+        Base::ExitProgram(SetUp::kExitInstallFailure);
+    }
     OnCancel();
-    Base::ExitProgram(unzipFailed ? exitCode : SetUp::kExitNotSupportedHere);
+    Base::ExitProgram(exitCode);
 }
 
 bool CInstallFinishDlg::OnPaint()

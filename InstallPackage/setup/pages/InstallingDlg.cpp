@@ -246,7 +246,9 @@ BOOL CInstallingDlg::OnInitDialog()
     const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     switch (m_recordedMode) {
     case SetUp::kInstallModeFirstInstall:
-        ShowClose(productType != SetUp::kProductLanguage && !m_upgrade);
+        // This build carries no cancel and roll-back: an installation that has started runs to its end
+        // rather than leaving a half-installed product behind.
+        ShowClose(false);
         StartWork();
         break;
     case SetUp::kInstallModeSameVersion:
@@ -300,16 +302,29 @@ void CInstallingDlg::StartWork()
         SetUp::CProcessMgr::GetInstance()->installLanguage();
         return;
     case SetUp::kProductFull:
-        NotAvailable(m_upgrade ? "the take-over of a product of another package" : "the installation of the platform");
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet: {
+        if (m_upgrade) {
+            NotAvailable("the take-over of a product of another package");
+            return;
+        }
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("platform installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
         return;
-    case SetUp::kProductClient: NotAvailable("the installation of the desktop client"); return;
+    }
+    case SetUp::kProductClient: {
+        const std::string root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
+        LOG("client installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->installClient(root, false);
+        return;
+    }
     case SetUp::kProductAds:
     case SetUp::kProductOpenApi:
     case SetUp::kProductSac:
-    case SetUp::kProductCalderin:
-    case SetUp::kProductVarnetPro:
-    case SetUp::kProductVarnetLite:
-    case SetUp::kProductWyfeVarnet: NotAvailable("the installation of this product"); return;
+    case SetUp::kProductCalderin: NotAvailable("the installation of this product"); return;
     default: LOG("product type %d starts no operation", productType); return;
     }
 }

@@ -11,6 +11,7 @@
 #include "PageRun.h"
 #include "PageSkin.h"
 #include "PageText.h"
+#include "ExitCodes.h"
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "base/Log.h"
@@ -21,8 +22,10 @@
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
+#include "config/TargetExeController.h"
 #include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
+#include "engine/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
 #include "res/pages/StartIds.h"
 #include "winui/Gdi.h"
@@ -457,18 +460,80 @@ void CStartDlg::OnBnClickedLicense()
 
 bool CStartDlg::PreInstallCheck()
 {
-    switch (m_productType) {
-    case SetUp::kProductFull:
-    case SetUp::kProductAds:
-    case SetUp::kProductOpenApi:
-    case SetUp::kProductSac:
-    case SetUp::kProductVarnetPro:
-    case SetUp::kProductVarnetLite:
-    case SetUp::kProductWyfeVarnet:
-        LOG("pre-install checks of product type %d are not available in this build", m_productType);
-        return false;
-    default: return true;
+    m_preInstallRefusal = SetUp::kExitSuccess;
+    switch (SetUp::PreInstallCheckOf(m_productType)) {
+    case SetUp::PreInstallCheck::kFull: return InstallFullClearn();
+    case SetUp::PreInstallCheck::kAgentOnly:
+        switch (m_productType) {
+        case SetUp::kProductAds: return InstallADSClearn();
+        case SetUp::kProductSac: return InstallSACClearn();
+        default: return InstallOpenAPIClearn();
+        }
+    case SetUp::PreInstallCheck::kNone: break;
     }
+    return true;
+}
+
+bool CStartDlg::RefusePreInstall(const CString& message, int exitCode)
+{
+    m_preInstallRefusal = exitCode;
+    if (SetUp::CInstallState::GetInstance()->IsUnattended()) {
+        // Nobody would close a box in a run without a user: the refusal is only logged.
+        LOG("refused before installing: %s", Base::CStringToString(message).c_str());
+        return false;
+    }
+    CTipDlg box(nullptr);
+    box.SetMessageText(message);
+    box.DoModal();
+    return false;
+}
+
+bool CStartDlg::InstallFullClearn()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    CString message;
+    int exitCode = SetUp::kExitSuccess;
+    SetUp::CTargetExeController lookup("");
+    if (!Base::CFileUtils::isX64()) {
+        LOG("!Base::CFileUtils::isX64();");
+        message = Text("INSTALLSYSERROR");
+        exitCode = SetUp::kExitPlatformUnsupported;
+    } else if (lookup.GetProcessidFromName(SetUp::kVideoPlayerExeName)) {
+        LOG("%s is running.", SetUp::kVideoPlayerExeName);
+        message = Text("PleaseTurnOffssDLmlJb", {Base::StringToWString(SetUp::kVideoPlayerExeName)});
+        exitCode = SetUp::kExitProgramRunning;
+    } else if (engine->IsClientRunning()) {
+        LOG("Client is running.");
+        message = Text("closeprocesstip", {Base::StringToWString(m_brandName)});
+        exitCode = SetUp::kExitProgramRunning;
+    } else {
+        // The companions and the watchdogs hold nothing the user could lose: they are ended unasked.
+        engine->TerminateTuvoPD();
+        if (engine->IsAnyWatchDogRunning())
+            engine->TerminateWachDog();
+    }
+    if (message.IsEmpty())
+        return true;
+    return RefusePreInstall(message, exitCode);
+}
+
+bool CStartDlg::InstallADSClearn()
+{
+    SetUp::CTargetExeController lookup("");
+    if (!lookup.GetProcessidFromName(SetUp::kAgentGuiExeName))
+        return true;
+    LOG("%s is running.", SetUp::kAgentGuiExeName);
+    return RefusePreInstall(Text("PleaseCloseTheGuardDiXSGVost"), SetUp::kExitProgramRunning);
+}
+
+bool CStartDlg::InstallSACClearn()
+{
+    return InstallADSClearn();
+}
+
+bool CStartDlg::InstallOpenAPIClearn()
+{
+    return InstallADSClearn();
 }
 
 namespace {

@@ -27,7 +27,15 @@ public:
     int GetStartMode() const { return m_startMode; }
     void SetUpgradeConfig(const std::shared_ptr<SetUp::UpgradeConfig>& config);
 
+    // The checks before anything is installed: a blocking program of the platform is running, or the
+    // Windows cannot take the package. A refusal is shown in a box, or only logged in a run without a
+    // user; PreInstallRefusal then names the exit code that refusal ends an unattended run with.
     bool PreInstallCheck();
+    bool InstallFullClearn();
+    bool InstallADSClearn();
+    bool InstallSACClearn();
+    bool InstallOpenAPIClearn();
+    int PreInstallRefusal() const { return m_preInstallRefusal; }
     bool InstallProcess();
     void OnBnClickedNext();
 
@@ -60,6 +68,7 @@ private:
     void PlaceControl(int id, int x, int y, int w, int h);
     void SetControlText(int id, const CString& text, HFONT font);
     void EnableNext(bool enable);
+    bool RefusePreInstall(const CString& message, int exitCode);
     CString ControlText(int id) const;
 
     CMyButton m_btnNext;
@@ -86,5 +95,6 @@ private:
     int m_programDriveSpace = 0;
     int m_dataDriveSpace = 0;
     bool m_licenseNotShown = true;
+    int m_preInstallRefusal = 0;
     std::shared_ptr<SetUp::UpgradeConfig> m_upgradeConfig;
 };

@@ -17,12 +17,15 @@
 #include <memory>
 
 #include "InstallPageIds.h"
+#include "LicenseIds.h"
 #include "StartIds.h"
 #include "UiDriver.h"
 #include "base/FileUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/RegeditInfo.h"
+#include "engine/Deployment.h"
+#include "engine/PartsAndComponents.h"
 
 using namespace enginetest;
 
@@ -469,10 +472,374 @@ TEST_F(SetupE2e, PackageReadsItsProductType)
     Note(m_case + ": " + line + ", exit code " + std::to_string(code));
 }
 
+// --- the full platform's installation --------------------------------------------------------------
+
+// A stand-in for a program of the platform: a copy of this test program under the program's exe
+// name, idling until it is ended (or for at most five minutes). Ended when the object goes.
+class IdleProgram {
+public:
+    explicit IdleProgram(const std::string& path)
+    {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        MakeFolders(path.substr(0, path.find_last_of('\\')));
+        const std::wstring target = Base::StringToWString(path);
+        if (!CopyFileW(self, target.c_str(), FALSE))
+            return;
+        std::wstring command = L"\"" + target + L"\" --idle";
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            m_process = info.hProcess;
+            CloseHandle(info.hThread);
+        }
+    }
+    ~IdleProgram()
+    {
+        if (!m_process)
+            return;
+        TerminateProcess(m_process, 0);
+        WaitForSingleObject(m_process, 10000);
+        CloseHandle(m_process);
+    }
+    bool Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    bool WaitEnded(DWORD timeoutMs) const
+    {
+        return m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
+    }
+
+private:
+    HANDLE m_process = nullptr;
+};
+
+// What a program writes to its standard output, run to its end (at most the time-out).
+std::string OutputOf(const std::wstring& command, DWORD timeoutMs)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0))
+        return std::string();
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    PROCESS_INFORMATION info{};
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &startup, &info);
+    CloseHandle(write);
+    std::string text;
+    if (started) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(read, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+            text.append(buffer, got);
+        WaitForSingleObject(info.hProcess, timeoutMs);
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+    }
+    CloseHandle(read);
+    return text;
+}
+
+// Holds a TCP port on every address, as a database server of another product would.
+class PortHolder {
+public:
+    explicit PortHolder(int port)
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<u_short>(port));
+        m_held =
+            bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(m_socket, 4) == 0;
+        // Wine lists a socket with its owner only once the program has done input or output on it: a
+        // refused send on the listener does (docs/wine-notes.md).
+        u_long nonBlocking = 1;
+        ioctlsocket(m_socket, FIONBIO, &nonBlocking);
+        send(m_socket, "", 0, 0);
+    }
+    ~PortHolder() { closesocket(m_socket); }
+    bool Held() const { return m_held; }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    bool m_held = false;
+};
+
+class FullE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductFull)
+            GTEST_SKIP() << "a case of the full-platform package";
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        m_installRoot = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
+        RemoveTree(m_installRoot);
+    }
+    void TearDown() override
+    {
+        SetupE2e::TearDown();
+        RemoveTree(m_installRoot);
+    }
+
+    // Start page (licence accepted through the first click on its box) -> Install Now.
+    HWND AcceptAndInstall(SetupProcess& setup)
+    {
+        HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+        if (!start) {
+            ADD_FAILURE() << "the start page did not open";
+            return nullptr;
+        }
+        UiDriver::Settle(start);
+        Note(m_case + ": page passed: start page");
+        Shoot(start, m_case + "_1_start_page");
+        EXPECT_FALSE(UiDriver::IsEnabled(start, IDC_START_NEXT)) << "Install Now waits for the licence";
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.childId = IDC_LICENSE_PRINT;
+        query.exclude = start;
+        HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+        if (!license) {
+            ADD_FAILURE() << "the licence page did not open";
+            return nullptr;
+        }
+        UiDriver::Settle(license);
+        Note(m_case + ": page passed: licence page");
+        Shoot(license, m_case + "_2_licence_page");
+        EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
+        EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
+        UiDriver::Settle(start);
+        EXPECT_TRUE(UiDriver::IsEnabled(start, IDC_START_NEXT)) << "the accepted licence opens Install Now";
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+        return start;
+    }
+
+    bool InstallRootHolds(const std::string& name) const { return Exists(m_installRoot + "\\" + name); }
+
+    std::string m_installRoot;
+};
+
+TEST_F(FullE2e, SilentInstall)
+{
+    SetupProcess setup(L"s", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("the silent install finished"), std::string::npos);
+    EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
+
+    // Wine's own list of installed programs shows the product.
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    const std::string programs = OutputOf(L"uninstaller.exe --list", kPageTimeoutMs);
+    EXPECT_NE(programs.find(guid), std::string::npos) << programs;
+    // Each component of the platform servers' part that carries an archive has its folder.
+    bool platformPresent = false;
+    int folders = 0;
+    for (int id : SetUp::ExpandPartsToComponents({SetUp::kPartPlatformServers}, {}, platformPresent)) {
+        const SetUp::DeploymentRow* row = SetUp::FindDeploymentRow(id);
+        if (!row)
+            continue;
+        const std::string base = row->base == SetUp::DeployBase::kServers ? "VRX Servers\\" : "";
+        EXPECT_TRUE(InstallRootHolds(base + row->folder)) << "component " << id << ": " << base + row->folder;
+        ++folders;
+    }
+    EXPECT_GE(folders, 5);
+    Note(m_case + ": exit code 0, uninstall entry listed, " + std::to_string(folders) + " component folders below " +
+         m_installRoot + "; log: " + m_logFile);
+}
+
+TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
+{
+    // Another product's agent of the same exe name runs first, so that it is the first one found.
+    IdleProgram otherAgent(m_root + "\\Other Product\\TuvoAgentGUI.exe");
+    IdleProgram agent(m_root + "\\" + m_brand + " Agent\\TuvoAgentGUI.exe");
+    ASSERT_TRUE(otherAgent.Running());
+    ASSERT_TRUE(agent.Running());
+
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    Note(m_case + ": page passed: progress page");
+    // Install Now ended the brand's agent without a question and left the other product's alone.
+    EXPECT_TRUE(agent.WaitEnded(10000));
+    EXPECT_TRUE(otherAgent.Running());
+    EXPECT_NE(RunLog().find("TuvoAgentGUI.exe terminate!!"), std::string::npos);
+
+    HWND bar = UiDriver::Control(progress, IDC_INSTALL_PROGRESS);
+    if (UiDriver::WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) >= 20; }, kInstallTimeoutMs))
+        Shoot(progress, m_case + "_3_progress_page");
+    HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << "the finish page did not open";
+    UiDriver::Settle(finish);
+    Note(m_case + ": page passed: finish page");
+    Shoot(finish, m_case + "_4_finish_page");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    Note(m_case + ": page passed: Complete, exit code 0");
+    EXPECT_TRUE(InstallRootHolds("VRX Servers")) << m_installRoot;
+}
+
+TEST_F(FullE2e, RunningClientRefuses)
+{
+    IdleProgram client(m_root + "\\Client\\VantrelProfessionalClient.exe");
+    ASSERT_TRUE(client.Running());
+
+    // Without a user: a log line and its exit code, no box, nothing installed, the client untouched.
+    {
+        SetupProcess setup(L"s", m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 32);
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("Client is running."), std::string::npos) << log;
+        EXPECT_NE(log.find("packageClearUp false"), std::string::npos) << log;
+        EXPECT_EQ(log.find("installing start"), std::string::npos) << "no component starts";
+        EXPECT_FALSE(Exists(m_installRoot));
+        EXPECT_TRUE(client.Running());
+    }
+
+    // With a user: the box names the client, and the start page stays for another try.
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptAndInstall(setup);
+    ASSERT_TRUE(start);
+    HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box) << "the refusal box";
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_3_client_running");
+    EXPECT_EQ(BoxMessage(box), L"Please exit the " + Base::StringToWString(m_brand) + L" client program first.");
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_TRUE(UiDriver::WaitForClose(box, kPageTimeoutMs));
+    UiDriver::Settle(start);
+    EXPECT_TRUE(::IsWindowVisible(start)) << "the start page stays";
+    EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 1000), nullptr) << "nothing was installed";
+    EXPECT_EQ(setup.WaitExit(0), -1) << "the run goes on";
+    EXPECT_TRUE(client.Running());
+    Note(m_case + ": silent exit code 32, attended box shown, start page kept");
+}
+
+TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
+{
+    PortHolder database(5432);
+    ASSERT_TRUE(database.Held()) << "port 5432 is taken on this machine already";
+    SetupProcess setup(L"s", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 10048) << log;
+    EXPECT_NE(log.find("5432"), std::string::npos) << log;
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
+    EXPECT_FALSE(InstallRootHolds("VRX Servers")) << "nothing installed";
+    Note(m_case + ": exit code " + std::to_string(code));
+}
+
+// --- the desktop client's installation -------------------------------------------------------------
+
+class ClientE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the desktop-client package";
+    }
+
+    // The folder the client's registration records, machine-wide or for this user.
+    static std::string RegisteredFolder()
+    {
+        SetUp::CRegeditInfo registry;
+        std::string folder = registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE);
+        if (folder.empty())
+            folder = registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER);
+        return folder;
+    }
+};
+
+TEST_F(ClientE2e, QuietInstallIntoTheFolderOfTheCommandLine)
+{
+    // The whole command line is the folder, spaces and all, without quotes.
+    const std::string folder = m_root + "\\My Client";
+    SetupProcess setup(Base::StringToWString(folder), m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("quiet client install into [" + folder + "]"), std::string::npos) << log;
+    EXPECT_NE(log.find("the quiet client install finished"), std::string::npos) << log;
+    EXPECT_EQ(RegisteredFolder(), folder);
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    EXPECT_FALSE(files.empty()) << "the client's files are in " << folder;
+    Note(m_case + ": exit code 0, " + std::to_string(files.size()) + " files in " + folder);
+    RemoveTree(folder);
+}
+
+TEST_F(ClientE2e, AttendedRoad)
+{
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(start) << "the start page did not open";
+    UiDriver::Settle(start);
+    Note(m_case + ": page passed: start page");
+    Shoot(start, m_case + "_1_start_page");
+    const std::string folder = Base::WStringToString(UiDriver::Text(start, IDC_START_PROGRAM_EDIT));
+    ASSERT_FALSE(folder.empty());
+    if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
+        // The licence first: its first click opens it, leaving it accepted enables Install Now.
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.childId = IDC_LICENSE_PRINT;
+        query.exclude = start;
+        HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+        ASSERT_TRUE(license) << "the licence page did not open";
+        EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
+        EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
+        UiDriver::Settle(start);
+    }
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    Note(m_case + ": page passed: progress page");
+    HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << "the finish page did not open";
+    UiDriver::Settle(finish);
+    Note(m_case + ": page passed: finish page");
+    Shoot(finish, m_case + "_2_finish_page");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    Note(m_case + ": page passed: Complete, exit code 0, installed into " + folder);
+    EXPECT_EQ(RegisteredFolder(), folder);
+    RemoveTree(folder);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--idle") {
+        // A stand-in for a running program of the platform (IdleProgram); the test ends it.
+        Sleep(5 * 60 * 1000);
+        return 0;
+    }
     testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string option = argv[i];

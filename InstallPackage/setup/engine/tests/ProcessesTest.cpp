@@ -1,0 +1,240 @@
+// The engine's look-ups and endings of the platform's desktop processes, the removal of a replaced
+// product's shortcuts, the capture driver's folder and the web port of the SYS configuration, under
+// Wine with real processes, files and shortcut folders, in the full-platform package.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/MenuAndDesk.h"
+#include "config/RegeditInfo.h"
+#include "engine/ProcessMgr.h"
+
+using namespace enginetest;
+using SetUp::CProcessMgr;
+
+namespace {
+
+const std::string kWork = "C:\\processes test";
+const std::string kRoot = kWork + "\\Platform\\Brand";
+
+// A copy of this test program under another exe name, idling until it is ended.
+class IdleProgram {
+public:
+    explicit IdleProgram(const std::string& path)
+    {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        MakeFolders(path.substr(0, path.find_last_of('\\')));
+        const std::wstring target = Base::StringToWString(path);
+        if (!CopyFileW(self, target.c_str(), FALSE))
+            return;
+        std::wstring command = L"\"" + target + L"\" --idle";
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            m_process = info.hProcess;
+            CloseHandle(info.hThread);
+        }
+    }
+    ~IdleProgram()
+    {
+        if (!m_process)
+            return;
+        TerminateProcess(m_process, 0);
+        WaitForSingleObject(m_process, 10000);
+        CloseHandle(m_process);
+    }
+    bool Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    bool WaitEnded() const { return m_process && WaitForSingleObject(m_process, 10000) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE m_process = nullptr;
+};
+
+class Environment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        RemoveTree(kWork);
+        MakeFolders(kWork + "\\temp");
+        SetEnvironmentVariableW(L"TMP", Base::StringToWString(kWork + "\\temp").c_str());
+        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kWork + "\\temp").c_str());
+        StartLog(kWork + "\\log");
+        SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+        config->InitProductGUID();
+        SetUp::CRegeditInfo registry;
+        registry.SetProductType(config->GetProductType());
+        registry.WriteInstallLocation(kRoot);
+    }
+    void TearDown() override
+    {
+        SetUp::CRegeditInfo registry;
+        registry.SetProductType(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+        DeleteRegTree(HKEY_LOCAL_MACHINE,
+                      "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                          registry.GetProductGUID(SetUp::kProductFull),
+                      KEY_WOW64_64KEY);
+    }
+};
+
+TEST(Processes, ClientOfThePackageIsFoundAndEndedUnderBothNames)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    ASSERT_EQ(config->GetBrandType(), SetUp::kBrandDefault);
+    EXPECT_FALSE(engine->IsClientRunning());
+    const std::string packageName = engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), false);
+    ASSERT_FALSE(packageName.empty());
+    for (const std::string& name : {std::string("VantrelProfessionalClient.exe"), packageName}) {
+        IdleProgram client(kWork + "\\client\\" + name);
+        ASSERT_TRUE(client.Running()) << name;
+        EXPECT_TRUE(engine->IsClientRunning()) << name;
+        engine->TerminateClient();
+        EXPECT_TRUE(client.WaitEnded()) << name;
+        EXPECT_FALSE(engine->IsClientRunning()) << name;
+    }
+    // A program of another name is no client.
+    IdleProgram other(kWork + "\\client\\ProfessionalClient.exe");
+    EXPECT_FALSE(engine->IsClientRunning());
+    engine->TerminateClient();
+    EXPECT_TRUE(other.Running());
+}
+
+TEST(Processes, WatchdogsOfTheBrandOnlyAreFoundAndEnded)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
+    EXPECT_FALSE(engine->IsAnyWatchDogRunning());
+    // Another product's agent first (the first of the name found), then this brand's older watchdog.
+    IdleProgram other(kWork + "\\Other\\TuvoAgentGUI.exe");
+    ASSERT_TRUE(other.Running());
+    EXPECT_FALSE(engine->IsAnyWatchDogRunning()) << "another product's agent is not this brand's";
+    IdleProgram agent(kWork + "\\" + brand + "\\Agent\\TuvoAgentGUI.exe");
+    IdleProgram old(kWork + "\\" + brand + "\\Old\\Watchdog.exe");
+    ASSERT_TRUE(agent.Running());
+    ASSERT_TRUE(old.Running());
+    EXPECT_TRUE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", brand));
+    EXPECT_FALSE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", brand + "X"));
+    EXPECT_TRUE(engine->IsAnyWatchDogRunning());
+    engine->TerminateWachDog();
+    EXPECT_TRUE(agent.WaitEnded());
+    EXPECT_TRUE(old.WaitEnded()) << "every name is tested, not only the first found";
+    EXPECT_TRUE(other.Running());
+    EXPECT_FALSE(engine->IsAnyWatchDogRunning());
+}
+
+TEST(Processes, CompanionsAreEndedWithoutBrandTest)
+{
+    IdleProgram pd(kWork + "\\Elsewhere\\TuvoPD.exe");
+    IdleProgram web(kWork + "\\Elsewhere\\TuvoWebEngineProcess.exe");
+    ASSERT_TRUE(pd.Running());
+    ASSERT_TRUE(web.Running());
+    CProcessMgr::GetInstance()->TerminateTuvoPD();
+    EXPECT_TRUE(pd.WaitEnded());
+    EXPECT_TRUE(web.WaitEnded());
+}
+
+TEST(Folders, NpfFolderIsMadeBesideTheInstallFolder)
+{
+    const std::string npf = CProcessMgr::GetInstance()->GetNpfDir();
+    EXPECT_EQ(npf, kWork + "\\Platform\\Npf");
+    EXPECT_TRUE(Exists(npf));
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetNpfDir(), npf) << "an existing folder is taken as it is";
+}
+
+TEST(WebPort, WrittenOnlyIntoAnExistingNginxElement)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::string folder = kRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script";
+    const std::string runtime = folder + "\\Setup.xml";
+    const std::string maintain = folder + "\\maintain\\Setup.xml";
+    const std::string withPort = "<Setup>\n    <VRXPort>\n        <Nginx>80</Nginx>\n    </VRXPort>\n</Setup>\n";
+
+    // No port chosen: the files stay as they are.
+    engine->SetWebPort(-1);
+    WriteFile(runtime, withPort);
+    engine->WriteWebPortToSetupXml(false);
+    EXPECT_EQ(ReadFile(runtime), withPort);
+
+    engine->SetWebPort(8085);
+    engine->WriteWebPortToSetupXml(false);
+    const std::string written = ReadFile(runtime);
+    EXPECT_NE(written.find("<Nginx>8085</Nginx>"), std::string::npos) << written;
+    EXPECT_NE(written.find("\n        <Nginx>"), std::string::npos) << "white space is kept: " << written;
+
+    // The maintain copy only when asked for; a missing one is not made.
+    EXPECT_FALSE(Exists(maintain));
+    engine->WriteWebPortToSetupXml(true);
+    EXPECT_FALSE(Exists(maintain));
+    WriteFile(maintain, withPort);
+    engine->WriteWebPortToSetupXml(true);
+    EXPECT_NE(ReadFile(maintain).find("<Nginx>8085</Nginx>"), std::string::npos);
+
+    // Without the elements the file keeps its content; a file that does not parse is left alone.
+    const std::string noPort = "<Setup>\n    <Other>1</Other>\n</Setup>\n";
+    WriteFile(runtime, noPort);
+    engine->WriteWebPortToSetupXml(false);
+    EXPECT_EQ(ReadFile(runtime).find("8085"), std::string::npos);
+    EXPECT_NE(ReadFile(runtime).find("<Other>1</Other>"), std::string::npos);
+    const std::string broken = "<Setup><VRXPort><Nginx>80</Nginx>";
+    WriteFile(runtime, broken);
+    engine->WriteWebPortToSetupXml(false);
+    EXPECT_EQ(ReadFile(runtime), broken);
+    engine->SetWebPort(-1);
+}
+
+TEST(Shortcuts, ReplacedProductsShortcutsAndFolderGo)
+{
+    const std::string oldBrand = "Orlo Center";
+    SetUp::CMenuAndDesk places;
+    const std::wstring menu = places.GetShortcutFolder(false, oldBrand);
+    const std::wstring desktop = places.GetShortcutFolder(true);
+    ASSERT_FALSE(menu.empty());
+    ASSERT_FALSE(desktop.empty());
+    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+    const std::wstring brand = Base::StringToWString(oldBrand);
+    auto name = [&](const char* key) {
+        return SetUp::ShortcutFileName(Base::FormatWString(texts->GetString(key).c_str(), brand.c_str())) + L".lnk";
+    };
+    const std::string menuFolder = Base::WStringToString(menu);
+    const std::string desktopFolder = Base::WStringToString(desktop);
+    std::vector<std::string> gone;
+    for (const char* key : {"ZirkServerManger", "zirkprowebcut", "uninstallzirkpro"})
+        gone.push_back(menuFolder + "\\" + Base::WStringToString(name(key)));
+    for (const char* key : {"ZirkServerManger", "zirkprowebcut"})
+        gone.push_back(desktopFolder + "\\" + Base::WStringToString(name(key)));
+    for (const std::string& file : gone)
+        WriteFile(file, "shortcut");
+    // The uninstall shortcut lives in the start menu only; one of the same name on the desktop stays.
+    const std::string kept = desktopFolder + "\\" + Base::WStringToString(name("uninstallzirkpro"));
+    WriteFile(kept, "shortcut");
+
+    CProcessMgr::GetInstance()->RemoveOldShortcuts(oldBrand);
+    for (const std::string& file : gone)
+        EXPECT_FALSE(Exists(file)) << file;
+    EXPECT_FALSE(Exists(menuFolder)) << "the emptied start-menu folder goes";
+    EXPECT_TRUE(Exists(kept));
+    DeleteFileW(Base::StringToWString(kept).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--idle") {
+        Sleep(5 * 60 * 1000); // a stand-in process; the test ends it
+        return 0;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new Environment);
+    return RUN_ALL_TESTS();
+}
