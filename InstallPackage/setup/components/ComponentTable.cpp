@@ -21,10 +21,26 @@ std::vector<ComponentRow> MakeRows()
         {"maintain\\DefaultCert\\A-server", {"1.01.000", kInstalledIsVersionOrNewer}},
         {"maintain\\Storage.xml", {"1.03.000", kInstalledIsVersionOrNewer}},
     };
-    sms.certificate = {"VRX", true, "maintain\\DefaultCert\\A-server"};
+    sms.certificate = {"VRX", true, "maintain\\DefaultCert", {"A-server"}};
     sms.script = "install.bat";
     sms.scriptParameter = ""; // the script knows its service
     rows.push_back(sms);
+
+    const std::string sysScripts = "META_INFO\\SYS\\runtime_script\\";
+    ComponentRow sys;
+    sys.id = kComponentSys;
+    sys.folder = "VRX Servers\\SYS";
+    sys.services = {"SYS"};
+    sys.processes = {kCrashMonitor,          "varnet.s.exe", "tvwall.s.exe", "patrol.s.exe", "mobilesurveillance.s.exe",
+                     "securitydetect.s.exe", "SYS.exe"};
+    sys.keptFiles = {
+        {sysScripts + "maintain\\DefaultCert\\A-server", kRepairOnly},
+        {sysScripts + "maintain\\Storage.xml", kRepairOnly},
+        {sysScripts + "maintain\\DefaultCert\\Distributed-Server", kRepairOnly},
+    };
+    sys.certificate = {"SYS", true, sysScripts + "maintain\\DefaultCert", {"A-server", "Distributed-Server"}};
+    // The install script depends on the run (installer.bat, repair.bat or update.bat): the steps choose it.
+    rows.push_back(sys);
 
     return rows;
 }

@@ -15,11 +15,14 @@ struct KeptFile {
     VersionGate gate;
 };
 
-// The component's server certificate, made by the certificate tool when it is not kept.
+// The component's certificates, made by the certificate tool when they are not kept.
 struct Certificate {
-    std::string server;    // the tool's output folder is "OpensslCreateCert-" + server in the temporary folder
-    bool internal = false; // createInternalCert.bat runs as well
-    std::string file;      // below the component folder: where "A-server" goes; empty: no certificate
+    std::string server;             // the tool's output folder is "OpensslCreateCert-" + server in the temporary folder
+    bool internal = false;          // createInternalCert.bat runs as well
+    std::string folder;             // below the component folder; empty: no certificate
+    std::vector<std::string> files; // made by the tool and copied into the folder; the first decides whether
+                                    // they are kept (its kept-file entry) or made anew
+    std::string File(const std::string& name) const { return folder + "\\" + name; }
 };
 
 struct ComponentRow {

@@ -102,37 +102,52 @@ void AddRestore(Plan& plan, const ComponentRow& row, const StepFacts& facts, con
 }
 } // namespace
 
-void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts, bool certificate)
+namespace {
+bool InCertificateFolder(const ComponentRow& row, const std::string& file)
 {
-    for (const KeptFile& kept : row.keptFiles) {
-        if (!certificate && kept.file == row.certificate.file)
-            continue;
-        if (Keeps(kept.gate, facts))
+    const std::string& folder = row.certificate.folder;
+    return !folder.empty() && file.compare(0, folder.size() + 1, folder + "\\") == 0;
+}
+
+const KeptFile* KeptEntry(const ComponentRow& row, const std::string& file)
+{
+    for (const KeptFile& kept : row.keptFiles)
+        if (kept.file == file)
+            return &kept;
+    return nullptr;
+}
+} // namespace
+
+void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts)
+{
+    for (const KeptFile& kept : row.keptFiles)
+        if (!InCertificateFolder(row, kept.file) && Keeps(kept.gate, facts))
             AddRestore(plan, row, facts, kept);
-    }
 }
 
 void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts, const std::function<bool()>& writeTool)
 {
     const Certificate& certificate = row.certificate;
-    if (certificate.file.empty())
+    if (certificate.folder.empty() || certificate.files.empty())
         return;
-    for (const KeptFile& kept : row.keptFiles)
-        if (kept.file == certificate.file && Keeps(kept.gate, facts)) {
-            AddRestore(plan, row, facts, kept);
-            return;
-        }
+    const KeptFile* first = KeptEntry(row, certificate.File(certificate.files.front()));
+    if (first && Keeps(first->gate, facts)) {
+        for (const std::string& name : certificate.files)
+            if (const KeptFile* kept = KeptEntry(row, certificate.File(name)))
+                AddRestore(plan, row, facts, *kept);
+        return;
+    }
 
     const std::string tool = facts.tempFolder + "OpensslCreateCert-" + certificate.server;
-    const std::string created = tool + "\\A-server";
     plan.Custom("write the certificate tool into " + facts.tempFolder, writeTool);
     // An earlier run's output must never pass for this run's certificate.
     plan.RemoveFolder(tool);
     plan.Unpack(facts.tempFolder + "OpensslCreateCert.7z", tool);
-    plan.RunBatch(tool, "createCert.bat").Leaves(FilePresent(created));
+    plan.RunBatch(tool, "createCert.bat").Leaves(FilePresent(tool + "\\A-server"));
     if (certificate.internal)
         plan.RunBatch(tool, "createInternalCert.bat");
-    plan.Copy(created, InComponent(row, facts, certificate.file));
+    for (const std::string& name : certificate.files)
+        plan.Copy(tool + "\\" + name, InComponent(row, facts, certificate.File(name)));
 }
 
 void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& facts)

@@ -87,13 +87,12 @@ void AddEndProcesses(Plan& plan, const ComponentRow& row);
 // Copies each kept file that the facts keep to its "_bak" name; the copy must be there afterwards,
 // or the unpacking would overwrite the only one.
 void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts);
-// For each kept file that the facts keep: the "_bak" copy back over the unpacked file, then the copy
-// deleted. The row's certificate is excluded when `certificate` is false (its step restores it
-// through AddCertificate).
-void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts, bool certificate = true);
-// The row's certificate: restored from its "_bak" copy when its kept-file entry keeps it, otherwise
-// created by the certificate tool in the temporary folder and copied into the component folder.
-// `writeTool` writes the tool's archive into the temporary folder (empty in the plans' tests).
+// For each kept file outside the certificate folder that the facts keep: the "_bak" copy back over
+// the unpacked file, then the copy deleted (AddCertificate restores the certificates).
+void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts);
+// The row's certificates: restored from their "_bak" copies when the first one's kept-file entry keeps
+// it, otherwise created by the certificate tool in the temporary folder and copied into the component
+// folder. `writeTool` writes the tool's archive into the temporary folder (empty in the plans' tests).
 void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts,
                     const std::function<bool()>& writeTool);
 // Runs the row's install script in the component folder with its quoted parameter; judged by the

@@ -12,8 +12,6 @@
 // Install and removal steps of the platform components.
 STEP_NOT_AVAILABLE(CComponent, DatabaseInstalled)
 STEP_NOT_AVAILABLE(CComponent, DBUpgradeInstalled)
-STEP_NOT_AVAILABLE(CComponent, SYSInstalling)
-STEP_NOT_AVAILABLE(CComponent, SYSInstalled)
 STEP_NOT_AVAILABLE(CComponent, ADSInstalling)
 STEP_NOT_AVAILABLE(CComponent, ADSInstalled)
 STEP_NOT_AVAILABLE(CComponent, NginxInstalling)

@@ -530,6 +530,11 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
     ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
+    // SYS's steps ran its installer script, which registered the stand-in service with its certificates.
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("SYS"));
+    EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\DefaultCert\\A-server"));
+    EXPECT_TRUE(Exists(
+        kRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\DefaultCert\\Distributed-Server"));
     // The runtime stage went through the redistributables (the deployment's own tests say how).
     EXPECT_TRUE(std::any_of(reports.status.begin(), reports.status.end(),
                             [](const std::wstring& text) { return text.find(L"vcredist2015") != std::wstring::npos; }));
@@ -550,6 +555,10 @@ TEST(Install, PlatformServersUnattended)
 
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
+    for (size_t at = log.find("] FAILED"); at != std::string::npos; at = log.find("] FAILED", at + 1)) {
+        const size_t begin = log.rfind('\n', at) + 1;
+        ADD_FAILURE() << log.substr(begin, log.find('\n', at) - begin);
+    }
     // A first installation of the full package runs the cleaner tool before the runtimes.
     EXPECT_NE(log.find("cleaner check:"), std::string::npos);
     EXPECT_NE(log.find("install and initialize database time:"), std::string::npos);

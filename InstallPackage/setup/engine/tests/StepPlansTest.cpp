@@ -10,6 +10,7 @@
 
 #include "components/CentralServerPlans.h"
 #include "components/ComponentTable.h"
+#include "components/SysPlans.h"
 #include "config/Codes.h"
 #include "engine/PlanExecutor.h"
 
@@ -301,3 +302,117 @@ TEST(CentralServerPlans, ABackupThatIsNotThereStopsTheStepBeforeAnythingIsOverwr
 }
 
 } // namespace
+
+// --- SYS ----------------------------------------------------------------------------------------------
+
+namespace {
+
+struct SysMarks {
+    bool aServerBackup, internalBackup, storageBackup, restored, created, installer, repairScript, updateScript,
+        storageWritten, manualStart, cluster, mirror;
+};
+
+SysMarks SysMarksOf(const StepFacts& facts, bool fullGuid = true)
+{
+    SysFacts sys;
+    sys.fullGuidPackage = fullGuid;
+    sys.maintainStoragePresent = true;
+    sys.dataPath = "E:\\data";
+    sys.clusterSharePath = "\\\\share\\sys";
+    const std::vector<std::string> before = SYSInstallingPlan(facts, sys).Descriptions();
+    const std::vector<std::string> after = SYSInstalledPlan(facts, sys, {}).Descriptions();
+    const std::string scripts = "C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\";
+    const std::string certs = scripts + "maintain\\DefaultCert\\";
+    auto any = [](const std::vector<std::string>& lines, const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    // Every run stops SYS with its scripts and leaves no process of it, and runs preinstall.bat.
+    EXPECT_EQ(before.front(), "cmd /c cd /d \"" + scripts.substr(0, scripts.size() - 1) + "\" && .\\stop.bat");
+    EXPECT_TRUE(Has(before, "end process \"SYS.exe\""));
+    EXPECT_TRUE(any(after, ".\\preinstall.bat"));
+    return {
+        Has(before, "cmd /c copy /y \"" + certs + "A-server\" \"" + certs + "A-server_bak\""),
+        Has(before, "cmd /c copy /y \"" + certs + "Distributed-Server\" \"" + certs + "Distributed-Server_bak\""),
+        Has(before,
+            "cmd /c copy /y \"" + scripts + "maintain\\Storage.xml\" \"" + scripts + "maintain\\Storage_bak.xml\""),
+        Has(after, "cmd /c copy /y \"" + certs + "A-server_bak\" \"" + certs + "A-server\"") &&
+            Has(after, "cmd /c copy /y \"" + certs + "Distributed-Server_bak\" \"" + certs + "Distributed-Server\"") &&
+            Has(after,
+                "cmd /c copy /y \"" + scripts + "maintain\\Storage_bak.xml\" \"" + scripts + "maintain\\Storage.xml\""),
+        any(after, "createCert.bat") && any(after, "OpensslCreateCert-SYS\\Distributed-Server\""),
+        any(after, ".\\installer.bat \"C:\\P\\VRX Servers\\PostgreSQL11.8\" ") &&
+            any(after, "create_view.bat \"C:\\P\\VRX Servers\\PostgreSQL11.8\\\" \"E:\\data\"") &&
+            any(after, "instance_md5.bat"),
+        any(after, ".\\repair.bat \"\""),
+        any(after, ".\\update.bat \"\""),
+        any(after, "*/DatabaseData/Path in \"" + scripts + "maintain\\Storage.xml\" to \"E:\\data\""),
+        Has(after, "set start type of service \"SYS\" to on demand"),
+        any(after, "*/Setup/ClusterEnable in \"" + scripts + "ClusterConfig.xml\" to \"1\"") &&
+            any(after, "*/Setup/ClusterSharePath in \"" + scripts + "ClusterConfig.xml\" to \"\\\\share\\sys\""),
+        any(after, "*/InstallType in \"" + scripts + "maintain\\Config.xml\" to \"2\"")};
+}
+
+} // namespace
+
+TEST(SysPlans, BranchesByState)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        bool fullGuid;
+        SysMarks marks;
+    };
+    // A-server/internal/storage backup, restored, created, installer, repair, update, storage written,
+    // manual start, cluster, mirror
+    const Case cases[] = {
+        {"fresh", Facts(false, false, "2.4.1"), true, {0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"repair", Facts(true, false, "2.4.1"), true, {1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {"upgrade_1.03", Facts(false, true, "1.03.000"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"upgrade_at_1.04", Facts(false, true, "1.04.000"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        // A patch of 1.04.000 is not "newer" for this gate.
+        {"upgrade_1.04_patched", Facts(false, true, "1.04.000.patch1"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"upgrade_1.05", Facts(false, true, "1.05.000"), true, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"upgrade_1.03_other_package", Facts(false, true, "1.03.000"), false, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"mirror",
+         Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare),
+         true,
+         {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
+        {"shared_hot_spare",
+         Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare),
+         true,
+         {0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const SysMarks m = SysMarksOf(c.facts, c.fullGuid);
+        const SysMarks& e = c.marks;
+        EXPECT_EQ(m.aServerBackup, e.aServerBackup) << c.name;
+        EXPECT_EQ(m.internalBackup, e.internalBackup) << c.name;
+        EXPECT_EQ(m.storageBackup, e.storageBackup) << c.name;
+        EXPECT_EQ(m.restored, e.restored) << c.name;
+        EXPECT_EQ(m.created, e.created) << c.name;
+        EXPECT_EQ(m.installer, e.installer) << c.name;
+        EXPECT_EQ(m.repairScript, e.repairScript) << c.name;
+        EXPECT_EQ(m.updateScript, e.updateScript) << c.name;
+        EXPECT_EQ(m.storageWritten, e.storageWritten) << c.name;
+        EXPECT_EQ(m.manualStart, e.manualStart) << c.name;
+        EXPECT_EQ(m.cluster, e.cluster) << c.name;
+        EXPECT_EQ(m.mirror, e.mirror) << c.name;
+    }
+}
+
+TEST(SysPlans, TheRunsScriptIsJudgedByTheServiceItLeaves)
+{
+    for (const StepFacts& facts :
+         {Facts(false, false, "2.4.1"), Facts(true, false, "2.4.1"), Facts(false, true, "1.00.000")}) {
+        RecordingRunner runner;
+        runner.holding = {"\"C:\\T\\OpensslCreateCert-SYS\\A-server\" present",
+                          "\"C:\\T\\OpensslCreateCert-SYS\" absent"};
+        const StepResult result = ExecutePlan("SYSInstalled", SYSInstalledPlan(facts, SysFacts(), {}), runner);
+        EXPECT_EQ(result.status, StepResult::kFailed);
+        EXPECT_TRUE(runner.performed.back().find("installer.bat") != std::string::npos ||
+                    runner.performed.back().find("repair.bat") != std::string::npos ||
+                    runner.performed.back().find("update.bat") != std::string::npos)
+            << runner.performed.back();
+    }
+}

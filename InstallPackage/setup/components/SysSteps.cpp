@@ -1,0 +1,45 @@
+// The SYS component's steps (component id 3): their plans (SysPlans.h), run.
+#include "SysPlans.h"
+
+#include "ComponentSteps.h"
+#include "base/FileUtils.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "engine/Component.h"
+
+namespace SetUp {
+
+namespace {
+constexpr int kVersionFileResource = 390; // type "XML"
+
+SysFacts FindSys(const StepFacts& facts)
+{
+    const std::string scripts = SysScriptFolder(facts);
+    SysFacts sys;
+    sys.fullGuidPackage = CModeMgr::GetInstance()->IsFullGuidPackage();
+    sys.maintainStoragePresent = Base::CFileUtils::IsFileExist(scripts + "\\maintain\\Storage.xml");
+    sys.scriptStoragePresent = Base::CFileUtils::IsFileExist(scripts + "\\Storage.xml");
+    sys.dataPath = CInstallState::GetInstance()->GetDBDataPath();
+    sys.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
+    return sys;
+}
+} // namespace
+
+void CComponent::SYSInstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::SYSInstalling", SYSInstallingPlan(facts, FindSys(facts)));
+}
+
+void CComponent::SYSInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    SysHooks hooks;
+    hooks.writeCertificateTool = WriteCertificateTool;
+    hooks.writeVersionFile = [] {
+        return Base::CFileUtils::liberateFileToTempDir("Version.v", kVersionFileResource, "XML");
+    };
+    RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts), hooks));
+}
+
+} // namespace SetUp
