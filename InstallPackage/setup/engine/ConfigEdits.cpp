@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "base/Log.h"
+#include "config/Codes.h"
 
 namespace SetUp {
 namespace configedit {
@@ -130,8 +131,7 @@ std::vector<XmlEdit> PostgreSqlPathEdits(const std::string& installRoot)
 
 std::vector<XmlEdit> StorageEdits(int productType, const std::string& installRoot, const std::string& dataPath)
 {
-    const int kOpenApiStack = 3;
-    if (productType == kOpenApiStack)
+    if (productType == kProductOpenApi)
         return {{{"PostgresSQL", "DatabaseDataPath"}, dataPath},
                 {{"PostgresSQL", "InstallPath"}, PostgreSqlFolder(installRoot, false)}};
     return {{{"DatabaseData", "Path"}, dataPath}};

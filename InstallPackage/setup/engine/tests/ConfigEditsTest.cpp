@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/Codes.h"
 #include "engine/ConfigEdits.h"
 
 namespace fs = std::filesystem;
@@ -118,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{
             "storage_open_api_without_final_backslash",
             "<S><PostgresSQL><DatabaseDataPath/><InstallPath/></PostgresSQL><DatabaseData><Path/></DatabaseData></S>",
-            StorageEdits(3, kRoot, "E:\\db"),
+            StorageEdits(SetUp::kProductOpenApi, kRoot, "E:\\db"),
             "<S><PostgresSQL><DatabaseDataPath>E:\\db</DatabaseDataPath><InstallPath>C:\\Program Files\\VRX "
             "Servers\\PostgreSQL11.8</InstallPath></PostgresSQL><DatabaseData><Path/></DatabaseData></S>"},
         EditCase{
             "storage_full", "<S><PostgresSQL><DatabaseDataPath/></PostgresSQL><DatabaseData><Path/></DatabaseData></S>",
-            StorageEdits(0, kRoot, "E:\\db"),
+            StorageEdits(SetUp::kProductFull, kRoot, "E:\\db"),
             "<S><PostgresSQL><DatabaseDataPath/></PostgresSQL><DatabaseData><Path>E:\\db</Path></DatabaseData></S>"},
         EditCase{"language_english",
                  "<S><LanguageActive><Value>1</Value></LanguageActive><Languages><Value/></Languages></S>",
