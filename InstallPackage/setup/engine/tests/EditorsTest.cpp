@@ -212,6 +212,36 @@ TEST(Lines, FindReplaceAndProperties)
     EXPECT_TRUE(TemporaryFiles(kFiles).empty());
 }
 
+// The stream steps' use: the ports saved into the component object before the unpacking, written
+// into the new layout after it (the streaming gateway's folder: the stream server part is not selected).
+class StreamComponent : public SetUp::CComponent {
+public:
+    using SetUp::CComponent::CComponent;
+    void SavePorts() { GetStreamDataPort(m_streamPorts); }
+};
+
+TEST(Lines, StreamPortsCarriedOverAnUpgrade)
+{
+    const std::string folder = kRoot + "\\VRX Servers\\Streaming Gateway";
+    WriteFile(folder + "\\stream.xml", "<stream><rtsp port=\"10554\"/><websocket port=\"9100\"/>"
+                                       "<web web_port=\"8443\" newrest_port=\"9443\"/></stream>");
+    WriteFile(folder + "\\plugin_config.xml", "<c><TrevalaBroadcastPort>7003</TrevalaBroadcastPort></c>");
+    StreamComponent gateway(SetUp::kComponentStreamingGateway, kRoot);
+    gateway.SavePorts();
+    RemoveTree(folder);
+
+    WriteFile(folder + "\\conf\\config.properties",
+              "ums.1.rtspPort=554\r\nums.1.webSocketPort=9000\r\nums.1.httpsPort=443\r\n");
+    WriteFile(folder + "\\bin\\plugin_config.xml",
+              "<c><SingleStreamPort>1</SingleStreamPort><TrevalaBroadcastPort>3</TrevalaBroadcastPort></c>");
+    gateway.SetStreamConfigPort();
+    EXPECT_EQ(ReadFile(folder + "\\conf\\config.properties"),
+              "ums.1.rtspPort=10554\r\nums.1.webSocketPort=9100\r\nums.1.httpsPort=9443\r\n");
+    EXPECT_EQ(
+        Canonical(ReadFile(folder + "\\bin\\plugin_config.xml")),
+        Canonical("<c><SingleStreamPort>1</SingleStreamPort><TrevalaBroadcastPort>7003</TrevalaBroadcastPort></c>"));
+}
+
 // --- certificates ----------------------------------------------------------------------------------------
 
 TEST(Certificates, TwoComponentsAtOnceWriteTheToolOnce)
