@@ -56,6 +56,23 @@ wine_prefix_create() {
     touch "$WINEPREFIX/.ready"
 }
 
+# The fresh prefix that tests with a machine of their own copy (made by the set-up fixture right after
+# the prefix, before any test has changed it; made from the current prefix when a test runs alone).
+wine_prefix_snapshot() {
+    rm -rf "$WINE_BUILD_ROOT/wineprefix-fresh" "$WINE_BUILD_ROOT/prefixes"
+    cp -a "$WINEPREFIX" "$WINE_BUILD_ROOT/wineprefix-fresh"
+}
+
+wine_prefix_snapshot_ensure() {
+    [ -f "$WINE_BUILD_ROOT/wineprefix-fresh/.ready" ] && return 0
+    (
+        flock 9
+        [ -f "$WINE_BUILD_ROOT/wineprefix-fresh/.ready" ] && exit 0
+        rm -rf "$WINE_BUILD_ROOT/wineprefix-fresh"
+        cp -a "$WINEPREFIX" "$WINE_BUILD_ROOT/wineprefix-fresh"
+    ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
+}
+
 # A private Xvfb for this build folder, started once and reused until the run's clean-up.
 wine_display_ensure() {
     local f="$WINE_BUILD_ROOT/.xvfb"

@@ -11,6 +11,7 @@ case "${1:-}" in
         rm -rf "$WINE_BUILD_ROOT/test-results"
         mkdir -p "$SCREENSHOT_DIR"
         wine_prefix_create
+        wine_prefix_snapshot
         # Detached from the fixture's output, or CTest would wait for the server to end.
         "$WINESERVER" -p </dev/null >/dev/null 2>&1
         # Wine's system processes (services, rpcss, plugplay...) start with the first program and live

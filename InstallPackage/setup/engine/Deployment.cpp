@@ -45,8 +45,8 @@ const std::vector<DeploymentRow> kDeploymentTable = {
 
 const char* const kDatabaseFolder = "PostgreSQL11.8";
 
-// The 7-Zip program reads -o"C:\x\" as the folder C:\x" followed by the rest of the line: a folder
-// handed to it never ends in a separator.
+// A program that splits its command line by the C runtime's rules reads -o"C:\x\" as C:\x" and the
+// rest of the line: a folder handed to the unpacker never ends in a separator.
 std::string WithoutTrailingSeparator(std::string folder)
 {
     while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))

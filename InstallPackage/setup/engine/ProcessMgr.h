@@ -225,7 +225,8 @@ private:
     std::mutex m_mtxFinished;
     std::condition_variable m_cvFinished;
     int m_nSacInstallOption = 1;
-    int m_nWebPort = -1;
+    // Written by the web-server step on a component-group thread.
+    std::atomic<int> m_nWebPort{-1};
     // Written by the group thread that unpacks the agent, read by the shortcut stage.
     std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;

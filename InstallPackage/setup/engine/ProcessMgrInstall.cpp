@@ -345,14 +345,19 @@ void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
         CRegeditInfo& entry = *m_pRegeditInfo;
         entry.SetAllUsers(!(productType == kProductClient && !CInstallScope::GetInstance()->IsAllUsers()));
         entry.SetProductType(productType);
-        const bool written = entry.WriteDisplayVersion(config->GetVersion()) &&
-                             entry.WriteInstallLocation(installRoot) && entry.WriteProductGuid() &&
-                             entry.WriteDisplayName(config->GetDisplayName()) &&
-                             entry.WritePublisher(config->GetCompanyName()) && entry.WriteUninstallString() &&
-                             entry.WriteDisplayIcon() && entry.WriteDataInstallString() &&
-                             entry.WriteAgentServerType(mode->GetAgentServerType()) &&
-                             entry.WriteDataBaseServiceManager(mode->IsDatabaseSetSelected()) &&
-                             entry.WriteInstallMode(mode->GetInstallType());
+        // Every value is written even when one before it failed: what can be written keeps the
+        // installation removable.
+        bool written = entry.WriteDisplayVersion(config->GetVersion());
+        written &= entry.WriteInstallLocation(installRoot);
+        written &= entry.WriteProductGuid();
+        written &= entry.WriteDisplayName(config->GetDisplayName());
+        written &= entry.WritePublisher(config->GetCompanyName());
+        written &= entry.WriteUninstallString();
+        written &= entry.WriteDisplayIcon();
+        written &= entry.WriteDataInstallString();
+        written &= entry.WriteAgentServerType(mode->GetAgentServerType());
+        written &= entry.WriteDataBaseServiceManager(mode->IsDatabaseSetSelected());
+        written &= entry.WriteInstallMode(mode->GetInstallType());
         if (!written)
             LOG("the uninstall entry of product [%d] was not written completely", productType);
     }

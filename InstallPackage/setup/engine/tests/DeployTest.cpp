@@ -48,7 +48,7 @@ std::string RecordFolder()
 }
 
 // The lines the stand-in program recorded under that exe name, each "<exe>|<folder>|<arguments>".
-std::vector<std::string> Records(const std::string& exe)
+[[maybe_unused]] std::vector<std::string> Records(const std::string& exe)
 {
     std::vector<std::string> lines;
     std::string text = ReadFile(RecordFolder() + "\\" + exe + ".log");
@@ -67,7 +67,7 @@ std::vector<std::string> Records(const std::string& exe)
     return lines;
 }
 
-std::string ArgumentsOf(const std::string& record)
+[[maybe_unused]] std::string ArgumentsOf(const std::string& record)
 {
     const size_t bar = record.rfind('|');
     return bar == std::string::npos ? record : record.substr(bar + 1);
@@ -177,9 +177,11 @@ TEST(Deploy, FourThreadsAtOnce)
     EXPECT_EQ(failed.load(), 0);
     EXPECT_TRUE(Exists(kServers + "\\KPS" + kMarker));
 #endif
-    for (const auto& id : ids)
-        if (id.first != SetUp::kComponentKps)
+    for (const auto& id : ids) {
+        if (id.first != SetUp::kComponentKps) {
             EXPECT_TRUE(Exists(id.second + kMarker)) << id.second;
+        }
+    }
 }
 
 #endif
@@ -212,6 +214,51 @@ TEST(Deploy, DatabaseRepairKeepsTheInstalledData)
     EXPECT_TRUE(Exists(Temp() + "CopyNoCover\\CopyNoCover.bat"));
     EXPECT_TRUE(Exists(installed + kMarker));
     EXPECT_EQ(ReadFile(installed + "\\data\\base.dat"), "the installed data");
+}
+
+// The ADS package's "u" command line: its archives and the runtime installers written out, nothing
+// unpacked.
+TEST(Deploy, AdsPayloadWrittenToTheTemporaryFolder)
+{
+    const std::vector<std::string> files = {"ADS.7z",
+                                            "TuvoAgent.7z",
+                                            "PostgreSQL11.8.7z",
+                                            "DBUpgradeTool.7z",
+                                            "vcredist2008x86.exe",
+                                            "vcredist2008x64.exe",
+                                            "vcredist2013x86.exe",
+                                            "vcredist2013x64.exe",
+                                            "vcredist2010x86.exe",
+                                            "vcredist2015x86.exe",
+                                            "vcredist2015x64.exe"};
+    for (const std::string& file : files)
+        DeleteFileW(Base::StringToWString(Temp() + file).c_str());
+    for (const char* name : {"ADS", "TuvoAgent", "PostgreSQL11.8", "DBUpgradeTool"})
+        RemoveTree(Temp() + name);
+    CProcessMgr::GetInstance()->unrarADSComponentsToTempDir();
+    for (const std::string& file : files)
+        EXPECT_TRUE(Exists(Temp() + file)) << file;
+    for (const char* name : {"ADS", "TuvoAgent", "PostgreSQL11.8", "DBUpgradeTool"})
+        EXPECT_FALSE(Exists(Temp() + name)) << name;
+}
+
+// The player stage counts one stage and names itself; the database initialisation of the full
+// package shows its status line and counts none.
+TEST(Deploy, PlayerAndDatabaseInitialisationStages)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    std::vector<std::wstring> lines;
+    int stages = 0;
+    engine->setProcessTextFunc([&lines](const std::wstring& text) { lines.push_back(text); });
+    engine->setProcessValueFunc([&stages](int) { ++stages; });
+    engine->setTotalStage(10);
+    engine->installPelvane(kRoot);
+    engine->initData(kRoot);
+    engine->setProcessTextFunc(nullptr);
+    engine->setProcessValueFunc(nullptr);
+    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+    EXPECT_EQ(lines, (std::vector<std::wstring>{texts->GetString("InstallKrm"), texts->GetString("INITDATA")}));
+    EXPECT_EQ(stages, 1);
 }
 
 // Run in a process of its own: once a platform is found beside the package the engine keeps it so.

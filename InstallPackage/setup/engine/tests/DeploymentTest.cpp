@@ -105,8 +105,8 @@ const DeployCase kDeployCases[] = {
      Into("CalderinCore.7z", 507, kRoot + "\\CalderinCore"), false},
     {"calderin_web_service", kComponentCalderinWebService, Facts(kProductCalderin),
      Into("WebService.7z", 246, kRoot + "\\WebService"), false},
-    // Outside the install root, and without the folder's trailing backslash (7-Zip would take
-    // -o"...\" for a folder name ending in a quote).
+    // Outside the install root, and without the folder's trailing backslash (which would escape the
+    // closing quote of -o"...\" for a program that splits its command line by the C runtime's rules).
     {"calderin_data_outside_the_root", kComponentCalderinData, Facts(kProductCalderin),
      Into("CalderinData.7z", 508, "C:\\ProgramData\\brisolde\\Calderin"), false},
     {"mongodb", kComponentMongoDb, Facts(kProductCalderin), Into("MongoDB.7z", 509, kRoot + "\\MongoDB"), false},
