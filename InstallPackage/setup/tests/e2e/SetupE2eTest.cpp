@@ -692,6 +692,9 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
     HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
     ASSERT_TRUE(progress) << "the progress page did not open";
     Note(m_case + ": page passed: progress page");
+    // Without roll-back an installation that started runs to its end: no cancel, no close.
+    EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
+    EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE));
     // Install Now ended the brand's agent without a question and left the other product's alone.
     EXPECT_TRUE(agent.WaitEnded(10000));
     EXPECT_TRUE(otherAgent.Running());
@@ -714,23 +717,34 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
 
 TEST_F(FullE2e, RunningClientRefuses)
 {
-    IdleProgram client(m_root + "\\Client\\VantrelProfessionalClient.exe");
-    ASSERT_TRUE(client.Running());
-
-    // Without a user: a log line and its exit code, no box, nothing installed, the client untouched.
-    {
+    // Without a user: a log line and its exit code, no box, nothing installed, the program untouched;
+    // for either client name and for the video player.
+    const struct {
+        std::string exe;
+        std::string logLine;
+    } blockers[] = {
+        {"VantrelProfessionalClient.exe", "Client is running."},
+        {SetUp::CConfigXmlHandler::GetInstance()->GetClientName(), "Client is running."},
+        {"Pelvane.exe", "Pelvane.exe is running."},
+    };
+    for (const auto& blocker : blockers) {
+        IdleProgram program(m_root + "\\Blocker\\" + blocker.exe);
+        ASSERT_TRUE(program.Running()) << blocker.exe;
+        m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(L"s", m_temp);
         ASSERT_TRUE(setup.Started());
-        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 32);
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 32) << blocker.exe;
         const std::string log = RunLog();
-        EXPECT_NE(log.find("Client is running."), std::string::npos) << log;
+        EXPECT_NE(log.find(blocker.logLine), std::string::npos) << log;
         EXPECT_NE(log.find("packageClearUp false"), std::string::npos) << log;
         EXPECT_EQ(log.find("installing start"), std::string::npos) << "no component starts";
         EXPECT_FALSE(Exists(m_installRoot));
-        EXPECT_TRUE(client.Running());
+        EXPECT_TRUE(program.Running()) << blocker.exe;
     }
 
     // With a user: the box names the client, and the start page stays for another try.
+    IdleProgram client(m_root + "\\Client\\VantrelProfessionalClient.exe");
+    ASSERT_TRUE(client.Running());
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
@@ -747,8 +761,8 @@ TEST_F(FullE2e, RunningClientRefuses)
     EXPECT_TRUE(::IsWindowVisible(start)) << "the start page stays";
     EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 1000), nullptr) << "nothing was installed";
     EXPECT_EQ(setup.WaitExit(0), -1) << "the run goes on";
-    EXPECT_TRUE(client.Running());
-    Note(m_case + ": silent exit code 32, attended box shown, start page kept");
+    EXPECT_TRUE(client.Running()) << "the client is the user's to close";
+    Note(m_case + ": silent exit code 32 for both clients and the player, attended box shown, start page kept");
 }
 
 TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
