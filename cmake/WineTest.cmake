@@ -4,7 +4,8 @@
 #   add_wine_test(NAME <name> COMMAND <target> [args...] [GUI] [OWN_PREFIX] [TIMEOUT <s>]
 #                 [ENVIRONMENT <k=v>...] [LOCKS <resource>...])
 #
-# GUI: the test opens windows and gets a private Xvfb display.
+# GUI: the test opens windows and gets a private Xvfb display. GUI tests take turns at that display
+# (resource lock "display"), so that no test's windows cover another's.
 #
 # The tests of one run share one Windows machine (the prefix): its registry, the installer's working
 # folder in %TEMP%, its desktop. They run one at a time (resource lock "wine_machine"), so that no test
@@ -43,6 +44,9 @@ function(add_wine_test)
     add_test(NAME ${WT_NAME} COMMAND ${WT_COMMAND})
   endif()
   set(locks ${WT_LOCKS})
+  if(WT_GUI)
+    list(APPEND locks display)
+  endif()
   if(WT_OWN_PREFIX)
     list(APPEND env "WINE_OWN_PREFIX=${WT_NAME}")
   else()

@@ -448,12 +448,12 @@ void CProcessMgr::ReportFailures()
     if (failures.empty())
         return;
     LOG("the installation ended with %d failed component(s)", static_cast<int>(failures.size()));
-    std::wstring message = L"The installation has ended, but these components did not install completely:";
+    std::wstring message = Text("ComponentsNotInstalledTip");
     for (const std::string& failure : failures) {
         LOG("failed: %s", failure.c_str());
         message += L"\n" + Base::StringToWString(failure);
     }
-    message += L"\nSee the installation log for details.";
+    message += L"\n" + Text("SeeInstallLogTip");
     TellUser(CString(message.c_str()));
 }
 

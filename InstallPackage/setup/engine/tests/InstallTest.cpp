@@ -173,40 +173,76 @@ TEST(ClientSetup, EndsOnlyTheStaleCopyAndRunsThePackagesOwn)
     EXPECT_EQ(Count(log, "setup.exe is running!!"), 1);
 }
 
-// The database's port is taken: the run ends before anything changes, with its own exit code. The
-// refusal ends the process, so a child run of this program meets it (INSTALL_CHILD=port).
-TEST(Install, DatabasePortInUseEndsTheRunBeforeAnythingChanges)
+struct ChildRun {
+    DWORD exitCode = 0;
+    std::string log;
+};
+
+// Runs this program again as INSTALL_CHILD=<mode> (see PortChild) and returns how it ended.
+ChildRun RunChild(const char* mode)
 {
-    SetEnvironmentVariableA("INSTALL_CHILD", "port");
+    ChildRun run;
+    SetEnvironmentVariableA("INSTALL_CHILD", mode);
     HANDLE child = Start(OwnPath());
     SetEnvironmentVariableA("INSTALL_CHILD", nullptr);
-    ASSERT_NE(child, nullptr);
-    ASSERT_EQ(WaitForSingleObject(child, 60000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(child, &code);
+    EXPECT_NE(child, nullptr);
+    if (!child)
+        return run;
+    EXPECT_EQ(WaitForSingleObject(child, 100000), WAIT_OBJECT_0);
+    GetExitCodeProcess(child, &run.exitCode);
     CloseHandle(child);
-    EXPECT_EQ(code, static_cast<DWORD>(SetUp::kExitDatabasePortInUse));
-    EXPECT_EQ(static_cast<DWORD>(SetUp::kExitDatabasePortInUse), 10048u);
-
-    std::string log;
+    const std::string logDir = kWork + "\\child log " + mode;
     std::vector<std::string> files;
-    ListFiles(kWork + "\\child log", "", files);
+    ListFiles(logDir, "", files);
     for (const std::string& file : files)
-        log += ReadFile(kWork + "\\child log\\" + file);
-    EXPECT_NE(log.find("Database 5432 port is disabled."), std::string::npos) << log;
-    EXPECT_EQ(log.find("installing start"), std::string::npos);
-    EXPECT_FALSE(Exists(kWork + "\\refused"));
+        run.log += ReadFile(logDir + "\\" + file);
+    return run;
+}
+
+// The database's port is taken: the run ends before anything changes, with its own exit code. The
+// refusal ends the process, so a child run of this program meets it.
+TEST(Install, DatabasePortInUseEndsTheRunBeforeAnythingChanges)
+{
+    const ChildRun run = RunChild("port");
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitDatabasePortInUse));
+    EXPECT_EQ(static_cast<DWORD>(SetUp::kExitDatabasePortInUse), 10048u);
+    EXPECT_NE(run.log.find("Database 5432 port is disabled."), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("installing start"), std::string::npos);
+    EXPECT_FALSE(Exists(kWork + "\\port"));
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), "");
 }
 
-int PortChild()
+// Upgrading another listed product: the port is not checked (the old database holds it), and the
+// database group runs on the worker and ends before the server groups start.
+TEST(Install, CrossProductUpgradeKeepsThePortAndUpgradesTheDatabaseFirst)
 {
-    const std::string logDir = kWork + "\\child log";
+    const ChildRun run = RunChild("cross");
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string& log = run.log;
+    EXPECT_EQ(log.find("Database 5432 port is disabled."), std::string::npos);
+    const size_t upgrade = log.find("Perform database upgrade......");
+    const size_t lastDatabase = log.find("] SYS install time:");
+    const size_t firstServer =
+        std::min(log.find("] SMS installing start"), log.find("] ThirdPluginServer installing start"));
+    ASSERT_NE(upgrade, std::string::npos) << log;
+    ASSERT_NE(lastDatabase, std::string::npos);
+    ASSERT_NE(firstServer, std::string::npos);
+    EXPECT_LT(upgrade, log.find("] PostgreSQL11.8 installing start"));
+    EXPECT_LT(lastDatabase, firstServer);
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kWork + "\\cross");
+}
+
+// A child run: holds the database's port as another program would and installs the platform
+// servers, unattended; "cross" as the upgrade of another listed product.
+int PortChild(const std::string& mode)
+{
+    const std::string logDir = kWork + "\\child log " + mode;
     MakeFolders(logDir);
     StartLog(logDir);
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
-    // Hold the port as another program would.
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->SetCrossUpgrade(mode == "cross");
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     SOCKET holder = socket(AF_INET, SOCK_STREAM, 0);
@@ -221,8 +257,9 @@ int PortChild()
     u_long nonBlocking = 1;
     ioctlsocket(holder, FIONBIO, &nonBlocking);
     send(holder, "", 0, 0);
-    CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\refused", true);
-    return 0; // not refused
+    CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
+    Base::CLog::GetInstance()->Stop();
+    return 0;
 }
 
 // Nothing selected: no component, but the whole run around it. The pending file renames are
@@ -412,6 +449,8 @@ TEST(Install, PlatformServersUnattended)
     Listen(reports);
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
     CProcessMgr* engine = CProcessMgr::GetInstance();
     engine->install({SetUp::kPartPlatformServers}, kRoot, true);
 
@@ -419,6 +458,9 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
     ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
+    // The runtime stage went through the redistributables (the deployment's own tests say how).
+    EXPECT_TRUE(std::any_of(reports.status.begin(), reports.status.end(),
+                            [](const std::wstring& text) { return text.find(L"vcredist2015") != std::wstring::npos; }));
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), kRoot);
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "DisplayVersion"), "2.4.1");
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "Publisher"), "Vantrel");
@@ -436,6 +478,8 @@ TEST(Install, PlatformServersUnattended)
 
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
+    // A first installation of the full package runs the cleaner tool before the runtimes.
+    EXPECT_NE(log.find("cleaner check:"), std::string::npos);
     EXPECT_NE(log.find("install and initialize database time:"), std::string::npos);
     EXPECT_NE(log.find("Other server1 install time:"), std::string::npos);
     EXPECT_NE(log.find("Other server2 install time:"), std::string::npos);
@@ -536,10 +580,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     const char* child = std::getenv("INSTALL_CHILD");
-    if (child && std::string(child) == "port") {
-        const int result = PortChild();
-        return result;
-    }
+    if (child && *child)
+        return PortChild(child);
     if (argc > 1)
         g_sleeper = WinePath(argv[1]);
     if (argc > 2)
