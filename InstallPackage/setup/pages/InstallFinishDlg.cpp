@@ -152,7 +152,7 @@ BOOL CInstallFinishDlg::OnInitDialog()
     // Components that did not install: the page must not claim a completed installation.
     if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductLanguage &&
         SetUp::CProcessMgr::GetInstance()->HasFailures())
-        done = CString(L"Installation finished with errors.");
+        done = Text("InstallFinishedWithErrorsTip");
     SetWindowTextW(message, done.GetString());
     BoxCommon::MoveWindowTo(message, 247, 213, 226, 75);
     SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(g_fontTitle), TRUE);
