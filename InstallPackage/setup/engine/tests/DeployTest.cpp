@@ -302,12 +302,24 @@ std::vector<std::wstring> RunStage(int& stages)
     return lines;
 }
 
-TEST(Runtimes, InstalledInOrderWithTheirSwitchesThenFoundInstalled)
+// The runtimes' uninstall keys, which the stand-in installers create; the prefix is shared with the
+// other tests, which expect no runtime installed.
+void RemoveRuntimeKeys()
 {
-    ASSERT_TRUE(Base::CFileUtils::isX64()); // the tests' prefix is 64-bit
     for (const auto& entry : SetUp::g_mapVCRedistGUID)
         DeleteRegTree(HKEY_LOCAL_MACHINE, SetUp::CVCRedist(entry.first.first, entry.first.second).GetUninstallKey(),
                       KEY_WOW64_32KEY);
+}
+
+struct RuntimeKeysRemoved {
+    RuntimeKeysRemoved() { RemoveRuntimeKeys(); }
+    ~RuntimeKeysRemoved() { RemoveRuntimeKeys(); }
+};
+
+TEST(Runtimes, InstalledInOrderWithTheirSwitchesThenFoundInstalled)
+{
+    ASSERT_TRUE(Base::CFileUtils::isX64()); // the tests' prefix is 64-bit
+    const RuntimeKeysRemoved keys;
 
     SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
     const std::wstring start = texts->GetString("startInstall") + texts->GetString(" ");
