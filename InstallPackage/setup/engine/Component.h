@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigEdits.h"
 #include "PlanExecutor.h"
 #include "winui/CString.h"
 
@@ -66,6 +67,38 @@ public:
     bool UninstallService(const std::string& serviceName);
     static void QuotePath(std::string& text, bool add);
 
+    // --- configuration-file editors (ComponentEditors.cpp) -----------------------------------------
+    // Each loads the whole XML file, sets the elements it names below the root (a missing element
+    // skips only its own value) and writes the file back through a temporary file that replaces it.
+    // True when the file was written; a file that is missing or not well-formed is left alone
+    // (false, nothing logged), and one that cannot be written stays as it was (false).
+    // UpgradeFrom/Version and UpgradeTo/Version.
+    bool SetUpgradeVersion(const std::string& file, const std::string& fromVersion, const std::string& toVersion);
+    // DataBaseVersion/DstVer.
+    bool SetDataBaseVersion(const std::string& file, const std::string& version);
+    // UpgradeInfo/DstDBMSPath and ResDBMSPath: the program folder; DstDataPath and ResDataPath: the data.
+    bool SetUpgradeInfoPaths(const std::string& file, const std::string& programFolder, const std::string& dataFolder);
+    // One child element of the root.
+    bool SetXmlNodeText(const std::string& file, const std::string& element, const std::string& text);
+    // PostgreSQLPath/Value: the database program folder with a final backslash.
+    bool SetPostgreSQLPath(const std::string& file);
+    // The database data path (and for the open-API stack the database folder) of Storage.xml.
+    bool UpgradeStorage(const std::string& file, const std::string& dataPath);
+    // LanguageActive/Value by the user's default language; Languages/Value "0,1".
+    bool SetLanguageActive(const std::string& file);
+    // Readers of the database-upgrade tool's UpgradeResult.xml (never written): the ErrorCode number
+    // (0 when missing), the role and user names (an out-argument whose parent is missing keeps its value).
+    int GetErrorCode(const std::string& file);
+    void GetRoleAndUserNames(const std::string& file, std::string& roleNames, std::string& userNames);
+
+    // --- certificates (ComponentEditors.cpp) --------------------------------------------------------
+    // Makes the server certificates for the name with the certificate tool: its archive is written
+    // into the temporary folder once per run (under one lock for every component object), unpacked
+    // into temp + "OpensslCreateCert-" + name, where "createCert.bat" and, when internal,
+    // "createInternalCert.bat" run. `folder` is that folder. True when the tool left "A-server" (and,
+    // when internal, "Distributed-Server") there; false, logged, when not: the caller records the failure.
+    bool CreateServer(const std::string& name, bool internal, std::string& folder);
+
 protected:
     // Runs a helper's one-action plan; true when it succeeded.
     bool RunOne(const char* helper, const Plan& plan);
@@ -83,17 +116,6 @@ struct NginxPorts {
     std::string https;
     std::string http2;
     std::string upstream;
-};
-
-// The ports of a streaming component, saved before an upgrade and written back after it.
-struct StreamPorts {
-    bool saved = false;
-    std::string rtsp;
-    std::string websocket;
-    std::string https;
-    std::string singleStream;
-    std::string voiceTalk;
-    std::string broadcast;
 };
 
 class CComponent : public CComponentImp {
@@ -119,6 +141,22 @@ public:
     // A step's message through the run's answerer (TellUser): the one-button box, IDCANCEL once closed;
     // in an unattended run a log line "Slient install error: ...", and 1.
     int ShowTipDlg(const CString& message);
+
+    // --- text lines and ports carried over an upgrade (ComponentEditors.cpp) -------------------------
+    // The 1-based number of the first line at or after `start` (0 and 1: the first line) containing
+    // the text, its text in `line`; configedit::kLineNotFound (0) when no line does (test it before
+    // computing a neighbour's number), configedit::kFileUnreadable (-1) when the file cannot be read.
+    int FindFileLine(const std::string& file, const std::string& text, std::string& line, int start);
+    // Rewrites the file with line n (1-based) replaced; false, nothing written, when n is below 1,
+    // beyond the file's last line, or the file cannot be read or written.
+    bool ReplaceFileLine(const std::string& file, const std::string& text, int lineNumber);
+    // The element's attribute of that name; false (value unchanged) when the element is null or has none.
+    static bool FindAttributeValue(std::string& value, const tinyxml2::XMLElement* element, const std::string& name);
+    // The stream ports of the old stream folder (stream.xml, plugin_config.xml) into the record; the
+    // folder is the stream media server's when its part is selected, else the streaming gateway's.
+    void GetStreamDataPort(StreamPorts& record);
+    // m_streamPorts, when saved, into the new stream folder (conf\config.properties, bin\plugin_config.xml).
+    void SetStreamConfigPort();
 
     // --- install steps, before (…Installing) and after (…Installed) the archive is unpacked --------
     void DatabaseInstalled();
@@ -262,6 +300,20 @@ public:
 
 private:
     int m_nInstallKind = 1;
+};
+
+// The "key=value" properties file of a component, edited through its owner's line operations.
+class CPropertiesFile {
+public:
+    CPropertiesFile(CComponent& owner, const std::string& path) : m_owner(owner), m_strPath(path) {}
+    // Sets the value of the line that sets the key (the key whole at the start of the line, then
+    // "="); everything after the "=" is replaced. False, the file untouched, when the value is empty
+    // or no line sets the key.
+    bool SetPropertiesValue(const std::string& key, const std::string& value);
+
+private:
+    CComponent& m_owner;
+    std::string m_strPath;
 };
 
 // A step that this build does not carry: logged, never taken for done.

@@ -11,6 +11,7 @@
 
 #include <tinyxml2.h>
 
+#include "ConfigEdits.h"
 #include "ProcessMgr.h"
 #include "UserPrompt.h"
 #include "base/CommandLine.h"
@@ -162,8 +163,9 @@ ActionReport SetXmlValue(const Action& action)
         element->SetText(action.text.c_str());
     else
         element->SetAttribute(attribute.c_str(), action.text.c_str());
-    if (document.SaveFile(action.target.c_str()) != tinyxml2::XML_SUCCESS)
-        return Result(false, std::string("cannot write the XML file: ") + document.ErrorStr());
+    // Through a temporary file that replaces the original: a crash never leaves half a file.
+    if (!configedit::SaveXmlFile(document, action.target))
+        return Result(false, "cannot write the XML file");
     return Result(true, "");
 }
 
