@@ -22,6 +22,7 @@
 #include "config/VersionBounds.h"
 #include "controls/PageFrame.h"
 #include "app/BoxPrompt.h"
+#include "engine/InstallFolders.h"
 #include "engine/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
@@ -365,9 +366,16 @@ int FreeMiBOfDrive(const std::string& folder)
     return SetUp::FreeMiB(sectorsPerCluster, bytesPerSector, freeClusters);
 }
 
-// Deletes a folder into the recycle bin; true only when nothing is left in it.
+// Deletes a folder into the recycle bin; true only when nothing is left in it. A folder that holds
+// the system or the users' data (a root made of an empty brand name is Program Files itself) is
+// never deleted.
 bool ClearFolder(const CString& folder)
 {
+    const std::string narrow = Base::CStringToString(folder);
+    if (SetUp::IsProtectedFolder(narrow, SetUp::ProtectedSystemFolders())) {
+        LOG("refuse to delete folder [%s]", narrow.c_str());
+        return false;
+    }
     return Base::CFileUtils::delFolder(folder, true) && Base::CFileUtils::isFolderEmpty(folder);
 }
 
@@ -389,8 +397,7 @@ void CsetupApp::EndUnattendedOperation(const char* what)
         Refuse(SetUp::kExitSuccess, FALSE);
         return;
     }
-    for (const std::string& failure : engine->GetFailures())
-        LOG("failed: %s", failure.c_str());
+    // The engine has logged each failure at its end.
     LOG("%s finished with failures", what);
     Refuse(SetUp::kExitInstallFailure, FALSE);
 }

@@ -147,8 +147,8 @@ public:
     void RecordStepFailure(const std::string& what);
     std::vector<std::string> GetFailures();
     bool HasFailures();
-    // At the end of a worker: logs the failures and tells the user of them once (a box in an
-    // attended run, the log otherwise). Nothing when there are none.
+    // Logs the failures not told yet and tells the user of them once (a box in an attended run, the
+    // log otherwise): after the component stage and at the end of a worker. Nothing when there are none.
     void ReportFailures();
 
     // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
@@ -232,6 +232,7 @@ private:
     std::vector<std::thread> m_vecThreads;
     std::mutex m_mtxFailures;
     std::vector<std::string> m_failures;
+    size_t m_nFailuresReported = 0;
 };
 
 } // namespace SetUp

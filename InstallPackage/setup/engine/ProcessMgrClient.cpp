@@ -24,6 +24,7 @@ void CProcessMgr::installClientProcess(std::string installRoot)
     const std::vector<int> parts = {kPartClient};
     installRuntimeLibraries();
     installComponents(parts, installRoot);
+    ReportFailures();
     installPelvane(installRoot);
     writeUninstallRegistry(installRoot);
     createShortcuts(installRoot, parts);

@@ -189,6 +189,8 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
     installRuntimeLibraries();
     prepareStage(parts, installRoot);
     installComponents(parts, installRoot);
+    // Told while the bar still runs: an attended user answers the box before the finish page opens.
+    ReportFailures();
     writeUninstallRegistry(installRoot);
     postInstallStage(parts);
     startServices(installRoot);
@@ -460,7 +462,13 @@ bool CProcessMgr::HasFailures()
 
 void CProcessMgr::ReportFailures()
 {
-    const std::vector<std::string> failures = GetFailures();
+    std::vector<std::string> failures;
+    {
+        // Each failure is told once: the ones of the component stage when it ends, later ones at the end.
+        std::lock_guard<std::mutex> lock(m_mtxFailures);
+        failures.assign(m_failures.begin() + static_cast<std::ptrdiff_t>(m_nFailuresReported), m_failures.end());
+        m_nFailuresReported = m_failures.size();
+    }
     if (failures.empty())
         return;
     LOG("the installation ended with %d failed component(s)", static_cast<int>(failures.size()));

@@ -148,9 +148,12 @@ BOOL CInstallFinishDlg::OnInitDialog()
 
     const bool databaseSet = SetUp::CModeMgr::GetInstance()->IsDatabaseSetSelected();
     HWND message = GetDlgItem(page, kMessageId);
-    SetWindowTextW(
-        message,
-        Text(databaseSet ? "QEND-ControlClient.dc2538033a594147917bf261b6fc9961.msg" : "installcomplete").GetString());
+    CString done = Text(databaseSet ? "QEND-ControlClient.dc2538033a594147917bf261b6fc9961.msg" : "installcomplete");
+    // Components that did not install: the page must not claim a completed installation.
+    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductLanguage &&
+        SetUp::CProcessMgr::GetInstance()->HasFailures())
+        done = Text("InstallFinishedWithErrorsTip");
+    SetWindowTextW(message, done.GetString());
     BoxCommon::MoveWindowTo(message, 247, 213, 226, 75);
     SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(g_fontTitle), TRUE);
 
@@ -212,15 +215,10 @@ void CInstallFinishDlg::OnBnClickedComplete()
         Base::ExitProgram(exitCode);
     }
     LOG("starting the agent's user interface and the web client is not available in this build");
-    // An installation that left components out did not do what it was asked: the user is told, and
-    // the exit code says so too.
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (engine->HasFailures()) {
-        for (const std::string& failure : engine->GetFailures())
-            LOG("failed: %s", failure.c_str());
-        CTipDlg tip(nullptr);
-        tip.SetMessageText(CString(L"The installation finished with failures; the installation log names them."));
-        tip.DoModal();
+    // An installation that left components out did not do what it was asked: the engine has told the
+    // user which ones at its end, and the exit code says so too.
+    if (SetUp::CProcessMgr::GetInstance()->HasFailures()) {
+        LOG("the installation finished with failures");
         OnCancel();
         Base::ExitProgram(SetUp::kExitInstallFailure);
     }

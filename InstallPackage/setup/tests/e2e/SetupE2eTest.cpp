@@ -23,7 +23,9 @@
 #include "base/FileUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
+#include "config/Catalogue.h"
 #include "config/RegeditInfo.h"
+#include "config/VCRedist.h"
 #include "engine/Deployment.h"
 #include "engine/PartsAndComponents.h"
 
@@ -576,6 +578,18 @@ private:
     bool m_held = false;
 };
 
+// What a real installation of a test package leaves on the machine besides its folder and uninstall
+// entry: the stand-in runtimes' registrations, the stand-ins' records, the cleaner's folder. The other
+// tests of the run share the machine and expect none of it.
+void ForgetStandinInstallation()
+{
+    for (const auto& entry : SetUp::g_mapVCRedistGUID)
+        DeleteRegTree(HKEY_LOCAL_MACHINE, SetUp::CVCRedist(entry.first.first, entry.first.second).GetUninstallKey(),
+                      KEY_WOW64_32KEY);
+    RemoveTree(Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\StandinRecords");
+    RemoveTree(Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\RoziRaroz");
+}
+
 class FullE2e : public SetupE2e {
 protected:
     void SetUp() override
@@ -587,11 +601,13 @@ protected:
         GetSystemDirectoryW(system, MAX_PATH);
         m_installRoot = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
         RemoveTree(m_installRoot);
+        ForgetStandinInstallation();
     }
     void TearDown() override
     {
         SetupE2e::TearDown();
         RemoveTree(m_installRoot);
+        ForgetStandinInstallation();
     }
 
     // Start page (licence accepted through the first click on its box) -> Install Now.
@@ -676,6 +692,9 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
     HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
     ASSERT_TRUE(progress) << "the progress page did not open";
     Note(m_case + ": page passed: progress page");
+    // Without roll-back an installation that started runs to its end: no cancel, no close.
+    EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
+    EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE));
     // Install Now ended the brand's agent without a question and left the other product's alone.
     EXPECT_TRUE(agent.WaitEnded(10000));
     EXPECT_TRUE(otherAgent.Running());
@@ -689,6 +708,7 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
     UiDriver::Settle(finish);
     Note(m_case + ": page passed: finish page");
     Shoot(finish, m_case + "_4_finish_page");
+    EXPECT_EQ(UiDriver::Text(finish, -1), L"Installation completed.");
     EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
     EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
     Note(m_case + ": page passed: Complete, exit code 0");
@@ -697,23 +717,34 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
 
 TEST_F(FullE2e, RunningClientRefuses)
 {
-    IdleProgram client(m_root + "\\Client\\VantrelProfessionalClient.exe");
-    ASSERT_TRUE(client.Running());
-
-    // Without a user: a log line and its exit code, no box, nothing installed, the client untouched.
-    {
+    // Without a user: a log line and its exit code, no box, nothing installed, the program untouched;
+    // for either client name and for the video player.
+    const struct {
+        std::string exe;
+        std::string logLine;
+    } blockers[] = {
+        {"VantrelProfessionalClient.exe", "Client is running."},
+        {SetUp::CConfigXmlHandler::GetInstance()->GetClientName(), "Client is running."},
+        {"Pelvane.exe", "Pelvane.exe is running."},
+    };
+    for (const auto& blocker : blockers) {
+        IdleProgram program(m_root + "\\Blocker\\" + blocker.exe);
+        ASSERT_TRUE(program.Running()) << blocker.exe;
+        m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(L"s", m_temp);
         ASSERT_TRUE(setup.Started());
-        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 32);
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 32) << blocker.exe;
         const std::string log = RunLog();
-        EXPECT_NE(log.find("Client is running."), std::string::npos) << log;
+        EXPECT_NE(log.find(blocker.logLine), std::string::npos) << log;
         EXPECT_NE(log.find("packageClearUp false"), std::string::npos) << log;
         EXPECT_EQ(log.find("installing start"), std::string::npos) << "no component starts";
         EXPECT_FALSE(Exists(m_installRoot));
-        EXPECT_TRUE(client.Running());
+        EXPECT_TRUE(program.Running()) << blocker.exe;
     }
 
     // With a user: the box names the client, and the start page stays for another try.
+    IdleProgram client(m_root + "\\Client\\VantrelProfessionalClient.exe");
+    ASSERT_TRUE(client.Running());
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
@@ -730,8 +761,8 @@ TEST_F(FullE2e, RunningClientRefuses)
     EXPECT_TRUE(::IsWindowVisible(start)) << "the start page stays";
     EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 1000), nullptr) << "nothing was installed";
     EXPECT_EQ(setup.WaitExit(0), -1) << "the run goes on";
-    EXPECT_TRUE(client.Running());
-    Note(m_case + ": silent exit code 32, attended box shown, start page kept");
+    EXPECT_TRUE(client.Running()) << "the client is the user's to close";
+    Note(m_case + ": silent exit code 32 for both clients and the player, attended box shown, start page kept");
 }
 
 TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
@@ -750,6 +781,47 @@ TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
     Note(m_case + ": exit code " + std::to_string(code));
 }
 
+// Run with the package whose ThirdPluginServer archive is damaged: the installation goes on past it, tells which
+// component failed, and ends with 1603 instead of reporting success.
+TEST_F(FullE2e, DamagedComponentEndsWithFailure)
+{
+    {
+        SetupProcess setup(L"s", m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 1603) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("the silent install finished with failures"), std::string::npos) << log;
+        EXPECT_NE(log.find("failed: "), std::string::npos) << log;
+    }
+    ClearRegistrations();
+    RemoveTree(m_installRoot);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << "the progress page did not open";
+    // The engine names the failed component in a box at its end.
+    HWND box = setup.WaitWindow(kBoxWaitLine, kInstallTimeoutMs, L"#32770");
+    ASSERT_TRUE(box) << "the failures box";
+    UiDriver::Settle(box);
+    EXPECT_NE(BoxMessage(box).find(L"did not install"), std::wstring::npos) << Base::WStringToString(BoxMessage(box));
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << "the finish page did not open";
+    UiDriver::Settle(finish);
+    Shoot(finish, m_case + "_4_finish_page");
+    EXPECT_EQ(UiDriver::Text(finish, -1), L"Installation finished with errors.") << "no claim of success";
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    // Complete finds the 7-Zip log of the archive that did not unpack and says so too.
+    HWND extraction = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(extraction) << "the extraction-failed box";
+    EXPECT_TRUE(UiDriver::Click(extraction, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << RunLog();
+    EXPECT_NE(RunLog().find("the installation finished with failures"), std::string::npos);
+    Note(m_case + ": silent and attended runs end with 1603 after the failure was told");
+}
+
 // --- the desktop client's installation -------------------------------------------------------------
 
 class ClientE2e : public SetupE2e {
@@ -759,6 +831,12 @@ protected:
         SetupE2e::SetUp();
         if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
             GTEST_SKIP() << "a case of the desktop-client package";
+        ForgetStandinInstallation();
+    }
+    void TearDown() override
+    {
+        SetupE2e::TearDown();
+        ForgetStandinInstallation();
     }
 
     // The folder the client's registration records, machine-wide or for this user.
