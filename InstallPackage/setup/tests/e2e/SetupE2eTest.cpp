@@ -20,6 +20,7 @@
 #include "LicenseIds.h"
 #include "StartIds.h"
 #include "UiDriver.h"
+#include "base/ServerManager.h"
 #include "base/FileUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
@@ -794,6 +795,10 @@ TEST_F(FullE2e, DamagedComponentEndsWithFailure)
         EXPECT_NE(log.find("failed: "), std::string::npos) << log;
     }
     ClearRegistrations();
+    // A removal takes the services too: the SYS service the first run registered would otherwise be one
+    // of another installation, which a first installation refuses to replace.
+    Base::CServerManager::GetInstance()->stopService("SYS");
+    Base::CServerManager::GetInstance()->deleteService("SYS");
     RemoveTree(m_installRoot);
 
     m_logStart = ReadFile(m_logFile).size();
