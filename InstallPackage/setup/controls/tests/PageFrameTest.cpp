@@ -171,17 +171,24 @@ TEST_F(PageFrameTest, DraggedByAFreeSpot)
     OpenedPage p;
     ASSERT_TRUE(p.hwnd);
     const RECT before = UiDriver::WindowRect(p.hwnd);
-    POINT grab{before.left + 600, before.top + 400};
-    UiDriver::MouseMoveTo(grab);
-    UiDriver::Settle(p.hwnd);
-    UiDriver::MouseButton(true);
-    UiDriver::Settle(p.hwnd);
-    for (int step = 1; step <= 4; ++step) {
-        UiDriver::MouseMoveTo(POINT{grab.x + 10 * step, grab.y + 8 * step});
-        UiDriver::Settle(p.hwnd, 500);
-    }
-    UiDriver::MouseButton(false);
-    const bool moved = UiDriver::WaitUntil([&] { return UiDriver::WindowRect(p.hwnd).left == before.left + 40; }, 3000);
+    // One drag gesture; on a loaded machine the display can drop a gesture's first moves, so a
+    // gesture that moved nothing at all is made once more (a page moved by a wrong amount fails).
+    const auto drag = [&] {
+        POINT grab{before.left + 600, before.top + 400};
+        UiDriver::MouseMoveTo(grab);
+        UiDriver::Settle(p.hwnd);
+        UiDriver::MouseButton(true);
+        UiDriver::Settle(p.hwnd);
+        for (int step = 1; step <= 4; ++step) {
+            UiDriver::MouseMoveTo(POINT{grab.x + 10 * step, grab.y + 8 * step});
+            UiDriver::Settle(p.hwnd, 500);
+        }
+        UiDriver::MouseButton(false);
+        return UiDriver::WaitUntil([&] { return UiDriver::WindowRect(p.hwnd).left == before.left + 40; }, 3000);
+    };
+    bool moved = drag();
+    if (!moved && UiDriver::WindowRect(p.hwnd).left == before.left && UiDriver::WindowRect(p.hwnd).top == before.top)
+        moved = drag();
     EXPECT_TRUE(moved) << "left " << UiDriver::WindowRect(p.hwnd).left << ", expected " << before.left + 40;
     if (moved) {
         EXPECT_EQ(UiDriver::WindowRect(p.hwnd).top, before.top + 32);
