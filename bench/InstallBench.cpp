@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -35,7 +36,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
+
 const std::string kBench = "C:\\install bench";
 const std::string kRoot = kBench + "\\Platform";
 
@@ -55,29 +57,6 @@ const Payload kPayloads[] = {
     {241, "QuavServer.7z", "QuavServer"},
     {238, "TuvoAgent.7z", "TuvoAgent"},
 };
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-void MakeFolders(const std::string& path)
-{
-    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
-        CreateDirectoryW(Base::StringToWString(path.substr(0, at)).c_str(), nullptr);
-    CreateDirectoryW(Base::StringToWString(path).c_str(), nullptr);
-}
-
-void RemoveTree(const std::string& folder)
-{
-    SHFILEOPSTRUCTW op = {};
-    std::wstring from = Base::StringToWString(folder);
-    from.push_back(L'\0');
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-}
 
 // Files below a folder, counted so that both sides can be seen to have unpacked the same.
 long CountFiles(const std::string& folder)
@@ -128,13 +107,6 @@ double EngineRun()
     const auto start = Clock::now();
     SetUp::CProcessMgr::GetInstance()->installAllProcess({SetUp::kPartPlatformServers}, kRoot);
     return Seconds(Clock::now() - start);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Registers every runtime the install stage looks for, so that it finds them present.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -32,31 +33,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
+
 const std::string kRoot = "C:\\langpack bench";
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-void MakeFolders(const std::string& path)
-{
-    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
-        CreateDirectoryW(Base::StringToWString(path.substr(0, at)).c_str(), nullptr);
-    CreateDirectoryW(Base::StringToWString(path).c_str(), nullptr);
-}
-
-void RemoveTree(const std::string& folder)
-{
-    SHFILEOPSTRUCTW op = {};
-    std::wstring from = Base::StringToWString(folder);
-    from.push_back(L'\0');
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-}
 
 // Answers every request with 200, so that the refresher's posts succeed.
 class Listener {
@@ -144,13 +123,6 @@ double EngineRun()
     const auto start = Clock::now();
     SetUp::CProcessMgr::GetInstance()->installLanguageProcess();
     return Seconds(Clock::now() - start);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

@@ -23,71 +23,19 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_parts.insert(m_parts.end(), parts.begin(), parts.end());
     }
-    std::vector<int> GetParts() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_parts;
-    }
-    void SetInstallPath(const CString& path)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_installPath = path;
-    }
-    CString GetInstallPath() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_installPath;
-    }
-    void SetDBDataPath(const std::string& path)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_dbDataPath = path;
-    }
-    std::string GetDBDataPath() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_dbDataPath;
-    }
-    void SetClusterSharePath(const std::string& path)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_clusterSharePath = path;
-    }
-    std::string GetClusterSharePath() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_clusterSharePath;
-    }
-    void SetOperateType(const int& operation)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_operateType = operation;
-    }
-    int GetOperateType() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_operateType;
-    }
-    void SetRunMode(const int& mode)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_runMode = mode;
-    }
-    int GetRunMode() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_runMode;
-    }
-    void SetOpenAPIMode(int mode)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_openAPIMode = mode;
-    }
-    int GetOpenAPIMode() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_openAPIMode;
-    }
+    std::vector<int> GetParts() const { return Read(m_parts); }
+    void SetInstallPath(const CString& path) { Write(m_installPath, path); }
+    CString GetInstallPath() const { return Read(m_installPath); }
+    void SetDBDataPath(const std::string& path) { Write(m_dbDataPath, path); }
+    std::string GetDBDataPath() const { return Read(m_dbDataPath); }
+    void SetClusterSharePath(const std::string& path) { Write(m_clusterSharePath, path); }
+    std::string GetClusterSharePath() const { return Read(m_clusterSharePath); }
+    void SetOperateType(const int& operation) { Write(m_operateType, operation); }
+    int GetOperateType() const { return Read(m_operateType); }
+    void SetRunMode(const int& mode) { Write(m_runMode, mode); }
+    int GetRunMode() const { return Read(m_runMode); }
+    void SetOpenAPIMode(int mode) { Write(m_openAPIMode, mode); }
+    int GetOpenAPIMode() const { return Read(m_openAPIMode); }
 
     // The run has no user (it was started with a command line): no box may wait for an answer, the
     // engine joins its workers and calls the finished callback, and every message goes to the log.
@@ -98,6 +46,17 @@ public:
 
 private:
     CInstallState() = default;
+
+    template <typename T> T Read(const T& member) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return member;
+    }
+    template <typename T> void Write(T& member, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        member = value;
+    }
 
     mutable std::mutex m_mutex;
     std::vector<int> m_parts;

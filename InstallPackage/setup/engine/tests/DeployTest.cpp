@@ -42,16 +42,11 @@ std::string Temp()
     return Base::CFileUtils::GetTempDir();
 }
 
-std::string RecordFolder()
-{
-    return Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\StandinRecords";
-}
-
 // The lines the stand-in program recorded under that exe name, each "<exe>|<folder>|<arguments>".
 [[maybe_unused]] std::vector<std::string> Records(const std::string& exe)
 {
     std::vector<std::string> lines;
-    std::string text = ReadFile(RecordFolder() + "\\" + exe + ".log");
+    std::string text = ReadFile(StandinRecordFolder() + "\\" + exe + ".log");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -94,11 +89,8 @@ class Environment : public testing::Environment {
 public:
     void SetUp() override
     {
-        RemoveTree(kWork);
-        RemoveTree(RecordFolder());
-        MakeFolders(kWork + "\\temp");
-        SetEnvironmentVariableW(L"TMP", Base::StringToWString(kWork + "\\temp").c_str());
-        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kWork + "\\temp").c_str());
+        UseFreshWorkFolder(kWork);
+        RemoveTree(StandinRecordFolder());
         MakeFolders(kLogDir);
         StartLog(kLogDir);
         SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
@@ -375,10 +367,10 @@ std::vector<std::string> CleanerRuns()
 
 void ResetCleaner(bool answerZero)
 {
-    DeleteFileW(Base::StringToWString(RecordFolder() + "\\RoziRaroz.exe.log").c_str());
-    DeleteFileW(Base::StringToWString(RecordFolder() + "\\RoziRaroz.check0").c_str());
+    DeleteFileW(Base::StringToWString(StandinRecordFolder() + "\\RoziRaroz.exe.log").c_str());
+    DeleteFileW(Base::StringToWString(StandinRecordFolder() + "\\RoziRaroz.check0").c_str());
     if (answerZero)
-        WriteFile(RecordFolder() + "\\RoziRaroz.check0", "");
+        WriteFile(StandinRecordFolder() + "\\RoziRaroz.check0", "");
     RemoveTree("C:\\RoziRaroz");
 }
 

@@ -33,11 +33,6 @@ std::string Temp()
     return Base::CFileUtils::GetTempDir();
 }
 
-std::string RecordFolder()
-{
-    return Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\StandinRecords";
-}
-
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t count = 0;
@@ -72,11 +67,8 @@ class Environment : public testing::Environment {
 public:
     void SetUp() override
     {
-        RemoveTree(kWork);
-        RemoveTree(RecordFolder());
-        MakeFolders(kWork + "\\temp");
-        SetEnvironmentVariableW(L"TMP", Base::StringToWString(kWork + "\\temp").c_str());
-        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kWork + "\\temp").c_str());
+        UseFreshWorkFolder(kWork);
+        RemoveTree(StandinRecordFolder());
         MakeFolders(kLogDir);
         MakeFolders(kFiles);
         StartLog(kLogDir);
@@ -271,7 +263,7 @@ TEST(Certificates, TwoComponentsAtOnceWriteTheToolOnce)
     EXPECT_FALSE(Exists(agentFolder + "\\Distributed-Server"));
     // Only the internal certificates ran the second script. (The two runs of "createCert.bat" append
     // to one record file at the same time, so its count says nothing; their certificates do.)
-    EXPECT_EQ(Count(ReadFile(RecordFolder() + "\\createInternalCert.bat.log"), "createInternalCert.bat|"), 1u);
+    EXPECT_EQ(Count(ReadFile(StandinRecordFolder() + "\\createInternalCert.bat.log"), "createInternalCert.bat|"), 1u);
 
     // A later component reuses the archive.
     SetUp::CComponent sys(SetUp::kComponentSys, kRoot);

@@ -667,16 +667,12 @@ int main(int argc, char** argv)
         g_sleeper = WinePath(argv[1]);
     if (argc > 2)
         g_service = WinePath(argv[2]);
-    RemoveTree(kWork);
+    UseFreshWorkFolder(kWork);
     MakeFolders(kLogDir);
-    const std::string temp = kWork + "\\temp";
-    MakeFolders(temp);
-    SetEnvironmentVariableW(L"TMP", Base::StringToWString(temp).c_str());
-    SetEnvironmentVariableW(L"TEMP", Base::StringToWString(temp).c_str());
     StartLog(kLogDir);
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
-    // The tests of a run share one prefix: an installation of an earlier test must not turn this
-    // one into a repair, nor pass its entry or links for this run's work.
+    // CTest gives each case a fresh machine; a run by hand may meet an earlier run's installation,
+    // which must not turn this one into a repair, nor pass its entry or links for this run's work.
     SetUp::CRegeditInfo registry;
     for (int product : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductClientMsi})
         registry.DeleteKeyByGuid(registry.GetProductGUID(product));

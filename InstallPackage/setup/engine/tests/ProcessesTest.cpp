@@ -23,51 +23,11 @@ namespace {
 const std::string kWork = "C:\\processes test";
 const std::string kRoot = kWork + "\\Platform\\Brand";
 
-// A copy of this test program under another exe name, idling until it is ended.
-class IdleProgram {
-public:
-    explicit IdleProgram(const std::string& path)
-    {
-        wchar_t self[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        MakeFolders(path.substr(0, path.find_last_of('\\')));
-        const std::wstring target = Base::StringToWString(path);
-        if (!CopyFileW(self, target.c_str(), FALSE))
-            return;
-        std::wstring command = L"\"" + target + L"\" --idle";
-        std::vector<wchar_t> line(command.begin(), command.end());
-        line.push_back(L'\0');
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            m_process = info.hProcess;
-            CloseHandle(info.hThread);
-        }
-    }
-    ~IdleProgram()
-    {
-        if (!m_process)
-            return;
-        TerminateProcess(m_process, 0);
-        WaitForSingleObject(m_process, 10000);
-        CloseHandle(m_process);
-    }
-    bool Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
-    bool WaitEnded() const { return m_process && WaitForSingleObject(m_process, 10000) == WAIT_OBJECT_0; }
-
-private:
-    HANDLE m_process = nullptr;
-};
-
 class Environment : public testing::Environment {
 public:
     void SetUp() override
     {
-        RemoveTree(kWork);
-        MakeFolders(kWork + "\\temp");
-        SetEnvironmentVariableW(L"TMP", Base::StringToWString(kWork + "\\temp").c_str());
-        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kWork + "\\temp").c_str());
+        UseFreshWorkFolder(kWork);
         StartLog(kWork + "\\log");
         SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
         config->InitProductGUID();

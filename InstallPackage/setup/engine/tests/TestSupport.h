@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 
@@ -247,6 +248,66 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::vector<Request> m_requests;
+};
+
+// A fresh working folder for a test program: emptied, with its "temp" folder as the program's TMP and
+// TEMP (the installer's temporary folder).
+inline void UseFreshWorkFolder(const std::string& work)
+{
+    RemoveTree(work);
+    MakeFolders(work + "\\temp");
+    SetEnvironmentVariableW(L"TMP", Base::StringToWString(work + "\\temp").c_str());
+    SetEnvironmentVariableW(L"TEMP", Base::StringToWString(work + "\\temp").c_str());
+}
+
+// Where the test packages' stand-in programs and scripts record their runs.
+inline std::string StandinRecordFolder()
+{
+    return Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\StandinRecords";
+}
+
+// A stand-in for a program of the platform: a copy of the running test program under the program's
+// exe name, started with "--idle" (the test program's main idles then until it is ended). Ended when
+// the object goes.
+class IdleProgram {
+public:
+    explicit IdleProgram(const std::string& path)
+    {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        MakeFolders(path.substr(0, path.find_last_of('\\')));
+        const std::wstring target = Base::StringToWString(path);
+        if (!CopyFileW(self, target.c_str(), FALSE))
+            return;
+        std::wstring command = L"\"" + target + L"\" --idle";
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            m_process = info.hProcess;
+            CloseHandle(info.hThread);
+        }
+    }
+    ~IdleProgram()
+    {
+        if (!m_process)
+            return;
+        TerminateProcess(m_process, 0);
+        WaitForSingleObject(m_process, 10000);
+        CloseHandle(m_process);
+    }
+    IdleProgram(const IdleProgram&) = delete;
+    IdleProgram& operator=(const IdleProgram&) = delete;
+    bool Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    bool WaitEnded(DWORD timeoutMs = 10000) const
+    {
+        return m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
+    }
+
+private:
+    HANDLE m_process = nullptr;
 };
 
 } // namespace enginetest

@@ -477,47 +477,6 @@ TEST_F(SetupE2e, PackageReadsItsProductType)
 
 // --- the full platform's installation --------------------------------------------------------------
 
-// A stand-in for a program of the platform: a copy of this test program under the program's exe
-// name, idling until it is ended (or for at most five minutes). Ended when the object goes.
-class IdleProgram {
-public:
-    explicit IdleProgram(const std::string& path)
-    {
-        wchar_t self[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        MakeFolders(path.substr(0, path.find_last_of('\\')));
-        const std::wstring target = Base::StringToWString(path);
-        if (!CopyFileW(self, target.c_str(), FALSE))
-            return;
-        std::wstring command = L"\"" + target + L"\" --idle";
-        std::vector<wchar_t> line(command.begin(), command.end());
-        line.push_back(L'\0');
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            m_process = info.hProcess;
-            CloseHandle(info.hThread);
-        }
-    }
-    ~IdleProgram()
-    {
-        if (!m_process)
-            return;
-        TerminateProcess(m_process, 0);
-        WaitForSingleObject(m_process, 10000);
-        CloseHandle(m_process);
-    }
-    bool Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
-    bool WaitEnded(DWORD timeoutMs) const
-    {
-        return m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
-    }
-
-private:
-    HANDLE m_process = nullptr;
-};
-
 // What a program writes to its standard output, run to its end (at most the time-out).
 std::string OutputOf(const std::wstring& command, DWORD timeoutMs)
 {
