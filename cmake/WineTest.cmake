@@ -12,7 +12,7 @@
 # sees another's installations or has its working folder removed under it.
 #
 # OWN_PREFIX: the test gets a machine of its own, a copy of the run's fresh prefix with its own wine
-# server, removed when it ends; such tests run side by side with the others. Tests that install
+# server, removed when it ends. Tests that install
 # something (services, uninstall entries, runtimes) take one, so that nothing they leave meets another
 # test. The host's network is still shared: LOCKS names what such tests must not hold at the same time
 # (e.g. "database_port" for the tests that install the database or hold its port).
@@ -47,10 +47,11 @@ function(add_wine_test)
   if(WT_GUI)
     list(APPEND locks display)
   endif()
+  # Every Windows test takes its turn: Wine programs of one prefix were seen killed at their end while
+  # another prefix's server ran beside them, so machines of their own give isolation, not parallelism.
+  list(APPEND locks wine_machine)
   if(WT_OWN_PREFIX)
     list(APPEND env "WINE_OWN_PREFIX=${WT_NAME}")
-  else()
-    list(APPEND locks wine_machine)
   endif()
   set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}"
                        LABELS "${labels}" TIMEOUT ${WT_TIMEOUT})
