@@ -1,0 +1,47 @@
+#pragma once
+// The component steps run for real under Wine, one component object at a time on a root of the test's
+// own: a test lays out the component folder as an earlier installation (or the unpacking) left it,
+// chooses the run the object sees (first installation, repair, upgrade from a version, install type),
+// calls the object's installing and installed steps as the engine does around the unpacking, and looks
+// at what they left: files, services, start types, the log. The program carries the full test
+// package's payload (the certificate tool, the component archives, the installer's own batch files).
+//
+// Each test suite runs in a process and on a machine of its own (engine/tests/CMakeLists.txt).
+#include "TestSupport.h"
+
+#include <string>
+
+#include "config/Codes.h"
+
+namespace stepstest {
+
+using namespace enginetest;
+
+extern const std::string kWork;   // the test's working folder, with the installer's temporary folder
+extern const std::string kRoot;   // the install root the component objects get
+extern const std::string kLogDir; // the installer's log folder
+
+// The stand-in service program (the program's first argument), to copy in as a component's program.
+const std::string& StandinService();
+
+enum class Run { kFresh, kRepair, kUpgrade };
+
+// Sets what the next component object sees: a first installation, a repair, or an upgrade from
+// `installedVersion` (registered as the installed platform's version, as on a machine that has it);
+// and the install type (kInstallType... of config/Codes.h).
+void PrepareRun(Run run, const std::string& installedVersion = "", int installType = SetUp::kInstallTypeNormal);
+
+// A batch file that registers the stand-in service under `service` (start on demand) with the
+// program copied as `program` into the same folder, as the platform's install scripts do.
+void WriteRegisteringScript(const std::string& folder, const std::string& script, const std::string& service,
+                            const std::string& program);
+
+// The service's start type (SERVICE_AUTO_START, SERVICE_DEMAND_START, ...), or -1 when not registered.
+int ServiceStartType(const std::string& service);
+// Stops and deletes the service when registered.
+void RemoveService(const std::string& service);
+
+// Lines of the log that name the step and report a failed action.
+std::string FailedActionsOf(const std::string& log, const std::string& step);
+
+} // namespace stepstest
