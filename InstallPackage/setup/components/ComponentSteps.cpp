@@ -99,9 +99,10 @@ std::string FindForeignService(const std::vector<int>& components, const std::st
         LOG("the service manager does not open: %lu", GetLastError());
         return "";
     }
+    const int brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
     std::string foreign;
     for (int id : components) {
-        for (const std::string& service : Row(id).services) {
+        for (const std::string& service : RowServices(Row(id), brandType)) {
             std::string commandLine;
             if (!ServiceCommandLine(manager, service, commandLine) || ServiceBelongsToRoot(commandLine, installRoot))
                 continue;

@@ -21,9 +21,10 @@ bool WriteCertificateTool();
 // the value is not written.
 bool SetMachineDword(const std::string& key, const std::string& value, unsigned long data);
 
-// At a first installation: the first service of the components' rows that is registered with a
-// program outside the install root (a service of the same name that belongs to something else), or
-// "" when there is none. Such a service must not be removed, and the installation must not go on.
+// At a first installation: the first service of the components' rows (the stream components' by the
+// package's brand) that is registered with a program outside the install root (a service of the same
+// name that belongs to something else), or "" when there is none. Such a service must not be removed,
+// and the installation must not go on.
 std::string FindForeignService(const std::vector<int>& components, const std::string& installRoot);
 
 } // namespace SetUp

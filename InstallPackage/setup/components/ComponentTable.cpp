@@ -1,6 +1,9 @@
 // The component steps' data. A new component's steps start here: its row, then its plans.
 #include "ComponentTable.h"
 
+#include <algorithm>
+
+#include "config/Catalogue.h"
 #include "config/Codes.h"
 
 namespace SetUp {
@@ -42,6 +45,18 @@ std::vector<ComponentRow> MakeRows()
     // The install script depends on the run (installer.bat, repair.bat or update.bat): the steps choose it.
     rows.push_back(sys);
 
+    // The stream media server and the streaming gateway carry the same stream service; its name
+    // depends on the brand.
+    for (const auto& twin : {std::make_pair(kComponentStreamingGateway, "VRX Servers\\Streaming Gateway"),
+                             std::make_pair(kComponentStreamMediaServer, "Stream Media Server")}) {
+        ComponentRow stream;
+        stream.id = twin.first;
+        stream.folder = twin.second;
+        stream.streamServices = true;
+        stream.processes = {"stream.exe", kCrashMonitor, "media.exe"};
+        rows.push_back(stream);
+    }
+
     return rows;
 }
 } // namespace
@@ -50,6 +65,27 @@ const std::vector<ComponentRow>& ComponentRows()
 {
     static const std::vector<ComponentRow> rows = MakeRows();
     return rows;
+}
+
+std::vector<std::string> StreamServices(int brandType)
+{
+    std::vector<std::string> services;
+    for (int edition = 0; edition <= 2; ++edition) {
+        const std::string name = GetStreamProductName(brandType, edition);
+        if (!name.empty() && std::find(services.begin(), services.end(), name) == services.end())
+            services.push_back(name);
+    }
+    return services;
+}
+
+std::string MainStreamService(int brandType)
+{
+    return GetStreamProductName(brandType, 2);
+}
+
+std::vector<std::string> RowServices(const ComponentRow& row, int brandType)
+{
+    return row.streamServices ? StreamServices(brandType) : row.services;
 }
 
 const ComponentRow& Row(int componentId)

@@ -29,6 +29,7 @@ struct ComponentRow {
     int id = -1;
     std::string folder;                 // below the install root
     std::vector<std::string> services;  // Windows services of the component; the first is the main one
+    bool streamServices = false;        // its services are the brand's stream services (StreamServices)
     std::vector<std::string> processes; // program names in the component folder
     std::vector<KeptFile> keptFiles;
     Certificate certificate;
@@ -40,5 +41,13 @@ struct ComponentRow {
 const ComponentRow& Row(int componentId);
 // Every row, in id order.
 const std::vector<ComponentRow>& ComponentRows();
+
+// The stream services of the package's brand type: the names of editions 0, 1 and 2 in that order,
+// each once, none empty (no service for a brand type without stream services).
+std::vector<std::string> StreamServices(int brandType);
+// The stream service that the stream components' install script registers: edition 2's name.
+std::string MainStreamService(int brandType);
+// The row's services for the package's brand type.
+std::vector<std::string> RowServices(const ComponentRow& row, int brandType);
 
 } // namespace SetUp

@@ -71,9 +71,14 @@ bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& roo
 
 void AddRemoveServices(Plan& plan, const ComponentRow& row)
 {
+    AddRemoveServices(plan, row.services);
+}
+
+void AddRemoveServices(Plan& plan, const std::vector<std::string>& services)
+{
     // Deleting a service that is not there fails, and is what a first installation meets: the
     // service's absence afterwards is what counts.
-    for (const std::string& service : row.services)
+    for (const std::string& service : services)
         plan.RemoveService(service).Leaves(ServiceAbsent(service));
 }
 

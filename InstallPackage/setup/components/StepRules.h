@@ -82,6 +82,8 @@ bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& roo
 // --- the recurring sequence, each adding its actions ------------------------------------------------------
 // Stops and deletes each of the row's services; each must be gone afterwards (none there is fine).
 void AddRemoveServices(Plan& plan, const ComponentRow& row);
+// The same for services named by the run (the brand's stream services).
+void AddRemoveServices(Plan& plan, const std::vector<std::string>& services);
 // Ends every process of the row's programs; none may be left.
 void AddEndProcesses(Plan& plan, const ComponentRow& row);
 // Copies each kept file that the facts keep to its "_bak" name; the copy must be there afterwards,

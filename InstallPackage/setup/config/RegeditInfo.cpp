@@ -427,38 +427,44 @@ bool CRegeditInfo::DeleteRegByKey(const std::string& path, HKEY hive)
 }
 
 // --- other records -------------------------------------------------------------------------------
-void CRegeditInfo::WriteStreamServiceSettings()
+bool CRegeditInfo::WriteStreamServiceSettings()
 {
     HKEY client = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Client\\", 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_WRITE | KEY_WOW64_64KEY, nullptr, &client, nullptr) != ERROR_SUCCESS) {
         LOG("create HKLM\\SOFTWARE\\Client failed");
-        return;
+        return false;
     }
     HKEY settings = nullptr;
     if (RegCreateKeyExW(client, L"YH", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_WOW64_64KEY, nullptr,
                         &settings, nullptr) != ERROR_SUCCESS) {
         LOG("create HKLM\\SOFTWARE\\Client\\YH failed");
         RegCloseKey(client);
-        return;
+        return false;
     }
     const struct {
         const wchar_t* name;
         DWORD value;
     } numbers[] = {{L"TYP", 0}, {L"HN", 2}, {L"SCN", 0}, {L"MOD", 0}, {L"LEN", 2}, {L"PD", 0}, {L"RN", 0}};
+    bool written = true;
     for (const auto& number : numbers)
         if (RegSetValueExW(settings, number.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number.value),
-                           sizeof(number.value)) != ERROR_SUCCESS)
+                           sizeof(number.value)) != ERROR_SUCCESS) {
             LOG("write HKLM\\SOFTWARE\\Client\\YH value %s failed", Base::WStringToString(number.name).c_str());
+            written = false;
+        }
     const std::string where = "HKLM\\SOFTWARE\\Client\\YH";
-    SetStringValue(settings, "KR", "Wq4tLm+8bRz2kVcX", where);
-    SetStringValue(settings, "PARAM", "N3pfYe9+uAs7HdJo", where);
-    SetStringValue(settings, "HT",
-                   "3f7a9b3a6c2f6d40d8d8b9b0a5d3a9d71c9a4f4d0a0d6d8b6d0a1f9f9e8b9d0a0d2f8d4e3a0a1b0e6b4a0c7d4f7c7e2b8"
-                   "e0d2f0f1b3f4a1f4a5f6a2c8d7b9f8c",
-                   where);
+    written = SetStringValue(settings, "KR", "Wq4tLm+8bRz2kVcX", where) && written;
+    written = SetStringValue(settings, "PARAM", "N3pfYe9+uAs7HdJo", where) && written;
+    written = SetStringValue(
+                  settings, "HT",
+                  "3f7a9b3a6c2f6d40d8d8b9b0a5d3a9d71c9a4f4d0a0d6d8b6d0a1f9f9e8b9d0a0d2f8d4e3a0a1b0e6b4a0c7d4f7c7e2b8"
+                  "e0d2f0f1b3f4a1f4a5f6a2c8d7b9f8c",
+                  where) &&
+              written;
     RegCloseKey(settings);
     RegCloseKey(client);
+    return written;
 }
 
 void CRegeditInfo::WriteClientSubProcessRegedit(const std::string& value)

@@ -65,7 +65,9 @@ public:
     bool DeleteRegByKey(const std::string& path, HKEY hive);
 
     // --- other records ------------------------------------------------------------------------
-    void WriteStreamServiceSettings();
+    // The stream services' settings block (HKLM\SOFTWARE\Client\YH); true when every value was
+    // written (each failure is logged).
+    bool WriteStreamServiceSettings();
     void WriteClientSubProcessRegedit(const std::string& value);
 
     // --- installed components of the registered product, in uninstall order --------------------

@@ -153,9 +153,11 @@ public:
     // The element's attribute of that name; false (value unchanged) when the element is null or has none.
     static bool FindAttributeValue(std::string& value, const tinyxml2::XMLElement* element, const std::string& name);
     // The stream ports of the old stream folder (stream.xml, plugin_config.xml) into the record; the
-    // folder is the stream media server's when its part is selected, else the streaming gateway's.
-    void GetStreamDataPort(StreamPorts& record);
-    // m_streamPorts, when saved, into the new stream folder (conf\config.properties, bin\plugin_config.xml).
+    // folder is that of the component being installed (the stream media server's or the streaming
+    // gateway's; for another object the stream media server's when its part is selected).
+    void GetStreamDataPort(StreamPortBackup& record);
+    // m_streamPortBackup, when saved, into the new layout of the same folder (conf\config.properties,
+    // bin\plugin_config.xml).
     void SetStreamConfigPort();
 
     // --- install steps, before (…Installing) and after (…Installed) the archive is unpacked --------
@@ -255,7 +257,7 @@ protected:
     bool m_bStreamSelected = false;
     bool m_bServerSelected = false;
     std::vector<NginxPorts> m_vecNginxPorts;
-    StreamPorts m_streamPorts;
+    StreamPortBackup m_streamPortBackup;
 
 private:
     // Id 5: the web client's steps run unless the package is the open-API one or part 3 is selected.

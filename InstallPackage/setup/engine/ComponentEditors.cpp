@@ -12,6 +12,7 @@
 #include "ConfigEdits.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/ModeMgr.h"
 
@@ -27,10 +28,18 @@ std::mutex g_certificateToolMutex;
 const char* const kCertificateTool = "OpensslCreateCert.7z";
 const int kCertificateToolResource = 399;
 
-std::string StreamFolder(const std::string& installRoot)
+// The stream ports belong to the component being installed: the stream media server and the
+// streaming gateway carry the same service in folders of their own, and both may be installed in one
+// run. Any other object goes by the selected part.
+std::string StreamFolder(int componentId, const std::string& installRoot)
 {
-    return installRoot + (CModeMgr::GetInstance()->IsStreamServerSelected() ? "\\Stream Media Server"
-                                                                            : "\\VRX Servers\\Streaming Gateway");
+    const char* const server = "\\Stream Media Server";
+    const char* const gateway = "\\VRX Servers\\Streaming Gateway";
+    if (componentId == kComponentStreamMediaServer)
+        return installRoot + server;
+    if (componentId == kComponentStreamingGateway)
+        return installRoot + gateway;
+    return installRoot + (CModeMgr::GetInstance()->IsStreamServerSelected() ? server : gateway);
 }
 
 } // namespace
@@ -162,17 +171,17 @@ bool CComponent::FindAttributeValue(std::string& value, const tinyxml2::XMLEleme
     return configedit::FindAttributeValue(value, element, name);
 }
 
-void CComponent::GetStreamDataPort(StreamPorts& record)
+void CComponent::GetStreamDataPort(StreamPortBackup& record)
 {
-    const std::string folder = StreamFolder(m_strInstallRoot);
+    const std::string folder = StreamFolder(m_nComponentId, m_strInstallRoot);
     configedit::ReadStreamPorts(folder + "\\stream.xml", folder + "\\plugin_config.xml", record);
 }
 
 void CComponent::SetStreamConfigPort()
 {
-    const std::string folder = StreamFolder(m_strInstallRoot);
+    const std::string folder = StreamFolder(m_nComponentId, m_strInstallRoot);
     configedit::WriteStreamPorts(folder + "\\conf\\config.properties", folder + "\\bin\\plugin_config.xml",
-                                 m_streamPorts);
+                                 m_streamPortBackup);
 }
 
 bool CPropertiesFile::SetPropertiesValue(const std::string& key, const std::string& value)

@@ -364,7 +364,7 @@ bool SetPropertyValue(const std::string& path, const std::string& key, const std
 
 // --- stream services' ports ---------------------------------------------------------------------------
 
-void ReadStreamPorts(const std::string& streamXml, const std::string& pluginXml, StreamPorts& ports)
+void ReadStreamPorts(const std::string& streamXml, const std::string& pluginXml, StreamPortBackup& ports)
 {
     FILE* probe = std::fopen(streamXml.c_str(), "rb");
     if (!probe) {
@@ -412,7 +412,7 @@ void ReadStreamPorts(const std::string& streamXml, const std::string& pluginXml,
         ports.voiceTalk.c_str(), ports.broadcast.c_str());
 }
 
-void WriteStreamPorts(const std::string& properties, const std::string& pluginXml, const StreamPorts& ports)
+void WriteStreamPorts(const std::string& properties, const std::string& pluginXml, const StreamPortBackup& ports)
 {
     if (!ports.saved)
         return;

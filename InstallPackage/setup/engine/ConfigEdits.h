@@ -19,7 +19,7 @@ class XMLElement;
 namespace SetUp {
 
 // The ports of a streaming component, saved before an upgrade and written back after it.
-struct StreamPorts {
+struct StreamPortBackup {
     bool saved = false;
     std::string rtsp;
     std::string websocket;
@@ -116,10 +116,10 @@ bool SetPropertyValue(const std::string& path, const std::string& key, const std
 // --- stream services' ports ---------------------------------------------------------------------------
 // From the old layout (stream.xml, plugin_config.xml): sets `saved` once stream.xml exists, and every
 // value found. Logged as the installer logs them.
-void ReadStreamPorts(const std::string& streamXml, const std::string& pluginXml, StreamPorts& ports);
+void ReadStreamPorts(const std::string& streamXml, const std::string& pluginXml, StreamPortBackup& ports);
 // Into the new layout (conf\config.properties, bin\plugin_config.xml), when saved; an empty value is
 // never written, and the plugin file is not touched when the properties file is missing.
-void WriteStreamPorts(const std::string& properties, const std::string& pluginXml, const StreamPorts& ports);
+void WriteStreamPorts(const std::string& properties, const std::string& pluginXml, const StreamPortBackup& ports);
 
 } // namespace configedit
 } // namespace SetUp

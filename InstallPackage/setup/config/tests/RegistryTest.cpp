@@ -160,7 +160,7 @@ TEST(Registry, DeletionAndKeysWithoutGuid)
 TEST(Registry, OtherRecordsInThe64BitView)
 {
     CRegeditInfo registry;
-    registry.WriteStreamServiceSettings();
+    EXPECT_TRUE(registry.WriteStreamServiceSettings());
     registry.WriteClientSubProcessRegedit("C:\\Client\\SubProcess.exe");
     DWORD type = 0, size = 0;
     std::wstring text;

@@ -342,7 +342,7 @@ TEST_F(StreamPortsCarry, OldFilesToTheNewLayout)
 {
     Write("stream.xml", "<stream><rtsp port=\"10554\"/><websocket port=\"9100\"/><web web_port=\"8443\"/></stream>");
     Write("plugin_config.xml", "<c><SingleStreamPort>7001</SingleStreamPort><TrevalaVoiceTalkPort/></c>");
-    StreamPorts ports;
+    StreamPortBackup ports;
     ReadStreamPorts(Path("stream.xml"), Path("plugin_config.xml"), ports);
     EXPECT_TRUE(ports.saved);
     EXPECT_EQ(ports.rtsp, "10554");
@@ -369,7 +369,7 @@ TEST_F(StreamPortsCarry, OldFilesToTheNewLayout)
 
 TEST_F(StreamPortsCarry, TheNewRestPortComesFirstAndMissingFilesSaveOrWriteNothing)
 {
-    StreamPorts ports;
+    StreamPortBackup ports;
     ReadStreamPorts(Path("stream.xml"), Path("plugin_config.xml"), ports);
     EXPECT_FALSE(ports.saved);
 
@@ -388,7 +388,7 @@ TEST_F(StreamPortsCarry, TheNewRestPortComesFirstAndMissingFilesSaveOrWriteNothi
 
     // A record never saved writes nothing.
     const std::string properties = Write("config.properties", "ums.1.httpsPort=443");
-    WriteStreamPorts(properties, plugin, StreamPorts{false, "1", "2", "3", "4", "5", "6"});
+    WriteStreamPorts(properties, plugin, StreamPortBackup{false, "1", "2", "3", "4", "5", "6"});
     EXPECT_EQ(Read(properties), "ums.1.httpsPort=443");
 }
 

@@ -209,7 +209,7 @@ TEST(Lines, FindReplaceAndProperties)
 class StreamComponent : public SetUp::CComponent {
 public:
     using SetUp::CComponent::CComponent;
-    void SavePorts() { GetStreamDataPort(m_streamPorts); }
+    void SavePorts() { GetStreamDataPort(m_streamPortBackup); }
 };
 
 TEST(Lines, StreamPortsCarriedOverAnUpgrade)

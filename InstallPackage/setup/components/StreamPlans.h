@@ -1,0 +1,41 @@
+#pragma once
+// The plans of the stream services' steps. The stream media server (component id 102, folder
+// "Stream Media Server") and the streaming gateway (id 6, "VRX Servers\Streaming Gateway") carry the
+// same stream service and share these plans; only their folder and two log texts differ. OS-free;
+// StreamSteps.cpp runs them.
+#include <functional>
+#include <string>
+
+#include "StepRules.h"
+
+namespace SetUp {
+
+// What these steps look at besides the shared facts.
+struct StreamFacts {
+    int brandType = 0;          // the package's brand type: the stream services' names
+    bool streamProgram = false; // the folder's "stream.exe" before the installing step (the old layout)
+};
+
+// The computer-side pieces; empty in the plans' tests.
+struct StreamHooks {
+    // The old layout's stream ports into the component object's record (kept until the installed step).
+    std::function<bool()> savePorts;
+    // The folder with its parents; true when it is there.
+    std::function<bool(const std::string& folder)> createFolder;
+    // The installer's own pre-install script (resource BAT 516) as "SMSPreInstall.bat" into the
+    // temporary folder; true when this run wrote it.
+    std::function<bool()> writePreInstall;
+    std::function<bool(const std::string& path)> fileExists;
+    // The saved ports into the new layout of the folder.
+    std::function<bool()> writePorts;
+    // The stream services' registry block.
+    std::function<bool()> writeSettings;
+};
+
+Plan StreamInstallingPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, const StreamHooks& hooks);
+Plan StreamInstalledPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, const StreamHooks& hooks);
+
+// The component's script folder: its folder + "\script\sms".
+std::string StreamScriptFolder(int componentId, const StepFacts& facts);
+
+} // namespace SetUp

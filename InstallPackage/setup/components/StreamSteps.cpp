@@ -1,0 +1,100 @@
+// The stream services' steps (component ids 102 and 6): their plans (StreamPlans.h), run.
+#include "StreamPlans.h"
+
+#include "ComponentSteps.h"
+#include "ComponentTable.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/RegeditInfo.h"
+#include "engine/Component.h"
+
+namespace SetUp {
+
+namespace {
+constexpr int kPreInstallResource = 516; // type "BAT"
+
+StreamFacts FindStream(int componentId, const StepFacts& facts)
+{
+    StreamFacts stream;
+    stream.brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
+    stream.streamProgram = Base::CFileUtils::IsFileExist(InComponent(Row(componentId), facts, "stream.exe"));
+    return stream;
+}
+
+bool WritePreInstall()
+{
+    // Judged by the write itself: a file of an earlier run in the temporary folder is no success.
+    const bool released = Base::CFileUtils::liberateFileToTempDir("SMSPreInstall.bat", kPreInstallResource, "BAT");
+    if (released)
+        LOG("SMSPreInstall.bat release to Temp successed!!!");
+    else
+        LOG("SMSPreInstall.bat release to Temp failed!!!");
+    return released;
+}
+
+bool CreateFolder(const std::string& folder)
+{
+    if (!Base::CFileUtils::IsFileExist(folder))
+        Base::CFileUtils::CreateMultiDir(folder);
+    return Base::CFileUtils::IsFileExist(folder);
+}
+
+// Runs a twin's step: installing with the hook that saves the ports into the component object,
+// installed with the one that writes them back.
+void RunStreamStep(CComponent& component, int componentId, const char* step, bool installing,
+                   const std::function<bool()>& ports)
+{
+    const StepFacts facts = FactsOf(component);
+    const StreamFacts stream = FindStream(componentId, facts);
+    StreamHooks hooks;
+    hooks.createFolder = CreateFolder;
+    hooks.writePreInstall = WritePreInstall;
+    hooks.fileExists = [](const std::string& path) { return Base::CFileUtils::IsFileExist(path); };
+    hooks.writeSettings = [] { return CRegeditInfo().WriteStreamServiceSettings(); };
+    if (installing) {
+        hooks.savePorts = ports;
+        component.RunPlan(step, StreamInstallingPlan(componentId, facts, stream, hooks));
+    } else {
+        hooks.writePorts = ports;
+        component.RunPlan(step, StreamInstalledPlan(componentId, facts, stream, hooks));
+    }
+}
+} // namespace
+
+void CComponent::VemraStreamMediaService_Installing()
+{
+    RunStreamStep(*this, kComponentStreamMediaServer, "SetUp::CComponent::VemraStreamMediaService_Installing", true,
+                  [this] {
+                      GetStreamDataPort(m_streamPortBackup);
+                      return true;
+                  });
+}
+
+void CComponent::VemraStreamMediaService_Installed()
+{
+    RunStreamStep(*this, kComponentStreamMediaServer, "SetUp::CComponent::VemraStreamMediaService_Installed", false,
+                  [this] {
+                      SetStreamConfigPort();
+                      return true;
+                  });
+}
+
+void CComponent::StreamingGateway_Installing()
+{
+    RunStreamStep(*this, kComponentStreamingGateway, "SetUp::CComponent::StreamingGateway_Installing", true, [this] {
+        GetStreamDataPort(m_streamPortBackup);
+        return true;
+    });
+}
+
+void CComponent::StreamingGateway_Installed()
+{
+    RunStreamStep(*this, kComponentStreamingGateway, "SetUp::CComponent::StreamingGateway_Installed", false, [this] {
+        SetStreamConfigPort();
+        return true;
+    });
+}
+
+} // namespace SetUp

@@ -1,0 +1,340 @@
+// The stream services' plans (the stream media server and the streaming gateway), state by state and
+// brand by brand, without touching the computer; a runner that plays the computer where a case needs
+// the executor's judgement.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTable.h"
+#include "components/StreamPlans.h"
+#include "config/Codes.h"
+#include "engine/PlanExecutor.h"
+
+using namespace SetUp;
+
+namespace {
+
+const std::string kGateway = "C:\\P\\VRX Servers\\Streaming Gateway";
+const std::string kServer = "C:\\P\\Stream Media Server";
+
+StepFacts Facts(bool repair, bool upgrade, int installType = kInstallTypeNormal)
+{
+    StepFacts facts;
+    facts.root = "C:\\P";
+    facts.repair = repair;
+    facts.upgrade = upgrade;
+    facts.installedVersion = upgrade ? "2.1.0" : "2.4.1";
+    facts.installType = installType;
+    facts.productType = kProductFull;
+    facts.programFolder = "D:\\setup";
+    facts.tempFolder = "C:\\T\\";
+    return facts;
+}
+
+StreamFacts Stream(int brandType = kBrandDefault, bool streamProgram = false)
+{
+    StreamFacts stream;
+    stream.brandType = brandType;
+    stream.streamProgram = streamProgram;
+    return stream;
+}
+
+bool Any(const std::vector<std::string>& lines, const std::string& part)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(part) != std::string::npos)
+            return i;
+    return lines.size();
+}
+
+// Answers "ran" for everything but the actions it is told to fail, and holds the conditions it names.
+class ScriptedRunner : public IActionRunner {
+public:
+    ActionReport Perform(const Action& action) override
+    {
+        performed.push_back(action.description);
+        for (const std::string& part : failing)
+            if (action.description.find(part) != std::string::npos)
+                return {true, false, "failed"};
+        return {true, true, "exit code 0"};
+    }
+    bool Holds(const Postcondition& condition) override { return holding.count(condition.Describe()) > 0; }
+
+    std::set<std::string> failing;
+    std::set<std::string> holding;
+    std::vector<std::string> performed;
+};
+
+// What the installing step's first actions must leave, as a computer where they worked leaves it.
+void HoldTheStart(ScriptedRunner& runner, const std::string& folder)
+{
+    for (const std::string& service : StreamServices(kBrandDefault))
+        runner.holding.insert("service \"" + service + "\" absent");
+    for (const char* program : {"stream.exe", "CrashServerDamon.exe", "media.exe"})
+        runner.holding.insert("process \"" + std::string(program) + "\" gone");
+    runner.holding.insert("\"" + folder + "\\bin\\api_config.xml\" absent");
+    runner.holding.insert("\"" + folder + "\\bin\\domain_list\" absent");
+}
+
+TEST(StreamPlans, FirstInstallationOfTheGateway)
+{
+    const StepFacts facts = Facts(false, false);
+    const std::vector<std::string> before =
+        StreamInstallingPlan(kComponentStreamingGateway, facts, Stream(), {}).Descriptions();
+    const std::vector<std::string> expectedBefore = {
+        "remove service \"Vantrel STREAM\"",
+        "remove service \"Vantrel Professional STREAM\"",
+        "remove service \"STREAM\"",
+        "end process \"stream.exe\"",
+        "end process \"CrashServerDamon.exe\"",
+        "end process \"media.exe\"",
+    };
+    EXPECT_EQ(before, expectedBefore);
+
+    const std::vector<std::string> after =
+        StreamInstalledPlan(kComponentStreamingGateway, facts, Stream(), {}).Descriptions();
+    const std::vector<std::string> expectedAfter = {
+        "cmd /c cd /d \"" + kGateway + "\\bin\" && .\\install.bat \"\"",
+        "write the stream services' settings HKLM\\SOFTWARE\\Client\\YH",
+    };
+    EXPECT_EQ(after, expectedAfter);
+}
+
+// Marks of the branches in the two plans of one state.
+struct Marks {
+    bool generatedDropped, repairPreInstall, portsSaved, folderRemoved, ownPreInstall, upgradeScript, portsWritten,
+        repairScript, installScript, settings, manualStart;
+};
+
+Marks MarksOf(int componentId, const std::string& folder, const StepFacts& facts, bool streamProgram)
+{
+    const std::vector<std::string> before =
+        StreamInstallingPlan(componentId, facts, Stream(kBrandDefault, streamProgram), {}).Descriptions();
+    const std::vector<std::string> after =
+        StreamInstalledPlan(componentId, facts, Stream(kBrandDefault, streamProgram), {}).Descriptions();
+    const std::string scripts = "cmd /c cd /d \"" + folder + "\\script\\sms\" && .\\";
+    // Every run removes the services and ends the processes first, and ends with the registry block
+    // (and a mirror's start type).
+    EXPECT_EQ(before.front(), "remove service \"Vantrel STREAM\"");
+    EXPECT_EQ(before.at(5), "end process \"media.exe\"");
+    return {
+        Any(before, "cmd /c del /q \"" + folder + "\\bin\\api_config.xml\"") &&
+            Any(before, "cmd /c del /q \"" + folder + "\\bin\\domain_list\""),
+        Any(before, scripts + "PreInstall.bat") && !Any(before, "SMSPreInstall.bat"),
+        Any(before, "save the stream ports of \"" + folder + "\""),
+        Any(before, "cmd /c rd /s/q \"" + folder + "\""),
+        Any(before, "cmd /c copy /y \"C:\\T\\SMSPreInstall.bat\" \"" + folder + "\\script\\sms\\PreInstall.bat\"") &&
+            Any(before, scripts + "PreInstall.bat"),
+        Any(after, scripts + "upgrade.bat \"\""),
+        Any(after, "write the saved stream ports into \"" + folder + "\""),
+        Any(after, scripts + "repair.bat"),
+        Any(after, "cmd /c cd /d \"" + folder + "\\bin\" && .\\install.bat \"\""),
+        Any(after, "write the stream services' settings"),
+        Any(after, "set start type of service \"STREAM\" to on demand")};
+}
+
+TEST(StreamPlans, BranchesByStateAlikeForBothTwins)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        bool streamProgram;
+        Marks marks;
+    };
+    // dropped, repair pre-install, saved, removed, own pre-install, upgrade.bat, written, repair.bat,
+    // install.bat, settings, manual start
+    const Case cases[] = {
+        {"fresh", Facts(false, false), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        // A fresh installation over a folder that holds stream.exe is still fresh.
+        {"fresh_over_old_folder", Facts(false, false), true, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"repair", Facts(true, false), true, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
+        {"upgrade_old_layout", Facts(false, true), true, {1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
+        {"upgrade_new_layout", Facts(false, true), false, {1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0}},
+        {"mirror", Facts(false, false, kInstallTypeMirrorHotSpare), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}},
+        {"mirror_repair", Facts(true, false, kInstallTypeMirrorHotSpare), false, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {"shared_hot_spare",
+         Facts(false, false, kInstallTypeSharedStorageHotSpare),
+         false,
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+    };
+    for (const auto& twin :
+         {std::make_pair(kComponentStreamingGateway, kGateway), std::make_pair(kComponentStreamMediaServer, kServer)}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + "/" + std::to_string(twin.first);
+            const Marks m = MarksOf(twin.first, twin.second, c.facts, c.streamProgram);
+            const Marks& e = c.marks;
+            EXPECT_EQ(m.generatedDropped, e.generatedDropped) << name;
+            EXPECT_EQ(m.repairPreInstall, e.repairPreInstall) << name;
+            EXPECT_EQ(m.portsSaved, e.portsSaved) << name;
+            EXPECT_EQ(m.folderRemoved, e.folderRemoved) << name;
+            EXPECT_EQ(m.ownPreInstall, e.ownPreInstall) << name;
+            EXPECT_EQ(m.upgradeScript, e.upgradeScript) << name;
+            EXPECT_EQ(m.portsWritten, e.portsWritten) << name;
+            EXPECT_EQ(m.repairScript, e.repairScript) << name;
+            EXPECT_EQ(m.installScript, e.installScript) << name;
+            EXPECT_EQ(m.settings, e.settings) << name;
+            EXPECT_EQ(m.manualStart, e.manualStart) << name;
+        }
+    }
+}
+
+TEST(StreamPlans, TheTwinsDifferOnlyInTheirFolder)
+{
+    auto inGatewayTerms = [](std::vector<std::string> lines) {
+        for (std::string& line : lines)
+            for (size_t at = line.find(kServer); at != std::string::npos; at = line.find(kServer, at))
+                line.replace(at, kServer.size(), kGateway);
+        return lines;
+    };
+    for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true),
+                                   Facts(false, false, kInstallTypeMirrorHotSpare)}) {
+        for (bool streamProgram : {false, true}) {
+            const StreamFacts stream = Stream(kBrandDefault, streamProgram);
+            EXPECT_EQ(
+                inGatewayTerms(StreamInstallingPlan(kComponentStreamMediaServer, facts, stream, {}).Descriptions()),
+                StreamInstallingPlan(kComponentStreamingGateway, facts, stream, {}).Descriptions());
+            EXPECT_EQ(
+                inGatewayTerms(StreamInstalledPlan(kComponentStreamMediaServer, facts, stream, {}).Descriptions()),
+                StreamInstalledPlan(kComponentStreamingGateway, facts, stream, {}).Descriptions());
+        }
+    }
+}
+
+TEST(StreamPlans, ServicesByBrandType)
+{
+    struct Case {
+        int brandType;
+        std::vector<std::string> removed;
+        std::string registered; // by install.bat, and set to manual start on a mirror
+    };
+    const Case cases[] = {
+        {kBrandDefault, {"Vantrel STREAM", "Vantrel Professional STREAM", "STREAM"}, "STREAM"},
+        // Editions 0 and 1 share one name: removed once.
+        {kBrandDeridade, {"Vantrel Professional STREAM", "STREAM"}, "STREAM"},
+        {kBrandOrlo, {"Vantrel STREAM", "Vantrel Professional STREAM", "STREAM"}, "STREAM"},
+        {7, {}, ""},
+        {-1, {}, ""},
+    };
+    const StepFacts mirror = Facts(false, false, kInstallTypeMirrorHotSpare);
+    for (const Case& c : cases) {
+        EXPECT_EQ(StreamServices(c.brandType), c.removed) << c.brandType;
+        EXPECT_EQ(RowServices(Row(kComponentStreamingGateway), c.brandType), c.removed) << c.brandType;
+        EXPECT_EQ(RowServices(Row(kComponentStreamMediaServer), c.brandType), c.removed) << c.brandType;
+        EXPECT_EQ(MainStreamService(c.brandType), c.registered) << c.brandType;
+
+        const Plan before = StreamInstallingPlan(kComponentStreamMediaServer, mirror, Stream(c.brandType), {});
+        std::vector<std::string> removed;
+        for (const Action& action : before.Actions())
+            if (action.kind == ActionKind::kRemoveService) {
+                removed.push_back(action.name);
+                EXPECT_EQ(action.leaves.Describe(), "service \"" + action.name + "\" absent");
+            }
+        EXPECT_EQ(removed, c.removed) << c.brandType;
+
+        const Plan after = StreamInstalledPlan(kComponentStreamMediaServer, mirror, Stream(c.brandType), {});
+        const Action& install = after.Actions().front();
+        EXPECT_EQ(install.leaves.Describe(),
+                  c.registered.empty() ? Postcondition().Describe() : "service \"" + c.registered + "\" registered")
+            << c.brandType;
+        const std::vector<std::string> lines = after.Descriptions();
+        EXPECT_EQ(Any(lines, "set start type"), !c.registered.empty()) << c.brandType;
+        if (!c.registered.empty()) {
+            EXPECT_EQ(lines.back(), "set start type of service \"" + c.registered + "\" to on demand");
+        }
+    }
+    // The other components keep their own services whatever the brand.
+    EXPECT_EQ(RowServices(Row(kComponentSms), 7), std::vector<std::string>{"VRX"});
+}
+
+TEST(StreamPlans, AnUpgradeOfTheOldLayoutSavesThePortsBeforeTheFolderGoes)
+{
+    const std::vector<std::string> before =
+        StreamInstallingPlan(kComponentStreamingGateway, Facts(false, true), Stream(kBrandDefault, true), {})
+            .Descriptions();
+    const size_t saved = IndexOf(before, "save the stream ports");
+    const size_t removed = IndexOf(before, "cmd /c rd /s/q \"" + kGateway + "\"");
+    ASSERT_LT(saved, before.size());
+    EXPECT_EQ(removed, saved + 1);
+    EXPECT_EQ(removed, before.size() - 1) << "the step ends with the folder removed";
+    EXPECT_LT(IndexOf(before, "domain_list"), saved);
+
+    // The folder must be gone before the new archive is unpacked into it.
+    ScriptedRunner runner;
+    HoldTheStart(runner, kGateway);
+    const StepResult result = ExecutePlan(
+        "StreamingGateway_Installing",
+        StreamInstallingPlan(kComponentStreamingGateway, Facts(false, true), Stream(kBrandDefault, true), {}), runner);
+    EXPECT_EQ(result.status, StepResult::kFailed);
+    EXPECT_EQ(result.actions.back().outcome, ActionResult::kFailed);
+}
+
+TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
+{
+    const std::string script = kServer + "\\script\\sms\\PreInstall.bat";
+    const std::vector<std::string> before =
+        StreamInstallingPlan(kComponentStreamMediaServer, Facts(false, true), Stream(), {}).Descriptions();
+    const size_t created = IndexOf(before, "create folder \"" + kServer + "\\script\\sms\"");
+    const size_t written = IndexOf(before, "write resource BAT 516 as \"C:\\T\\SMSPreInstall.bat\"");
+    const size_t deleted = IndexOf(before, "cmd /c del /q \"" + script + "\"");
+    const size_t copied = IndexOf(before, "cmd /c copy /y \"C:\\T\\SMSPreInstall.bat\" \"" + script + "\"");
+    const size_t run = IndexOf(before, ".\\PreInstall.bat");
+    ASSERT_LT(run, before.size());
+    EXPECT_TRUE(created < written && written < deleted && deleted < copied && copied < run);
+
+    struct Case {
+        const char* name;
+        std::set<std::string> failing;
+        bool copiedThere;
+        bool ran;
+    };
+    const Case cases[] = {
+        {"everything_there", {}, true, true},
+        {"resource_missing", {"write resource BAT 516"}, true, false},
+        {"copy_failed", {"cmd /c copy"}, false, false},
+        {"folder_not_made", {"create folder"}, false, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedRunner runner;
+        runner.failing = c.failing;
+        HoldTheStart(runner, kServer);
+        runner.holding.insert("\"" + script + "\" absent");
+        // The check after the copy is a custom action: failing it plays the file not being there.
+        if (!c.copiedThere)
+            runner.failing.insert("check \"");
+        const StepResult result =
+            ExecutePlan("VemraStreamMediaService_Installing",
+                        StreamInstallingPlan(kComponentStreamMediaServer, Facts(false, true), Stream(), {}), runner);
+        EXPECT_EQ(result.Ok(), c.ran) << c.name;
+        EXPECT_EQ(Any(runner.performed, ".\\PreInstall.bat"), c.ran) << c.name;
+    }
+}
+
+TEST(StreamPlans, AnInstallScriptThatRegistersNoStreamServiceFailsTheStep)
+{
+    ScriptedRunner runner;
+    const Plan plan = StreamInstalledPlan(kComponentStreamingGateway, Facts(false, false), Stream(), {});
+    StepResult result = ExecutePlan("StreamingGateway_Installed", plan, runner);
+    EXPECT_EQ(result.status, StepResult::kFailed);
+    EXPECT_EQ(runner.performed.size(), 1u) << "nothing after the script that failed";
+
+    runner.holding.insert("service \"STREAM\" registered");
+    runner.performed.clear();
+    runner.failing = {"write the stream services' settings"};
+    result = ExecutePlan("StreamingGateway_Installed", plan, runner);
+    EXPECT_EQ(result.status, StepResult::kFailed) << "a registry block not written is the step's failure";
+
+    runner.failing.clear();
+    result = ExecutePlan("StreamingGateway_Installed", plan, runner);
+    EXPECT_EQ(result.status, StepResult::kOk);
+}
+
+} // namespace
