@@ -205,7 +205,7 @@ TEST(Lines, FindReplaceAndProperties)
 }
 
 // The stream steps' use: the ports saved into the component object before the unpacking, written
-// into the new layout after it (the streaming gateway's folder: the stream server part is not selected).
+// into the new layout after it (in the streaming gateway's own folder).
 class StreamComponent : public SetUp::CComponent {
 public:
     using SetUp::CComponent::CComponent;
