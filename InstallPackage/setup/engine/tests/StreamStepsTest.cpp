@@ -5,6 +5,7 @@
 
 #include "StepsTestSupport.h"
 #include "base/ServerManager.h"
+#include "components/ComponentSteps.h"
 #include "config/ModeMgr.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
@@ -26,10 +27,21 @@ std::string GatewayFolder()
 }
 const char* const kSettingsKey = "SOFTWARE\\Client\\YH";
 
+// The stream service stopped and gone (the install scripts start it). The service manager drops a
+// deleted service once its process has ended: that is waited for, within a few seconds.
+void RemoveStreamService()
+{
+    Base::CServerManager::GetInstance()->stopService("STREAM");
+    RemoveService("STREAM");
+    for (int wait = 0; wait < 100 && ServiceStartType("STREAM") != -1; ++wait)
+        Sleep(50);
+    ASSERT_EQ(ServiceStartType("STREAM"), -1) << "the stream service did not go";
+}
+
 // An empty root, no stream service, no record of a stand-in script.
 void StartClean()
 {
-    RemoveService("STREAM");
+    RemoveStreamService();
     RemoveTree(kRoot);
     RemoveTree(StandinRecordFolder());
 }
@@ -92,7 +104,7 @@ TEST(StreamSteps, AnUpgradeOfTheOldLayoutCarriesThePortsIntoTheNewFilesOfItsOwnF
     EXPECT_NE(Record("upgrade.bat").find("upgrade.bat|" + ServerFolder() + "\\script\\sms"), std::string::npos);
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("STREAM"));
     EXPECT_TRUE(SettingsWritten());
-    RemoveService("STREAM");
+    RemoveStreamService();
     PrepareRun(Run::kFresh);
 }
 
@@ -142,6 +154,27 @@ TEST(StreamSteps, AFirstInstallationRegistersTheStreamServiceAndWritesItsSetting
     EXPECT_TRUE(SettingsWritten());
     for (const char* script : {"PreInstall.bat", "SMSPreInstall.bat", "repair.bat", "upgrade.bat"})
         EXPECT_TRUE(Record(script).empty()) << script << " ran on a first installation";
-    RemoveService("STREAM");
+    RemoveStreamService();
     PrepareRun(Run::kFresh);
+}
+
+// The stream services are the brand's: a first installation's check for services of the same name
+// that belong to another program covers them for either twin.
+TEST(StreamSteps, AStreamServiceOfAnotherProgramIsFoundBeforeAFirstInstallation)
+{
+    StartClean();
+    const std::string elsewhere = kWork + "\\Other Vendor";
+    WriteRegisteringScript(elsewhere, "register.bat", "STREAM", "stream.exe");
+    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot);
+    component.InstallService("register.bat", elsewhere, "");
+    ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);
+    EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentStreamingGateway}, kRoot), "STREAM");
+    EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentSys, SetUp::kComponentStreamMediaServer}, kRoot), "STREAM");
+    RemoveStreamService();
+
+    WriteRegisteringScript(GatewayFolder() + "\\bin", "register.bat", "STREAM", "stream.exe");
+    component.InstallService("register.bat", GatewayFolder() + "\\bin", "");
+    ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);
+    EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentStreamingGateway}, kRoot), "") << "this product's own";
+    RemoveStreamService();
 }
