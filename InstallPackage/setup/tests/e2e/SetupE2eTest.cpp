@@ -754,10 +754,12 @@ TEST_F(FullE2e, DamagedComponentEndsWithFailure)
         EXPECT_NE(log.find("failed: "), std::string::npos) << log;
     }
     ClearRegistrations();
-    // A removal takes the services too: the SYS service the first run registered would otherwise be one
-    // of another installation, which a first installation refuses to replace.
-    Base::CServerManager::GetInstance()->stopService("SYS");
-    Base::CServerManager::GetInstance()->deleteService("SYS");
+    // A removal takes the services too: the SYS and stream services the first run registered would
+    // otherwise be those of another installation, which a first installation refuses to replace.
+    for (const char* service : {"SYS", "STREAM"}) {
+        Base::CServerManager::GetInstance()->stopService(service);
+        Base::CServerManager::GetInstance()->deleteService(service);
+    }
     RemoveTree(m_installRoot);
 
     m_logStart = ReadFile(m_logFile).size();
