@@ -180,12 +180,13 @@ TEST(KpsPlans, BranchesByState)
     for (const Case& c : cases) {
         const std::vector<std::string> before = KPSInstallingPlan(c.facts).Descriptions();
         const std::vector<std::string> after = KPSInstalledPlan(c.facts, {}).Descriptions();
-        for (const char* file : {"cert\\server", "conf", "kbp", "kbp_def"}) {
-            const std::string extension = file[0] == 'c' && file[1] == 'e' ? ".pem" : ".xml";
-            const std::string kept = kKps + file + extension;
-            const std::string backup = kKps + file + "_bak" + extension;
-            EXPECT_EQ(Has(before, CopyLine(kept, backup)), c.keeps) << c.name << " " << file;
-            EXPECT_EQ(Has(after, CopyLine(backup, kept)), c.keeps) << c.name << " " << file;
+        for (const auto& file :
+             {std::make_pair("cert\\server.pem", "cert\\server_bak.pem"), std::make_pair("conf.xml", "conf_bak.xml"),
+              std::make_pair("kbp.xml", "kbp_bak.xml"), std::make_pair("kbp_def.xml", "kbp_def_bak.xml")}) {
+            const std::string kept = kKps + file.first;
+            const std::string backup = kKps + file.second;
+            EXPECT_EQ(Has(before, CopyLine(kept, backup)), c.keeps) << c.name << " " << file.first;
+            EXPECT_EQ(Has(after, CopyLine(backup, kept)), c.keeps) << c.name << " " << file.first;
         }
         EXPECT_EQ(Mentions(after, "createCert.bat"), !c.keeps) << c.name;
         EXPECT_EQ(Has(after, CopyLine("C:\\T\\OpensslCreateCert-KPS\\A-server", kKps + "cert\\server.pem")), !c.keeps)
