@@ -45,17 +45,53 @@ std::vector<ComponentRow> MakeRows()
     // The install script depends on the run (installer.bat, repair.bat or update.bat): the steps choose it.
     rows.push_back(sys);
 
-    // The stream media server and the streaming gateway carry the same stream service; its name
-    // depends on the brand.
-    for (const auto& twin : {std::make_pair(kComponentStreamingGateway, "VRX Servers\\Streaming Gateway"),
-                             std::make_pair(kComponentStreamMediaServer, "Stream Media Server")}) {
-        ComponentRow stream;
-        stream.id = twin.first;
-        stream.folder = twin.second;
-        stream.streamServices = true;
-        stream.processes = {"stream.exe", kCrashMonitor, "media.exe"};
-        rows.push_back(stream);
-    }
+    ComponentRow ads;
+    ads.id = kComponentAds;
+    ads.folder = "VRX Servers\\ADS";
+    ads.services = {"ADS"};
+    ads.processes = {"ADS.exe", kCrashMonitor};
+    ads.keptFiles = {
+        {"maintain\\DefaultCert\\A-server", kRepairOnly},
+        {"maintain\\DefaultCert\\Distributed-Server", kRepairOnly},
+    };
+    ads.certificate = {"ADS", true, "maintain\\DefaultCert", {"A-server", "Distributed-Server"}};
+    ads.script = "install.bat";
+    ads.scriptParameter = "";
+    rows.push_back(ads);
+
+    // The stream media server and the streaming gateway carry the same stream service, whose name
+    // depends on the brand (StreamServices).
+    ComponentRow gateway;
+    gateway.id = kComponentStreamingGateway;
+    gateway.folder = "VRX Servers\\Streaming Gateway";
+    gateway.streamServices = true;
+    gateway.processes = {"stream.exe", kCrashMonitor, "media.exe"};
+    rows.push_back(gateway);
+
+    // KPS keeps its settings from installations plainly newer than 1.01.000 (a patch result does not
+    // count); the settings' backups stay beside them.
+    const VersionGate kpsGate{"1.01.000", kInstalledIsNewer, true};
+    ComponentRow kps;
+    kps.id = kComponentKps;
+    kps.folder = "VRX Servers\\KPS";
+    kps.services = {"KPS"};
+    kps.processes = {"kps.exe"};
+    kps.keptFiles = {
+        {"cert\\server.pem", kpsGate},
+        {"conf.xml", kpsGate, true},
+        {"kbp.xml", kpsGate, true},
+        {"kbp_def.xml", kpsGate, true},
+    };
+    kps.certificate = {"KPS", true, "cert", {"server.pem"}, {"A-server"}};
+    kps.script = "install.bat";
+    kps.scriptParameter = "KPS";
+    rows.push_back(kps);
+
+    // The stream media server: the streaming gateway's twin in a folder of its own.
+    ComponentRow streamServer = gateway;
+    streamServer.id = kComponentStreamMediaServer;
+    streamServer.folder = "Stream Media Server";
+    rows.push_back(streamServer);
 
     return rows;
 }
