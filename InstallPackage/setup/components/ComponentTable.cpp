@@ -42,6 +42,34 @@ std::vector<ComponentRow> MakeRows()
     // The install script depends on the run (installer.bat, repair.bat or update.bat): the steps choose it.
     rows.push_back(sys);
 
+    // SWMS keeps its certificate, configuration and data folder by rules of its own (GatewayPlans.cpp).
+    ComponentRow swms;
+    swms.id = kComponentSwms;
+    swms.folder = "VRX Servers\\SWMS";
+    swms.services = {"SWMS"};
+    swms.processes = {"tvms.exe", kCrashMonitor};
+    swms.script = "install.bat";
+    swms.scriptParameter = ""; // the script knows its service
+    rows.push_back(swms);
+
+    ComponentRow thirdPlugin;
+    thirdPlugin.id = kComponentThirdPluginServer;
+    thirdPlugin.folder = "VRX Servers\\ThirdPluginServer";
+    thirdPlugin.services = {"3rd Party Device Access Gateway"};
+    thirdPlugin.processes = {"ThirdPluginServer.exe", kCrashMonitor};
+    thirdPlugin.script = "install.bat";
+    thirdPlugin.scriptParameter = "3rd Party Device Access Gateway";
+    rows.push_back(thirdPlugin);
+
+    ComponentRow extendedAccess;
+    extendedAccess.id = kComponentExtendedDeviceAccess;
+    extendedAccess.folder = "VRX Servers\\extendeddeviceaccessserver";
+    extendedAccess.services = {"Extended Device Access Service"};
+    extendedAccess.processes = {"extendeddeviceaccessserver.exe", kCrashMonitor};
+    extendedAccess.script = "install.bat";
+    extendedAccess.scriptParameter = "Extended Device Access Service";
+    rows.push_back(extendedAccess);
+
     return rows;
 }
 } // namespace
