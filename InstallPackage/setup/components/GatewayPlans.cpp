@@ -11,11 +11,8 @@ namespace SetUp {
 namespace {
 const char* const kThreshold = "1.01.000";
 
-// The comparison's plain "newer" only: a patch result (5, 6) does not count.
-bool InstalledIsNewerThanThreshold(const StepFacts& facts)
-{
-    return Base::CompareVersion(facts.installedVersion, kThreshold, "") == Base::kVersionNewer;
-}
+// SWMS's gate: the comparison's plain "newer" only; a patch result (5, 6) does not count.
+const VersionGate kPlainlyNewer{kThreshold, Base::kVersionNewer, true};
 
 bool Present(const SwmsFacts& swms, const std::string& item)
 {
@@ -83,12 +80,12 @@ const std::vector<SwmsKeptItem>& SwmsKeptItems()
 
 bool SwmsBacksUp(const StepFacts& facts, bool fullGuidPackage)
 {
-    return facts.repair || (facts.upgrade && (!fullGuidPackage || InstalledIsNewerThanThreshold(facts)));
+    return facts.repair || (facts.upgrade && !fullGuidPackage) || UpgradePasses(kPlainlyNewer, facts);
 }
 
 bool SwmsRestores(const StepFacts& facts)
 {
-    return facts.repair || (facts.upgrade && InstalledIsNewerThanThreshold(facts));
+    return Keeps(kPlainlyNewer, facts);
 }
 
 Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms)
