@@ -258,6 +258,8 @@ protected:
     bool m_bServerSelected = false;
     std::vector<NginxPorts> m_vecNginxPorts;
     StreamPortBackup m_streamPortBackup;
+    // SWMSInstalling made and checked every backup of this run (SWMSInstalled restores only then).
+    bool m_bSwmsBackupsMade = false;
 
 private:
     // Id 5: the web client's steps run unless the package is the open-API one or part 3 is selected.

@@ -22,6 +22,7 @@
 #include "UiDriver.h"
 #include "base/ServerManager.h"
 #include "base/FileUtils.h"
+#include "components/ComponentTable.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/Catalogue.h"
@@ -754,12 +755,15 @@ TEST_F(FullE2e, DamagedComponentEndsWithFailure)
         EXPECT_NE(log.find("failed: "), std::string::npos) << log;
     }
     ClearRegistrations();
-    // A removal takes the services too: the SYS and stream services the first run registered would
-    // otherwise be those of another installation, which a first installation refuses to replace.
-    for (const char* service : {"SYS", "STREAM"}) {
-        Base::CServerManager::GetInstance()->stopService(service);
-        Base::CServerManager::GetInstance()->deleteService(service);
-    }
+    // A removal takes the services too: a service the first run registered would otherwise be one of
+    // another installation, which a first installation refuses to replace, and its running program
+    // would keep files of the install root.
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    for (const SetUp::ComponentRow& row : SetUp::ComponentRows())
+        for (const std::string& service : SetUp::RowServices(row, brandType)) {
+            Base::CServerManager::GetInstance()->stopService(service);
+            Base::CServerManager::GetInstance()->deleteService(service);
+        }
     RemoveTree(m_installRoot);
 
     m_logStart = ReadFile(m_logFile).size();
