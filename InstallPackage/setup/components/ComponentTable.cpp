@@ -42,6 +42,15 @@ std::vector<ComponentRow> MakeRows()
     // The install script depends on the run (installer.bat, repair.bat or update.bat): the steps choose it.
     rows.push_back(sys);
 
+    ComponentRow quav;
+    quav.id = kComponentQuavServer;
+    quav.folder = "VRX Servers\\QuavServer";
+    quav.services = {"QuavServer"};
+    quav.processes = {kCrashMonitor, "QuavServer.exe"};
+    quav.script = "install.bat";
+    quav.scriptParameter = ""; // the script knows its service
+    rows.push_back(quav);
+
     return rows;
 }
 } // namespace
