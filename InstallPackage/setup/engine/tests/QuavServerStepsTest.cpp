@@ -21,8 +21,15 @@ using namespace enginetest;
 
 namespace {
 
-const std::string kQuav = kRoot + "\\VRX Servers\\QuavServer";
-const std::string kNpf = kWork + "\\Npf"; // beside the install root
+// (Functions: the folders they start from are another file's constants.)
+std::string QuavFolder()
+{
+    return kRoot + "\\VRX Servers\\QuavServer";
+}
+std::string NpfFolder()
+{
+    return kWork + "\\Npf"; // beside the install root
+}
 const char* const kFinished = "execute file{delete_npf.bat} finished.";
 const char* const kNotWritten = "liberate file{delete_npf.bat} failed.";
 
@@ -70,7 +77,7 @@ void UnpackQuavServer()
 {
     ASSERT_TRUE(Base::CFileUtils::liberateFileToTempDir("QuavServer.7z", 241, "ZIP"));
     Base::CFileUtils::liberate7zaExe();
-    ASSERT_TRUE(Base::CFileUtils::unrarFile(kQuav, Base::CFileUtils::GetTempDir() + "QuavServer.7z"));
+    ASSERT_TRUE(Base::CFileUtils::unrarFile(QuavFolder(), Base::CFileUtils::GetTempDir() + "QuavServer.7z"));
 }
 
 // A first installation: the install root registered as this product's, so that the engine's install
@@ -106,15 +113,15 @@ TEST(QuavServerSteps, FirstInstallationThenAgainOverIt)
     }
     EXPECT_EQ(ServiceStartType("QuavServer"), SERVICE_AUTO_START);
     EXPECT_EQ(SettledState("QuavServer"), static_cast<DWORD>(SERVICE_RUNNING));
-    EXPECT_TRUE(Exists(kNpf + "\\npf_Install.exe"));
+    EXPECT_TRUE(Exists(NpfFolder() + "\\npf_Install.exe"));
     EXPECT_FALSE(Exists(kRoot + "\\Npf"));
     std::vector<std::string> npf = Records("npf_Install.exe");
     ASSERT_EQ(npf.size(), 1u);
-    EXPECT_EQ(npf[0], "npf_Install.exe|" + kNpf + "|");
-    // The package's installer ran before the component's install script.
+    EXPECT_EQ(npf[0], "npf_Install.exe|" + NpfFolder() + "|");
+    // The component registered its service with its install script, given the empty parameter.
     const std::vector<std::string> install = Records("install.bat");
     ASSERT_EQ(install.size(), 1u);
-    EXPECT_EQ(install[0], "install.bat|" + kQuav + "|\"\"");
+    EXPECT_EQ(install[0], "install.bat|" + QuavFolder() + "|\"\"");
     EXPECT_EQ(Records("start.bat").size(), 1u);
 
     // Over the installed component: its scripts stop and remove it before the unpacking.
