@@ -48,12 +48,19 @@ std::string SysScriptFolder(const StepFacts& facts)
     return InComponent(Row(kComponentSys), facts, kScripts);
 }
 
-Plan SYSInstallingPlan(const StepFacts& facts, const SysFacts& sys)
+Plan SYSInstallingPlan(const StepFacts& facts, const SysFacts& sys, const SysHooks& hooks)
 {
     const ComponentRow& row = Row(kComponentSys);
     Plan plan;
     AddStopAndEnd(plan, row, facts, "stop.bat");
     AddStopAndEnd(plan, row, facts, "uninstaller.bat");
+    if (facts.installType == kInstallTypeSharedStorageHotSpare && !facts.Fresh()) {
+        // The share the installed platform used, before the unpacking replaces its cluster file.
+        const std::string cluster = SysScriptFolder(facts) + "\\ClusterConfig.xml";
+        const auto& read = hooks.readClusterSharePath;
+        plan.Custom("read the cluster share path of " + cluster, [read, cluster] { return read && read(cluster); })
+            .BestEffort();
+    }
     if (facts.repair) {
         plan.Copy(InComponent(row, facts, "META_INFO\\SYS\\maintain\\DefaultCert\\Distributed-Server"),
                   InComponent(row, facts, std::string(kScripts) + "\\maintain\\DefaultCert\\Distributed-Server_bak"))

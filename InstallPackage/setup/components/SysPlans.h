@@ -21,12 +21,14 @@ struct SysFacts {
 struct SysHooks {
     std::function<bool()> writeCertificateTool;
     std::function<bool()> writeVersionFile; // the package's "Version.v" into the temporary folder
+    // Keeps the installed platform's cluster share path of the file (ClusterConfig.xml) in the engine.
+    std::function<bool(const std::string&)> readClusterSharePath;
 };
 
 // The time the platform's stop and removal scripts get before their interpreter is ended.
 constexpr unsigned long kSysStopTimeoutMs = 300000;
 
-Plan SYSInstallingPlan(const StepFacts& facts, const SysFacts& sys);
+Plan SYSInstallingPlan(const StepFacts& facts, const SysFacts& sys, const SysHooks& hooks);
 Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys, const SysHooks& hooks);
 
 // The script folder: <root>\VRX Servers\SYS\META_INFO\SYS\runtime_script.

@@ -6,6 +6,7 @@
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "engine/Component.h"
+#include "engine/ProcessMgr.h"
 
 namespace SetUp {
 
@@ -28,7 +29,12 @@ SysFacts FindSys(const StepFacts& facts)
 void CComponent::SYSInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::SYSInstalling", SYSInstallingPlan(facts, FindSys(facts)));
+    SysHooks hooks;
+    hooks.readClusterSharePath = [](const std::string& file) {
+        CProcessMgr::GetInstance()->ReadClusterSharePath(file);
+        return true;
+    };
+    RunPlan("SetUp::CComponent::SYSInstalling", SYSInstallingPlan(facts, FindSys(facts), hooks));
 }
 
 void CComponent::SYSInstalled()

@@ -186,6 +186,11 @@ public:
     void SetWebPort(int port) { m_nWebPort = port; }
     int GetWebPort() const { return m_nWebPort; }
     static std::string GetXmlText(const tinyxml2::XMLElement* element);
+    // Keeps the text of the element ClusterSharePath directly below the file's root element as the
+    // installed platform's cluster share path; nothing changes when the file or the element is
+    // missing. Written by SYS's step on its worker, read by steps on the others: under a lock.
+    void ReadClusterSharePath(const std::string& xmlFile);
+    std::string GetClusterSharePath();
 
     // --- processes --------------------------------------------------------------------------------
     bool IsProcessRunning(const std::string& exeName);
@@ -230,6 +235,8 @@ private:
     // Written by the group thread that unpacks the agent, read by the shortcut stage.
     std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;
+    std::mutex m_mtxClusterShare;
+    std::string m_strClusterSharePath;
     std::mutex m_mtxFailures;
     std::vector<std::string> m_failures;
     size_t m_nFailuresReported = 0;

@@ -7,6 +7,7 @@
 
 #include <tinyxml2.h>
 
+#include "ConfigEdits.h"
 #include "PlatformProcesses.h"
 #include "ProcessMgr.h"
 #include "base/FileUtils.h"
@@ -173,13 +174,37 @@ void CProcessMgr::WriteWebPortToSetupXml(bool maintainCopy)
     tinyxml2::XMLElement* nginx = port ? port->FirstChildElement("Nginx") : nullptr;
     if (nginx)
         nginx->SetText(m_nWebPort);
-    if (document.SaveFile(file.c_str(), false) != tinyxml2::XML_SUCCESS)
+    if (!configedit::SaveXmlFile(document, file))
         LOG("web port not written: '%s' cannot be saved", file.c_str());
 }
 
 std::string CProcessMgr::GetXmlText(const tinyxml2::XMLElement* element)
 {
     return element && element->GetText() ? element->GetText() : std::string();
+}
+
+void CProcessMgr::ReadClusterSharePath(const std::string& xmlFile)
+{
+    tinyxml2::XMLDocument document;
+    if (!configedit::LoadXmlFile(xmlFile, document)) {
+        LOG("cluster share path not read: '%s' does not load", xmlFile.c_str());
+        return;
+    }
+    const tinyxml2::XMLElement* share = document.RootElement()->FirstChildElement("ClusterSharePath");
+    if (!share) {
+        LOG("'%s' names no cluster share path", xmlFile.c_str());
+        return;
+    }
+    const std::string path = GetXmlText(share);
+    LOG("cluster share path of the installed platform: %s", path.c_str());
+    std::lock_guard<std::mutex> lock(m_mtxClusterShare);
+    m_strClusterSharePath = path;
+}
+
+std::string CProcessMgr::GetClusterSharePath()
+{
+    std::lock_guard<std::mutex> lock(m_mtxClusterShare);
+    return m_strClusterSharePath;
 }
 
 } // namespace SetUp

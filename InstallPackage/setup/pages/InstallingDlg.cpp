@@ -243,7 +243,6 @@ BOOL CInstallingDlg::OnInitDialog()
         Base::ExitProgram(SetUp::kExitAnotherInstall);
     }
 
-    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     switch (m_recordedMode) {
     case SetUp::kInstallModeFirstInstall:
         // This build carries no cancel and roll-back: an installation that has started runs to its end

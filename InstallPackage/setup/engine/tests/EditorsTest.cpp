@@ -18,6 +18,7 @@
 #include "config/ConfigXmlHandler.h"
 #include "engine/Component.h"
 #include "engine/ConfigEdits.h"
+#include "engine/ProcessMgr.h"
 
 using namespace enginetest;
 
@@ -176,6 +177,31 @@ TEST(Editors, TheUpgradeToolsResult)
     EXPECT_EQ(roles, "a,b");
     EXPECT_EQ(users, "kept");
     EXPECT_EQ(ReadFile(result), text);
+}
+
+// The installed platform's cluster share path is taken only from an element directly below the root;
+// a file or an element that is not there leaves the path read before.
+TEST(Editors, TheInstalledClusterSharePath)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string file = kFiles + "\\ClusterConfig.xml";
+    struct Case {
+        const char* text; // nullptr: no file
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<Cluster><ClusterSharePath>\\\\nas\\share</ClusterSharePath></Cluster>", "\\\\nas\\share"},
+        {"<Cluster><Setup><ClusterSharePath>\\\\other</ClusterSharePath></Setup></Cluster>", "\\\\nas\\share"},
+        {nullptr, "\\\\nas\\share"},
+        {"<Cluster><ClusterSharePath/></Cluster>", ""},
+    };
+    for (const Case& c : cases) {
+        DeleteFileA(file.c_str());
+        if (c.text)
+            WriteFile(file, c.text);
+        engine->ReadClusterSharePath(file);
+        EXPECT_EQ(engine->GetClusterSharePath(), c.expected) << (c.text ? c.text : "no file");
+    }
 }
 
 TEST(Lines, FindReplaceAndProperties)

@@ -27,6 +27,7 @@
 #include "config/MenuAndDesk.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
+#include "components/ComponentTable.h"
 #include "engine/Component.h"
 #include "engine/Deployment.h"
 #include "engine/Plan.h"
@@ -504,6 +505,31 @@ void ExpectArchivesUnpacked(const std::vector<int>& ids, const std::vector<int>&
     }
 }
 
+// Every service of the components' step rows: registered by the component's install script (the
+// stand-in scripts register them with automatic start), with the start type given when one is.
+void ExpectServicesRegistered(const std::vector<int>& ids, DWORD startType = 0)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    ASSERT_NE(manager, nullptr);
+    for (int id : ids) {
+        for (const std::string& name : SetUp::Row(id).services) {
+            SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_QUERY_CONFIG);
+            EXPECT_NE(service, nullptr) << id << ": service " << name << " not registered";
+            if (!service)
+                continue;
+            DWORD needed = 0;
+            QueryServiceConfigA(service, nullptr, 0, &needed);
+            std::vector<BYTE> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGA));
+            auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+            if (startType && QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+                EXPECT_EQ(config->dwStartType, startType) << id << ": service " << name;
+            }
+            CloseServiceHandle(service);
+        }
+    }
+    CloseServiceHandle(manager);
+}
+
 // Each installed component's log lines, once per component.
 void ExpectEachComponentOnce(const std::string& log, const std::vector<int>& ids)
 {
@@ -530,7 +556,9 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
     ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103});
-    // SYS's steps ran its installer script, which registered the stand-in service with its certificates.
+    // The components' steps ran their install scripts, which registered the stand-in services; SYS's
+    // with its certificates. (The legacy central server, 2, has no archive: its steps find no folder.)
+    ExpectServicesRegistered({0, 1, 3, 5, 6, 9, 11, 10, 103});
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("SYS"));
     EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\DefaultCert\\A-server"));
     EXPECT_TRUE(Exists(
@@ -564,6 +592,33 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_NE(log.find("install and initialize database time:"), std::string::npos);
     EXPECT_NE(log.find("Other server1 install time:"), std::string::npos);
     EXPECT_NE(log.find("Other server2 install time:"), std::string::npos);
+}
+
+// A mirror hot spare's servers: the steps set the services that the spare must not start by itself to
+// start on demand, and SYS's configuration says what the machine is.
+TEST(Install, MirrorHotSpareServersStartOnDemand)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    SetUp::CModeMgr::GetInstance()->SetInstallType(SetUp::kInstallTypeMirrorHotSpare);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+
+    ExpectServicesRegistered({3, 6, 9, 11}, SERVICE_DEMAND_START);
+    const std::string config =
+        ReadFile(kRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml");
+    EXPECT_NE(config.find("<InstallType>2</InstallType>"), std::string::npos) << config;
+    EXPECT_NE(config.find("<Value>" + kRoot + "\\VRX Servers\\PostgreSQL11.8\\</Value>"), std::string::npos) << config;
+    const std::string log = StopLogAndRead(kLogDir);
+    for (size_t at = log.find("] FAILED"); at != std::string::npos; at = log.find("] FAILED", at + 1)) {
+        const size_t begin = log.rfind('\n', at) + 1;
+        ADD_FAILURE() << log.substr(begin, log.find('\n', at) - begin);
+    }
 }
 
 // The servers and the stream media server: the web service and the agent that both parts bring are

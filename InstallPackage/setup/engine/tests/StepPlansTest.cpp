@@ -319,7 +319,7 @@ SysMarks SysMarksOf(const StepFacts& facts, bool fullGuid = true)
     sys.maintainStoragePresent = true;
     sys.dataPath = "E:\\data";
     sys.clusterSharePath = "\\\\share\\sys";
-    const std::vector<std::string> before = SYSInstallingPlan(facts, sys).Descriptions();
+    const std::vector<std::string> before = SYSInstallingPlan(facts, sys, {}).Descriptions();
     const std::vector<std::string> after = SYSInstalledPlan(facts, sys, {}).Descriptions();
     const std::string scripts = "C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\";
     const std::string certs = scripts + "maintain\\DefaultCert\\";
@@ -398,6 +398,40 @@ TEST(SysPlans, BranchesByState)
         EXPECT_EQ(m.manualStart, e.manualStart) << c.name;
         EXPECT_EQ(m.cluster, e.cluster) << c.name;
         EXPECT_EQ(m.mirror, e.mirror) << c.name;
+    }
+}
+
+// A shared-storage hot spare that is repaired or upgraded keeps the share its installed platform used,
+// read before the unpacking replaces the cluster file.
+TEST(SysPlans, SharedHotSpareReadsTheInstalledShareBeforeTheUnpacking)
+{
+    const std::string read = "read the cluster share path of C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script"
+                             "\\ClusterConfig.xml";
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"shared_repair", Facts(true, false, "2.4.1", kInstallTypeSharedStorageHotSpare), true},
+        {"shared_upgrade", Facts(false, true, "1.03.000", kInstallTypeSharedStorageHotSpare), true},
+        {"shared_fresh", Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare), false},
+        {"normal_repair", Facts(true, false, "2.4.1"), false},
+        {"mirror_upgrade", Facts(false, true, "1.03.000", kInstallTypeMirrorHotSpare), false},
+    };
+    for (const Case& c : cases) {
+        std::string asked;
+        SysHooks hooks;
+        hooks.readClusterSharePath = [&asked](const std::string& file) {
+            asked = file;
+            return true;
+        };
+        const Plan plan = SYSInstallingPlan(c.facts, SysFacts(), hooks);
+        EXPECT_EQ(Has(plan.Descriptions(), read), c.reads) << c.name;
+        for (const Action& action : plan.Actions())
+            if (action.description == read)
+                action.run();
+        EXPECT_EQ(asked, c.reads ? read.substr(read.find("C:")) : "") << c.name;
     }
 }
 
