@@ -22,6 +22,7 @@
 #include "UiDriver.h"
 #include "base/ServerManager.h"
 #include "base/FileUtils.h"
+#include "components/ComponentTable.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/Catalogue.h"
@@ -754,10 +755,14 @@ TEST_F(FullE2e, DamagedComponentEndsWithFailure)
         EXPECT_NE(log.find("failed: "), std::string::npos) << log;
     }
     ClearRegistrations();
-    // A removal takes the services too: the SYS service the first run registered would otherwise be one
-    // of another installation, which a first installation refuses to replace.
-    Base::CServerManager::GetInstance()->stopService("SYS");
-    Base::CServerManager::GetInstance()->deleteService("SYS");
+    // A removal takes the services too: a service of the components' steps that the first run registered
+    // (SYS, QuavServer, ...) would otherwise be one of another installation, which a first installation
+    // refuses to replace.
+    for (const SetUp::ComponentRow& row : SetUp::ComponentRows())
+        for (const std::string& service : row.services) {
+            Base::CServerManager::GetInstance()->stopService(service);
+            Base::CServerManager::GetInstance()->deleteService(service);
+        }
     RemoveTree(m_installRoot);
 
     m_logStart = ReadFile(m_logFile).size();
