@@ -42,6 +42,39 @@ std::vector<ComponentRow> MakeRows()
     // The install script depends on the run (installer.bat, repair.bat or update.bat): the steps choose it.
     rows.push_back(sys);
 
+    ComponentRow ads;
+    ads.id = kComponentAds;
+    ads.folder = "VRX Servers\\ADS";
+    ads.services = {"ADS"};
+    ads.processes = {"ADS.exe", kCrashMonitor};
+    ads.keptFiles = {
+        {"maintain\\DefaultCert\\A-server", kRepairOnly},
+        {"maintain\\DefaultCert\\Distributed-Server", kRepairOnly},
+    };
+    ads.certificate = {"ADS", true, "maintain\\DefaultCert", {"A-server", "Distributed-Server"}};
+    ads.script = "install.bat";
+    ads.scriptParameter = "";
+    rows.push_back(ads);
+
+    // KPS keeps its settings from installations plainly newer than 1.01.000 (a patch result does not
+    // count); the settings' backups stay beside them.
+    const VersionGate kpsGate{"1.01.000", kInstalledIsNewer, true};
+    ComponentRow kps;
+    kps.id = kComponentKps;
+    kps.folder = "VRX Servers\\KPS";
+    kps.services = {"KPS"};
+    kps.processes = {"kps.exe"};
+    kps.keptFiles = {
+        {"cert\\server.pem", kpsGate},
+        {"conf.xml", kpsGate, true},
+        {"kbp.xml", kpsGate, true},
+        {"kbp_def.xml", kpsGate, true},
+    };
+    kps.certificate = {"KPS", true, "cert", {"server.pem"}, {"A-server"}};
+    kps.script = "install.bat";
+    kps.scriptParameter = "KPS";
+    rows.push_back(kps);
+
     ComponentRow quav;
     quav.id = kComponentQuavServer;
     quav.folder = "VRX Servers\\QuavServer";

@@ -13,6 +13,9 @@ namespace SetUp {
 struct KeptFile {
     std::string file; // below the component folder
     VersionGate gate;
+    // The "_bak" copy stays beside the restored file (a fresh one replaces it at the next backup);
+    // otherwise it is deleted once restored.
+    bool backupStays = false;
 };
 
 // The component's certificates, made by the certificate tool when they are not kept.
@@ -22,7 +25,10 @@ struct Certificate {
     std::string folder;             // below the component folder; empty: no certificate
     std::vector<std::string> files; // made by the tool and copied into the folder; the first decides whether
                                     // they are kept (its kept-file entry) or made anew
+    // The names the tool gives them, in the order of `files`, where the component names them otherwise.
+    std::vector<std::string> made{};
     std::string File(const std::string& name) const { return folder + "\\" + name; }
+    std::string Made(size_t index) const { return index < made.size() ? made[index] : files[index]; }
 };
 
 struct ComponentRow {

@@ -13,6 +13,8 @@ bool UpgradePasses(const VersionGate& gate, const StepFacts& facts)
         return false;
     if (gate.version.empty())
         return true;
+    if (gate.exact)
+        return Base::CompareVersion(facts.installedVersion, gate.version, "") == gate.mask;
     return Base::CompareVersionMask(facts.installedVersion, gate.version, gate.mask);
 }
 
@@ -88,6 +90,9 @@ void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts)
         if (!Keeps(kept.gate, facts))
             continue;
         const std::string backup = InComponent(row, facts, BackupName(kept.file));
+        // A backup that stays from an earlier run must not pass for this run's copy.
+        if (kept.backupStays)
+            plan.Delete(backup);
         plan.Copy(InComponent(row, facts, kept.file), backup).Leaves(FilePresent(backup));
     }
 }
@@ -97,6 +102,8 @@ void AddRestore(Plan& plan, const ComponentRow& row, const StepFacts& facts, con
 {
     const std::string backup = InComponent(row, facts, BackupName(kept.file));
     plan.Copy(backup, InComponent(row, facts, kept.file));
+    if (kept.backupStays)
+        return;
     // The restored file is in place; a "_bak" left behind only takes room.
     plan.Delete(backup).BestEffort();
 }
@@ -146,8 +153,8 @@ void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts,
     plan.RunBatch(tool, "createCert.bat").Leaves(FilePresent(tool + "\\A-server"));
     if (certificate.internal)
         plan.RunBatch(tool, "createInternalCert.bat");
-    for (const std::string& name : certificate.files)
-        plan.Copy(tool + "\\" + name, InComponent(row, facts, certificate.File(name)));
+    for (size_t i = 0; i < certificate.files.size(); ++i)
+        plan.Copy(tool + "\\" + certificate.Made(i), InComponent(row, facts, certificate.File(certificate.files[i])));
 }
 
 void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& facts)

@@ -39,10 +39,12 @@ constexpr int kInstalledIsVersionOrOlder = 5; // 1, 4, 5, 6
 
 // On which runs a step takes a branch that treats existing installations specially. A gate with
 // a version passes on an upgrade whose installed version compares with it by the mask; one without
-// a version passes on every upgrade (kEveryUpgrade) or on none (kRepairOnly).
+// a version passes on every upgrade (kEveryUpgrade) or on none (kRepairOnly). An exact gate passes
+// only on the one result code given as its mask (kVersionNewer: plainly newer, not a patch result).
 struct VersionGate {
     std::string version;
     int mask = 0;
+    bool exact = false;
 };
 const VersionGate kRepairOnly{"", 0};
 const VersionGate kEveryUpgrade{"", -1};
