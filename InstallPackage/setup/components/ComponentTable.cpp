@@ -56,6 +56,16 @@ std::vector<ComponentRow> MakeRows()
     ads.scriptParameter = "";
     rows.push_back(ads);
 
+    // SWMS keeps its certificate, configuration and data folder by rules of its own (GatewayPlans.cpp).
+    ComponentRow swms;
+    swms.id = kComponentSwms;
+    swms.folder = "VRX Servers\\SWMS";
+    swms.services = {"SWMS"};
+    swms.processes = {"tvms.exe", kCrashMonitor};
+    swms.script = "install.bat";
+    swms.scriptParameter = ""; // the script knows its service
+    rows.push_back(swms);
+
     // KPS keeps its settings from installations plainly newer than 1.01.000 (a patch result does not
     // count); the settings' backups stay beside them.
     const VersionGate kpsGate{"1.01.000", kInstalledIsNewer, true};
@@ -74,6 +84,24 @@ std::vector<ComponentRow> MakeRows()
     kps.script = "install.bat";
     kps.scriptParameter = "KPS";
     rows.push_back(kps);
+
+    ComponentRow thirdPlugin;
+    thirdPlugin.id = kComponentThirdPluginServer;
+    thirdPlugin.folder = "VRX Servers\\ThirdPluginServer";
+    thirdPlugin.services = {"3rd Party Device Access Gateway"};
+    thirdPlugin.processes = {"ThirdPluginServer.exe", kCrashMonitor};
+    thirdPlugin.script = "install.bat";
+    thirdPlugin.scriptParameter = "3rd Party Device Access Gateway";
+    rows.push_back(thirdPlugin);
+
+    ComponentRow extendedAccess;
+    extendedAccess.id = kComponentExtendedDeviceAccess;
+    extendedAccess.folder = "VRX Servers\\extendeddeviceaccessserver";
+    extendedAccess.services = {"Extended Device Access Service"};
+    extendedAccess.processes = {"extendeddeviceaccessserver.exe", kCrashMonitor};
+    extendedAccess.script = "install.bat";
+    extendedAccess.scriptParameter = "Extended Device Access Service";
+    rows.push_back(extendedAccess);
 
     ComponentRow quav;
     quav.id = kComponentQuavServer;

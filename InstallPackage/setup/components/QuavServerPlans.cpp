@@ -29,7 +29,7 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
     if (quav.stopScriptPresent)
         plan.RunBatch(folder, "stop.bat").Within(kQuavStopTimeoutMs).BestEffort();
     AddEndProcesses(plan, row);
-    // The uninstall script may be what removes the service: its absence is judged at the end.
+    // The uninstall script may be what removes the service: its absence is checked at the end.
     plan.RemoveService(service).Leaves(ServiceAbsent(service)).BestEffort();
     if (quav.uninstallScriptPresent)
         plan.RunBatch(folder, "uninstall.bat").BestEffort();
@@ -41,14 +41,18 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
                    std::string("execute file{") + kDeleteNpfBatch + "} finished.");
     }
 
+    // A service that survived all of this is reported; its programs are gone (checked above), and the
+    // install script is judged by the service it leaves.
     const auto& serviceExists = hooks.serviceExists;
-    plan.Custom("check that service \"" + service + "\" is gone", [serviceExists, service] {
-        if (serviceExists && serviceExists(service)) {
-            LOG("%s uninstall failed", service.c_str());
-            return false;
-        }
-        return true;
-    });
+    plan.Custom("check that service \"" + service + "\" is gone",
+                [serviceExists, service] {
+                    if (serviceExists && serviceExists(service)) {
+                        LOG("%s uninstall failed", service.c_str());
+                        return false;
+                    }
+                    return true;
+                })
+        .BestEffort();
     return plan;
 }
 

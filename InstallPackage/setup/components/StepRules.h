@@ -92,6 +92,12 @@ void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // For each kept file outside the certificate folder that the facts keep: the "_bak" copy back over
 // the unpacked file, then the copy deleted (AddCertificate restores the certificates).
 void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts);
+// Makes certificates for the server with the certificate tool: writes the tool's archive into the
+// temporary folder (`writeTool`), unpacks it into a fresh "OpensslCreateCert-" + server folder there and
+// runs createCert.bat (which must leave "A-server") and, for internal certificates,
+// createInternalCert.bat. Returns the tool's folder, where the certificates are.
+std::string AddCertificateTool(Plan& plan, const std::string& server, bool internal, const StepFacts& facts,
+                               const std::function<bool()>& writeTool);
 // The row's certificates: restored from their "_bak" copies when the first one's kept-file entry keeps
 // it, otherwise created by the certificate tool in the temporary folder and copied into the component
 // folder. `writeTool` writes the tool's archive into the temporary folder (empty in the plans' tests).

@@ -256,6 +256,8 @@ protected:
     bool m_bServerSelected = false;
     std::vector<NginxPorts> m_vecNginxPorts;
     StreamPorts m_streamPorts;
+    // SWMSInstalling made and checked every backup of this run (SWMSInstalled restores only then).
+    bool m_bSwmsBackupsMade = false;
 
 private:
     // Id 5: the web client's steps run unless the package is the open-API one or part 3 is selected.

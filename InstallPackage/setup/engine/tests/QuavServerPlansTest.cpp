@@ -101,7 +101,7 @@ TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
              {kStop, kUninstall, kRunDeleteNpf, std::string("remove service \"QuavServer\"")})
             EXPECT_FALSE(Find(plan, script)->vital) << script;
         EXPECT_TRUE(Find(plan, "end process \"QuavServer.exe\"")->vital);
-        EXPECT_TRUE(Find(plan, kServiceGone)->vital);
+        EXPECT_FALSE(Find(plan, kServiceGone)->vital);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
     }
 }
 
-TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalFailsTheStepAfterEverythingWasTried)
+TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythingWasTried)
 {
     QuavServerHooks hooks;
     int asked = 0;
@@ -147,17 +147,20 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalFailsTheStepAfterEverythingW
     runner.holding = {ProcessGone("CrashServerDamon.exe").Describe(), ProcessGone("QuavServer.exe").Describe()};
     StepResult result = ExecutePlan("QuavServerInstalling",
                                     QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks), runner);
-    EXPECT_EQ(result.status, StepResult::kFailed);
-    EXPECT_EQ(asked, 1);
-    // The removal's own failure passes: the uninstall script and the installer's batch still run.
+    // Every way of removing it was tried first: the removal's own failure passes, the uninstall script
+    // and the installer's batch still run, and the survivor is reported once at the end.
     EXPECT_EQ(result.actions[3].outcome, ActionResult::kPassed);
     EXPECT_EQ(runner.performed.size(), 8u);
     EXPECT_EQ(runner.performed.back(), kServiceGone);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result.actions.back().outcome, ActionResult::kPassed);
+    EXPECT_EQ(result.status, StepResult::kOk);
 
     registered = false;
     runner.performed.clear();
     result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks),
                          runner);
+    EXPECT_EQ(result.actions.back().outcome, ActionResult::kDone);
     EXPECT_EQ(result.status, StepResult::kOk);
 }
 

@@ -755,9 +755,9 @@ TEST_F(FullE2e, DamagedComponentEndsWithFailure)
         EXPECT_NE(log.find("failed: "), std::string::npos) << log;
     }
     ClearRegistrations();
-    // A removal takes the services too: a service of the components' steps that the first run registered
-    // (SYS, QuavServer, ...) would otherwise be one of another installation, which a first installation
-    // refuses to replace.
+    // A removal takes the services too: a service the first run registered would otherwise be one of
+    // another installation, which a first installation refuses to replace, and its running program
+    // would keep files of the install root.
     for (const SetUp::ComponentRow& row : SetUp::ComponentRows())
         for (const std::string& service : row.services) {
             Base::CServerManager::GetInstance()->stopService(service);

@@ -1,0 +1,83 @@
+// The device gateways' and SWMS's steps (component ids 9, 11 and 7): their plans (GatewayPlans.h), run.
+#include "ComponentSteps.h"
+#include "ComponentTable.h"
+#include "GatewayPlans.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "config/Codes.h"
+#include "config/ModeMgr.h"
+#include "engine/Component.h"
+
+namespace SetUp {
+
+namespace {
+bool FullGuidPackage()
+{
+    return CModeMgr::GetInstance()->IsFullGuidPackage();
+}
+
+SwmsFacts FindSwms(const StepFacts& facts)
+{
+    const ComponentRow& row = Row(kComponentSwms);
+    SwmsFacts swms;
+    swms.fullGuidPackage = FullGuidPackage();
+    swms.stopScriptPresent = Base::CFileUtils::IsFileExist(InComponent(row, facts, "stop.bat"));
+    swms.uninstallScriptPresent = Base::CFileUtils::IsFileExist(InComponent(row, facts, "uninstall.bat"));
+    for (const SwmsKeptItem& kept : SwmsKeptItems())
+        for (const std::string& name : {kept.item, BackupName(kept.item)})
+            if (Base::CFileUtils::IsFileExist(InComponent(row, facts, name)))
+                swms.present.insert(name);
+    return swms;
+}
+} // namespace
+
+void CComponent::ThirdPluginServerInstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::ThirdPluginServerInstalling",
+            ThirdPluginServerInstallingPlan(facts, FullGuidPackage()));
+    const std::string& service = Row(kComponentThirdPluginServer).services.front();
+    if (Base::CServerManager::GetInstance()->isServiceExist(service))
+        LOG("%s uninstall failed", service.c_str());
+}
+
+void CComponent::ThirdPluginServerInstalled()
+{
+    RunPlan("SetUp::CComponent::ThirdPluginServerInstalled", ThirdPluginServerInstalledPlan(FactsOf(*this)));
+}
+
+void CComponent::ExtendedDeviceAccessServerInstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    const std::string folder = ComponentFolder(Row(kComponentExtendedDeviceAccess), facts);
+    if (!Base::CFileUtils::IsFileExist(folder + "\\uninstall.bat"))
+        LOG("exec script is not exist %s, path at %s.", "uninstall.bat", folder.c_str());
+    RunPlan("SetUp::CComponent::ExtendedDeviceAccessServerInstalling", ExtendedDeviceAccessServerInstallingPlan(facts));
+}
+
+void CComponent::ExtendedDeviceAccessServerInstalled()
+{
+    RunPlan("SetUp::CComponent::ExtendedDeviceAccessServerInstalled",
+            ExtendedDeviceAccessServerInstalledPlan(FactsOf(*this)));
+}
+
+void CComponent::SWMSInstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    m_bSwmsBackupsMade = false;
+    const StepResult result = RunPlan("SetUp::CComponent::SWMSInstalling", SWMSInstallingPlan(facts, FindSwms(facts)));
+    m_bSwmsBackupsMade = result.Ok();
+}
+
+void CComponent::SWMSInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    SwmsFacts swms = FindSwms(facts);
+    swms.backupsMade = m_bSwmsBackupsMade;
+    SwmsHooks hooks;
+    hooks.writeCertificateTool = WriteCertificateTool;
+    RunPlan("SetUp::CComponent::SWMSInstalled", SWMSInstalledPlan(facts, swms, hooks));
+}
+
+} // namespace SetUp
