@@ -115,6 +115,15 @@ std::vector<ComponentRow> MakeRows()
     extendedAccess.scriptParameter = "Extended Device Access Service";
     rows.push_back(extendedAccess);
 
+    ComponentRow quav;
+    quav.id = kComponentQuavServer;
+    quav.folder = "VRX Servers\\QuavServer";
+    quav.services = {"QuavServer"};
+    quav.processes = {kCrashMonitor, "QuavServer.exe"};
+    quav.script = "install.bat";
+    quav.scriptParameter = ""; // the script knows its service
+    rows.push_back(quav);
+
     // The stream media server: the streaming gateway's twin in a folder of its own.
     ComponentRow streamServer = gateway;
     streamServer.id = kComponentStreamMediaServer;

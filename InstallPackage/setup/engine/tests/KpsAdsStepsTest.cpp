@@ -17,8 +17,6 @@ using namespace enginetest;
 
 namespace {
 
-// Functions, not constants: the root is another file's constant, its initialisation not ordered
-// before this file's.
 std::string Kps()
 {
     return kRoot + "\\VRX Servers\\KPS\\";

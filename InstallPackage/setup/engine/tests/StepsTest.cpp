@@ -16,10 +16,6 @@
 
 namespace stepstest {
 
-const std::string kWork = "C:\\steps test";
-const std::string kRoot = kWork + "\\Program";
-const std::string kLogDir = kWork + "\\log";
-
 namespace {
 std::string g_service;
 

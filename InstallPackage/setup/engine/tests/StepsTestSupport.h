@@ -17,9 +17,10 @@ namespace stepstest {
 
 using namespace enginetest;
 
-extern const std::string kWork;   // the test's working folder, with the installer's temporary folder
-extern const std::string kRoot;   // the install root the component objects get
-extern const std::string kLogDir; // the installer's log folder
+// Inline, so that every file of the program sees them set, also in its own file-scope constants.
+inline const std::string kWork = "C:\\steps test";    // the working folder, with the installer's temporary folder
+inline const std::string kRoot = kWork + "\\Program"; // the install root the component objects get
+inline const std::string kLogDir = kWork + "\\log";   // the installer's log folder
 
 // The stand-in service program (the program's first argument), to copy in as a component's program.
 const std::string& StandinService();

@@ -1,0 +1,71 @@
+// The QuavServer component's steps (component id 10): their plans (QuavServerPlans.h), run.
+#include <windows.h>
+
+#include "ComponentSteps.h"
+#include "ComponentTable.h"
+#include "QuavServerPlans.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/Codes.h"
+#include "engine/Component.h"
+#include "engine/ProcessMgr.h"
+
+namespace SetUp {
+
+namespace {
+constexpr int kDeleteNpfResource = 515;  // type "BAT"
+constexpr int kNpfArchiveResource = 398; // type "ZIP"
+
+// Writes one of the installer's resources into the temporary folder for this run. A copy an earlier
+// run left there is deleted first: when the write fails, nothing of the earlier run is taken for it.
+// True when this run's file is there.
+bool WriteForThisRun(const std::string& name, int id, const char* type)
+{
+    const std::string path = Base::CFileUtils::GetTempDir() + name;
+    if (Base::CFileUtils::IsFileExist(path) && !DeleteFileW(Base::StringToWString(path).c_str())) {
+        LOG("an earlier '%s' cannot be deleted: %lu", path.c_str(), GetLastError());
+        return false;
+    }
+    return Base::CFileUtils::liberateFileToTempDir(name, id, type);
+}
+
+QuavServerHooks Hooks()
+{
+    QuavServerHooks hooks;
+    hooks.writeNpfArchive = [] { return WriteForThisRun(kNpfArchive, kNpfArchiveResource, "ZIP"); };
+    hooks.fileExists = [](const std::string& path) { return Base::CFileUtils::IsFileExist(path); };
+    hooks.serviceExists = [](const std::string& service) {
+        return Base::CServerManager::GetInstance()->isServiceExist(service);
+    };
+    return hooks;
+}
+} // namespace
+
+void CComponent::QuavServerInstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    const ComponentRow& row = Row(kComponentQuavServer);
+    QuavServerFacts quav;
+    quav.stopScriptPresent = Base::CFileUtils::IsFileExist(InComponent(row, facts, "stop.bat"));
+    quav.uninstallScriptPresent = Base::CFileUtils::IsFileExist(InComponent(row, facts, "uninstall.bat"));
+    // Written before the plan is made, so that the plan runs it only when this run's copy is there.
+    quav.deleteNpfWritten = WriteForThisRun(kDeleteNpfBatch, kDeleteNpfResource, "BAT");
+    if (!quav.deleteNpfWritten)
+        LOG("liberate file{%s} failed.", kDeleteNpfBatch);
+    RunPlan("SetUp::CComponent::QuavServerInstalling", QuavServerInstallingPlan(facts, quav, Hooks()));
+}
+
+void CComponent::QuavServerInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    const ComponentRow& row = Row(kComponentQuavServer);
+    QuavServerFacts quav;
+    quav.npfFolder = CProcessMgr::GetInstance()->GetNpfDir();
+    if (!Base::CFileUtils::IsFileExist(InComponent(row, facts, row.script)))
+        LOG("exec script is not exist %s, path at %s.", row.script.c_str(), ComponentFolder(row, facts).c_str());
+    RunPlan("SetUp::CComponent::QuavServerInstalled", QuavServerInstalledPlan(facts, quav, Hooks()));
+}
+
+} // namespace SetUp

@@ -1,0 +1,234 @@
+// The QuavServer component's plans without touching the computer: the actions of each state, and the
+// executor's judgement with a runner that plays the computer (and runs the steps' own checks).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/QuavServerPlans.h"
+#include "config/Codes.h"
+#include "engine/PlanExecutor.h"
+
+using namespace SetUp;
+
+namespace {
+
+const std::string kFolder = "C:\\P\\VRX Servers\\QuavServer";
+const std::string kNpf = "C:\\Npf";
+const std::string kStop = "cmd /c cd /d \"" + kFolder + "\" && .\\stop.bat";
+const std::string kUninstall = "cmd /c cd /d \"" + kFolder + "\" && .\\uninstall.bat";
+const std::string kRunDeleteNpf =
+    "cmd /c cd /d \"C:\\T\\\" && .\\delete_npf.bat"; // the temporary folder as it is given
+const std::string kRunNpfInstaller = "cmd /c cd /d \"C:\\Npf\" && .\\npf_Install.exe";
+const std::string kInstall = "cmd /c cd /d \"" + kFolder + "\" && .\\install.bat \"\"";
+const std::string kStart = "cmd /c cd /d \"" + kFolder + "\" && .\\start.bat";
+const std::string kServiceGone = "check that service \"QuavServer\" is gone";
+
+StepFacts Facts(bool repair, bool upgrade)
+{
+    StepFacts facts;
+    facts.root = "C:\\P";
+    facts.repair = repair;
+    facts.upgrade = upgrade;
+    facts.installedVersion = "2.4.1";
+    facts.productType = kProductFull;
+    facts.programFolder = "D:\\setup";
+    facts.tempFolder = "C:\\T\\";
+    return facts;
+}
+
+QuavServerFacts Quav(bool folderPresent, bool deleteNpfWritten)
+{
+    QuavServerFacts quav;
+    quav.stopScriptPresent = folderPresent;
+    quav.uninstallScriptPresent = folderPresent;
+    quav.deleteNpfWritten = deleteNpfWritten;
+    quav.npfFolder = kNpf;
+    return quav;
+}
+
+const Action* Find(const Plan& plan, const std::string& description)
+{
+    for (const Action& action : plan.Actions())
+        if (action.description == description)
+            return &action;
+    return nullptr;
+}
+
+// Plays the computer: every action completes, succeeds unless its description is in `failing`, and
+// the steps' own checks (custom actions) run with the hooks the test gives. Conditions hold when named.
+class PlayingRunner : public IActionRunner {
+public:
+    ActionReport Perform(const Action& action) override
+    {
+        performed.push_back(action.description);
+        if (action.kind == ActionKind::kCustom)
+            return {true, action.run && action.run(), ""};
+        const bool ok = failing.count(action.description) == 0;
+        return {true, ok, ok ? "exit code 0" : "exit code 1"};
+    }
+    bool Holds(const Postcondition& condition) override { return holding.count(condition.Describe()) > 0; }
+
+    std::set<std::string> failing;
+    std::set<std::string> holding;
+    std::vector<std::string> performed;
+};
+
+} // namespace
+
+TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
+{
+    const std::vector<std::string> expected = {
+        kStop,
+        "end process \"CrashServerDamon.exe\"",
+        "end process \"QuavServer.exe\"",
+        "remove service \"QuavServer\"",
+        kUninstall,
+        kRunDeleteNpf,
+        "log the run of delete_npf.bat",
+        kServiceGone,
+    };
+    for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true)}) {
+        const Plan plan = QuavServerInstallingPlan(facts, Quav(true, true), {});
+        EXPECT_EQ(plan.Descriptions(), expected);
+        // The stop script is ended after its time; the component's and the installer's scripts decide
+        // nothing by themselves: the processes and the service's absence do.
+        EXPECT_EQ(plan.Actions().front().timeoutMs, kQuavStopTimeoutMs);
+        for (const std::string& script :
+             {kStop, kUninstall, kRunDeleteNpf, std::string("remove service \"QuavServer\"")})
+            EXPECT_FALSE(Find(plan, script)->vital) << script;
+        EXPECT_TRUE(Find(plan, "end process \"QuavServer.exe\"")->vital);
+        EXPECT_FALSE(Find(plan, kServiceGone)->vital);
+    }
+}
+
+TEST(QuavServerPlans, InstallingByFolderAndResource)
+{
+    struct Case {
+        const char* name;
+        bool folderPresent;
+        bool deleteNpfWritten;
+    };
+    const Case cases[] = {
+        {"first_installation", false, true},
+        {"installed_before", true, true},
+        {"first_installation_without_batch", false, false},
+        {"installed_before_without_batch", true, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines =
+            QuavServerInstallingPlan(Facts(false, false), Quav(c.folderPresent, c.deleteNpfWritten), {}).Descriptions();
+        auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+        EXPECT_EQ(has(kStop), c.folderPresent) << c.name;
+        EXPECT_EQ(has(kUninstall), c.folderPresent) << c.name;
+        // The batch runs only when this run wrote it: an earlier run's copy is never run in its place.
+        EXPECT_EQ(has(kRunDeleteNpf), c.deleteNpfWritten) << c.name;
+        EXPECT_EQ(has("log the run of delete_npf.bat"), c.deleteNpfWritten) << c.name;
+        // The processes end and the service goes whatever was found.
+        EXPECT_TRUE(has("end process \"QuavServer.exe\"")) << c.name;
+        EXPECT_TRUE(has("remove service \"QuavServer\"")) << c.name;
+        EXPECT_EQ(lines.back(), kServiceGone) << c.name;
+    }
+}
+
+TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythingWasTried)
+{
+    QuavServerHooks hooks;
+    int asked = 0;
+    bool registered = true;
+    hooks.serviceExists = [&](const std::string& service) {
+        ++asked;
+        return service == "QuavServer" && registered;
+    };
+    PlayingRunner runner;
+    runner.holding = {ProcessGone("CrashServerDamon.exe").Describe(), ProcessGone("QuavServer.exe").Describe()};
+    StepResult result = ExecutePlan("QuavServerInstalling",
+                                    QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks), runner);
+    // Every way of removing it was tried first: the removal's own failure passes, the uninstall script
+    // and the installer's batch still run, and the survivor is reported once at the end.
+    EXPECT_EQ(result.actions[3].outcome, ActionResult::kPassed);
+    EXPECT_EQ(runner.performed.size(), 8u);
+    EXPECT_EQ(runner.performed.back(), kServiceGone);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result.actions.back().outcome, ActionResult::kPassed);
+    EXPECT_EQ(result.status, StepResult::kOk);
+
+    registered = false;
+    runner.performed.clear();
+    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks),
+                         runner);
+    EXPECT_EQ(result.actions.back().outcome, ActionResult::kDone);
+    EXPECT_EQ(result.status, StepResult::kOk);
+}
+
+TEST(QuavServerPlans, InstalledInstallsNpfAndWaitsForItBeforeTheService)
+{
+    const std::vector<std::string> expected = {
+        "write the installer's Npf.7z into C:\\T\\",
+        "unpack \"C:\\T\\Npf.7z\" into \"C:\\Npf\"",
+        "check that \"C:\\Npf\\npf_Install.exe\" is there",
+        kRunNpfInstaller,
+        kInstall,
+        kStart,
+        "log the run of start.bat",
+    };
+    // The same on every run, whatever the folder held.
+    for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true)})
+        for (bool present : {false, true}) {
+            const Plan plan = QuavServerInstalledPlan(facts, Quav(present, present), {});
+            EXPECT_EQ(plan.Descriptions(), expected);
+            const Action* npf = Find(plan, kRunNpfInstaller);
+            EXPECT_EQ(npf->timeoutMs, kNpfInstallTimeoutMs);
+            EXPECT_FALSE(npf->vital);
+            const Action* install = Find(plan, kInstall);
+            EXPECT_TRUE(install->vital);
+            EXPECT_EQ(install->leaves.Describe(), "service \"QuavServer\" registered");
+        }
+}
+
+TEST(QuavServerPlans, InstalledByNpfArchiveAndService)
+{
+    struct Case {
+        const char* name;
+        bool archiveWritten;    // the installer carries Npf.7z
+        bool npfUnpacked;       // it unpacked, leaving npf_Install.exe
+        bool serviceRegistered; // install.bat left the service
+        StepResult::Status status;
+        bool started;
+    };
+    const Case cases[] = {
+        {"everything", true, true, true, StepResult::kOk, true},
+        // Without the archive the component is installed all the same.
+        {"no_archive", false, false, true, StepResult::kOk, true},
+        {"archive_not_unpacked", true, false, true, StepResult::kOk, true},
+        // A script that registers no service fails the step before start.bat.
+        {"no_service", true, true, false, StepResult::kFailed, false},
+    };
+    for (const Case& c : cases) {
+        QuavServerHooks hooks;
+        bool written = false;
+        hooks.writeNpfArchive = [&] { return written = c.archiveWritten; };
+        hooks.fileExists = [&](const std::string& path) {
+            return written && c.npfUnpacked && path == kNpf + "\\npf_Install.exe";
+        };
+        PlayingRunner runner;
+        if (!c.archiveWritten || !c.npfUnpacked)
+            runner.failing = {"unpack \"C:\\T\\Npf.7z\" into \"C:\\Npf\"", kRunNpfInstaller};
+        if (c.serviceRegistered)
+            runner.holding.insert("service \"QuavServer\" registered");
+        const StepResult result = ExecutePlan(
+            "QuavServerInstalled", QuavServerInstalledPlan(Facts(false, false), Quav(false, false), hooks), runner);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        const bool npfChecked = result.actions[2].outcome == ActionResult::kDone;
+        EXPECT_EQ(npfChecked, c.archiveWritten && c.npfUnpacked) << c.name;
+        // The package's installer is started in any case, and ended before install.bat starts.
+        const auto at = [&](const std::string& line) {
+            return std::find(runner.performed.begin(), runner.performed.end(), line) - runner.performed.begin();
+        };
+        EXPECT_LT(at(kRunNpfInstaller), at(kInstall)) << c.name;
+        EXPECT_EQ(at(kStart) < static_cast<std::ptrdiff_t>(runner.performed.size()), c.started) << c.name;
+    }
+}
