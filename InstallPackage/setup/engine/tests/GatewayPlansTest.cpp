@@ -6,32 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "StepPlansSupport.h"
 #include "components/ComponentTable.h"
 #include "components/GatewayPlans.h"
 #include "config/Codes.h"
 #include "engine/PlanExecutor.h"
 
 using namespace SetUp;
+using namespace stepplans;
 
 namespace {
 
 const std::string kSwms = "C:\\P\\VRX Servers\\SWMS";
 const std::string kGateway = "C:\\P\\VRX Servers\\ThirdPluginServer";
 const std::string kExtended = "C:\\P\\VRX Servers\\extendeddeviceaccessserver";
-
-StepFacts Facts(bool repair, bool upgrade, const std::string& installed, int installType = kInstallTypeNormal)
-{
-    StepFacts facts;
-    facts.root = "C:\\P";
-    facts.repair = repair;
-    facts.upgrade = upgrade;
-    facts.installedVersion = installed;
-    facts.installType = installType;
-    facts.productType = kProductFull;
-    facts.programFolder = "D:\\setup";
-    facts.tempFolder = "C:\\T\\";
-    return facts;
-}
 
 StepFacts Fresh()
 {
@@ -44,17 +32,6 @@ StepFacts Repair()
 StepFacts Upgrade(const std::string& from)
 {
     return Facts(false, true, from);
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool Any(const std::vector<std::string>& lines, const std::string& part)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 // Runs everything; an action whose description contains one of `failing` fails (a batch file does
@@ -304,7 +281,7 @@ TEST(SwmsPlans, BackupsAndRestoresByState)
         EXPECT_EQ(Has(after, Copy("conf_bak.xml", "conf.xml")), c.restored) << c.name;
         EXPECT_EQ(Has(after, Xcopy("data_bak", "data")), c.restored) << c.name;
         EXPECT_EQ(Has(after, Copy("cert\\server_bak.pem", "cert\\server.pem")), !c.certificateCreated) << c.name;
-        EXPECT_EQ(Any(after, "createCert.bat"), c.certificateCreated) << c.name;
+        EXPECT_EQ(Mentions(after, "createCert.bat"), c.certificateCreated) << c.name;
         EXPECT_EQ(after.back(), "cmd /c cd /d \"" + kSwms + "\" && .\\install.bat \"\"") << c.name;
     }
     const std::vector<std::string> mirror =
@@ -359,14 +336,14 @@ TEST(SwmsPlans, AnItemThatIsNotThereLeavesNoBackupOfAnEarlierRunToBeRestored)
     const std::vector<std::string> installing = SWMSInstallingPlan(Repair(), Swms(true, present)).Descriptions();
     EXPECT_TRUE(Has(installing, Del("tvms_path_bak.xml")));
     EXPECT_TRUE(Has(installing, Rd("data_bak")));
-    EXPECT_FALSE(Any(installing, "xcopy"));
-    EXPECT_FALSE(Any(installing, "copy /y \"" + kSwms + "\\tvms_path.xml\""));
+    EXPECT_FALSE(Mentions(installing, "xcopy"));
+    EXPECT_FALSE(Mentions(installing, "copy /y \"" + kSwms + "\\tvms_path.xml\""));
 
     // After the unpacking: no backup of either, so neither is restored and "data" stays.
     present = {"cert\\server_bak.pem", "conf_bak.xml", "tvms_conf_bak.xml", "script\\conf_bak.lua", "data"};
     const std::vector<std::string> installed = SWMSInstalledPlan(Repair(), Swms(true, present), {}).Descriptions();
-    EXPECT_FALSE(Any(installed, "tvms_path"));
-    EXPECT_FALSE(Any(installed, "\\data"));
+    EXPECT_FALSE(Mentions(installed, "tvms_path"));
+    EXPECT_FALSE(Mentions(installed, "\\data"));
     EXPECT_TRUE(Has(installed, Copy("conf_bak.xml", "conf.xml")));
 
     // A restore without a kept certificate makes one.
@@ -374,7 +351,7 @@ TEST(SwmsPlans, AnItemThatIsNotThereLeavesNoBackupOfAnEarlierRunToBeRestored)
     const std::vector<std::string> uncertified = SWMSInstalledPlan(Repair(), Swms(true, present), {}).Descriptions();
     EXPECT_TRUE(Has(uncertified,
                     "cmd /c copy /y \"C:\\T\\OpensslCreateCert-SWMS\\A-server\" \"" + kSwms + "\\cert\\server.pem\""));
-    EXPECT_TRUE(Any(uncertified, ".\\createInternalCert.bat"));
+    EXPECT_TRUE(Mentions(uncertified, ".\\createInternalCert.bat"));
 }
 
 TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
@@ -392,7 +369,7 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
     EXPECT_FALSE(only.run());
     // Without a restore there is nothing to hold back.
     EXPECT_TRUE(
-        Any(SWMSInstalledPlan(Upgrade("1.01.000"), Swms(false, after, false), {}).Descriptions(), "install.bat"));
+        Mentions(SWMSInstalledPlan(Upgrade("1.01.000"), Swms(false, after, false), {}).Descriptions(), "install.bat"));
 
     Runner runner;
     StepResult result;

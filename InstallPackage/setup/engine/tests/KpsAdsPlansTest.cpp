@@ -7,42 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "StepPlansSupport.h"
 #include "components/KpsAdsPlans.h"
 #include "config/Codes.h"
 #include "engine/PlanExecutor.h"
 
 using namespace SetUp;
+using namespace stepplans;
 
 namespace {
 
 const std::string kKps = "C:\\P\\VRX Servers\\KPS\\";
 const std::string kAds = "C:\\P\\VRX Servers\\ADS\\";
 const std::string kAdsCerts = kAds + "maintain\\DefaultCert\\";
-
-StepFacts Facts(bool repair, bool upgrade, const std::string& installed, int installType = kInstallTypeNormal)
-{
-    StepFacts facts;
-    facts.root = "C:\\P";
-    facts.repair = repair;
-    facts.upgrade = upgrade;
-    facts.installedVersion = installed;
-    facts.installType = installType;
-    facts.productType = kProductFull;
-    facts.programFolder = "D:\\setup";
-    facts.tempFolder = "C:\\T\\";
-    return facts;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool Mentions(const std::vector<std::string>& lines, const std::string& part)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
-}
 
 std::string CopyLine(const std::string& from, const std::string& to)
 {

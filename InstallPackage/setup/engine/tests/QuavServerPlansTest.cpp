@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "StepPlansSupport.h"
 #include "components/QuavServerPlans.h"
 #include "config/Codes.h"
 #include "engine/PlanExecutor.h"
 
 using namespace SetUp;
+using namespace stepplans;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "StepPlansSupport.h"
 #include "components/CentralServerPlans.h"
 #include "components/ComponentTable.h"
 #include "components/SysPlans.h"
@@ -15,30 +16,11 @@
 #include "engine/PlanExecutor.h"
 
 using namespace SetUp;
+using namespace stepplans;
 
 namespace {
 
-const char* const kRoot = "C:\\P";
 const std::string kVrx = "C:\\P\\VRX Servers\\VRX\\";
-
-StepFacts Facts(bool repair, bool upgrade, const std::string& installed, int installType = kInstallTypeNormal)
-{
-    StepFacts facts;
-    facts.root = kRoot;
-    facts.repair = repair;
-    facts.upgrade = upgrade;
-    facts.installedVersion = installed;
-    facts.installType = installType;
-    facts.productType = kProductFull;
-    facts.programFolder = "D:\\setup";
-    facts.tempFolder = "C:\\T\\";
-    return facts;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Answers "ran" for everything, and holds the conditions a test names.
 class RecordingRunner : public IActionRunner {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "StepPlansSupport.h"
 #include "components/ComponentTable.h"
 #include "components/StreamPlans.h"
 #include "config/Codes.h"
 #include "engine/PlanExecutor.h"
 
 using namespace SetUp;
+using namespace stepplans;
 
 namespace {
 
@@ -40,12 +42,6 @@ StreamFacts Stream(int brandType = kBrandDefault, bool streamProgram = false)
     stream.brandType = brandType;
     stream.streamProgram = streamProgram;
     return stream;
-}
-
-bool Any(const std::vector<std::string>& lines, const std::string& part)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& part)
@@ -126,20 +122,20 @@ Marks MarksOf(int componentId, const std::string& folder, const StepFacts& facts
     // (and a mirror's start type).
     EXPECT_EQ(before.front(), "remove service \"Vantrel STREAM\"");
     EXPECT_EQ(before.at(5), "end process \"media.exe\"");
-    return {
-        Any(before, "cmd /c del /q \"" + folder + "\\bin\\api_config.xml\"") &&
-            Any(before, "cmd /c del /q \"" + folder + "\\bin\\domain_list\""),
-        Any(before, scripts + "PreInstall.bat") && !Any(before, "SMSPreInstall.bat"),
-        Any(before, "save the stream ports of \"" + folder + "\""),
-        Any(before, "cmd /c rd /s/q \"" + folder + "\""),
-        Any(before, "cmd /c copy /y \"C:\\T\\SMSPreInstall.bat\" \"" + folder + "\\script\\sms\\PreInstall.bat\"") &&
-            Any(before, scripts + "PreInstall.bat"),
-        Any(after, scripts + "upgrade.bat \"\""),
-        Any(after, "write the saved stream ports into \"" + folder + "\""),
-        Any(after, scripts + "repair.bat"),
-        Any(after, "cmd /c cd /d \"" + folder + "\\bin\" && .\\install.bat \"\""),
-        Any(after, "write the stream services' settings"),
-        Any(after, "set start type of service \"STREAM\" to on demand")};
+    return {Mentions(before, "cmd /c del /q \"" + folder + "\\bin\\api_config.xml\"") &&
+                Mentions(before, "cmd /c del /q \"" + folder + "\\bin\\domain_list\""),
+            Mentions(before, scripts + "PreInstall.bat") && !Mentions(before, "SMSPreInstall.bat"),
+            Mentions(before, "save the stream ports of \"" + folder + "\""),
+            Mentions(before, "cmd /c rd /s/q \"" + folder + "\""),
+            Mentions(before,
+                     "cmd /c copy /y \"C:\\T\\SMSPreInstall.bat\" \"" + folder + "\\script\\sms\\PreInstall.bat\"") &&
+                Mentions(before, scripts + "PreInstall.bat"),
+            Mentions(after, scripts + "upgrade.bat \"\""),
+            Mentions(after, "write the saved stream ports into \"" + folder + "\""),
+            Mentions(after, scripts + "repair.bat"),
+            Mentions(after, "cmd /c cd /d \"" + folder + "\\bin\" && .\\install.bat \"\""),
+            Mentions(after, "write the stream services' settings"),
+            Mentions(after, "set start type of service \"STREAM\" to on demand")};
 }
 
 TEST(StreamPlans, BranchesByStateAlikeForBothTwins)
@@ -246,7 +242,7 @@ TEST(StreamPlans, ServicesByBrandType)
                   c.registered.empty() ? Postcondition().Describe() : "service \"" + c.registered + "\" registered")
             << c.brandType;
         const std::vector<std::string> lines = after.Descriptions();
-        EXPECT_EQ(Any(lines, "set start type"), !c.registered.empty()) << c.brandType;
+        EXPECT_EQ(Mentions(lines, "set start type"), !c.registered.empty()) << c.brandType;
         if (!c.registered.empty()) {
             EXPECT_EQ(lines.back(), "set start type of service \"" + c.registered + "\" to on demand");
         }
@@ -314,7 +310,7 @@ TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
             ExecutePlan("VemraStreamMediaService_Installing",
                         StreamInstallingPlan(kComponentStreamMediaServer, Facts(false, true), Stream(), {}), runner);
         EXPECT_EQ(result.Ok(), c.ran) << c.name;
-        EXPECT_EQ(Any(runner.performed, ".\\PreInstall.bat"), c.ran) << c.name;
+        EXPECT_EQ(Mentions(runner.performed, ".\\PreInstall.bat"), c.ran) << c.name;
     }
 }
 
