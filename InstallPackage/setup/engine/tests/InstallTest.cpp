@@ -510,29 +510,19 @@ void ExpectArchivesUnpacked(const std::vector<int>& ids, const std::vector<int>&
 // brand's stream services the install script registers edition 2's.
 void ExpectServicesRegistered(const std::vector<int>& ids, DWORD startType = 0)
 {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    ASSERT_NE(manager, nullptr);
     const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
     for (int id : ids) {
         const SetUp::ComponentRow& row = SetUp::Row(id);
         const std::vector<std::string> services =
             row.streamServices ? std::vector<std::string>{SetUp::MainStreamService(brandType)} : row.services;
         for (const std::string& name : services) {
-            SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_QUERY_CONFIG);
-            EXPECT_NE(service, nullptr) << id << ": service " << name << " not registered";
-            if (!service)
-                continue;
-            DWORD needed = 0;
-            QueryServiceConfigA(service, nullptr, 0, &needed);
-            std::vector<BYTE> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGA));
-            auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-            if (startType && QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
-                EXPECT_EQ(config->dwStartType, startType) << id << ": service " << name;
+            const int type = ServiceStartType(name);
+            EXPECT_NE(type, -1) << id << ": service " << name << " not registered";
+            if (startType && type != -1) {
+                EXPECT_EQ(type, static_cast<int>(startType)) << id << ": service " << name;
             }
-            CloseServiceHandle(service);
         }
     }
-    CloseServiceHandle(manager);
 }
 
 // Each installed component's log lines, once per component.

@@ -57,25 +57,6 @@ void WriteRegisteringScript(const std::string& folder, const std::string& script
               "@echo off\r\nsc create \"" + service + "\" binPath= \"\\\"%~dp0" + program + "\\\"\" start= demand\r\n");
 }
 
-int ServiceStartType(const std::string& service)
-{
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE handle = manager ? OpenServiceA(manager, service.c_str(), SERVICE_QUERY_CONFIG) : nullptr;
-    int type = -1;
-    if (handle) {
-        DWORD needed = 0;
-        QueryServiceConfigA(handle, nullptr, 0, &needed);
-        std::vector<BYTE> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGA));
-        if (QueryServiceConfigA(handle, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
-                                static_cast<DWORD>(buffer.size()), &needed))
-            type = static_cast<int>(reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data())->dwStartType);
-        CloseServiceHandle(handle);
-    }
-    if (manager)
-        CloseServiceHandle(manager);
-    return type;
-}
-
 void RemoveService(const std::string& service)
 {
     Base::CServerManager::GetInstance()->deleteService(service);

@@ -37,8 +37,6 @@ void PrepareRun(Run run, const std::string& installedVersion = "", int installTy
 void WriteRegisteringScript(const std::string& folder, const std::string& script, const std::string& service,
                             const std::string& program);
 
-// The service's start type (SERVICE_AUTO_START, SERVICE_DEMAND_START, ...), or -1 when not registered.
-int ServiceStartType(const std::string& service);
 // Stops and deletes the service when registered.
 void RemoveService(const std::string& service);
 

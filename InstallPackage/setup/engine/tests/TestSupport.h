@@ -85,6 +85,28 @@ inline void ListFiles(const std::string& folder, const std::string& prefix, std:
     FindClose(find);
 }
 
+// --- services ---------------------------------------------------------------------------------------
+
+// The service's start type (SERVICE_AUTO_START, SERVICE_DEMAND_START, ...), or -1 when not registered.
+inline int ServiceStartType(const std::string& service)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE handle = manager ? OpenServiceA(manager, service.c_str(), SERVICE_QUERY_CONFIG) : nullptr;
+    int type = -1;
+    if (handle) {
+        DWORD needed = 0;
+        QueryServiceConfigA(handle, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed ? needed : sizeof(QUERY_SERVICE_CONFIGA));
+        if (QueryServiceConfigA(handle, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
+                                static_cast<DWORD>(buffer.size()), &needed))
+            type = static_cast<int>(reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data())->dwStartType);
+        CloseServiceHandle(handle);
+    }
+    if (manager)
+        CloseServiceHandle(manager);
+    return type;
+}
+
 // --- registry ---------------------------------------------------------------------------------------
 
 inline bool SetRegString(HKEY hive, const std::string& path, REGSAM view, const std::string& name,
