@@ -38,6 +38,20 @@ void RemoveStreamService()
     ASSERT_EQ(ServiceStartType("STREAM"), -1) << "the stream service did not go";
 }
 
+// Registers the stand-in stream service with its program in the folder. The name of a service that
+// was just deleted can stay taken for a moment after it no longer opens, so the registration is
+// tried again for a few seconds.
+void RegisterStreamIn(const std::string& folder)
+{
+    WriteRegisteringScript(folder, "register.bat", "STREAM", "stream.exe");
+    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot);
+    for (int attempt = 0; attempt < 50 && ServiceStartType("STREAM") == -1; ++attempt) {
+        if (attempt)
+            Sleep(100);
+        component.InstallService("register.bat", folder, "");
+    }
+}
+
 // An empty root, no stream service, no record of a stand-in script.
 void StartClean()
 {
@@ -164,16 +178,13 @@ TEST(StreamSteps, AStreamServiceOfAnotherProgramIsFoundBeforeAFirstInstallation)
 {
     StartClean();
     const std::string elsewhere = kWork + "\\Other Vendor";
-    WriteRegisteringScript(elsewhere, "register.bat", "STREAM", "stream.exe");
-    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot);
-    component.InstallService("register.bat", elsewhere, "");
+    RegisterStreamIn(elsewhere);
     ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentStreamingGateway}, kRoot), "STREAM");
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentSys, SetUp::kComponentStreamMediaServer}, kRoot), "STREAM");
     RemoveStreamService();
 
-    WriteRegisteringScript(GatewayFolder() + "\\bin", "register.bat", "STREAM", "stream.exe");
-    component.InstallService("register.bat", GatewayFolder() + "\\bin", "");
+    RegisterStreamIn(GatewayFolder() + "\\bin");
     ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentStreamingGateway}, kRoot), "") << "this product's own";
     RemoveStreamService();
