@@ -12,6 +12,7 @@
 #include "config/ModeMgr.h"
 #include "ComponentTable.h"
 #include "engine/Component.h"
+#include "engine/ProcessMgr.h"
 
 namespace SetUp {
 
@@ -29,20 +30,28 @@ std::string ProgramFolder()
 }
 } // namespace
 
-StepFacts FactsOf(const CComponentImp& component)
+StepFacts GatherRunFacts(const std::string& installRoot)
 {
+    CModeMgr* mode = CModeMgr::GetInstance();
+    const RunKind kind =
+        DecideRunKind(mode->GetRunMode(), mode->IsCrossUpgrade(), CProcessMgr::GetInstance()->IsRestore());
     StepFacts facts;
-    facts.root = component.GetInstallRoot();
+    facts.root = installRoot;
     while (!facts.root.empty() && (facts.root.back() == '\\' || facts.root.back() == '/'))
         facts.root.pop_back();
-    facts.repair = component.IsRepair();
-    facts.upgrade = component.IsUpgrade();
-    facts.installedVersion = component.GetInstalledVersion();
-    facts.installType = CModeMgr::GetInstance()->GetInstallType();
+    facts.repair = kind.repair;
+    facts.upgrade = kind.upgrade;
+    facts.installedVersion = mode->GetInstalledVersion();
+    facts.installType = mode->GetInstallType();
     facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
     facts.programFolder = ProgramFolder();
     facts.tempFolder = Base::CFileUtils::GetTempDir();
     return facts;
+}
+
+StepFacts FactsOf(const CComponentImp& component)
+{
+    return component.GetFacts();
 }
 
 bool WriteCertificateTool()

@@ -10,7 +10,10 @@ namespace SetUp {
 
 class CComponentImp;
 
-// The shared facts of the component object and the run (StepRules.h).
+// The run's facts for the install root, read from the engine, the mode manager and the package
+// configuration: gathered once when an operation starts and handed down (StepRules.h).
+StepFacts GatherRunFacts(const std::string& installRoot);
+// The facts the component object was handed.
 StepFacts FactsOf(const CComponentImp& component);
 
 // Writes the certificate tool's archive "OpensslCreateCert.7z" (resource ZIP 399) into the temporary

@@ -29,7 +29,9 @@ Plan ThirdPluginServerInstallingPlan(const StepFacts& facts, bool fullGuidPackag
     if (fullGuidPackage && UpgradePasses({kThreshold, kInstalledIsVersionOrOlder}, facts))
         plan.RemoveService(kOldGatewayService).Leaves(ServiceAbsent(kOldGatewayService));
     const std::string& service = row.services.front();
-    plan.RemoveService(service).Leaves(ServiceAbsent(service)).BestEffort();
+    // Its removal must have completed (waited for, bounded) before the install script registers the
+    // name again: one still registered would make the script's registration fail unseen.
+    plan.RemoveService(service);
     AddEndProcesses(plan, row);
     return plan;
 }

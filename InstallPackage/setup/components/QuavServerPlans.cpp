@@ -41,18 +41,16 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
                    std::string("execute file{") + kDeleteNpfBatch + "} finished.");
     }
 
-    // A service that survived all of this is reported; its programs are gone (checked above), and the
-    // install script is judged by the service it leaves.
+    // A service that survived all of this is reported, and the step stops: the install script would
+    // find its name still taken.
     const auto& serviceExists = hooks.serviceExists;
-    plan.Custom("check that service \"" + service + "\" is gone",
-                [serviceExists, service] {
-                    if (serviceExists && serviceExists(service)) {
-                        LOG("%s uninstall failed", service.c_str());
-                        return false;
-                    }
-                    return true;
-                })
-        .BestEffort();
+    plan.Custom("check that service \"" + service + "\" is gone", [serviceExists, service] {
+        if (serviceExists && serviceExists(service)) {
+            LOG("%s uninstall failed", service.c_str());
+            return false;
+        }
+        return true;
+    });
     return plan;
 }
 

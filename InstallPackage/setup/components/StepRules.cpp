@@ -7,6 +7,14 @@
 
 namespace SetUp {
 
+RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore)
+{
+    RunKind kind;
+    kind.upgrade = runMode == kInstallModeUpgrade || crossUpgrade;
+    kind.repair = !kind.upgrade && (restore || runMode == kInstallModePatchUpgrade);
+    return kind;
+}
+
 bool UpgradePasses(const VersionGate& gate, const StepFacts& facts)
 {
     if (!facts.upgrade || gate.mask == 0)
@@ -95,9 +103,9 @@ void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts)
         if (!Keeps(kept.gate, facts))
             continue;
         const std::string backup = InComponent(row, facts, BackupName(kept.file));
-        // A backup that stays from an earlier run must not pass for this run's copy.
-        if (kept.backupStays)
-            plan.Delete(backup);
+        // A "_bak" left by an earlier run (one that stays beside its file, or one an interrupted run
+        // left) must never pass for this run's copy.
+        plan.Delete(backup);
         plan.Copy(InComponent(row, facts, kept.file), backup).Leaves(FilePresent(backup));
     }
 }

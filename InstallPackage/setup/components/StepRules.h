@@ -49,7 +49,18 @@ struct VersionGate {
 const VersionGate kRepairOnly{"", 0};
 const VersionGate kEveryUpgrade{"", -1};
 
-// What a step decides on, taken once per step from the component object and the mode manager.
+// Whether the run repairs or upgrades, decided here and nowhere else. An upgrade replaces an older
+// version: install mode 3, or an upgrade from a listed other product (crossUpgrade). A repair
+// re-installs the same version: the repair operation (restore), or install mode 7, a newer patch
+// over the same version. An upgrade is never also a repair.
+struct RunKind {
+    bool repair = false;
+    bool upgrade = false;
+};
+RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore);
+
+// What a step decides on: the run's facts, gathered once when the run starts (ComponentSteps.h) and
+// handed to the component objects, which hand them to their steps.
 struct StepFacts {
     std::string root;    // the install root, without a trailing backslash
     bool repair = false; // never both set
@@ -88,8 +99,8 @@ void AddRemoveServices(Plan& plan, const ComponentRow& row);
 void AddRemoveServices(Plan& plan, const std::vector<std::string>& services);
 // Ends every process of the row's programs; none may be left.
 void AddEndProcesses(Plan& plan, const ComponentRow& row);
-// Copies each kept file that the facts keep to its "_bak" name; the copy must be there afterwards,
-// or the unpacking would overwrite the only one.
+// Copies each kept file that the facts keep to its "_bak" name, after deleting any "_bak" of that
+// name; the copy must succeed and be there afterwards, or the unpacking would overwrite the only one.
 void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // For each kept file outside the certificate folder that the facts keep: the "_bak" copy back over
 // the unpacked file, then the copy deleted (AddCertificate restores the certificates).

@@ -28,10 +28,13 @@ void AddInternalCertificateBackup(Plan& plan, const StepFacts& facts)
     const ComponentRow& sys = Row(kComponentSys);
     const std::string certificates = std::string(kScripts) + "\\maintain\\DefaultCert\\";
     const std::string backup = InComponent(sys, facts, certificates + "Distributed-Server_bak");
-    // Older layouts kept it outside runtime_script; the copy from the current place wins.
+    // Older layouts kept it outside runtime_script; the copy from the current place wins. One of the
+    // two must have made this run's backup: an earlier run's may not pass for it.
+    plan.Delete(backup);
     plan.Copy(InComponent(sys, facts, "META_INFO\\SYS\\maintain\\DefaultCert\\Distributed-Server"), backup)
         .BestEffort();
-    plan.Copy(InComponent(sys, facts, certificates + "Distributed-Server"), backup).Leaves(FilePresent(backup));
+    plan.Copy(InComponent(sys, facts, certificates + "Distributed-Server"), backup).BestEffort();
+    plan.Check(FilePresent(backup));
 }
 
 void AddStopAndEnd(Plan& plan, const ComponentRow& sys, const StepFacts& facts, const char* script)

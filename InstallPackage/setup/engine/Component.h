@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "ComponentUnit.h"
 #include "ConfigEdits.h"
 #include "PlanExecutor.h"
+#include "components/StepRules.h"
 #include "winui/CString.h"
 
 namespace SetUp {
@@ -35,12 +37,22 @@ public:
     void SetComponentId(int componentId) { m_nComponentId = componentId; }
     int GetComponentId() const { return m_nComponentId; }
     const std::string& GetInstallRoot() const { return m_strInstallRoot; }
-    bool IsRepair() const { return m_bRepair; }
-    bool IsUpgrade() const { return m_bUpgrade; }
-    const std::string& GetInstalledVersion() const { return m_strInstalledVersion; }
+    bool IsRepair() const { return m_facts.repair; }
+    bool IsUpgrade() const { return m_facts.upgrade; }
+    const std::string& GetInstalledVersion() const { return m_facts.installedVersion; }
+    // The run's facts (StepRules.h): gathered when the object is made, replaced by the ones the engine
+    // gathered once for its run (SetFacts); the steps decide on these and read no singleton for them.
+    const StepFacts& GetFacts() const { return m_facts; }
+    void SetFacts(const StepFacts& facts) { m_facts = facts; }
+
+    // --- the unit (ComponentUnit.h) --------------------------------------------------------------------
+    // Every plan of the object's steps runs through its unit: once a step of an open unit has failed,
+    // the later ones run nothing.
+    ComponentUnit& Unit() { return m_unit; }
 
     // --- plans -------------------------------------------------------------------------------------------
-    // Runs a step's plan with the engine's action runner. cancelled: see ExecutePlan.
+    // Runs a step's plan with the engine's action runner, through the unit. cancelled: see ExecutePlan.
+    // Outside a unit a failed plan is recorded against the component the thread installs, if any.
     StepResult RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled = CancelQuery());
 
     // --- interpreter runners: waited for, hidden, within the action's time-out -----------------------
@@ -100,14 +112,13 @@ public:
     bool CreateServer(const std::string& name, bool internal, std::string& folder);
 
 protected:
-    // Runs a helper's one-action plan; true when it succeeded.
+    // Runs a helper's one-action plan through the unit; true when it succeeded.
     bool RunOne(const char* helper, const Plan& plan);
 
     std::string m_strInstallRoot;
     int m_nComponentId = 0;
-    bool m_bRepair = false;
-    bool m_bUpgrade = false;
-    std::string m_strInstalledVersion;
+    StepFacts m_facts;
+    ComponentUnit m_unit;
 };
 
 // The listen ports of one nginx configuration file of the web service.

@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
+#include "components/ComponentSteps.h"
 #include "config/ModeMgr.h"
 
 namespace SetUp {
@@ -21,31 +22,23 @@ std::mutex g_killBatchMutex;
 } // namespace
 
 CComponentImp::CComponentImp(int componentId, const std::string& installRoot)
-    : m_strInstallRoot(installRoot), m_nComponentId(componentId)
-{
-    CModeMgr* mode = CModeMgr::GetInstance();
-    m_bUpgrade = mode->GetRunMode() == kInstallModeUpgrade || mode->IsCrossUpgrade();
-    m_bRepair = CProcessMgr::GetInstance()->IsRestore() || mode->GetRunMode() == kInstallModePatchUpgrade;
-    if (m_bUpgrade)
-        m_bRepair = false;
-    m_strInstalledVersion = mode->GetInstalledVersion();
-}
+    : m_strInstallRoot(installRoot), m_nComponentId(componentId), m_facts(GatherRunFacts(installRoot))
+{}
 
 // --- plans and the helpers over them --------------------------------------------------------------
 
 StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled)
 {
-    StepResult result = ExecutePlan(step, plan, ActionRunner(), cancelled);
-    // A step whose vital action failed did not do what the component needs; a helper's single
-    // action (RunOne) is judged by the step that called it instead.
-    if (result.status == StepResult::kFailed)
+    StepResult result = m_unit.Run(step, plan, ActionRunner(), cancelled);
+    // Inside a unit the engine records the unit's failure once, when it ends.
+    if (!m_unit.Open() && result.status == StepResult::kFailed)
         CProcessMgr::GetInstance()->RecordStepFailure("step " + step + " stopped at a failed action");
     return result;
 }
 
 bool CComponentImp::RunOne(const char* helper, const Plan& plan)
 {
-    return ExecutePlan(helper, plan, ActionRunner()).Ok();
+    return m_unit.Run(helper, plan, ActionRunner()).Ok();
 }
 
 bool CComponentImp::WaitForCmd(const std::string& command, const std::string& first, const std::string& second)
@@ -132,8 +125,10 @@ void CComponentImp::KillProcessByName(const std::string& exeName, const std::str
     // The batch's exit code means nothing; what counts is that no process of the exe is left.
     std::string bareName = exeName;
     QuotePath(bareName, false);
-    RunOne("KillProcessByName",
-           Plan().Command(commands::KillProcess(batch, exeName, exePath, logFile)).Leaves(ProcessGone(bareName)));
+    RunOne("KillProcessByName", Plan()
+                                    .Command(commands::KillProcess(batch, exeName, exePath, logFile))
+                                    .Leaves(ProcessGone(bareName))
+                                    .DoneWhenAbsent());
 }
 
 bool CComponentImp::UninstallService(const std::string& serviceName)

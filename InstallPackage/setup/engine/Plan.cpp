@@ -132,16 +132,17 @@ Plan& Plan::Delete(const std::string& file)
 {
     AddCmd(ActionKind::kDeleteFile, commands::CmdDelFile(file));
     m_actions.back().target = file;
-    // del ends with 0 also for a file it could not remove.
-    return Leaves(FileAbsent(file));
+    // del ends with 0 also for a file it could not remove, and a file that is not there is deleted.
+    return Leaves(FileAbsent(file)).DoneWhenAbsent();
 }
 
 Plan& Plan::RemoveFolder(const std::string& folder)
 {
     AddCmd(ActionKind::kRemoveFolder, commands::DeleteDir(folder));
     m_actions.back().target = folder;
-    // rd reports some failures (a file in use below the folder) only on its console.
-    return Leaves(FileAbsent(folder));
+    // rd reports some failures (a file in use below the folder) only on its console, and fails for a
+    // folder that is not there, which is removed already.
+    return Leaves(FileAbsent(folder)).DoneWhenAbsent();
 }
 
 Plan& Plan::CopyTree(const std::string& sourceFolder, const std::string& targetFolder)
@@ -220,7 +221,8 @@ Action ServiceAction(ActionKind kind, const std::string& verb, const std::string
 
 Plan& Plan::RemoveService(const std::string& service)
 {
-    return Add(ServiceAction(ActionKind::kRemoveService, "remove", service));
+    Add(ServiceAction(ActionKind::kRemoveService, "remove", service));
+    return Leaves(ServiceAbsent(service)).DoneWhenAbsent();
 }
 
 Plan& Plan::RemoveServices(const std::vector<std::string>& services)
@@ -255,7 +257,7 @@ Plan& Plan::EndProcess(const std::string& exeName)
     action.name = exeName;
     action.description = "end process " + Quote(exeName);
     Add(std::move(action));
-    return Leaves(ProcessGone(exeName));
+    return Leaves(ProcessGone(exeName)).DoneWhenAbsent();
 }
 
 Plan& Plan::EndProcesses(const std::vector<std::string>& exeNames)
@@ -320,6 +322,15 @@ Plan& Plan::TellUser(const CString& message)
     return Add(std::move(action));
 }
 
+Plan& Plan::Check(const Postcondition& condition)
+{
+    Action action;
+    action.kind = ActionKind::kCheck;
+    action.description = "check " + condition.Describe();
+    Add(std::move(action));
+    return Leaves(condition);
+}
+
 Plan& Plan::Custom(const std::string& description, std::function<bool()> run)
 {
     Action action;
@@ -340,6 +351,13 @@ Plan& Plan::Leaves(const Postcondition& condition)
 {
     if (!m_actions.empty())
         m_actions.back().leaves = condition;
+    return *this;
+}
+
+Plan& Plan::DoneWhenAbsent()
+{
+    if (!m_actions.empty())
+        m_actions.back().doneWhenAbsent = true;
     return *this;
 }
 

@@ -13,12 +13,16 @@
 // Leaves, Within) apply to the action added last.
 //
 // How an action is judged:
-// - With a postcondition (Leaves): by whether it holds once the action has ended. Batch files and
-//   outside programs have no exit-code contract, so a step names what they must leave behind.
-// - Batch files and programs without one: by running to their end within their time-out.
+// - Batch files and programs have no exit-code contract: by the postcondition a step names for them
+//   (Leaves), or without one by running to their end within their time-out.
 // - Everything else (copy, delete, rd, xcopy, move, a composed command, services, registry, XML,
-//   unpacking, a custom action): by its own defined result (exit code 0, the call's success).
-//   Deleting a file or a folder also leaves it absent, which is checked.
+//   unpacking, a check, a custom action): by its own defined result (exit code 0, the call's
+//   success) AND, when it has one, by its postcondition. A copy that failed fails even when an older
+//   file of the target's name is there.
+// - An action whose aim is an absence (DoneWhenAbsent: deleting a file, a folder or a service, ending
+//   a program) is done once its absence postcondition holds, whatever its own result: deleting a
+//   service that was never registered fails, yet its absence is all that was asked. Delete,
+//   RemoveFolder, RemoveService and EndProcess are built that way.
 //
 // The cmd line of every action that runs the command interpreter is composed here by the command
 // helpers' composers (ComponentCommands.h, Base::CCmdLine): a value cmd cannot carry makes the line
@@ -37,6 +41,13 @@ namespace SetUp {
 // for all of them and still ends a child that hangs.
 constexpr unsigned long kChildTimeoutMs = 30 * 60 * 1000;
 
+// How long the removal of a service may take to complete. A deleted service stays registered until its
+// process has ended and the last handle to it is closed; Windows itself gives a service 20 s to end
+// when it is told to stop at shutdown (WaitToKillServiceTimeout), and half as much again lets the last
+// handles close. A removal that takes longer has not happened: the install script would meet the name
+// still taken.
+constexpr unsigned long kServiceRemovalWaitMs = 30 * 1000;
+
 // What an action must leave behind.
 struct Postcondition {
     enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone };
@@ -44,6 +55,8 @@ struct Postcondition {
     std::string subject; // the service name, the path (wildcards allowed) or the exe name
 
     std::string Describe() const;
+    // A service absent, a file absent, a process gone.
+    bool IsAbsence() const { return kind == kServiceAbsent || kind == kFileAbsent || kind == kProcessGone; }
 };
 
 Postcondition ServiceRegistered(const std::string& service);
@@ -74,6 +87,7 @@ enum class ActionKind {
     kDeleteRegistryValue, // root, key: target, value name: name
     kUnpack,              // 7z archive: source -> folder: target
     kTellUser,            // message
+    kCheck,               // nothing is done: judged by its postcondition alone (Check)
     kCustom,              // run
 };
 
@@ -83,6 +97,8 @@ struct Action {
     bool vital = true;
     unsigned long timeoutMs = kChildTimeoutMs;
     Postcondition leaves;
+    // The postcondition is an absence that, once it holds, makes the action done (see above).
+    bool doneWhenAbsent = false;
 
     Base::CCmdLine line; // the parameters given to "cmd", for the kinds that run the interpreter
     std::string source;
@@ -123,6 +139,8 @@ public:
     Plan& RunProgram(const std::string& program, const std::string& parameters);
 
     // --- services and processes ----------------------------------------------------------------------
+    // Stops and deletes the service and waits, up to kServiceRemovalWaitMs, until it is no longer
+    // registered; done when it is absent (also when it never was).
     Plan& RemoveService(const std::string& service);
     Plan& RemoveServices(const std::vector<std::string>& services);
     Plan& StopService(const std::string& service);
@@ -142,12 +160,16 @@ public:
     Plan& Unpack(const std::string& archive, const std::string& folder);
     // Shown by the run's answerer, or logged in an unattended run (UserPrompt.h); never fails.
     Plan& TellUser(const CString& message);
+    // Checks, when it runs, that the condition holds; does nothing else.
+    Plan& Check(const Postcondition& condition);
     // What no other kind covers; true for success.
     Plan& Custom(const std::string& description, std::function<bool()> run);
 
     // --- modifiers of the action added last ------------------------------------------------------------
     Plan& BestEffort();
     Plan& Leaves(const Postcondition& condition);
+    // The action's aim is the absence its postcondition names: done once that holds (see above).
+    Plan& DoneWhenAbsent();
     // A time-out of its own; 0xFFFFFFFF (no limit) gives kChildTimeoutMs.
     Plan& Within(unsigned long timeoutMs);
 

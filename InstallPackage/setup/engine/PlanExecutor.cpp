@@ -17,15 +17,19 @@ bool Judge(const Action& action, IActionRunner& runner, std::string& detail)
     }
     const ActionReport report = runner.Perform(action);
     detail = report.detail;
-    if (action.leaves.kind != Postcondition::kNone) {
-        if (runner.Holds(action.leaves))
-            return true;
+    if (action.leaves.kind == Postcondition::kNone)
+        return action.WithoutResultContract() ? report.completed : report.succeeded;
+
+    const bool holds = runner.Holds(action.leaves);
+    if (!holds)
         detail += (detail.empty() ? "" : "; ") + action.leaves.Describe() + " does not hold";
-        return false;
-    }
-    if (action.WithoutResultContract())
-        return report.completed;
-    return report.succeeded;
+    // An absence that holds is what the action was for; batch files and programs have no result but
+    // what they leave.
+    if ((action.doneWhenAbsent && action.leaves.IsAbsence()) || action.WithoutResultContract())
+        return holds;
+    if (!report.succeeded && holds)
+        detail += (detail.empty() ? "" : "; ") + action.leaves.Describe() + " holds, but the action itself failed";
+    return report.succeeded && holds;
 }
 
 } // namespace

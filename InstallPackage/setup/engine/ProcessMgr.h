@@ -22,6 +22,7 @@ namespace SetUp {
 
 class CRegeditInfo;
 class CComponentImp;
+class Plan;
 class CMenuAndDesk;
 
 using FnProgress = std::function<void(int)>;
@@ -141,9 +142,10 @@ public:
     // A component whose archive did not unpack, whose step aborted or that did not leave behind what
     // it must is recorded here; the operation goes on, and its end reports the failures.
     void RecordFailure(int componentId, const std::string& what);
-    // Records a failure against the component that the calling thread is installing (inside
-    // installOneComponent); nothing when the thread installs none. Component steps reach it through
-    // NotifyAbortInstall and through a step plan whose vital action failed.
+    // Stops the unit of the component that the calling thread is installing (inside
+    // installOneComponent), which then records its failure once; nothing when the thread installs
+    // none. Component steps reach it through NotifyAbortInstall and through a step plan whose vital
+    // action failed outside a unit.
     void RecordStepFailure(const std::string& what);
     std::vector<std::string> GetFailures();
     bool HasFailures();
@@ -154,6 +156,9 @@ public:
     // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
     // Unpacks the component's archive into its folder; true when it unpacked (or the id has none).
     bool deployComponent(const std::string& installRoot, int componentId);
+    // The same as the unpack action of the component's unit: one action, described by its archive
+    // and folder, that runs deployComponent and is judged by its result.
+    Plan deployPlan(const std::string& installRoot, int componentId);
     // Writes the archive resource to the temporary folder and unpacks it into the folder; true when
     // the 7-Zip program reported success.
     bool unrarComponents(const std::string& folder, const std::string& archiveName, int resourceId,

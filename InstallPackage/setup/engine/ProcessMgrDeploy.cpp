@@ -109,6 +109,23 @@ bool CProcessMgr::deployComponent(const std::string& installRoot, int componentI
     return unpacked;
 }
 
+Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)
+{
+    const DeploymentWork work =
+        PlanDeployment(componentId, GatherDeployFacts(installRoot, IsRestore(), m_bPlatformPresent));
+    std::string description = "deploy component " + std::to_string(componentId);
+    if (work.unpacks.empty())
+        description += ": no archive of its own";
+    else
+        description += ": unpack \"" + work.unpacks.front().archive + "\" into \"" + work.unpacks.front().folder +
+                       "\"" + (work.databaseRepair ? " and repair the installed database" : "");
+    // Writing the archive from the resources and unpacking it are one action: one archive name can
+    // serve two components, and its file is written and unpacked under one lock (ArchiveFileLock).
+    Plan plan;
+    plan.Custom(description, [this, installRoot, componentId] { return deployComponent(installRoot, componentId); });
+    return plan;
+}
+
 bool CProcessMgr::unrarComponents(const std::string& folder, const std::string& archiveName, int resourceId,
                                   const std::string& resourceType)
 {

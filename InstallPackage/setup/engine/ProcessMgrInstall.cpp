@@ -42,13 +42,13 @@ constexpr int kClientSetupResource = 388;
 // replaced.
 constexpr DWORD kStaleSetupExitWaitMs = 10000;
 
-// The component the calling thread is installing, for the failures its steps report.
-thread_local int t_installingComponent = -1;
+// The unit of the component the calling thread is installing, for the failures its steps report.
+thread_local ComponentUnit* t_installingUnit = nullptr;
 
 class InstallingScope {
 public:
-    explicit InstallingScope(int componentId) { t_installingComponent = componentId; }
-    ~InstallingScope() { t_installingComponent = -1; }
+    explicit InstallingScope(ComponentUnit& unit) { t_installingUnit = &unit; }
+    ~InstallingScope() { t_installingUnit = nullptr; }
     InstallingScope(const InstallingScope&) = delete;
     InstallingScope& operator=(const InstallingScope&) = delete;
 };
@@ -63,13 +63,12 @@ std::wstring NameOf(int componentId)
     return Base::StringToWString(GetComponentName(componentId));
 }
 
-ComponentStageFacts StageFacts()
+ComponentStageFacts StageFacts(const StepFacts& run)
 {
     ComponentStageFacts facts;
-    CModeMgr* mode = CModeMgr::GetInstance();
-    facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    facts.altFullPackage = mode->IsAltFullPackage();
-    facts.upgrade = mode->GetRunMode() == kInstallModeUpgrade || mode->IsCrossUpgrade();
+    facts.productType = run.productType;
+    facts.altFullPackage = CModeMgr::GetInstance()->IsAltFullPackage();
+    facts.upgrade = run.upgrade;
     return facts;
 }
 
@@ -118,12 +117,14 @@ bool EndProcessesOfImage(const std::string& image)
     return found;
 }
 
-// One group's list on the calling thread, with a component object of its own.
+// One group's list on the calling thread, with a component object of its own that carries the run's
+// facts.
 void InstallList(CProcessMgr* engine, const std::vector<int>& components, const std::string& installRoot,
-                 const char* timeFormat)
+                 const StepFacts& run, const char* timeFormat)
 {
     Base::CStopWatch watch;
     std::shared_ptr<CComponentImp> component = engine->CreateComponent(installRoot);
+    component->SetFacts(run);
     for (int id : components) {
         if (engine->CancelRequested())
             return;
@@ -142,8 +143,9 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
     m_strInstallPath = installRoot;
     m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
 
+    const StepFacts run = GatherRunFacts(installRoot);
     const std::vector<int> expanded = GetComponentsOfParts(parts);
-    const ComponentStagePlan plan = PlanComponentStage(parts, expanded, StageFacts());
+    const ComponentStagePlan plan = PlanComponentStage(parts, expanded, StageFacts(run));
     setTotalStage(InstallStageTotal(plan));
 
     if (!CModeMgr::GetInstance()->IsCrossUpgrade()) {
@@ -157,10 +159,7 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
 
     // A first installation removes the components' old services; one of the same name whose program
     // lies outside the install root belongs to something else, and the run stops before anything changes.
-    CModeMgr* mode = CModeMgr::GetInstance();
-    const bool upgrade = mode->GetRunMode() == kInstallModeUpgrade || mode->IsCrossUpgrade();
-    const bool repair = IsRestore() || mode->GetRunMode() == kInstallModePatchUpgrade;
-    if (!upgrade && !repair) {
+    if (run.Fresh()) {
         const std::string service = FindForeignService(expanded, installRoot);
         if (!service.empty()) {
             LOG("service %s belongs to another program: nothing installed.", service.c_str());
@@ -228,7 +227,9 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
 {
     if (CancelRequested())
         return;
-    const ComponentStageFacts facts = StageFacts();
+    // The facts every component object of the stage decides on, gathered once.
+    const StepFacts run = GatherRunFacts(installRoot);
+    const ComponentStageFacts facts = StageFacts(run);
     const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), facts);
 
     m_vecThreads.clear();
@@ -240,20 +241,22 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
         case ComponentRunner::kWorker:
             if (facts.upgrade && IsFullFamily(facts.productType) && ids.front() == kComponentDatabase)
                 LOG("Perform database upgrade......");
-            InstallList(this, ids, installRoot, nullptr);
+            InstallList(this, ids, installRoot, run, nullptr);
             break;
         case ComponentRunner::kDatabaseGroup:
-            m_vecThreads.emplace_back([this, ids, installRoot] {
-                InstallList(this, ids, installRoot, "install and initialize database time: %d");
+            m_vecThreads.emplace_back([this, ids, installRoot, run] {
+                InstallList(this, ids, installRoot, run, "install and initialize database time: %d");
             });
             break;
         case ComponentRunner::kServerGroup1:
-            m_vecThreads.emplace_back(
-                [this, ids, installRoot] { InstallList(this, ids, installRoot, "Other server1 install time: %d"); });
+            m_vecThreads.emplace_back([this, ids, installRoot, run] {
+                InstallList(this, ids, installRoot, run, "Other server1 install time: %d");
+            });
             break;
         case ComponentRunner::kServerGroup2:
-            m_vecThreads.emplace_back(
-                [this, ids, installRoot] { InstallList(this, ids, installRoot, "Other server2 install time: %d"); });
+            m_vecThreads.emplace_back([this, ids, installRoot, run] {
+                InstallList(this, ids, installRoot, run, "Other server2 install time: %d");
+            });
             break;
         case ComponentRunner::kClientSetup:
             m_vecThreads.emplace_back([this, installRoot] { installClientSetup(installRoot); });
@@ -273,24 +276,24 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
 void CProcessMgr::installDatabaseGroup(std::string installRoot)
 {
     InstallList(this, {kComponentDatabase, kComponentDbUpgradeTool, kComponentSys}, installRoot,
-                "install and initialize database time: %d");
+                GatherRunFacts(installRoot), "install and initialize database time: %d");
 }
 
 void CProcessMgr::installServerGroup1(std::string installRoot)
 {
     InstallList(this, {kComponentSms, kComponentWebService, kComponentStreamingGateway}, installRoot,
-                "Other server1 install time: %d");
+                GatherRunFacts(installRoot), "Other server1 install time: %d");
 }
 
 void CProcessMgr::installServerGroup2(std::string installRoot)
 {
-    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    if (IsVarnetFamily(productType) || CModeMgr::GetInstance()->IsAltFullPackage())
-        InstallList(this, {kComponentQuavServer, kComponentAgent}, installRoot, "Other server2 install time: %d");
+    const StepFacts run = GatherRunFacts(installRoot);
+    if (IsVarnetFamily(run.productType) || CModeMgr::GetInstance()->IsAltFullPackage())
+        InstallList(this, {kComponentQuavServer, kComponentAgent}, installRoot, run, "Other server2 install time: %d");
     else
         InstallList(
             this, {kComponentThirdPluginServer, kComponentExtendedDeviceAccess, kComponentQuavServer, kComponentAgent},
-            installRoot, "Other server2 install time: %d");
+            installRoot, run, "Other server2 install time: %d");
 }
 
 void CProcessMgr::installClientSetup(std::string installRoot)
@@ -331,11 +334,17 @@ void CProcessMgr::installOneComponent(const int& componentId, const std::string&
     component->SetComponentId(componentId);
     LOG("%s installing start", name.c_str());
     {
-        InstallingScope scope(componentId);
-        component->installing();
-        if (!deployComponent(installRoot, componentId))
-            RecordFailure(componentId, "its archive did not unpack");
-        component->installed();
+        // One unit: a failed `installing` leaves the folder as it is (no unpack over it, no `installed`
+        // that would restore backups that were never made), and the failure is recorded once.
+        ComponentUnit& unit = component->Unit();
+        InstallingScope scope(unit);
+        UnitMoves moves;
+        moves.installing = [&] { component->installing(); };
+        moves.unpack = [&] { component->RunPlan("deployComponent", deployPlan(installRoot, componentId)); };
+        moves.installed = [&] { component->installed(); };
+        moves.endChecks = [&] { component->RunPlan("the end of component " + name, unit.EndChecks()); };
+        if (!RunUnit(unit, moves))
+            RecordFailure(componentId, unit.Failure());
     }
     LOG("%s install time: %d", name.c_str(), watch.ElapsedSeconds());
 
@@ -444,8 +453,8 @@ void CProcessMgr::RecordFailure(int componentId, const std::string& what)
 
 void CProcessMgr::RecordStepFailure(const std::string& what)
 {
-    if (t_installingComponent >= 0)
-        RecordFailure(t_installingComponent, what);
+    if (t_installingUnit)
+        t_installingUnit->Stop(what);
 }
 
 std::vector<std::string> CProcessMgr::GetFailures()

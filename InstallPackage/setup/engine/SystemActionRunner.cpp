@@ -226,6 +226,30 @@ bool PathPresent(std::string path)
     return true;
 }
 
+// How often a service marked for deletion is looked at: the service manager tells no one when it
+// finally drops a name, so its registration is read again at this pace until kServiceRemovalWaitMs.
+constexpr DWORD kServiceRemovalPollMs = 200;
+
+// Stops and deletes the service, then waits until it is no longer registered: a service marked for
+// deletion keeps its name until its process has ended and the last handle is closed, and an install
+// script run meanwhile would find the name taken.
+ActionReport RemoveService(const std::string& service)
+{
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    if (!services->isServiceExist(service))
+        return Result(true, "not registered");
+    services->stopService(service);
+    const bool deleted = services->deleteService(service);
+    const ULONGLONG start = GetTickCount64();
+    while (deleted && services->isServiceExist(service) && GetTickCount64() - start < kServiceRemovalWaitMs)
+        Sleep(kServiceRemovalPollMs);
+    if (services->isServiceExist(service))
+        return Result(false,
+                      std::string(deleted ? "deleted, but still registered after " : "not deleted; registered after ") +
+                          std::to_string(kServiceRemovalWaitMs) + " ms");
+    return Result(true, "");
+}
+
 std::atomic<IActionRunner*> g_runner{nullptr};
 
 } // namespace
@@ -247,9 +271,7 @@ ActionReport CSystemActionRunner::Perform(const Action& action)
     case ActionKind::kCommand:
     case ActionKind::kRunBatch: return RunCmd(action);
     case ActionKind::kRunProgram: return RunProgram(action);
-    case ActionKind::kRemoveService:
-        services->stopService(action.name);
-        return Result(services->deleteService(action.name), "the service was not deleted");
+    case ActionKind::kRemoveService: return RemoveService(action.name);
     case ActionKind::kStopService: return Result(services->stopService(action.name), "the service did not stop");
     case ActionKind::kStartService: return Result(services->startService(action.name), "the service did not start");
     case ActionKind::kSetStartType:
@@ -265,6 +287,7 @@ ActionReport CSystemActionRunner::Perform(const Action& action)
         return Result(Base::CFileUtils::unrarFile(action.target, action.source),
                       "not unpacked (see the unpack log in the temporary folder)");
     case ActionKind::kTellUser: TellUser(action.message); return Result(true, "");
+    case ActionKind::kCheck: return Result(true, "");
     case ActionKind::kCustom: return Result(action.run && action.run(), "the action reported a failure");
     }
     return Result(false, "unknown action");

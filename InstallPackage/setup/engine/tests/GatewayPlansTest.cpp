@@ -92,16 +92,18 @@ TEST(ThirdPluginServerPlans, TheOldServiceGoesOnlyOnAnUpgradeOfTheFullPackageFro
     EXPECT_EQ(ThirdPluginServerInstallingPlan(Upgrade("1.00.000"), true).Descriptions(), expected);
 }
 
-TEST(ThirdPluginServerPlans, AServiceThatSurvivesItsRemovalDoesNotStopTheStep)
+// A service still registered after its removal (waited for) would take the name its install script
+// registers: the step stops there.
+TEST(ThirdPluginServerPlans, AServiceThatSurvivesItsRemovalStopsTheStep)
 {
     Runner runner;
     runner.holding = {"service \"External Device Server\" absent"};
     StepResult result =
         ExecutePlan("ThirdPluginServerInstalling", ThirdPluginServerInstallingPlan(Upgrade("1.00.000"), true), runner);
-    EXPECT_EQ(result.status, StepResult::kOk);
+    EXPECT_EQ(result.status, StepResult::kFailed);
     ASSERT_EQ(result.actions.size(), 4u);
-    EXPECT_EQ(result.actions[1].outcome, ActionResult::kPassed);
-    EXPECT_EQ(runner.performed.back(), "end process \"CrashServerDamon.exe\"");
+    EXPECT_EQ(result.actions[1].outcome, ActionResult::kFailed);
+    EXPECT_EQ(runner.performed.back(), "remove service \"3rd Party Device Access Gateway\"");
 
     // The old service is another matter: it would hold what the new gateway needs.
     runner.holding.clear();

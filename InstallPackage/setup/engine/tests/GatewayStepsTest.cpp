@@ -6,6 +6,8 @@
 // (the gateway's service that cannot be removed; it reads the log, which stops the logger).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "StepsTestSupport.h"
 #include "base/ServerManager.h"
 #include "config/ModeMgr.h"
@@ -209,34 +211,64 @@ TEST(SwmsSteps, AnUpgradeOfTheFullPackageFrom1_01_000GetsANewCertificate)
 
 // --- the gateway's service that survives its removal ----------------------------------------------------
 
-// A handle held open keeps a deleted service registered: the step reports it once and goes on.
-TEST(GatewayServiceSurvives, ItsRemovalIsReportedOnceAndTheStepGoesOn)
+// A handle held open keeps a deleted service registered. Its removal is waited for, within a bound: a
+// handle closed meanwhile lets the step go on; one held beyond the bound stops the step at the removal,
+// reported once, so that the install script never meets the name still taken.
+TEST(GatewayServiceSurvives, ItsRemovalIsWaitedForAndOneThatNeverCompletesStopsTheStep)
 {
     ASSERT_FALSE(StandinService().empty()) << "the stand-in service's path is the first argument";
-    RegisterService(kGatewayService, "ThirdPluginServer.exe");
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    ASSERT_NE(manager, nullptr);
-    SC_HANDLE held = OpenServiceA(manager, kGatewayService, SERVICE_QUERY_STATUS);
-    ASSERT_NE(held, nullptr);
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "handle closed after 2 s" : "handle held");
+        RegisterService(kGatewayService, "ThirdPluginServer.exe");
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+        ASSERT_NE(manager, nullptr);
+        SC_HANDLE held = OpenServiceA(manager, kGatewayService, SERVICE_QUERY_STATUS);
+        ASSERT_NE(held, nullptr);
 
-    PrepareRun(Run::kFresh);
-    {
-        SetUp::CComponent component(SetUp::kComponentThirdPluginServer, kRoot);
-        component.ThirdPluginServerInstalling();
+        PrepareRun(Run::kFresh);
+        const size_t logBefore = StopLogAndRead(kLogDir).size();
+        std::thread releaser;
+        if (released)
+            releaser = std::thread([&held] {
+                Sleep(2000);
+                CloseServiceHandle(held);
+                held = nullptr;
+            });
+        const ULONGLONG start = GetTickCount64();
+        {
+            SetUp::CComponent component(SetUp::kComponentThirdPluginServer, kRoot);
+            component.ThirdPluginServerInstalling();
+        }
+        const ULONGLONG took = GetTickCount64() - start;
+        if (releaser.joinable())
+            releaser.join();
+        const bool survived = ServiceExists(kGatewayService);
+        if (held)
+            CloseServiceHandle(held);
+        CloseServiceHandle(manager);
+
+        const std::string log = StopLogAndRead(kLogDir).substr(logBefore);
+        const std::string failed = FailedActionsOf(log, "SetUp::CComponent::ThirdPluginServerInstalling");
+        const std::string reported = std::string(kGatewayService) + " uninstall failed";
+        size_t count = 0;
+        for (size_t at = log.find(reported); at != std::string::npos; at = log.find(reported, at + 1))
+            ++count;
+        if (released) {
+            EXPECT_FALSE(survived);
+            EXPECT_EQ(failed, "");
+            EXPECT_EQ(count, 0u) << log;
+            EXPECT_NE(log.find("ThirdPluginServerInstalling [3/3] done: end process \"CrashServerDamon.exe\""),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_TRUE(survived) << "the held service was removed at once; nothing to wait for";
+            EXPECT_NE(failed.find("remove service \"" + std::string(kGatewayService) + "\""), std::string::npos)
+                << failed;
+            EXPECT_GE(took, SetUp::kServiceRemovalWaitMs) << "given up before the bound";
+            EXPECT_EQ(log.find("ThirdPluginServerInstalling [2/3] start"), std::string::npos)
+                << "an action ran after the failed removal";
+            EXPECT_EQ(count, 1u) << log;
+        }
+        RemoveService(kGatewayService);
     }
-    const bool survived = ServiceExists(kGatewayService);
-    CloseServiceHandle(held);
-    CloseServiceHandle(manager);
-
-    const std::string log = StopLogAndRead(kLogDir);
-    const std::string line = std::string(kGatewayService) + " uninstall failed";
-    size_t count = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-        ++count;
-    ASSERT_TRUE(survived) << "the held service was removed at once; nothing to report";
-    EXPECT_EQ(count, 1u) << log;
-    EXPECT_EQ(FailedActionsOf(log, "SetUp::CComponent::ThirdPluginServerInstalling"), "");
-    EXPECT_NE(log.find("ThirdPluginServerInstalling [3/3] done: end process \"CrashServerDamon.exe\""),
-              std::string::npos);
-    RemoveService(kGatewayService);
 }

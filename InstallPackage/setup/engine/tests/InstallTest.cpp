@@ -439,14 +439,26 @@ TEST(Services, AgentStartStageAndPlatformStop)
 // action, a vital action that stops a step's plan, and a step that cannot go on.
 class FailingSteps : public SetUp::CComponentImp {
 public:
-    FailingSteps() : CComponentImp(0, kRoot) {}
+    explicit FailingSteps(bool vitalFailure) : CComponentImp(0, kRoot), m_vitalFailure(vitalFailure) {}
     void installing() override
     {
-        CmdDelFile(kWork + "\\no such file.txt"); // the step's own business
+        CmdDelFile(kWork + "\\no such file.txt"); // the step's own business; absent is deleted
         RunPlan("TolerantStep", SetUp::Plan().Custom("best effort", [] { return false; }).BestEffort());
-        RunPlan("VitalStep", SetUp::Plan().Custom("vital", [] { return false; }));
+        if (m_vitalFailure) {
+            RunPlan("VitalStep", SetUp::Plan().Custom("vital", [] { return false; }));
+            RunPlan("LaterStep", SetUp::Plan().Custom("later", [this] { return ++m_laterRuns > 0; }));
+        }
     }
-    void installed() override { CProcessMgr::GetInstance()->NotifyAbortInstall(); }
+    void installed() override
+    {
+        ++m_installedRuns;
+        CProcessMgr::GetInstance()->NotifyAbortInstall();
+    }
+    int m_laterRuns = 0;
+    int m_installedRuns = 0;
+
+private:
+    bool m_vitalFailure;
 };
 
 TEST(Failures, StepFailuresCountAgainstTheComponentBeingInstalled)
@@ -463,15 +475,29 @@ TEST(Failures, StepFailuresCountAgainstTheComponentBeingInstalled)
     EXPECT_EQ(aborts, 1);
     EXPECT_FALSE(engine->HasFailures());
 
-    // 999 has no archive: its deployment has nothing to unpack.
-    engine->setTotalStage(2);
-    std::shared_ptr<SetUp::CComponentImp> component = std::make_shared<FailingSteps>();
+    // 999 has no archive: its deployment has nothing to unpack. A vital failure in `installing` stops
+    // the unit: the step's later plan, the unpack and `installed` do not run, and the failure is
+    // recorded once with the step and the action.
+    engine->setTotalStage(3);
+    auto stopped = std::make_shared<FailingSteps>(true);
+    std::shared_ptr<SetUp::CComponentImp> component = stopped;
     engine->installOneComponent(999, kRoot, component);
+    EXPECT_EQ(stopped->m_laterRuns, 0);
+    EXPECT_EQ(stopped->m_installedRuns, 0);
+    EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(reports.progress, std::vector<int>{33}) << "the failed component still counts its stage";
+    std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("step VitalStep stopped at: vital"), std::string::npos) << failures[0];
+
+    // An abort in `installed` is passed on and recorded once for the component.
+    auto aborting = std::make_shared<FailingSteps>(false);
+    component = aborting;
+    engine->installOneComponent(999, kRoot, component);
+    EXPECT_EQ(aborting->m_installedRuns, 1);
     EXPECT_EQ(aborts, 2);
-    EXPECT_EQ(reports.progress, std::vector<int>{50}) << "the failed component still counts its stage";
-    const std::vector<std::string> failures = engine->GetFailures();
+    failures = engine->GetFailures();
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_NE(failures[0].find("VitalStep"), std::string::npos) << failures[0];
     EXPECT_NE(failures[1].find("could not go on"), std::string::npos) << failures[1];
     for (const std::string& failure : failures)
         EXPECT_NE(failure.find("(999)"), std::string::npos) << failure;
@@ -479,6 +505,7 @@ TEST(Failures, StepFailuresCountAgainstTheComponentBeingInstalled)
     engine->ReportFailures();
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_EQ(Count(log, "Slient install error: The installation has ended"), 1);
+    EXPECT_NE(log.find("LaterStep [1/1] not run: later -- the unit stopped at step VitalStep"), std::string::npos);
 }
 
 // --- with the test package's component archives ----------------------------------------------------

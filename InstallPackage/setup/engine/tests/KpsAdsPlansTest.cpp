@@ -110,6 +110,7 @@ TEST(KpsPlans, AKeepingRunBacksUpAllFourAndLeavesTheSettingsBackupsBehind)
     const std::vector<std::string> expectedBefore = {
         "remove service \"KPS\"",
         "end process \"kps.exe\"",
+        DeleteLine(kKps + "cert\\server_bak.pem"),
         CopyLine(kKps + "cert\\server.pem", kKps + "cert\\server_bak.pem"),
         DeleteLine(kKps + "conf_bak.xml"),
         CopyLine(kKps + "conf.xml", kKps + "conf_bak.xml"),

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "engine/Component.h"
@@ -148,6 +152,67 @@ TEST(KpsSteps, UpgradeFromANewerThanTheGateVersionKeepsTheInstalledSettingsAndCe
         EXPECT_EQ(ServiceStartType("KPS"), SERVICE_AUTO_START);
         EXPECT_EQ(FailedActions("KPS"), "");
     }
+    Uninstall("KPS");
+    PrepareRun(Run::kFresh);
+}
+
+namespace {
+// Every file below the folder with its content.
+std::map<std::string, std::string> FolderContents(const std::string& folder)
+{
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    std::map<std::string, std::string> contents;
+    for (const std::string& file : files)
+        contents[file] = ReadFile(folder + "\\" + file);
+    return contents;
+}
+} // namespace
+
+// The engine's unit: a repair whose settings backup cannot be made stops in `installing`. Nothing is
+// unpacked over the folder, `installed` does not run (no restore of a backup that was never made, no
+// install script), and the component's failure is recorded once, naming the step and the action.
+TEST(KpsSteps, ARepairWhoseSettingsAreMissingLeavesTheFolderAsItWas)
+{
+    LayOutInstalled(SetUp::kComponentKps, Kps(), "KPS", "KPS");
+    for (const char* file : {"cert\\server.pem", "kbp.xml", "kbp_def.xml"})
+        WriteFile(Kps() + file, std::string("installed ") + file);
+    DeleteFileA((Kps() + "conf.xml").c_str());
+    // A stand-in file that the archive brings: an unpack over the folder would put its text back.
+    WriteFile(Kps() + "standin.txt", "installed, not unpacked");
+    const std::map<std::string, std::string> before = FolderContents(Kps());
+    ForgetRecords();
+    PrepareRun(Run::kRepair);
+    const size_t logBefore = StopLogAndRead(kLogDir).size();
+
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const size_t failuresBefore = engine->GetFailures().size();
+    engine->setTotalStage(2);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
+    engine->installOneComponent(SetUp::kComponentKps, kRoot, component);
+
+    // Every file is as it was; what is new is only a backup this run made before it stopped.
+    const std::map<std::string, std::string> after = FolderContents(Kps());
+    for (const auto& file : before) {
+        const auto now = after.find(file.first);
+        ASSERT_NE(now, after.end()) << file.first << " is gone";
+        EXPECT_EQ(now->second, file.second) << file.first;
+    }
+    for (const auto& file : after)
+        if (!before.count(file.first)) {
+            EXPECT_NE(file.first.find("_bak"), std::string::npos) << file.first << " is new";
+        }
+    EXPECT_EQ(Record("install.bat"), "") << "installed ran";
+
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), failuresBefore + 1) << "recorded once";
+    const std::string& failure = failures.back();
+    EXPECT_NE(failure.find("(8)"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("KPSInstalling stopped at: cmd /c copy /y \"" + Kps() + "conf.xml\""), std::string::npos)
+        << failure;
+    const std::string log = StopLogAndRead(kLogDir).substr(logBefore);
+    EXPECT_EQ(log.find("start installed component[8]"), std::string::npos);
+    EXPECT_EQ(log.find("deployComponent"), std::string::npos) << "nothing was unpacked";
     Uninstall("KPS");
     PrepareRun(Run::kFresh);
 }

@@ -103,7 +103,7 @@ TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
              {kStop, kUninstall, kRunDeleteNpf, std::string("remove service \"QuavServer\"")})
             EXPECT_FALSE(Find(plan, script)->vital) << script;
         EXPECT_TRUE(Find(plan, "end process \"QuavServer.exe\"")->vital);
-        EXPECT_FALSE(Find(plan, kServiceGone)->vital);
+        EXPECT_TRUE(Find(plan, kServiceGone)->vital) << "a survivor would take the install script's name";
     }
 }
 
@@ -136,7 +136,7 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
     }
 }
 
-TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythingWasTried)
+TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythingWasTriedAndStopsTheStep)
 {
     QuavServerHooks hooks;
     int asked = 0;
@@ -150,13 +150,14 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
     StepResult result = ExecutePlan("QuavServerInstalling",
                                     QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks), runner);
     // Every way of removing it was tried first: the removal's own failure passes, the uninstall script
-    // and the installer's batch still run, and the survivor is reported once at the end.
+    // and the installer's batch still run, and the survivor is reported once at the end, where it
+    // stops the step.
     EXPECT_EQ(result.actions[3].outcome, ActionResult::kPassed);
     EXPECT_EQ(runner.performed.size(), 8u);
     EXPECT_EQ(runner.performed.back(), kServiceGone);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(result.actions.back().outcome, ActionResult::kPassed);
-    EXPECT_EQ(result.status, StepResult::kOk);
+    EXPECT_EQ(result.actions.back().outcome, ActionResult::kFailed);
+    EXPECT_EQ(result.status, StepResult::kFailed);
 
     registered = false;
     runner.performed.clear();

@@ -136,6 +136,32 @@ CentralServerFacts Present()
     return server;
 }
 
+// The one place that decides whether a run repairs or upgrades.
+TEST(StepRules, RunKindIsDecidedByModeCrossUpgradeAndRepairFlag)
+{
+    const struct Case {
+        const char* name;
+        int mode;
+        bool crossUpgrade;
+        bool restore;
+        bool repair;
+        bool upgrade;
+    } cases[] = {
+        {"first installation", kInstallModeFirstInstall, false, false, false, false},
+        {"older version installed", kInstallModeUpgrade, false, false, false, true},
+        {"a listed other product", kInstallModeFirstInstall, true, false, false, true},
+        {"the repair operation", kInstallModeFirstInstall, false, true, true, false},
+        {"a newer patch over the same version", kInstallModePatchUpgrade, false, false, true, false},
+        {"an upgrade is never also a repair", kInstallModeUpgrade, false, true, false, true},
+        {"a cross upgrade in a repair is an upgrade", kInstallModePatchUpgrade, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        const RunKind kind = DecideRunKind(c.mode, c.crossUpgrade, c.restore);
+        EXPECT_EQ(kind.repair, c.repair) << c.name;
+        EXPECT_EQ(kind.upgrade, c.upgrade) << c.name;
+    }
+}
+
 TEST(CentralServerPlans, FirstInstallationCreatesTheCertificateAndRegistersTheService)
 {
     const StepFacts facts = Facts(false, false, "2.0.0");

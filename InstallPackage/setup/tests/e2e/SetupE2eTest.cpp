@@ -9,8 +9,10 @@
 #include "TestSupport.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -740,6 +742,129 @@ TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
     EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
     EXPECT_FALSE(InstallRootHolds("VRX Servers")) << "nothing installed";
     Note(m_case + ": exit code " + std::to_string(code));
+}
+
+// Ends the process and every process it started, the parent first, as a machine that goes down does:
+// nothing of the run gets to clean up. The services its scripts registered run on.
+void EndProcessTree(DWORD pid)
+{
+    std::vector<DWORD> tree{pid};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::pair<DWORD, DWORD>> processes; // id, parent
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            processes.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+        CloseHandle(snapshot);
+        for (size_t i = 0; i < tree.size(); ++i)
+            for (const auto& process : processes)
+                if (process.second == tree[i] && std::find(tree.begin(), tree.end(), process.first) == tree.end())
+                    tree.push_back(process.first);
+        for (DWORD id : tree) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+            if (!process)
+                continue;
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 10000);
+            CloseHandle(process);
+        }
+    }
+}
+
+// The services that the installed platform servers' rows must leave registered (the stream rows: the
+// brand's main stream service), of the components that carry an archive in the test package.
+std::vector<std::string> PlatformServerServices()
+{
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    bool platformPresent = false;
+    std::vector<std::string> services;
+    for (int id : SetUp::ExpandPartsToComponents({SetUp::kPartPlatformServers}, {}, platformPresent)) {
+        if (!SetUp::FindDeploymentRow(id))
+            continue;
+        const SetUp::ComponentRow& row = SetUp::Row(id);
+        if (row.streamServices)
+            services.push_back(SetUp::MainStreamService(brandType));
+        else
+            services.insert(services.end(), row.services.begin(), row.services.end());
+    }
+    return services;
+}
+
+// A component whose old service cannot be removed (a handle to it stays open, so it stays registered
+// after its deletion) stops in its `installing` step: its archive is not unpacked over its folder, the
+// other components are installed, and the silent run ends with 1603, naming the component.
+TEST_F(FullE2e, ServiceThatCannotBeRemovedStopsItsComponentAndTheRunEndsWith1603)
+{
+    const std::string service = SetUp::Row(SetUp::kComponentThirdPluginServer).services.front();
+    const std::string folder = m_installRoot + "\\VRX Servers\\ThirdPluginServer";
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    // An earlier installation's service: its program lies in the install root, so it is the product's.
+    const std::string program = "\"" + folder + "\\ThirdPluginServer.exe\"";
+    SC_HANDLE held = CreateServiceA(manager, service.c_str(), service.c_str(), SERVICE_ALL_ACCESS,
+                                    SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                    program.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(held, nullptr) << GetLastError();
+
+    SetupProcess setup(L"s", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const bool stillRegistered = Base::CServerManager::GetInstance()->isServiceExist(service);
+    CloseServiceHandle(held);
+    CloseServiceHandle(manager);
+
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 1603) << log;
+    EXPECT_TRUE(stillRegistered);
+    EXPECT_NE(log.find("the silent install finished with failures"), std::string::npos) << log;
+    const size_t failure =
+        log.find("failed: " + SetUp::GetComponentName(SetUp::kComponentThirdPluginServer) + " (9): ");
+    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_NE(log.find("remove service \"" + service + "\"", failure), std::string::npos) << log;
+    EXPECT_FALSE(Exists(folder + "\\standin.txt")) << "unpacked over the folder";
+    const SetUp::DeploymentRow* sys = SetUp::FindDeploymentRow(SetUp::kComponentSys);
+    ASSERT_NE(sys, nullptr);
+    EXPECT_TRUE(InstallRootHolds("VRX Servers\\" + sys->folder + "\\standin.txt")) << "the others go on";
+    Note(m_case + ": exit code " + std::to_string(code) + "; the held service's component was not unpacked");
+}
+
+// A silent installation ended halfway (its process tree killed once the second server group has
+// installed the plug-in device gateway) and run again: the rerun removes the first run's services, waits
+// until each is gone before its script registers it again, and ends with 0 only when every service of
+// the installed rows is registered; otherwise with 1603 and the failure told.
+TEST_F(FullE2e, KilledHalfwayAndRunAgainEndsWith0OnlyWithEveryServiceRegistered)
+{
+    {
+        SetupProcess first(L"s", m_temp);
+        ASSERT_TRUE(first.Started());
+        const bool halfway = UiDriver::WaitUntil(
+            [&] { return RunLog().find("start installing component[11]") != std::string::npos; }, kInstallTimeoutMs);
+        ASSERT_TRUE(halfway) << RunLog();
+        EndProcessTree(first.Pid());
+        EXPECT_NE(first.WaitExit(kPageTimeoutMs), 0);
+    }
+    const std::string gateway = SetUp::Row(SetUp::kComponentThirdPluginServer).services.front();
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(gateway)) << "the first run registered it";
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess again(L"s", m_temp);
+    ASSERT_TRUE(again.Started());
+    const long long code = again.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    std::string missing;
+    for (const std::string& service : PlatformServerServices())
+        if (!Base::CServerManager::GetInstance()->isServiceExist(service))
+            missing += " \"" + service + "\"";
+    if (code == 0) {
+        EXPECT_EQ(missing, "") << "success reported while services are missing\n" << log;
+        EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(code, 1603) << log;
+        EXPECT_NE(log.find("the silent install finished with failures"), std::string::npos) << log;
+    }
+    Note(m_case + ": rerun exit code " + std::to_string(code) +
+         (missing.empty() ? ", every service registered" : ", missing:" + missing));
 }
 
 // Run with the package whose ThirdPluginServer archive is damaged: the installation goes on past it, tells which

@@ -1,0 +1,66 @@
+#pragma once
+// One component's installation as one unit: its `installing` step, the unpacking of its archive, its
+// `installed` step and the check of what it must leave, run as one sequence that stops at its first
+// failed vital action. After a failed `installing` nothing is unpacked over the component's folder
+// and `installed` does not run, so the "_bak" copies and the old files stay as they were.
+//
+// The component object keeps the unit, and every plan of its steps runs through it (Run): once a step
+// has failed, the later plans of the same unit run nothing (each logged as not run, with where the unit
+// stopped). The unit keeps its first failure with its reason, the step and the action that failed,
+// which the engine records once for the component.
+//
+// An install script is judged by the service it must leave registered right after it ran, and again
+// when the unit ends (EndChecks): a service that vanishes after its script (an earlier removal that
+// completed late) fails the unit. OS-free: the native tests run the steps' real plans through it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PlanExecutor.h"
+
+namespace SetUp {
+
+class ComponentUnit {
+public:
+    // A fresh unit: nothing failed yet.
+    void Begin();
+    // Closes the unit; Run then only executes plans, as outside any unit.
+    void End();
+    bool Open() const { return m_open; }
+
+    // Runs the step's plan, unless the open unit has stopped: then nothing runs, every action is
+    // reported not run and the result is failed. A failed or cancelled plan stops the open unit.
+    StepResult Run(const std::string& step, const Plan& plan, IActionRunner& runner,
+                   const CancelQuery& cancelled = CancelQuery());
+    // Stops the open unit for a reason found outside a plan (a step that cannot go on); the first
+    // reason is kept.
+    void Stop(const std::string& reason);
+
+    // Checks that every service an action of the open unit was done leaving registered is registered
+    // still; run as the unit's last move.
+    Plan EndChecks() const;
+
+    bool Stopped() const { return !m_failure.empty(); }
+    // Where and why the unit stopped: "step <step> stopped at: <action> -- <detail>".
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    bool m_open = false;
+    std::string m_failure;
+    std::vector<std::string> m_registered; // services left registered by actions done in the unit
+};
+
+// The moves of one component's unit, in their order. Each runs its plans through the unit.
+struct UnitMoves {
+    std::function<void()> installing;
+    std::function<void()> unpack;
+    std::function<void()> installed;
+    std::function<void()> endChecks; // what the unit must leave, checked once its steps have run
+};
+
+// Runs the moves in order inside a fresh unit and stops before the first move that comes after the
+// unit stopped: a failed `installing` is followed by no unpack and no `installed`. True when the unit
+// ran to its end without a failure; the unit is closed again in either case.
+bool RunUnit(ComponentUnit& unit, const UnitMoves& moves);
+
+} // namespace SetUp
