@@ -5,12 +5,16 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "Component.h"
 #include "InstallStages.h"
 #include "ProcessMgr.h"
 #include "UserPrompt.h"
 #include "components/ComponentSteps.h"
+#include "components/ComponentTable.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/PortCheck.h"
@@ -51,6 +55,34 @@ public:
     ~InstallingScope() { t_installingUnit = nullptr; }
     InstallingScope(const InstallingScope&) = delete;
     InstallingScope& operator=(const InstallingScope&) = delete;
+};
+
+// Units that carry the same Windows service (the streaming gateway and the stream media server carry
+// the brand's stream service) must not overlap: one unit's removal of the service would meet the other's
+// registration of it. Each unit holds the locks of its row's services, taken in name order.
+class ServiceLocks {
+public:
+    explicit ServiceLocks(std::vector<std::string> services)
+    {
+        std::sort(services.begin(), services.end());
+        services.erase(std::unique(services.begin(), services.end()), services.end());
+        for (const std::string& service : services)
+            m_held.emplace_back(Lock(service));
+    }
+
+private:
+    static std::mutex& Lock(const std::string& service)
+    {
+        static std::mutex guard;
+        static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+        std::lock_guard<std::mutex> lock(guard);
+        std::unique_ptr<std::mutex>& entry = locks[service];
+        if (!entry)
+            entry = std::make_unique<std::mutex>();
+        return *entry;
+    }
+
+    std::vector<std::unique_lock<std::mutex>> m_held;
 };
 
 std::wstring Text(const char* key)
@@ -336,6 +368,7 @@ void CProcessMgr::installOneComponent(const int& componentId, const std::string&
     {
         // One unit: a failed `installing` leaves the folder as it is (no unpack over it, no `installed`
         // that would restore backups that were never made), and the failure is recorded once.
+        ServiceLocks services(RowServices(Row(componentId), CConfigXmlHandler::GetInstance()->GetBrandType()));
         ComponentUnit& unit = component->Unit();
         InstallingScope scope(unit);
         UnitMoves moves;

@@ -657,6 +657,10 @@ TEST(Install, ServersAndStreamServerInstallSharedComponentsOnce)
 
     ExpectProgressOfWholeRun(reports.progress, 18);
     EXPECT_EQ(reports.finished.load(), 1);
+    // The streaming gateway and the stream media server carry the same stream service; their units
+    // take turns, so neither removes the service while the other registers it.
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    ExpectServicesRegistered({6, 102});
     ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});

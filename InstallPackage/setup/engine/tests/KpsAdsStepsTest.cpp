@@ -191,9 +191,12 @@ TEST(KpsSteps, ARepairWhoseSettingsAreMissingLeavesTheFolderAsItWas)
     std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
     engine->installOneComponent(SetUp::kComponentKps, kRoot, component);
 
-    // Every file is as it was; what is new is only a backup this run made before it stopped.
+    // Every file is as it was (but the stand-in service's own record, written while it stopped); what
+    // is new is only a backup this run made before it stopped.
     const std::map<std::string, std::string> after = FolderContents(Kps());
     for (const auto& file : before) {
+        if (file.first == "kps.log")
+            continue;
         const auto now = after.find(file.first);
         ASSERT_NE(now, after.end()) << file.first << " is gone";
         EXPECT_EQ(now->second, file.second) << file.first;

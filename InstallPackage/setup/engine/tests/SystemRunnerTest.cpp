@@ -99,9 +99,15 @@ TEST(SystemRunner, ServicesFromRegistrationToRemoval)
                                           .RemoveService(service)
                                           .Leaves(ServiceAbsent(service)));
     EXPECT_TRUE(result.Ok());
-    // Removing it again fails: a vital removal stops the step, a best-effort one does not.
-    EXPECT_EQ(Execute(Plan().RemoveService(service).StopService(service)).status, StepResult::kFailed);
-    const StepResult passed = Execute(Plan().RemoveService(service).BestEffort().Custom("after", [] { return true; }));
+    // Removing it again is done: its absence is all a removal asks. Stopping it fails: a vital failure
+    // stops the step, a best-effort one does not.
+    const StepResult again =
+        Execute(Plan().RemoveService(service).StopService(service).Custom("after", [] { return true; }));
+    EXPECT_EQ(again.status, StepResult::kFailed);
+    EXPECT_EQ(again.actions[0].outcome, ActionResult::kDone);
+    EXPECT_EQ(again.actions[1].outcome, ActionResult::kFailed);
+    EXPECT_EQ(again.actions[2].outcome, ActionResult::kNotRun);
+    const StepResult passed = Execute(Plan().StopService(service).BestEffort().Custom("after", [] { return true; }));
     EXPECT_TRUE(passed.Ok());
     EXPECT_EQ(passed.actions[0].outcome, ActionResult::kPassed);
     EXPECT_EQ(passed.actions[1].outcome, ActionResult::kDone);

@@ -825,7 +825,7 @@ TEST_F(FullE2e, ServiceThatCannotBeRemovedStopsItsComponentAndTheRunEndsWith1603
     EXPECT_FALSE(Exists(folder + "\\standin.txt")) << "unpacked over the folder";
     const SetUp::DeploymentRow* sys = SetUp::FindDeploymentRow(SetUp::kComponentSys);
     ASSERT_NE(sys, nullptr);
-    EXPECT_TRUE(InstallRootHolds("VRX Servers\\" + sys->folder + "\\standin.txt")) << "the others go on";
+    EXPECT_TRUE(InstallRootHolds(std::string("VRX Servers\\") + sys->folder + "\\standin.txt")) << "the others go on";
     Note(m_case + ": exit code " + std::to_string(code) + "; the held service's component was not unpacked");
 }
 
