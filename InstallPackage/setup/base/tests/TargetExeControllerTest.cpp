@@ -121,16 +121,24 @@ TEST(TargetExeController, StopServerProcessesByProductType)
     ASSERT_TRUE(CopyHelperAs(nginx + "\\nginx.exe"));
     HANDLE stopSent = CreateEventW(nullptr, FALSE, FALSE, L"ProcessTestsStopCommand");
 
-    // Storage access (type 4): the agent service stops and the guard ends, the web server is left.
+    // Storage access (type 4): the agent service stops and the guard of the install root ends, the
+    // web server is left, and so is another product's guard.
     TestService agent("TuvoAgent", 0);
     ASSERT_TRUE(agent.created());
     ASSERT_TRUE(Base::CServerManager::GetInstance()->startService("TuvoAgent"));
+    TestFolder elsewhere;
+    const DWORD otherGuard = sleepers.Start(elsewhere, "TuvoGuard.exe");
+    ASSERT_NE(otherGuard, 0u);
     ASSERT_NE(sleepers.Start(root, "TuvoGuard.exe"), 0u);
     SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductSac, "Tuvo");
     CTargetExeController controller(root.path());
     EXPECT_TRUE(controller.StopServerProcesses());
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
-    EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 1); // ended; the snapshot may lag a moment
+    EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 2); // ended; the snapshot may lag a moment
+    HANDLE other = OpenProcess(SYNCHRONIZE, FALSE, otherGuard);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(WaitForSingleObject(other, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "another product's guard";
+    CloseHandle(other);
 
     // The full package (type 0): the web server gets its stop command, not waited for.
     SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductFull, "Tuvo");
