@@ -32,7 +32,7 @@ Plan ThirdPluginServerInstallingPlan(const StepFacts& facts, bool fullGuidPackag
     // Its removal must have completed (waited for, bounded) before the install script registers the
     // name again: one still registered would make the script's registration fail unseen.
     plan.RemoveService(service);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     return plan;
 }
 
@@ -52,7 +52,7 @@ Plan ExtendedDeviceAccessServerInstallingPlan(const StepFacts& facts)
     const ComponentRow& row = Row(kComponentExtendedDeviceAccess);
     Plan plan;
     AddRemoveServices(plan, row);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     // Gone already after its removal; the stop only makes sure.
     plan.StopService(row.services.front()).BestEffort();
     // The installed version's own removal script, on every run; a first installation has none.
@@ -100,11 +100,11 @@ Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms)
         // While its processes run the service may only be marked for deletion; once they are ended,
         // the second removal must leave it gone.
         plan.RemoveService(row.services.front()).BestEffort();
-        AddEndProcesses(plan, row);
+        AddEndProcesses(plan, row, facts);
         AddRemoveServices(plan, row);
     } else {
         AddRemoveServices(plan, row);
-        AddEndProcesses(plan, row);
+        AddEndProcesses(plan, row, facts);
     }
     if (!SwmsBacksUp(facts, swms.fullGuidPackage))
         return plan;

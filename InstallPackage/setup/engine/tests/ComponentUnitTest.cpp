@@ -72,6 +72,7 @@ std::string CopyLine(const std::string& from, const std::string& to)
 
 TEST(ComponentUnit, AFailedInstallingLeavesNoUnpackAndNoInstalled)
 {
+    const Action kKpsEnd = Plan().EndProcess(kKps + "kps.exe").Actions().front();
     const struct Case {
         const char* name;
         std::string failingAction;
@@ -82,7 +83,7 @@ TEST(ComponentUnit, AFailedInstallingLeavesNoUnpackAndNoInstalled)
         {"the settings backup", CopyLine(kKps + "conf.xml", kKps + "conf_bak.xml"), "",
          CopyLine(kKps + "conf.xml", kKps + "conf_bak.xml")},
         {"the service's removal", "remove service \"KPS\"", "service \"KPS\" absent", "remove service \"KPS\""},
-        {"the program's end", "", "process \"kps.exe\" gone", "end process \"kps.exe\""},
+        {"the program's end", "", kKpsEnd.leaves.Describe(), kKpsEnd.description},
     };
     const StepFacts repair = Facts(true, false, "2.4.1");
     const std::vector<std::string> installing = KPSInstallingPlan(repair).Descriptions();

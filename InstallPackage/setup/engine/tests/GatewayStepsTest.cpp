@@ -257,7 +257,8 @@ TEST(GatewayServiceSurvives, ItsRemovalIsWaitedForAndOneThatNeverCompletesStopsT
             EXPECT_FALSE(survived);
             EXPECT_EQ(failed, "");
             EXPECT_EQ(count, 0u) << log;
-            EXPECT_NE(log.find("ThirdPluginServerInstalling [3/3] done: end process \"CrashServerDamon.exe\""),
+            EXPECT_NE(log.find("ThirdPluginServerInstalling [3/3] done: end process \"" + kRoot +
+                               "\\VRX Servers\\ThirdPluginServer\\CrashServerDamon.exe\""),
                       std::string::npos)
                 << log;
         } else {
