@@ -229,7 +229,9 @@ TEST(SystemRunner, XmlEditorsRunTheirOwnTables)
                     .Ok());
     const std::string text = ReadFile(config);
     EXPECT_NE(text.find("<IsSysPath>0</IsSysPath>"), std::string::npos) << text;
-    EXPECT_NE(text.find("<StorePath></StorePath>"), std::string::npos) << text;
+    // An empty text is written as an empty element.
+    EXPECT_TRUE(text.find("<StorePath/>") != std::string::npos || text.find("<StorePath></StorePath>") != std::string::npos)
+        << text;
     EXPECT_NE(text.find("<InstallType>2</InstallType>"), std::string::npos) << text;
     // A file that is not there is neither made nor passed for edited.
     EXPECT_EQ(Execute(Plan().EditXml(configedit::PostgreSqlPathEditor(base + "\\none.xml", "C:\\P"))).status,
