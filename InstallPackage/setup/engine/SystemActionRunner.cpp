@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <sstream>
@@ -38,6 +39,7 @@ ActionReport RunCmd(const Action& action)
     if (!child.started) {
         report.detail = ErrorDetail("cannot start the command interpreter", child.error);
     } else if (child.timedOut) {
+        report.timedOut = true;
         report.detail = "no end after " + std::to_string(action.timeoutMs) +
                         " ms: the command and every program it started were ended";
     } else {
@@ -94,6 +96,32 @@ bool TreeCopied(const std::string& source, const std::string& target, std::strin
     return false;
 }
 
+// Ends every process that descends from the process (children first found, then theirs), for the
+// ones that a job could not hold: started before the program joined it.
+void EndDescendants(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::pair<DWORD, DWORD>> processes; // id, parent id
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        processes.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+    CloseHandle(snapshot);
+    std::vector<DWORD> tree = {parent};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& process : processes)
+            if (process.second == tree[i] && process.first != tree[i] && process.first != GetCurrentProcessId())
+                tree.push_back(process.first);
+    for (size_t i = 1; i < tree.size(); ++i)
+        if (HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, tree[i])) {
+            TerminateProcess(child, 1);
+            WaitForSingleObject(child, 5000);
+            CloseHandle(child);
+        }
+}
+
 ActionReport RunProgram(const Action& action)
 {
     ActionReport report;
@@ -114,6 +142,14 @@ ActionReport RunProgram(const Action& action)
         report.detail = "handed over, no process to wait for";
         return report;
     }
+    // The shell starts the program (asking for the rights it declares); it joins a job at once, so
+    // that a time-out can end everything it started. Programs it starts on purpose to outlive it
+    // keep running when it ends in time: the job is closed without ending them.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job && !AssignProcessToJobObject(job, info.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
     if (WaitForSingleObject(info.hProcess, action.timeoutMs) == WAIT_OBJECT_0) {
         DWORD code = 0;
         GetExitCodeProcess(info.hProcess, &code);
@@ -121,10 +157,16 @@ ActionReport RunProgram(const Action& action)
         report.succeeded = code == 0;
         report.detail = "exit code " + std::to_string(code);
     } else {
-        TerminateProcess(info.hProcess, 1);
+        EndDescendants(GetProcessId(info.hProcess));
+        if (!job || !TerminateJobObject(job, 1))
+            TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 5000);
-        report.detail = "no end after " + std::to_string(action.timeoutMs) + " ms: the program was ended";
+        report.timedOut = true;
+        report.detail = "no end after " + std::to_string(action.timeoutMs) +
+                        " ms: the program and every program it started were ended";
     }
+    if (job)
+        CloseHandle(job);
     CloseHandle(info.hProcess);
     return report;
 }
@@ -319,9 +361,11 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kSetRegistryValue: return SetRegistryValue(action);
     case ActionKind::kDeleteRegistryValue: return DeleteRegistryValue(action);
     case ActionKind::kUnpack:
-        Base::CFileUtils::liberate7zaExe();
-        return Result(Base::CFileUtils::unrarFile(action.target, action.source),
-                      "not unpacked (see the unpack log in the temporary folder)");
+        if (!Base::CFileUtils::liberate7zaExe())
+            return Result(false, "the 7-Zip program could not be written");
+        return Result(Base::CFileUtils::unrarFile(action.target, action.source, action.timeoutMs),
+                      "not unpacked, or not within " + std::to_string(action.timeoutMs) +
+                          " ms (see the unpack log in the temporary folder)");
     case ActionKind::kTellUser: TellUser(action.message); return Result(true, "");
     case ActionKind::kSetRegistryDword: return SetRegistryDword(action);
     case ActionKind::kEditXml:

@@ -177,6 +177,28 @@ TEST(ClientSetup, EndsOnlyTheStaleCopyAndRunsThePackagesOwn)
     EXPECT_EQ(Count(log, "setup.exe is running!!"), 1);
 }
 
+// The client setup program has no exit-code contract: it is judged by the client folder it must
+// leave. One that ends without leaving it has not installed the client.
+TEST(ClientSetup, IsJudgedByTheClientFolderItLeaves)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setTotalStage(4);
+    RemoveTree(kRoot + "\\Client");
+    engine->installClientSetup(kRoot);
+    EXPECT_TRUE(Exists(kRoot + "\\Client"));
+    EXPECT_FALSE(engine->HasFailures());
+
+    RemoveTree(kRoot + "\\Client");
+    SetEnvironmentVariableA("CLIENT_SETUP_LEAVES_NOTHING", "1");
+    engine->installClientSetup(kRoot);
+    SetEnvironmentVariableA("CLIENT_SETUP_LEAVES_NOTHING", nullptr);
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("left no " + kRoot + "\\Client"), std::string::npos) << failures[0];
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("installClientSetup [1/1] FAILED"), std::string::npos) << log;
+}
+
 struct ChildRun {
     DWORD exitCode = 0;
     std::string log;

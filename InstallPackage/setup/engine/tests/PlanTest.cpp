@@ -265,6 +265,32 @@ TEST(PlanExecutor, OutcomesOfVitalAndBestEffortActions)
     }
 }
 
+// A program still running at its bound was ended: the result says so, also where the postcondition
+// holds all the same (a caller that needs the program's end, like the cleaner's or the client
+// setup's, does not take such a run for finished).
+TEST(PlanExecutor, ATimeOutReachesTheActionsResult)
+{
+    const ActionReport endedAtBound{false, false, "no end after 10 ms", true};
+    RecordingRunner runner;
+    runner.reports["run \"C:\\t\\tool.exe\" check"] = endedAtBound;
+    runner.reports["run \"C:\\t\\setup.exe\" C:\\R"] = endedAtBound;
+    runner.holding = {"\"C:\\R\\Client\" present"};
+    const StepResult result = ExecutePlan("test step",
+                                          Plan()
+                                              .RunProgram("C:\\t\\setup.exe", "C:\\R")
+                                              .Leaves(FilePresent("C:\\R\\Client"))
+                                              .RunProgram("C:\\t\\tool.exe", "check"),
+                                          runner);
+    ASSERT_EQ(result.actions.size(), 2u) << runner.performed.size();
+    EXPECT_EQ(result.actions[0].outcome, ActionResult::kDone);
+    EXPECT_TRUE(result.actions[0].timedOut);
+    EXPECT_EQ(result.actions[1].outcome, ActionResult::kFailed);
+    EXPECT_TRUE(result.actions[1].timedOut);
+
+    runner.reports.clear();
+    EXPECT_FALSE(ExecutePlan("test step", Plan().RunProgram("C:\\t\\tool.exe", "check"), runner).actions[0].timedOut);
+}
+
 TEST(PlanExecutor, CancelIsAskedBetweenActionsOnly)
 {
     Plan plan;
