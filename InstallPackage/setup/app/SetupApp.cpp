@@ -439,6 +439,22 @@ void CsetupApp::SilentInstall(int productType)
     const CString programFolder = engine->GetInstallDir(CString(Base::StringToWString(root)));
     LOG("silent install into [%s], program folder [%s]", root.c_str(), Base::CStringToString(programFolder).c_str());
 
+    // Every check that can refuse the run comes before the old folders go to the recycle bin: a
+    // refused run leaves the computer as it found it. (The recycle bin lies on the same drive, so
+    // clearing the folders first would not free space for the check either.)
+    const int freeMiB = FreeMiBOfDrive(root);
+    LOG("free space on the target drive: %d MiB", freeMiB);
+    if (freeMiB < SetUp::kSilentInstallMinimumFreeMiB) {
+        LOG("\tDisk space not enough!");
+        Refuse(SetUp::kExitDiskFull, FALSE);
+        return;
+    }
+    const int refusal = engine->InstallRefusal(parts, root);
+    if (refusal != SetUp::kExitSuccess) {
+        Refuse(refusal, FALSE);
+        return;
+    }
+
     if (!Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
         LOG("install path delete failed!");
         Refuse(SetUp::kExitInstallFailure, FALSE);
@@ -454,14 +470,6 @@ void CsetupApp::SilentInstall(int productType)
     state->SetInstallPath(CString(Base::StringToWString(root)));
     state->SetDBDataPath(dataPath);
     state->AddParts(parts);
-
-    const int freeMiB = FreeMiBOfDrive(root);
-    LOG("free space on the target drive: %d MiB", freeMiB);
-    if (freeMiB < SetUp::kSilentInstallMinimumFreeMiB) {
-        LOG("\tDisk space not enough!");
-        Refuse(SetUp::kExitDiskFull, FALSE);
-        return;
-    }
 
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: the engine joins its worker before it returns (the wait flag).

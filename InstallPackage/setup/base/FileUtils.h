@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../winui/CString.h"
+#include "SevenZip.h"
 
 namespace Base {
 
@@ -88,9 +89,13 @@ public:
     static bool RunCheckInfoBat();
 
     // --- 7z archives (the 7-Zip console program of the resources) ----------------------------
-    static void liberate7zaExe();
-    // False when the archive is missing or the unpack failed (the failure is also in its log).
-    static bool unrarFile(const std::string& outputDir, const std::string& archive);
+    // Writes the 7-Zip program into the temporary folder once per run; a failed write is tried
+    // again on the next call. True when the program has been written.
+    static bool liberate7zaExe();
+    // False when the archive is missing, the unpack failed or did not end within the time-out (7-Zip
+    // is then ended); the failure is also in its log.
+    static bool unrarFile(const std::string& outputDir, const std::string& archive,
+                          unsigned long timeoutMs = kUnpackTimeoutMs);
 };
 
 // What the path helpers need to know of the configured product; the package configuration sets it

@@ -17,7 +17,8 @@ C7Zaexe g_7zaexe;
 namespace {
 // Numbers the unpack logs of a run: 1 for the first unpack, never reused.
 std::atomic<int> g_redirectLogCounter{0};
-std::once_flag g_7zaWritten;
+std::mutex g_7zaLock;
+bool g_7zaWritten = false; // under g_7zaLock
 
 // A failure that 7-Zip itself did not write to the log (the program missing, a folder that cannot
 // be entered) must still leave the "ERROR" line by which failed unpacks are found at the end.
@@ -36,7 +37,7 @@ void AppendError(const std::string& logPath, const std::string& text)
 }
 } // namespace
 
-bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& archive)
+bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& archive, unsigned long timeoutMs)
 {
     const int number = ++g_redirectLogCounter;
     const std::string logName = "redirect_log_file_" + IntToString(number) + ".log";
@@ -59,11 +60,16 @@ bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& 
         AppendError(logPath, "unpacking refused, unsafe path: " + line.Refused());
         return false;
     }
-    const ChildResult result = RunHiddenCmd(line.Str(), INFINITE, true);
+    const ChildResult result = RunHiddenCmd(line.Str(), timeoutMs, true);
     if (!result.started) {
         LOG("cannot start the command interpreter: %lu", result.error);
         AppendError(logPath,
                     "cannot start the command interpreter, error " + IntToString(static_cast<int>(result.error)));
+        return false;
+    }
+    if (result.timedOut) {
+        LOG("unpacking '%s' did not end within %lu ms; 7-Zip was ended", archive.c_str(), timeoutMs);
+        AppendError(logPath, FormatString("unpacking '%s' did not end within %lu ms", archive.c_str(), timeoutMs));
         return false;
     }
     if (result.exitCode != 0) {
@@ -74,19 +80,27 @@ bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& 
     return true;
 }
 
-void CFileUtils::liberate7zaExe()
+bool CFileUtils::liberate7zaExe()
 {
-    // Several worker threads may ask at the same moment; all of them wait until it is written.
-    std::call_once(g_7zaWritten, [] { liberateFileToTempDir("7za.exe", 326, "EXE"); });
+    // Several worker threads may ask at the same moment; all of them wait until it is written. A
+    // write that failed (the file held by another program, a full disk) is tried again by the next
+    // caller instead of leaving every later unpack without its program.
+    std::lock_guard<std::mutex> lock(g_7zaLock);
+    if (!g_7zaWritten) {
+        g_7zaWritten = liberateFileToTempDir("7za.exe", 326, "EXE");
+        if (!g_7zaWritten)
+            LOG("the 7-Zip program was not written; the next unpack tries again");
+    }
+    return g_7zaWritten;
 }
 
-bool CFileUtils::unrarFile(const std::string& outputDir, const std::string& archive)
+bool CFileUtils::unrarFile(const std::string& outputDir, const std::string& archive, unsigned long timeoutMs)
 {
     if (!IsFileExist(archive)) {
         LOG("File does not exist,file:%s", archive.c_str());
         return false;
     }
-    return g_7zaexe.uncompress7zFile(outputDir, archive);
+    return g_7zaexe.uncompress7zFile(outputDir, archive, timeoutMs);
 }
 
 } // namespace Base

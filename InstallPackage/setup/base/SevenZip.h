@@ -6,12 +6,18 @@
 
 namespace Base {
 
+// The largest archive (the platform's central server, a few GB unpacked) takes minutes on a slow
+// disk; half an hour still ends an unpack that hangs (a file held open by a program that never lets
+// go), so that the installation can report it instead of waiting for ever.
+constexpr unsigned long kUnpackTimeoutMs = 30 * 60 * 1000;
+
 class C7Zaexe {
 public:
-    // Unpacks the archive into the folder (created when missing), replacing existing files. False
-    // when the interpreter could not start or the unpack failed; a failure leaves a line holding
-    // "ERROR" in the unpack's log.
-    bool uncompress7zFile(const std::string& outputDir, const std::string& archive);
+    // Unpacks the archive into the folder (created when missing), replacing existing files, within
+    // the time-out (at its end 7-Zip is ended). False when the interpreter could not start, the
+    // unpack failed or ran out of time; a failure leaves a line holding "ERROR" in the unpack's log.
+    bool uncompress7zFile(const std::string& outputDir, const std::string& archive,
+                          unsigned long timeoutMs = kUnpackTimeoutMs);
 };
 
 // The program's one archiver runner.

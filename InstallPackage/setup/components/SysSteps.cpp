@@ -2,6 +2,8 @@
 #include "SysPlans.h"
 
 #include "ComponentSteps.h"
+#include "ComponentTable.h"
+#include "config/Codes.h"
 #include "base/FileUtils.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
@@ -11,8 +13,6 @@
 namespace SetUp {
 
 namespace {
-constexpr int kVersionFileResource = 390; // type "XML"
-
 SysFacts FindSys(const StepFacts& facts)
 {
     const std::string scripts = SysScriptFolder(facts);
@@ -22,6 +22,10 @@ SysFacts FindSys(const StepFacts& facts)
     sys.scriptStoragePresent = Base::CFileUtils::IsFileExist(scripts + "\\Storage.xml");
     sys.dataPath = CInstallState::GetInstance()->GetDBDataPath();
     sys.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
+    sys.centralServerInRun = CModeMgr::GetInstance()->IsServerSelected();
+    const ComponentRow& central = Row(kComponentSms);
+    sys.centralStoragePresent = Base::CFileUtils::IsFileExist(InComponent(central, facts, "maintain\\Storage.xml"));
+    sys.centralDataPath = CProcessMgr::GetInstance()->GetDataPath();
     return sys;
 }
 } // namespace
@@ -40,12 +44,7 @@ void CComponent::SYSInstalling()
 void CComponent::SYSInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    SysHooks hooks;
-    hooks.writeCertificateTool = WriteCertificateTool;
-    hooks.writeVersionFile = [] {
-        return Base::CFileUtils::liberateFileToTempDir("Version.v", kVersionFileResource, "XML");
-    };
-    RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts), hooks));
+    RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts)));
 }
 
 } // namespace SetUp

@@ -189,7 +189,6 @@ bool CTargetExeController::GetImagePathById(DWORD processId, wchar_t* path)
         path[0] = L'\0';
         return false;
     }
-    wprintf(L"%d,%ls \r\n", static_cast<int>(processId), path);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "VCRedist.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include "Catalogue.h"
 #include "RegeditInfo.h"
@@ -68,29 +67,21 @@ int CVCRedist::Install()
         LOG("no runtime redistributable (%d, %d)", m_version, m_architecture);
         return 2;
     }
-    Base::CFileUtils::liberateFileToTempDir(file, resource, "EXE");
+    if (!Base::CFileUtils::liberateFileToTempDir(file, resource, "EXE")) {
+        LOG("%s was not written; a file of that name in the temporary folder is not this package's and is not run",
+            file.c_str());
+        return 2;
+    }
     const Base::CCmdLine line = InstallCommand();
     if (!line.IsValid()) {
         LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
             line.Refused().c_str());
         return 2;
     }
-    const std::wstring parameters = Base::StringToWString(line.Str());
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = L"open";
-    info.lpFile = L"cmd";
-    info.lpParameters = parameters.c_str();
-    info.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&info))
-        return 2;
-    if (info.hProcess) {
-        WaitForSingleObject(info.hProcess, INFINITE);
-        TerminateProcess(info.hProcess, 0);
-        CloseHandle(info.hProcess);
-    }
-    return 0;
+    LOG("runtime installer: cmd %s", line.Str().c_str());
+    const Base::ChildResult child = Base::RunHiddenCmd(line.Str(), kRuntimeInstallTimeoutMs, true);
+    Base::LogChildOutcome(child, kRuntimeInstallTimeoutMs);
+    return child.finished ? 0 : 2;
 }
 
 } // namespace SetUp

@@ -9,6 +9,10 @@ class CCmdLine;
 
 namespace SetUp {
 
+// A runtime redistributable installs in well under a minute; one that waits for Windows' installer
+// service behind another installation can take several. Twenty minutes still ends one that hangs.
+constexpr unsigned long kRuntimeInstallTimeoutMs = 20 * 60 * 1000;
+
 class CVCRedist {
 public:
     // version index: 0 the 2008, 1 the 2013, 2 the 2010, 3 the 2015 runtime; architecture: 0 x86, 1 x64.
@@ -16,8 +20,10 @@ public:
 
     std::string GetUninstallKey() const;
     bool IsInstalled() const;
-    // 1 already installed, 0 the installer was started and has ended, 2 it could not be started
-    // (also when its path cannot be passed to the command interpreter: a '%' or '"' in it).
+    // 1 already installed, 0 the installer was started and has ended, 2 it did not run: the package
+    // could not write its installer (a file of that name in the temporary folder is not run), its
+    // path cannot be passed to the command interpreter (a '%' or '"' in it), it could not be
+    // started, or it was still running at kRuntimeInstallTimeoutMs and was ended.
     int Install();
     // The command interpreter's parameters that run the installer quietly.
     std::string GetInstallParameters() const;

@@ -63,12 +63,11 @@ std::vector<int> ExpandPartsToComponents(const std::vector<int>& parts, const Pa
 {
     std::vector<int> components;
     for (int part : parts) {
-        for (int id : ComponentsOfPart(part, facts, platformPresent)) {
-            // Two parts may share a component (the web service, the agent, the database): it is
-            // installed and counted once, where it first appears.
-            if (std::find(components.begin(), components.end(), id) == components.end())
-                components.push_back(id);
-        }
+        // Two parts may share a component (the web service, the agent, the database): it stands in
+        // the list once for each of them. The component stage plans each component once
+        // (InstallStages.h).
+        const std::vector<int> ids = ComponentsOfPart(part, facts, platformPresent);
+        components.insert(components.end(), ids.begin(), ids.end());
     }
     return components;
 }

@@ -17,8 +17,9 @@ struct PartExpansionFacts {
     bool sacInstalled = false;
 };
 
-// The components of the parts, in install order, each component once: a component that an
-// earlier part of the list already brought is not listed again. Unknown parts bring nothing.
+// The components of the parts, in install order, part after part: a component that two parts
+// bring stands in the list twice (the component stage plans it once, PlanComponentStage). Unknown
+// parts bring nothing.
 // Sets platformPresent when the open-API stack or storage access will find a platform beside
 // them; never clears it.
 std::vector<int> ExpandPartsToComponents(const std::vector<int>& parts, const PartExpansionFacts& facts,

@@ -7,9 +7,10 @@ namespace SetUp {
 
 namespace {
 
-// Judges one action; detail says why it failed.
-bool Judge(const Action& action, IActionRunner& runner, std::string& detail)
+// Judges one action; the outcome's detail says why it failed.
+bool Judge(const Action& action, IActionRunner& runner, ActionResult& outcome)
 {
+    std::string& detail = outcome.detail;
     if (action.UsesCmd() && !action.line.IsValid()) {
         detail = "refused: the value '" + action.line.Refused() +
                  "' cannot be passed to the command interpreter safely; nothing ran";
@@ -17,6 +18,7 @@ bool Judge(const Action& action, IActionRunner& runner, std::string& detail)
     }
     const ActionReport report = runner.Perform(action);
     detail = report.detail;
+    outcome.timedOut = report.timedOut;
     if (action.leaves.kind == Postcondition::kNone)
         return action.WithoutResultContract() ? report.completed : report.succeeded;
 
@@ -63,7 +65,7 @@ StepResult ExecutePlan(const std::string& step, const Plan& plan, IActionRunner&
             break;
         }
         LOG("%s [%d/%d] start: %s", step.c_str(), i + 1, count, action.description.c_str());
-        const bool ok = Judge(action, runner, outcome.detail);
+        const bool ok = Judge(action, runner, outcome);
         outcome.outcome = ok ? ActionResult::kDone : action.vital ? ActionResult::kFailed : ActionResult::kPassed;
         LOG("%s [%d/%d] %s: %s%s%s", step.c_str(), i + 1, count, OutcomeName(outcome.outcome),
             action.description.c_str(), outcome.detail.empty() ? "" : " -- ", outcome.detail.c_str());

@@ -19,6 +19,7 @@ struct ActionReport {
     bool completed = false; // it ran to its end within its time-out
     bool succeeded = false; // completed, and its defined result says success (exit code 0, the call's result)
     std::string detail;     // for the log: an exit code, a system error, what was missing
+    bool timedOut = false;  // still running at its time-out: it was ended with everything it started
 };
 
 class IActionRunner {
@@ -41,6 +42,7 @@ struct ActionResult {
     std::string description;
     Outcome outcome = kNotRun;
     std::string detail;
+    bool timedOut = false; // the runner ended it at its time-out (see ActionReport)
 };
 
 struct StepResult {

@@ -3,6 +3,7 @@
 #include "ProcessMgr.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Component.h"
 #include "base/Log.h"
@@ -110,6 +111,10 @@ void CProcessMgr::setTotalStage(int total)
 
 void CProcessMgr::updateStage()
 {
+    // Counting and reporting happen in one order: a thread that counted a later stage reports after
+    // the one that counted the earlier stage, so the bar never moves back. The count itself keeps
+    // its own short lock for the readers of the counter.
+    std::lock_guard<std::mutex> report(m_mtxStageReport);
     int current = 0;
     int total = 0;
     int percent = 0;
@@ -150,6 +155,19 @@ void CProcessMgr::notifyFinished()
         m_bFinished = true;
     }
     m_cvFinished.notify_all();
+}
+
+bool CProcessMgr::StopAndWaitForWorker(unsigned long timeoutMs)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mtxCancel);
+        m_bCancel = true;
+    }
+    std::unique_lock<std::mutex> waiter(m_mtxWaiter);
+    return m_cvFinished.wait_for(waiter, std::chrono::milliseconds(timeoutMs), [this] {
+        std::lock_guard<std::mutex> finished(m_mtxFinished);
+        return m_bFinished;
+    });
 }
 
 void CProcessMgr::StartWorker(std::function<void()> work, bool join)

@@ -74,6 +74,10 @@ public:
     void setProcessText(const std::wstring& text);
     bool CancelRequested();
     void notifyFinished();
+    // Stops the running operation without a roll-back: sets the cancel flag (no component starts any
+    // more, the components inside their steps finish them, the later stages do no work) and waits
+    // up to the time-out for its worker to signal its end. True when it did.
+    bool StopAndWaitForWorker(unsigned long timeoutMs);
 
     // --- language pack --------------------------------------------------------------------------
     void installLanguage();
@@ -86,7 +90,8 @@ public:
     CString GetInstallDir(const CString& installRoot);
 
     // --- parts and components -------------------------------------------------------------------
-    // The components of the parts, in install order, each once. May set the platform-present flag.
+    // The components of the parts, in install order; a component of two parts stands twice. May set
+    // the platform-present flag.
     std::vector<int> GetComponentsOfParts(const std::vector<int>& parts);
     // The parts of the components, each once, ascending.
     std::vector<int> GetPartsOfComponents(const std::vector<int>& components);
@@ -98,9 +103,11 @@ public:
     void SetDataPath(std::string path);
     void SetKeepDbData(bool keep) { m_bKeepDbData = keep; }
     // Removes the database data (or parks them beside the install root when they are to be kept)
-    // and a shared-storage hot spare's share folder.
+    // and a shared-storage hot spare's share folder. The parking counts as done only when the data
+    // have left the install root.
     void delDBPath();
-    // Removes the product's install folder, and the install root when it is left empty.
+    // Removes the product's install folder, and the install root when it is left empty; keeps it
+    // while database data to keep are still inside it.
     void delInstallPath();
     int GetInstallType();
     int GetInstallTypeOfOldVersion();
@@ -115,6 +122,11 @@ public:
     // Installs the parts into the install root; refuses when the database port is taken. With wait
     // set the call returns after the worker has ended.
     void install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
+    // The checks by which install refuses to start (the database port taken, a service name that
+    // another program holds), each told to the user (or logged in an unattended run): the exit code
+    // of the refusal, or kExitSuccess. Asked by install itself, and by a caller that must not change
+    // anything before it knows the installation will start.
+    int InstallRefusal(const std::vector<int>& parts, const std::string& installRoot);
     void installAllProcess(std::vector<int> parts, std::string installRoot);
     void stopRunningProcesses(const std::string& installRoot);
     void prepareStage(const std::vector<int>& parts, const std::string& installRoot);
@@ -142,6 +154,8 @@ public:
     // A component whose archive did not unpack, whose step aborted or that did not leave behind what
     // it must is recorded here; the operation goes on, and its end reports the failures.
     void RecordFailure(int componentId, const std::string& what);
+    // A failure of the operation that belongs to no component (a stage before the components).
+    void RecordRunFailure(const std::string& what);
     // Stops the unit of the component that the calling thread is installing (inside
     // installOneComponent), which then records its failure once; nothing when the thread installs
     // none. Component steps reach it through NotifyAbortInstall and through a step plan whose vital
@@ -169,7 +183,12 @@ public:
 
     // --- runtimes and the cleaner tool (ProcessMgrRuntimes.cpp) ----------------------------------
     int installRuntimeLibraries();
-    void RoziRaroz();
+    // The cleaner tool of a fresh installation. False when a run of it was still going at its bound
+    // (kCleanerRunTimeoutMs): it was ended with every program it started, and the installation must
+    // not go on as if it had finished. True otherwise, also when the tool is missing or did not start.
+    bool RoziRaroz();
+    // A shorter bound for the cleaner's runs, for the tests (0: the product's own).
+    void SetCleanerTimeoutForTest(unsigned long timeoutMs);
     std::string ReadRoziRarozCheck(const std::string& xmlPath);
     std::string ReadRoziRarozResult(const std::string& xmlPath);
 
@@ -231,6 +250,8 @@ private:
     int m_nCurrentStage = 0;
     int m_nTotalStage = 0;
     std::mutex m_mtxStage;
+    // Held while a counted stage is reported (see updateStage); never taken under m_mtxStage.
+    std::mutex m_mtxStageReport;
     bool m_bCancel = false;
     bool m_bFinished = false;
     std::mutex m_mtxCancel;
@@ -243,6 +264,7 @@ private:
     // Written by the group thread that unpacks the agent, read by the shortcut stage.
     std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;
+    std::atomic<unsigned long> m_cleanerTimeoutMs{0}; // 0: kCleanerRunTimeoutMs
     std::mutex m_mtxClusterShare;
     std::string m_strClusterSharePath;
     std::mutex m_mtxFailures;

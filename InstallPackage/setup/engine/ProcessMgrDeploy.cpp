@@ -58,10 +58,10 @@ bool RepairDatabase(CProcessMgr& engine, const ArchiveUnpack& database, const Da
     bool toolUnpacked = false;
     {
         std::lock_guard<std::mutex> lock(ArchiveFileLock(repair.copyTool.archive));
-        if (Base::CFileUtils::liberateFileToTempDir(repair.copyTool.archive, repair.copyTool.resource, "ZIP")) {
-            Base::CFileUtils::liberate7zaExe();
-            toolUnpacked = Base::CFileUtils::unrarFile(repair.copyTool.folder, toolArchive);
-        }
+        if (Base::CFileUtils::liberateFileToTempDir(repair.copyTool.archive, repair.copyTool.resource, "ZIP"))
+            toolUnpacked = ExecutePlan("deployComponent: database repair",
+                                       Plan().Unpack(toolArchive, repair.copyTool.folder), ActionRunner())
+                               .Ok();
     }
     if (!toolUnpacked) {
         LOG("%s was not unpacked; the installed database is not repaired", repair.copyTool.archive.c_str());
@@ -136,11 +136,12 @@ bool CProcessMgr::unrarComponents(const std::string& folder, const std::string& 
     const bool written = Base::CFileUtils::liberateFileToTempDir(archiveName, resourceId, resourceType);
     if (!Base::CFileUtils::IsFileExist(folder))
         Base::CFileUtils::CreateMultiDir(folder);
-    Base::CFileUtils::liberate7zaExe();
     LOG("Start unrarFile tarFilePath:%s srcFile:%s", folder.c_str(), archive.c_str());
     // A file of that name left by an earlier run is not this package's archive: only a file written
-    // now is unpacked.
-    const bool unpacked = written && Base::CFileUtils::unrarFile(folder, archive);
+    // now is unpacked. The executor writes the 7-Zip program when it is not there yet and bounds the
+    // unpack.
+    const bool unpacked =
+        written && ExecutePlan("unrarComponents", Plan().Unpack(archive, folder), ActionRunner()).Ok();
     LOG("%s File unzipping is complete.", archiveName.c_str());
     if (!written)
         LOG("%s is not exist", archiveName.c_str());

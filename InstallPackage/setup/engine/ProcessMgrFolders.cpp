@@ -132,10 +132,14 @@ void CProcessMgr::delDBPath()
 
     const std::string root = GetInstallPath();
     if (m_bKeepDbData) {
-        // Kept data below the install root are parked beside it, out of the folder about to go.
+        // Kept data below the install root are parked beside it, out of the folder about to go. The
+        // move counts only when the data have left the root: delInstallPath keeps the folder otherwise.
         if (IsPathInside(m_strDataPath, root)) {
-            m_bDbDataMoved = true;
-            Base::CFileUtils::CmdMoveDir(m_strDataPath, ParentFolder(root));
+            const bool moved = Base::CFileUtils::CmdMoveDir(m_strDataPath, ParentFolder(root));
+            m_bDbDataMoved = moved && !Base::CFileUtils::IsFileExist(m_strDataPath);
+            if (!m_bDbDataMoved)
+                LOG("the database data to keep were not moved out of %s; they stay in %s", root.c_str(),
+                    m_strDataPath.c_str());
         }
         return;
     }
@@ -157,6 +161,13 @@ void CProcessMgr::delInstallPath()
     const std::string narrowFolder = Base::CStringToString(folder);
     if (IsProtectedFolder(narrowFolder, ProtectedSystemFolders())) {
         LOG("refuse to delete folder [%s]", narrowFolder.c_str());
+        return;
+    }
+    // Database data the user chose to keep that are still inside (their move failed or never ran)
+    // would go with the folder.
+    if (m_bKeepDbData && IsPathInside(m_strDataPath, narrowFolder) && Base::CFileUtils::IsFileExist(m_strDataPath)) {
+        LOG("the database data to keep are still in %s: the install folder %s stays", m_strDataPath.c_str(),
+            narrowFolder.c_str());
         return;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {

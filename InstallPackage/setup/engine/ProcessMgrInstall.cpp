@@ -9,14 +9,16 @@
 
 #include "Component.h"
 #include "InstallStages.h"
+#include "PlanExecutor.h"
 #include "ProcessMgr.h"
+#include "SystemActionRunner.h"
+#include "UninstallEntry.h"
 #include "UserPrompt.h"
 #include "components/ComponentSteps.h"
 #include "components/ComponentTable.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/PortCheck.h"
-#include "base/PublicFunc.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
@@ -40,6 +42,10 @@ const char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session M
 const char kPendingRenamesValue[] = "PendingFileRenameOperations";
 // Resource EXE 388: the desktop client's own setup program.
 constexpr int kClientSetupResource = 388;
+// The desktop client's own setup program copies the client (some hundred MB) and registers it; a
+// few minutes on a slow disk. Half an hour still ends one that hangs, for instance on a question
+// that nobody can answer in its hidden window, so that the installation can report it.
+constexpr unsigned long kClientSetupTimeoutMs = 30 * 60 * 1000;
 // A stale client setup program that was told to end is given this long to go before its file is
 // replaced.
 constexpr DWORD kStaleSetupExitWaitMs = 10000;
@@ -135,22 +141,16 @@ void InstallList(CProcessMgr* engine, const std::vector<int>& components, const 
 
 // --- install operation --------------------------------------------------------------------------------
 
-void CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
+int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string& installRoot)
 {
-    m_strInstallPath = installRoot;
-    m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
-
     const StepFacts run = GatherRunFacts(installRoot);
     const std::vector<int> expanded = GetComponentsOfParts(parts);
-    const ComponentStagePlan plan = PlanComponentStage(parts, expanded, StageFacts(run));
-    setTotalStage(InstallStageTotal(plan));
-
     if (!CModeMgr::GetInstance()->IsCrossUpgrade()) {
         const bool database = std::find(expanded.begin(), expanded.end(), kComponentDatabase) != expanded.end();
         if (database && Base::CPortCheck::GetInstance()->CheckPort(kDatabasePort, Base::CPortCheck::kTcp)) {
             LOG("Database 5432 port is disabled.");
             TellUser(CString(Text("DATAPORTUSE").c_str()));
-            Base::ExitProgram(kExitDatabasePortInUse);
+            return kExitDatabasePortInUse;
         }
     }
 
@@ -162,9 +162,24 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
             LOG("service %s belongs to another program: nothing installed.", service.c_str());
             TellUser(CString(
                 Base::FormatWString(Text("ServiceNameInUse").c_str(), Base::StringToWString(service).c_str()).c_str()));
-            Base::ExitProgram(kExitServiceConflict);
+            return kExitServiceConflict;
         }
     }
+    return kExitSuccess;
+}
+
+void CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
+{
+    m_strInstallPath = installRoot;
+    m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
+
+    const std::vector<int> expanded = GetComponentsOfParts(parts);
+    const ComponentStagePlan plan = PlanComponentStage(parts, expanded, StageFacts(GatherRunFacts(installRoot)));
+    setTotalStage(InstallStageTotal(plan));
+
+    const int refusal = InstallRefusal(parts, installRoot);
+    if (refusal != kExitSuccess)
+        Base::ExitProgram(refusal);
 
     DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
 
@@ -179,8 +194,19 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     CModeMgr* mode = CModeMgr::GetInstance();
     CInstallState::GetInstance()->SetRunMode(mode->GetRunMode());
-    if (mode->GetRunMode() == kInstallModeFirstInstall && productType == kProductFull && !mode->IsAltFullPackage())
-        RoziRaroz();
+    if (mode->GetRunMode() == kInstallModeFirstInstall && productType == kProductFull && !mode->IsAltFullPackage() &&
+        !RoziRaroz()) {
+        // The cleaner was ended at its bound and may have left the computer half cleaned: nothing is
+        // installed over it. The run ends here, reported as failed.
+        RecordRunFailure("the cleaner tool did not end within its time and was ended; nothing was installed");
+        ReportFailures();
+        LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
+        notifyFinished();
+        NotifyAbortInstall(); // an attended run's page ends the program with the failure's code
+        if (IsWait() && m_fpInstallFinished)
+            m_fpInstallFinished();
+        return;
+    }
 
     installRuntimeLibraries();
     prepareStage(parts, installRoot);
@@ -312,8 +338,17 @@ void CProcessMgr::installClientSetup(std::string installRoot)
     if (!written) {
         // A file of that name left behind by someone else is not this package's client setup.
         RecordFailure(kComponentClient, "the client setup program could not be written");
-    } else if (!Base::PublicFunc::WaitForExec(program, installRoot, INFINITE)) {
-        RecordFailure(kComponentClient, "the client setup program did not start");
+    } else {
+        // The program has no exit-code contract: it is judged by the client folder it must leave, and
+        // by its end within its bound.
+        const std::string client = installRoot + "\\Client";
+        Plan plan;
+        plan.RunProgram(program, installRoot).Within(kClientSetupTimeoutMs).Leaves(FilePresent(client));
+        const StepResult run = ExecutePlan("installClientSetup", plan, ActionRunner());
+        if (run.actions.front().timedOut)
+            RecordFailure(kComponentClient, "the client setup program did not end within its time and was ended");
+        else if (!run.Ok())
+            RecordFailure(kComponentClient, "the client setup program left no " + client);
     }
     updateStage();
     LOG("Client install time: %d", watch.ElapsedSeconds());
@@ -368,23 +403,42 @@ void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
         if (!m_pRegeditInfo)
             m_pRegeditInfo = std::make_shared<CRegeditInfo>();
         CRegeditInfo& entry = *m_pRegeditInfo;
-        entry.SetAllUsers(!(productType == kProductClient && !CInstallScope::GetInstance()->IsAllUsers()));
+        const bool allUsers = !(productType == kProductClient && !CInstallScope::GetInstance()->IsAllUsers());
+        entry.SetAllUsers(allUsers);
         entry.SetProductType(productType);
+        const HKEY hive = allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        UninstallEntryFacts facts;
+        facts.root = allUsers ? RegistryRoot::kLocalMachine : RegistryRoot::kCurrentUser;
+        facts.productGuid = entry.GetProductGUID(productType);
+        if (facts.productGuid.empty())
+            LOG("product type %d has no product GUID: no uninstall entry is written", productType);
+        else
+            facts.key = entry.GetUninstallRoot(hive) + facts.productGuid;
+        // The entries of the machine live in its 32-bit view (CRegeditInfo::ViewOf); the executor names
+        // a key of the machine by its literal path, which on 64-bit Windows holds Wow6432Node.
+        const std::string software = "SOFTWARE\\";
+        if (hive == HKEY_LOCAL_MACHINE && Base::CFileUtils::isX64() && facts.key.rfind(software, 0) == 0 &&
+            facts.key.find("Wow6432Node") == std::string::npos)
+            facts.key = software + "Wow6432Node\\" + facts.key.substr(software.size());
+        facts.productType = productType;
+        facts.version = config->GetVersion();
+        facts.installRoot = installRoot;
+        facts.displayName = config->GetDisplayName();
+        facts.publisher = config->GetCompanyName();
+        facts.uninstaller = "\"" + Base::CFileUtils::GetProductPublicDir(-1) + "\\uninstall.exe\"";
+        facts.dataPath = CInstallState::GetInstance()->GetDBDataPath();
+        facts.agentServerType = mode->GetAgentServerType();
+        facts.databaseSetSelected = mode->IsDatabaseSetSelected();
+        facts.installType = mode->GetInstallType();
+        facts.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
         // Every value is written even when one before it failed: what can be written keeps the
         // installation removable.
-        bool written = entry.WriteDisplayVersion(config->GetVersion());
-        written &= entry.WriteInstallLocation(installRoot);
-        written &= entry.WriteProductGuid();
-        written &= entry.WriteDisplayName(config->GetDisplayName());
-        written &= entry.WritePublisher(config->GetCompanyName());
-        written &= entry.WriteUninstallString();
-        written &= entry.WriteDisplayIcon();
-        written &= entry.WriteDataInstallString();
-        written &= entry.WriteAgentServerType(mode->GetAgentServerType());
-        written &= entry.WriteDataBaseServiceManager(mode->IsDatabaseSetSelected());
-        written &= entry.WriteInstallMode(mode->GetInstallType());
-        if (!written)
-            LOG("the uninstall entry of product [%d] was not written completely", productType);
+        const StepResult written = ExecutePlan("writeUninstallRegistry", UninstallEntryPlan(facts), ActionRunner());
+        for (const ActionResult& value : written.actions)
+            if (value.outcome != ActionResult::kDone) {
+                LOG("the uninstall entry of product [%d] was not written completely", productType);
+                break;
+            }
     }
     updateStage();
 }
@@ -449,6 +503,13 @@ void CProcessMgr::RecordFailure(int componentId, const std::string& what)
     m_failures.push_back(GetComponentName(componentId) + " (" + std::to_string(componentId) + "): " + what);
 }
 
+void CProcessMgr::RecordRunFailure(const std::string& what)
+{
+    LOG("the operation failed: %s", what.c_str());
+    std::lock_guard<std::mutex> lock(m_mtxFailures);
+    m_failures.push_back(what);
+}
+
 void CProcessMgr::RecordStepFailure(const std::string& what)
 {
     if (t_installingUnit)
@@ -484,6 +545,9 @@ void CProcessMgr::ReportFailures()
         LOG("failed: %s", failure.c_str());
         message += L"\n" + Base::StringToWString(failure);
     }
+    // A stopped run is being ended by its page, which waits for this worker: no box holds it up.
+    if (CancelRequested())
+        return;
     message += L"\n" + Text("SeeInstallLogTip");
     TellUser(CString(message.c_str()));
 }

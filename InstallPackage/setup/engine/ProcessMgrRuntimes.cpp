@@ -2,7 +2,6 @@
 // tool that a fresh installation runs before it. Which runtimes, in which order, and whether the
 // cleaner runs a second time is decided in Deployment.cpp.
 #include <windows.h>
-#include <shellapi.h>
 
 #include "Deployment.h"
 #include "InstallFolders.h"
@@ -20,42 +19,20 @@ namespace SetUp {
 
 namespace {
 
-// Each run of the cleaner tool searches the computer for an older installation's remains; it has
-// no time-out of its own. Half an hour is far more than it needs and still lets a run that hangs
-// not hold the installation for ever.
-constexpr DWORD kCleanerRunTimeoutMs = 30 * 60 * 1000;
+// What one run of the cleaner came to.
+enum class CleanerRun { kEnded, kNotStarted, kTimedOut };
 
 // Starts the cleaner hidden, through the shell (which asks for the rights the program declares),
-// and waits for it. True when it started and ended within the time-out.
-bool RunCleaner(const std::string& program, const wchar_t* parameters)
+// and waits for it within the bound; at the bound it is ended with every program it started.
+CleanerRun RunCleaner(const std::string& program, const std::string& parameters, unsigned long timeoutMs)
 {
-    const std::wstring file = Base::StringToWString(program);
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpFile = file.c_str();
-    info.lpParameters = parameters;
-    info.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&info)) {
-        const DWORD error = GetLastError();
-        LOG("cannot start '%s' (%ls): %lu", program.c_str(), parameters ? parameters : L"",
-            static_cast<unsigned long>(error));
-        return false;
-    }
-    if (!info.hProcess)
-        return true;
-    const DWORD waited = WaitForSingleObject(info.hProcess, kCleanerRunTimeoutMs);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(info.hProcess, &exitCode);
-    CloseHandle(info.hProcess);
-    if (waited != WAIT_OBJECT_0) {
-        LOG("'%s' (%ls) did not end within %lu ms; its result is not read", program.c_str(),
-            parameters ? parameters : L"", static_cast<unsigned long>(kCleanerRunTimeoutMs));
-        return false;
-    }
-    LOG("'%s' (%ls) ended with exit code %lu", program.c_str(), parameters ? parameters : L"",
-        static_cast<unsigned long>(exitCode));
-    return true;
+    const StepResult run = ExecutePlan(parameters.empty() ? "RoziRaroz: second run" : "RoziRaroz: check run",
+                                       Plan().RunProgram(program, parameters).Within(timeoutMs), ActionRunner());
+    // Judged by its end within the bound: its exit code says nothing, the tool answers through its
+    // result file.
+    if (run.actions.front().timedOut)
+        return CleanerRun::kTimedOut;
+    return run.Ok() ? CleanerRun::kEnded : CleanerRun::kNotStarted;
 }
 
 // Removes the result file an earlier run (or anyone else) left; true when none is there now.
@@ -101,38 +78,55 @@ int CProcessMgr::installRuntimeLibraries()
     return m_nCurrentStage;
 }
 
-void CProcessMgr::RoziRaroz()
+bool CProcessMgr::RoziRaroz()
 {
     const std::string temp = Base::CFileUtils::GetTempDir();
     const std::string folder = temp + "RoziRaroz";
     const std::string program = folder + "\\RoziRaroz.exe";
 
     if (!Base::CFileUtils::liberateFileToTempDir("RoziRaroz.7z", kCleanerResource, "ZIP"))
-        return;
-    Base::CFileUtils::liberate7zaExe();
-    if (!Base::CFileUtils::unrarFile(folder, temp + "RoziRaroz.7z")) {
+        return true;
+    if (!ExecutePlan("RoziRaroz: unpack", Plan().Unpack(temp + "RoziRaroz.7z", folder), ActionRunner()).Ok()) {
         // What the folder holds may be an earlier run's tool: it is not run.
         LOG("the cleaner tool was not unpacked; it does not run");
-        return;
+        return true;
     }
     if (!Base::CFileUtils::IsFileExist(program))
-        return;
+        return true;
 
+    const unsigned long bound = m_cleanerTimeoutMs ? m_cleanerTimeoutMs.load() : kCleanerRunTimeoutMs;
     CleanerCheckRun check;
     check.staleResultCleared = ClearCleanerResult();
-    check.started = RunCleaner(program, L"check");
+    CleanerRun run = RunCleaner(program, "check", bound);
+    check.started = run == CleanerRun::kEnded;
     check.resultWritten = check.started && Base::CFileUtils::IsFileExist(kCleanerResultFile);
     if (check.resultWritten)
         check.check = ReadRoziRarozCheck(kCleanerResultFile);
-    LOG("cleaner check: result file %s, Check \"%s\"", check.resultWritten ? "written" : "not written",
-        check.check.c_str());
-    if (WantsSecondCleanerRun(check) && RunCleaner(program, nullptr) &&
-        Base::CFileUtils::IsFileExist(kCleanerResultFile))
-        LOG("cleaner result: \"%s\"", ReadRoziRarozResult(kCleanerResultFile).c_str());
+    if (run != CleanerRun::kTimedOut) {
+        LOG("cleaner check: result file %s, Check \"%s\"", check.resultWritten ? "written" : "not written",
+            check.check.c_str());
+        if (WantsSecondCleanerRun(check)) {
+            run = RunCleaner(program, "", bound);
+            if (run == CleanerRun::kEnded && Base::CFileUtils::IsFileExist(kCleanerResultFile))
+                LOG("cleaner result: \"%s\"", ReadRoziRarozResult(kCleanerResultFile).c_str());
+        }
+    }
 
     // The unpacked tool goes; the result file and the archive stay (the last page removes the
     // temporary folder).
     ExecutePlan("RoziRaroz: remove the unpacked tool", Plan().RemoveFolder(folder), ActionRunner());
+    if (run == CleanerRun::kTimedOut) {
+        LOG("the cleaner tool did not end within %lu ms: it was ended with every program it started, and "
+            "the installation does not go on over a computer it may have left half cleaned",
+            bound);
+        return false;
+    }
+    return true;
+}
+
+void CProcessMgr::SetCleanerTimeoutForTest(unsigned long timeoutMs)
+{
+    m_cleanerTimeoutMs = timeoutMs;
 }
 
 std::string CProcessMgr::ReadRoziRarozCheck(const std::string& xmlPath)

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <sstream>
@@ -11,11 +12,13 @@
 
 #include <tinyxml2.h>
 
+#include "Component.h"
 #include "ConfigEdits.h"
 #include "ProcessMgr.h"
 #include "UserPrompt.h"
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/TargetExeController.h"
@@ -36,6 +39,7 @@ ActionReport RunCmd(const Action& action)
     if (!child.started) {
         report.detail = ErrorDetail("cannot start the command interpreter", child.error);
     } else if (child.timedOut) {
+        report.timedOut = true;
         report.detail = "no end after " + std::to_string(action.timeoutMs) +
                         " ms: the command and every program it started were ended";
     } else {
@@ -92,6 +96,32 @@ bool TreeCopied(const std::string& source, const std::string& target, std::strin
     return false;
 }
 
+// Ends every process that descends from the process (children first found, then theirs), for the
+// ones that a job could not hold: started before the program joined it.
+void EndDescendants(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::pair<DWORD, DWORD>> processes; // id, parent id
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        processes.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+    CloseHandle(snapshot);
+    std::vector<DWORD> tree = {parent};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& process : processes)
+            if (process.second == tree[i] && process.first != tree[i] && process.first != GetCurrentProcessId())
+                tree.push_back(process.first);
+    for (size_t i = 1; i < tree.size(); ++i)
+        if (HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, tree[i])) {
+            TerminateProcess(child, 1);
+            WaitForSingleObject(child, 5000);
+            CloseHandle(child);
+        }
+}
+
 ActionReport RunProgram(const Action& action)
 {
     ActionReport report;
@@ -112,6 +142,14 @@ ActionReport RunProgram(const Action& action)
         report.detail = "handed over, no process to wait for";
         return report;
     }
+    // The shell starts the program (asking for the rights it declares); it joins a job at once, so
+    // that a time-out can end everything it started. Programs it starts on purpose to outlive it
+    // keep running when it ends in time: the job is closed without ending them.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job && !AssignProcessToJobObject(job, info.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
     if (WaitForSingleObject(info.hProcess, action.timeoutMs) == WAIT_OBJECT_0) {
         DWORD code = 0;
         GetExitCodeProcess(info.hProcess, &code);
@@ -119,10 +157,16 @@ ActionReport RunProgram(const Action& action)
         report.succeeded = code == 0;
         report.detail = "exit code " + std::to_string(code);
     } else {
-        TerminateProcess(info.hProcess, 1);
+        EndDescendants(GetProcessId(info.hProcess));
+        if (!job || !TerminateJobObject(job, 1))
+            TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 5000);
-        report.detail = "no end after " + std::to_string(action.timeoutMs) + " ms: the program was ended";
+        report.timedOut = true;
+        report.detail = "no end after " + std::to_string(action.timeoutMs) +
+                        " ms: the program and every program it started were ended";
     }
+    if (job)
+        CloseHandle(job);
     CloseHandle(info.hProcess);
     return report;
 }
@@ -199,6 +243,47 @@ ActionReport SetRegistryValue(const Action& action)
     return Result(status == ERROR_SUCCESS, ErrorDetail("cannot write the value", status));
 }
 
+// The key must be there: a missing key is not made (see Plan::SetRegistryDword).
+ActionReport SetRegistryDword(const Action& action)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(Hive(action.root), Base::StringToWString(action.target).c_str(), 0,
+                                KEY_SET_VALUE | View(action.root), &key);
+    if (status != ERROR_SUCCESS)
+        return Result(false, ErrorDetail("cannot open the key", status));
+    const DWORD data = action.number;
+    status = RegSetValueExW(key, Base::StringToWString(action.name).c_str(), 0, REG_DWORD,
+                            reinterpret_cast<const BYTE*>(&data), sizeof data);
+    RegCloseKey(key);
+    return Result(status == ERROR_SUCCESS, ErrorDetail("cannot write the value", status));
+}
+
+// An earlier file of the name goes first: a write that fails must not leave it to pass for this one.
+ActionReport WriteResource(const Action& action)
+{
+    const std::wstring file = Base::StringToWString(action.target);
+    if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+        return Result(false, ErrorDetail("cannot delete the earlier file", GetLastError()));
+    return Result(Base::CFileUtils::liberateFileToTargetDir(action.target, static_cast<int>(action.number), action.text),
+                  "the resource was not written (see the log line before)");
+}
+
+ActionReport CreateFolder(const Action& action)
+{
+    if (!Base::CFileUtils::IsFileExist(action.target))
+        Base::CFileUtils::CreateMultiDir(action.target);
+    return Result(Base::CFileUtils::IsFileExist(action.target), "the folder is not there");
+}
+
+ActionReport MakeCertificates(const Action& action)
+{
+    std::string folder;
+    const bool made = MakeServerCertificates(action.name, action.flag, folder);
+    if (made && folder != action.target)
+        return Result(false, "the certificates were made in " + folder);
+    return Result(made, "the certificates were not made");
+}
+
 // A value (or key) that is already absent is the wanted state.
 ActionReport DeleteRegistryValue(const Action& action)
 {
@@ -257,6 +342,18 @@ std::atomic<IActionRunner*> g_runner{nullptr};
 
 ActionReport CSystemActionRunner::Perform(const Action& action)
 {
+    const DWORD started = GetTickCount();
+    const ActionReport report = PerformKind(action);
+    if (!action.timing.empty())
+        LOG("%s", RunTimeLine(action.timing, static_cast<unsigned long>((GetTickCount() - started) / 1000)).c_str());
+    const std::string& outcome = report.succeeded ? action.loggedOnSuccess : action.loggedOnFailure;
+    if (!outcome.empty())
+        LOG("%s", outcome.c_str());
+    return report;
+}
+
+ActionReport CSystemActionRunner::PerformKind(const Action& action)
+{
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     switch (action.kind) {
     case ActionKind::kCopyTree: {
@@ -286,11 +383,20 @@ ActionReport CSystemActionRunner::Perform(const Action& action)
     case ActionKind::kSetRegistryValue: return SetRegistryValue(action);
     case ActionKind::kDeleteRegistryValue: return DeleteRegistryValue(action);
     case ActionKind::kUnpack:
-        Base::CFileUtils::liberate7zaExe();
-        return Result(Base::CFileUtils::unrarFile(action.target, action.source),
-                      "not unpacked (see the unpack log in the temporary folder)");
+        if (!Base::CFileUtils::liberate7zaExe())
+            return Result(false, "the 7-Zip program could not be written");
+        return Result(Base::CFileUtils::unrarFile(action.target, action.source, action.timeoutMs),
+                      "not unpacked, or not within " + std::to_string(action.timeoutMs) +
+                          " ms (see the unpack log in the temporary folder)");
     case ActionKind::kTellUser: TellUser(action.message); return Result(true, "");
-    case ActionKind::kCheck: return Result(true, "");
+    case ActionKind::kSetRegistryDword: return SetRegistryDword(action);
+    case ActionKind::kEditXml:
+        return Result(configedit::RunXmlEditor(action.editor), "the file did not load or was not written");
+    case ActionKind::kWriteResource: return WriteResource(action);
+    case ActionKind::kCreateFolder: return CreateFolder(action);
+    case ActionKind::kCheck: return Result(Holds(action.checked), "does not hold");
+    case ActionKind::kLogLine: LOG("%s", action.text.c_str()); return Result(true, "");
+    case ActionKind::kMakeCertificates: return MakeCertificates(action);
     case ActionKind::kCustom: return Result(action.run && action.run(), "the action reported a failure");
     }
     return Result(false, "unknown action");

@@ -31,6 +31,10 @@ const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
 const int kPageWidth = 720;
 const int kPageHeight = 456;
 const DWORD kProgressPauseMs = 100;
+// After an abort the component groups finish the component each is in (its steps and its unpack,
+// a few minutes on a slow disk) before the program ends. Ten minutes still ends the program when
+// one of them hangs; every action inside it has its own bound as well.
+const unsigned long kAbortStopTimeoutMs = 10 * 60 * 1000;
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -463,6 +467,11 @@ LRESULT CInstallingDlg::AbortCallBack()
     if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent"))
         LOG("the agent is not restarted: that step is not available in this build");
     m_link->Detach();
+    // The component groups that still run finish the component they are in and start no other; the
+    // program ends once the worker has joined them, so that no step is cut off halfway.
+    if (!SetUp::CProcessMgr::GetInstance()->StopAndWaitForWorker(kAbortStopTimeoutMs))
+        LOG("the installation's threads did not stop within %lu ms; the program ends without them",
+            kAbortStopTimeoutMs);
     Base::ExitProgram(SetUp::kExitInstallFailure);
 }
 

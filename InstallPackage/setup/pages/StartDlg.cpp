@@ -634,6 +634,12 @@ bool CStartDlg::InstallProcess()
     case SetUp::kProductWyfeVarnet: {
         const bool server = m_chkServer.GetCheckState() != 0;
         const bool stream = m_chkStream.GetCheckState() != 0;
+        // The flags say what this click selects: a click that was refused must not leave its parts
+        // selected for the next one.
+        mode->SetServerSelected(false);
+        mode->SetClientSelected(false);
+        mode->SetStreamServerSelected(false);
+        mode->SetDatabaseSetSelected(false);
         if (server) {
             parts.push_back(SetUp::kPartPlatformServers);
             mode->SetServerSelected(true);

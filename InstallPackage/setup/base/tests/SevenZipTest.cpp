@@ -116,3 +116,18 @@ TEST_F(SevenZip, UnsafeOutputFolderIsRefused)
     EXPECT_FALSE(CFileUtils::IsFileExist(CFileUtils::GetTempDir() + "pwned.txt"));
     EXPECT_FALSE(CFileUtils::unrarFile(m_folder / "%TEMP%", m_folder / "sample.7z"));
 }
+
+// Run in a process of its own, before anything else wrote the program: a first write that fails
+// (a folder of that name is in the way) is tried again by the next unpack's caller.
+TEST(SevenZipProgram, AFailedWriteIsTriedAgain)
+{
+    const std::string program = CFileUtils::GetTempDir() + "7za.exe";
+    const std::wstring wide = Base::StringToWString(program);
+    DeleteFileW(wide.c_str());
+    ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+    EXPECT_FALSE(CFileUtils::liberate7zaExe());
+    ASSERT_TRUE(RemoveDirectoryW(wide.c_str()));
+
+    EXPECT_TRUE(CFileUtils::liberate7zaExe());
+    EXPECT_TRUE(CFileUtils::IsFileExist(program)) << "the program was not written again after the failed write";
+}

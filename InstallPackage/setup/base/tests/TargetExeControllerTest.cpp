@@ -2,6 +2,12 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "FileUtils.h"
@@ -55,6 +61,32 @@ private:
     static bool CFileUtilsExists(const std::string& path) { return Base::CFileUtils::IsFileExist(path); }
     std::vector<HANDLE> m_processes;
 };
+
+// What the program writes to its own standard output while the work runs (a deployment tool that
+// starts the installer reads that output; the installer writes only to its log).
+std::string StdoutOf(const std::function<void()>& work, const TestFolder& folder)
+{
+    const std::string file = folder / "stdout.txt";
+    fflush(stdout);
+    const int saved = _dup(1);
+    const int capture = _open(file.c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, 0600);
+    if (saved < 0 || capture < 0)
+        return "(standard output could not be redirected)";
+    _dup2(capture, 1);
+    work();
+    fflush(stdout);
+    _dup2(saved, 1);
+    _close(capture);
+    _close(saved);
+    std::string text;
+    if (FILE* read = fopen(file.c_str(), "rb")) {
+        char buffer[256];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), read)) > 0;)
+            text.append(buffer, n);
+        fclose(read);
+    }
+    return text;
+}
 } // namespace
 
 TEST(TargetExeController, NamesMatchWithoutRegardToCase)
@@ -72,7 +104,10 @@ TEST(TargetExeController, NamesMatchWithoutRegardToCase)
     EXPECT_EQ(controller.FindProcessId(L"NoSuchProgram.exe"), 0u);
 
     wchar_t path[MAX_PATH] = L"stale";
-    ASSERT_TRUE(controller.GetProcessImagePath("client.exe", path));
+    bool found = false;
+    EXPECT_EQ(StdoutOf([&] { found = controller.GetProcessImagePath("client.exe", path); }, folder), "")
+        << "the look-up writes to the program's standard output";
+    ASSERT_TRUE(found);
     const std::wstring image = path;
     ASSERT_GT(image.size(), 11u);
     EXPECT_EQ(image.substr(image.size() - 11), L"\\Client.exe");

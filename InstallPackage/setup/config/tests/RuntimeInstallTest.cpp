@@ -68,3 +68,22 @@ TEST(RuntimeInstall, TemporaryFolderWithCmdOperators)
         }
     }
 }
+
+// The program carries no installer of the 2013 x86 runtime. A file of that name in the temporary
+// folder (here a copy of the stand-in, which would write down its arguments) was left by someone
+// else and is not run.
+TEST(RuntimeInstall, AnInstallerThePackageCannotWriteIsNotRun)
+{
+    TempFolderNamed temp(L"stale installer");
+    const std::string working = Base::CFileUtils::GetTempDir();
+    const std::string report = working + "args.txt";
+    ASSERT_EQ(0, CVCRedist(0, 0).Install()); // writes the stand-in as the 2008 installer
+    ASSERT_EQ("/q", ReadAll(report));
+    DeleteFileW(Base::StringToWString(report).c_str());
+    ASSERT_TRUE(CopyFileW(Base::StringToWString(working + "vcredist2008x86.exe").c_str(),
+                          Base::StringToWString(working + "vcredist2013x86.exe").c_str(), FALSE));
+
+    EXPECT_EQ(2, CVCRedist(1, 0).Install());
+    EXPECT_EQ(GetFileAttributesW(Base::StringToWString(report).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the file left in the temporary folder was run: " << ReadAll(report);
+}

@@ -31,6 +31,8 @@ public:
         performed.push_back(action.description);
         if (failing.count(action.description))
             return {true, false, "exit code 1"};
+        if (action.kind == ActionKind::kCheck) // a check is made when it runs
+            return Holds(action.checked) ? ActionReport{true, true, ""} : ActionReport{true, false, "does not hold"};
         return {true, true, "exit code 0"};
     }
     bool Holds(const Postcondition& condition) override
@@ -60,7 +62,7 @@ bool RunKpsUnit(ComponentUnit& unit, UnitRunner& runner, const StepFacts& facts)
     moves.unpack = [&] {
         unit.Run("deployComponent", Plan().Unpack("C:\\T\\KPS.7z", kKps.substr(0, kKps.size() - 1)), runner);
     };
-    moves.installed = [&] { unit.Run("KPSInstalled", KPSInstalledPlan(facts, {}), runner); };
+    moves.installed = [&] { unit.Run("KPSInstalled", KPSInstalledPlan(facts), runner); };
     moves.endChecks = [&] { unit.Run("end", unit.EndChecks(), runner); };
     return RunUnit(unit, moves);
 }

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -22,6 +25,7 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
+#include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/VCRedist.h"
 #include "engine/ProcessMgr.h"
@@ -415,6 +419,66 @@ TEST(Cleaner, AnEarlierResultFileIsNotBelieved)
     EXPECT_EQ(CleanerRuns(), std::vector<std::string>{"check"});
     EXPECT_EQ(ReadFile(kCleanerResult), planted);
     RemoveTree("C:\\RoziRaroz");
+}
+
+// The processes running under that exe name.
+int ProcessesNamed(const wchar_t* exe)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        count += lstrcmpiW(entry.szExeFile, exe) == 0 ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// A cleaner whose check run never ends (and that started a program that never ends either): at
+// its bound (shortened for the test) both are ended, the failure is recorded and logged, and the
+// installation stops there instead of installing over a computer the tool may have left half
+// cleaned. An unattended run then ends with the failure's exit code; an attended one's page is told
+// through the abort callback. Last of the group: it reads the log.
+TEST(Cleaner, AToolThatNeverEndsIsEndedAndTheInstallationStops)
+{
+    ResetCleaner(false);
+    const std::string hang = StandinRecordFolder() + "\\RoziRaroz.hang";
+    WriteFile(hang, "");
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    ASSERT_FALSE(engine->HasFailures());
+    engine->SetCleanerTimeoutForTest(3000);
+    std::atomic<bool> aborted{false};
+    engine->setAbortInstallFunc([&aborted] { aborted = true; });
+
+    const auto start = std::chrono::steady_clock::now();
+    engine->installAllProcess({SetUp::kPartPlatformServers}, kRoot);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_LT(seconds, 60) << "the run waited for the cleaner beyond its bound";
+    EXPECT_EQ(ProcessesNamed(L"RoziRaroz.exe"), 0) << "the cleaner or the program it started still runs";
+    EXPECT_EQ(CleanerRuns(), std::vector<std::string>{"check"});
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("cleaner tool did not end"), std::string::npos) << failures[0];
+    EXPECT_TRUE(aborted);
+    // Nothing after the cleaner ran: no runtime installer, no component.
+    EXPECT_TRUE(Records("vcredist2008x86.exe").empty());
+    EXPECT_FALSE(Exists(kServers));
+    EXPECT_FALSE(Exists(Temp() + "RoziRaroz"));
+
+    DeleteFileW(Base::StringToWString(hang).c_str());
+    engine->SetCleanerTimeoutForTest(0);
+    engine->setAbortInstallFunc(SetUp::FnNotify());
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("RoziRaroz: check run [1/1] FAILED"), std::string::npos) << log;
+    EXPECT_NE(log.find("the cleaner tool did not end within 3000 ms"), std::string::npos) << log;
+    EXPECT_NE(log.find("failed: the cleaner tool did not end"), std::string::npos) << log;
+    EXPECT_EQ(log.find("installing start"), std::string::npos) << log;
 }
 
 #endif // DEPLOY_FULL

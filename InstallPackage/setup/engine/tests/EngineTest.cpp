@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
@@ -69,6 +70,66 @@ TEST(Engine, StagesCountClampAndSurviveConcurrentThreads)
     ASSERT_EQ(reports.size(), 388u);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), 100), 1);
     engine->setProcessValueFunc([](int) {});
+}
+
+TEST(Engine, ReportsNeverGoBackWhenThreadsCountAtOnce)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setProcessValueFunc([](int) {});
+    engine->setTotalStage(2);
+    engine->updateStage();
+    engine->updateStage(); // the counter now stands at 2 whatever came before
+    engine->setTotalStage(4);
+
+    // The first thread's report (75) is slow to arrive; the second thread counts the last stage
+    // (100) meanwhile. A bar that then shows 75 has gone back.
+    std::mutex mutex;
+    std::vector<int> reports;
+    std::atomic<int> calls{0};
+    HANDLE firstReporting = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE secondReported = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    engine->setProcessValueFunc([&](int percent) {
+        if (calls++ == 0) {
+            SetEvent(firstReporting);
+            WaitForSingleObject(secondReported, 1000);
+        } else {
+            SetEvent(secondReported);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(percent);
+    });
+    std::thread first([engine] { engine->updateStage(); });
+    ASSERT_EQ(WaitForSingleObject(firstReporting, 10000), WAIT_OBJECT_0);
+    std::thread second([engine] { engine->updateStage(); });
+    first.join();
+    second.join();
+    EXPECT_EQ(reports, (std::vector<int>{75, 100}));
+    engine->setProcessValueFunc([](int) {});
+    CloseHandle(firstReporting);
+    CloseHandle(secondReported);
+}
+
+// Run in a process of its own: the stop sets the cancel flag for good. An aborted installation's page
+// waits for the worker (which joins the groups still finishing their component) before the program
+// ends, and no longer than its bound.
+TEST(EngineStop, WaitsForTheWorkersEndWithinItsBound)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    ASSERT_FALSE(engine->CancelRequested());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine->StopAndWaitForWorker(300)) << "no worker has ended";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(engine->CancelRequested()) << "no component may start after the stop";
+
+    std::atomic<bool> componentFinished{false};
+    std::thread worker([&] {
+        Sleep(500); // the component the group is in
+        componentFinished = true;
+        engine->notifyFinished();
+    });
+    EXPECT_TRUE(engine->StopAndWaitForWorker(10000));
+    EXPECT_TRUE(componentFinished) << "the wait ended before the worker did";
+    worker.join();
 }
 
 TEST(Engine, EmptyCallbacksAreSkippedOnWorkerThreads)

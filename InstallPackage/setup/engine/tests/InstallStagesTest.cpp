@@ -147,6 +147,11 @@ TEST(InstallStages, WhoInstallsWhat)
          {{kWorker, {0, 1, 4, 103}}},
          true},
         {"ADS upgrade: the same", {2}, Facts(SetUp::kProductAds, true), {{kWorker, {0, 1, 4, 103}}}, true},
+        {"a part given twice outside the full family: its components once",
+         {4, 4},
+         Facts(SetUp::kProductClient),
+         {{kWorker, {101}}},
+         true},
         {"Calderin initialises nothing", {6}, Facts(SetUp::kProductCalderin), {{kWorker, {502, 503, 500, 501}}}, false},
         {"client package", {4}, Facts(SetUp::kProductClient), {{kWorker, {101}}}, true},
         {"nothing selected", {}, Facts(SetUp::kProductFull), {}, false},
@@ -163,9 +168,9 @@ TEST(InstallStages, WhoInstallsWhat)
     }
 }
 
-// Every selection of the full family's parts, in every order: each expanded component is planned
-// exactly once, so that the stage total (taken from the expansion by the callers of the component
-// stage) is what the stage counts, and no two threads install one component.
+// Every selection of the full family's parts, in every order: each component of the expansion (which
+// lists a component of two parts twice) is planned exactly once, so that the stage total is what the
+// stage counts and no two threads install one component.
 TEST(InstallStages, EveryComponentOnceForEverySelection)
 {
     const Ids partsOfFull = {0, 3, 4, 7};
@@ -188,6 +193,7 @@ TEST(InstallStages, EveryComponentOnceForEverySelection)
                         Ids expanded = Expanded(parts, facts);
                         std::sort(planned.begin(), planned.end());
                         std::sort(expanded.begin(), expanded.end());
+                        expanded.erase(std::unique(expanded.begin(), expanded.end()), expanded.end());
                         EXPECT_EQ(planned, expanded) << Describe(plan);
                         EXPECT_EQ(std::adjacent_find(planned.begin(), planned.end()), planned.end()) << Describe(plan);
                         EXPECT_EQ(plan.StageCount(), static_cast<int>(expanded.size()));

@@ -76,7 +76,7 @@ Ids Join(Ids a, const Ids& b)
 
 class Expand : public testing::TestWithParam<ExpandCase> {};
 
-TEST_P(Expand, ListsEachComponentOnceInInstallOrder)
+TEST_P(Expand, ListsThePartsComponentsInInstallOrderPartAfterPart)
 {
     const ExpandCase& c = GetParam();
     bool platformPresent = false;
@@ -92,16 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"servers_varnet_pro", {0}, Facts(SetUp::kProductVarnetPro), kShortServers, false},
         ExpandCase{"servers_varnet_lite", {0}, Facts(SetUp::kProductVarnetLite), kShortServers, false},
         ExpandCase{"servers_wyfe_varnet", {0}, Facts(SetUp::kProductWyfeVarnet), kShortServers, false},
-        // The web service and the agent that both parts bring are installed and counted once.
-        ExpandCase{"servers_and_stream_media", {0, 3}, Facts(SetUp::kProductFull), Join(kFullServers, {102}), false},
-        ExpandCase{"stream_media_then_servers",
-                   {3, 0},
-                   Facts(SetUp::kProductFull),
-                   {102, 5, 103, 0, 1, 2, 3, 6, 9, 11, 10},
-                   false},
+        // A component that two parts bring stands twice: the web service and the agent here (the
+        // stage plan installs and counts it once).
         ExpandCase{
-            "database_only_and_servers", {7, 0}, Facts(SetUp::kProductFull), {0, 3, 103, 1, 2, 5, 6, 9, 11, 10}, false},
-        ExpandCase{"same_part_twice", {4, 4}, Facts(SetUp::kProductClient), {101}, false},
+            "servers_and_stream_media", {0, 3}, Facts(SetUp::kProductFull), Join(kFullServers, {102, 5, 103}), false},
+        ExpandCase{
+            "stream_media_then_servers", {3, 0}, Facts(SetUp::kProductFull), Join({102, 5, 103}, kFullServers), false},
+        ExpandCase{
+            "database_only_and_servers", {7, 0}, Facts(SetUp::kProductFull), Join({0, 3, 103}, kFullServers), false},
+        ExpandCase{"same_part_twice", {4, 4}, Facts(SetUp::kProductClient), {101, 101}, false},
         ExpandCase{"open_api_beside_db_service_manager", {1}, FullAsDbServiceManager(true), {204}, false},
         // The short branch asks nothing: without "SYS" it still adds only the gateway.
         ExpandCase{"open_api_beside_db_service_manager_no_sys", {1}, FullAsDbServiceManager(false), {204}, false},
@@ -117,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"open_api_then_storage_access",
                    {1, 5},
                    WithoutSys(Facts(SetUp::kProductFull)),
-                   Join(kOpenApiStack, {5, 0, 301, 300}),
+                   Join(kOpenApiStack, {5, 0, 301, 300, 103}),
                    false},
         ExpandCase{"ads", {2}, Facts(SetUp::kProductAds), {0, 1, 4, 103}, false},
         ExpandCase{"client", {4}, Facts(SetUp::kProductClient), {101}, false},

@@ -70,6 +70,32 @@ TEST(InstalledPlatform, InstallTypeIsReadWithoutWritingBack)
     EXPECT_EQ(engine->GetDataPath(), "E:\\Data");
 }
 
+// Data the user chose to keep are parked beside the install root before the folder goes; when that
+// move fails (a folder of that name with other data is in the way) the folder and the data stay.
+TEST(InstallFolderRemoval, KeptDataThatCouldNotBeParkedKeepTheFolder)
+{
+    if (Mode() != "product")
+        GTEST_SKIP() << "the product folder only";
+    const std::string root = kWork + "\\Brand";
+    Register(root);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string data = root + "\\VRX Servers\\PGData";
+    const std::string inTheWay = kWork + "\\PGData\\other.txt";
+    WriteFile(data + "\\base\\1.dat", "rows");
+    WriteFile(inTheWay, "other data where the data would be parked");
+    engine->SetDataPath(data);
+    engine->SetKeepDbData(true);
+
+    engine->delDBPath();
+    engine->delInstallPath();
+
+    EXPECT_EQ(ReadFile(data + "\\base\\1.dat"), "rows") << "the kept data went with the install folder";
+    EXPECT_EQ(ReadFile(inTheWay), "other data where the data would be parked");
+    // The log is read by the next test: the lines of this one are among it.
+    engine->SetKeepDbData(false);
+    RemoveTree(kWork + "\\PGData");
+}
+
 TEST(InstallFolderRemoval, TakesTheRegisteredFolderOrRefusesASystemOne)
 {
     const std::string mode = Mode();
@@ -96,6 +122,9 @@ TEST(InstallFolderRemoval, TakesTheRegisteredFolderOrRefusesASystemOne)
     if (mode == "product") {
         EXPECT_FALSE(Exists(root));
         EXPECT_NE(log.find("delete install path finised."), std::string::npos) << log;
+        // The earlier test's refusal, told in the same log.
+        EXPECT_NE(log.find("the database data to keep were not moved out of"), std::string::npos) << log;
+        EXPECT_NE(log.find("the database data to keep are still in"), std::string::npos) << log;
     } else {
         for (const std::string& path : mustStay)
             EXPECT_TRUE(Exists(path)) << path;

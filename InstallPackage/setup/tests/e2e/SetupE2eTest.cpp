@@ -576,6 +576,15 @@ protected:
     // Start page (licence accepted through the first click on its box) -> Install Now.
     HWND AcceptAndInstall(SetupProcess& setup)
     {
+        HWND start = AcceptLicence(setup);
+        if (start)
+            EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+        return start;
+    }
+
+    // The start page with its licence accepted and Install Now enabled.
+    HWND AcceptLicence(SetupProcess& setup)
+    {
         HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
         if (!start) {
             ADD_FAILURE() << "the start page did not open";
@@ -602,7 +611,6 @@ protected:
         EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
         UiDriver::Settle(start);
         EXPECT_TRUE(UiDriver::IsEnabled(start, IDC_START_NEXT)) << "the accepted licence opens Install Now";
-        EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
         return start;
     }
 
@@ -728,8 +736,55 @@ TEST_F(FullE2e, RunningClientRefuses)
     Note(m_case + ": silent exit code 32 for both clients and the player, attended box shown, start page kept");
 }
 
+// Install Now refused for its selection (the servers and the stream media server together), then
+// pressed again with the desktop client alone: the second click installs the client alone, and the
+// full package that installs only the client writes no uninstall entry of its own. A refused click
+// whose parts stayed selected would make it a server installation.
+TEST_F(FullE2e, RefusedInstallNowForgetsItsParts)
+{
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_STREAM)); // servers, client and stream media server
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box) << "the refusal box";
+    UiDriver::Settle(box);
+    EXPECT_EQ(BoxMessage(box), L"Only one server and one streaming server can be installed");
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_TRUE(UiDriver::WaitForClose(box, kPageTimeoutMs));
+    UiDriver::Settle(start);
+
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_SERVER)); // the client alone now
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_STREAM));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << "the progress page did not open";
+    HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << "the finish page did not open";
+    UiDriver::Settle(finish);
+    Shoot(finish, m_case + "_finish_page");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("only the desktop client is installed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("installing start"), std::string::npos) << "a platform component was installed";
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos)
+        << "the client-only installation wrote the platform's uninstall entry";
+    EXPECT_TRUE(InstallRootHolds("Client"));
+    Note(m_case + ": refused box shown, then the client alone installed without the platform's entry");
+}
+
+// The refusal comes before the silent run clears anything: the folders of an earlier installation
+// that a run would move to the recycle bin are where they were.
 TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
 {
+    const std::string oldProgram = m_installRoot + "\\VRX Servers\\SYS\\earlier.txt";
+    const std::string oldUserData = Base::CFileUtils::GetUserDataDir() + "\\earlier.txt";
+    WriteFile(oldProgram, "an earlier installation");
+    WriteFile(oldUserData, "an earlier user's data");
     PortHolder database(5432);
     ASSERT_TRUE(database.Held()) << "port 5432 is taken on this machine already";
     SetupProcess setup(L"s", m_temp);
@@ -740,8 +795,11 @@ TEST_F(FullE2e, DatabasePortHeldRefusesSilently)
     EXPECT_NE(log.find("5432"), std::string::npos) << log;
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
-    EXPECT_FALSE(InstallRootHolds("VRX Servers")) << "nothing installed";
-    Note(m_case + ": exit code " + std::to_string(code));
+    EXPECT_EQ(log.find("installing start"), std::string::npos) << "nothing installed";
+    EXPECT_EQ(ReadFile(oldProgram), "an earlier installation") << "the refused run cleared the program folder";
+    EXPECT_EQ(ReadFile(oldUserData), "an earlier user's data") << "the refused run cleared the user data";
+    RemoveTree(Base::CFileUtils::GetUserDataDir());
+    Note(m_case + ": exit code " + std::to_string(code) + ", the earlier folders kept");
 }
 
 // Ends the process and every process it started, the parent first, as a machine that goes down does:
