@@ -27,6 +27,8 @@ struct CentralServerHooks {
 
 Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server, const CentralServerHooks& hooks);
 Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server, const CentralServerHooks& hooks);
+// Removal: the service and the programs. The folder is the legacy installation's and stays where it is.
+Plan VRXUninstallingPlan(const StepFacts& facts);
 
 // SYS's maintain folder, where the central server's steps point SYS at the database.
 std::string SysMaintainFolder(const StepFacts& facts);

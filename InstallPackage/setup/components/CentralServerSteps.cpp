@@ -43,4 +43,9 @@ void CComponent::VRXInstalled()
     RunPlan("SetUp::CComponent::VRXInstalled", VRXInstalledPlan(facts, FindCentralServer(facts), Hooks()));
 }
 
+void CComponent::VRXUninstalling()
+{
+    RunPlan("SetUp::CComponent::VRXUninstalling", VRXUninstallingPlan(FactsOf(*this)));
+}
+
 } // namespace SetUp

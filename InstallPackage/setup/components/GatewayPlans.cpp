@@ -43,6 +43,17 @@ Plan ThirdPluginServerInstalledPlan(const StepFacts& facts)
     return plan;
 }
 
+Plan ThirdPluginServerUninstallingPlan(const StepFacts& facts, bool fullGuidPackage, bool stopScriptPresent)
+{
+    const ComponentRow& row = Row(kComponentThirdPluginServer);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
+    const bool oldService = facts.upgrade && fullGuidPackage && facts.installedVersion <= std::string(kThreshold);
+    AddRemoveServices(plan, oldService ? std::vector<std::string>{kOldGatewayService} : row.services);
+    AddEndProcesses(plan, row);
+    return plan.AllBestEffort();
+}
+
 // --- the extended device access service ------------------------------------------------------------------
 
 Plan ExtendedDeviceAccessServerInstallingPlan(const StepFacts& facts)
@@ -65,6 +76,16 @@ Plan ExtendedDeviceAccessServerInstalledPlan(const StepFacts& facts)
     AddInstallScript(plan, row, facts);
     AddMirrorManualStart(plan, row, facts);
     return plan;
+}
+
+Plan ExtendedDeviceAccessServerUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
+{
+    const ComponentRow& row = Row(kComponentExtendedDeviceAccess);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
+    AddRemoveServices(plan, row);
+    AddEndProcesses(plan, row);
+    return plan.AllBestEffort();
 }
 
 // --- SWMS ------------------------------------------------------------------------------------------------
@@ -172,6 +193,16 @@ Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms, const Swms
     AddInstallScript(plan, row, facts);
     AddMirrorManualStart(plan, row, facts);
     return plan;
+}
+
+Plan SWMSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
+{
+    const ComponentRow& row = Row(kComponentSwms);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
+    AddRemoveServices(plan, row);
+    AddEndProcesses(plan, row);
+    return plan.AllBestEffort();
 }
 
 } // namespace SetUp

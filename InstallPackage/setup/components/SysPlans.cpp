@@ -2,6 +2,7 @@
 #include "SysPlans.h"
 
 #include "ComponentTable.h"
+#include "base/Log.h"
 #include "base/Version.h"
 #include "config/Codes.h"
 
@@ -125,6 +126,43 @@ Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys, const SysHook
     plan.Custom("write the package's Version.v into " + facts.tempFolder, hooks.writeVersionFile).BestEffort();
     plan.CopyTree(facts.tempFolder + "Version.v", scripts).BestEffort();
     return plan;
+}
+
+Plan SYSUninstallingPlan(const StepFacts& facts, bool servicePresent)
+{
+    const ComponentRow& row = Row(kComponentSys);
+    const std::string scripts = SysScriptFolder(facts);
+    Plan plan;
+    plan.RunBatch(scripts, "stop.bat").Within(kSysStopTimeoutMs);
+    AddEndProcesses(plan, row);
+    plan.RunBatch(scripts, "uninstaller.bat").Within(kSysStopTimeoutMs);
+    if (servicePresent)
+        AddRemoveServices(plan, row);
+    // The uninstaller may have started programs of its own, or a monitor may have restarted one.
+    AddEndProcesses(plan, row);
+    return plan.AllBestEffort();
+}
+
+bool RemovesPlatformRecords(int operateType)
+{
+    return operateType != kOperateModify;
+}
+
+Plan SYSUninstalledPlan(int operateType, const PlatformRecordHooks& hooks)
+{
+    Plan plan;
+    if (!RemovesPlatformRecords(operateType)) {
+        plan.Custom("keep the platform's uninstall entry and public data folder: the product stays installed", [] {
+            LOG("the product stays installed with its other parts: its uninstall entry and public data folder are kept");
+            return true;
+        });
+        return plan;
+    }
+    plan.Custom("delete the uninstall entry of product type " + std::to_string(kProductFull),
+                hooks.deleteUninstallEntry);
+    plan.Custom("delete the public data folder of product type " + std::to_string(kProductFull),
+                hooks.deletePublicDataDir);
+    return plan.AllBestEffort();
 }
 
 } // namespace SetUp

@@ -2,9 +2,13 @@
 #include "SysPlans.h"
 
 #include "ComponentSteps.h"
+#include "ComponentTable.h"
 #include "base/FileUtils.h"
+#include "base/ServerManager.h"
+#include "config/Codes.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -46,6 +50,27 @@ void CComponent::SYSInstalled()
         return Base::CFileUtils::liberateFileToTempDir("Version.v", kVersionFileResource, "XML");
     };
     RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts), hooks));
+}
+
+void CComponent::SYSUninstalling()
+{
+    const bool servicePresent =
+        Base::CServerManager::GetInstance()->isServiceExist(Row(kComponentSys).services.front());
+    RunPlan("SetUp::CComponent::SYSUninstalling", SYSUninstallingPlan(FactsOf(*this), servicePresent));
+}
+
+void CComponent::SYSUninstalled()
+{
+    PlatformRecordHooks hooks;
+    hooks.deleteUninstallEntry = [] {
+        CProcessMgr::GetInstance()->deleteUninstallRegistry(kProductFull, false);
+        CRegeditInfo registry;
+        const std::string key = registry.GetUninstallKeyPath(kProductFull, HKEY_LOCAL_MACHINE);
+        return key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE);
+    };
+    hooks.deletePublicDataDir = [] { return CProcessMgr::GetInstance()->DelPublicDataDir(kProductFull); };
+    RunPlan("SetUp::CComponent::SYSUninstalled",
+            SYSUninstalledPlan(CInstallState::GetInstance()->GetOperateType(), hooks));
 }
 
 } // namespace SetUp

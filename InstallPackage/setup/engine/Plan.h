@@ -147,6 +147,9 @@ public:
 
     // --- modifiers of the action added last ------------------------------------------------------------
     Plan& BestEffort();
+    // Every action added so far made best effort: a removal runs each of its actions whatever the
+    // earlier ones did, and the step never stops part-way.
+    Plan& AllBestEffort();
     Plan& Leaves(const Postcondition& condition);
     // A time-out of its own; 0xFFFFFFFF (no limit) gives kChildTimeoutMs.
     Plan& Within(unsigned long timeoutMs);
