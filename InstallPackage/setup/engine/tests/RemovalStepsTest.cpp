@@ -118,10 +118,13 @@ std::string PublicDataFolder()
            Base::CFileUtils::GetProductGUID(SetUp::kProductFull);
 }
 
-// The central server has no archive: an earlier installation left its folder with the install script.
+// The central server has no archive: an earlier installation left its folder with the install script
+// and the folder its certificate goes into.
 void LayOutCentralServer()
 {
-    WriteRegisteringScript(kRoot + "\\VRX Servers\\VRX", "install.bat", "VRX", "VRX.exe");
+    const std::string folder = kRoot + "\\VRX Servers\\VRX";
+    WriteRegisteringScript(folder, "install.bat", "VRX", "VRX.exe");
+    MakeFolders(folder + "\\maintain\\DefaultCert");
 }
 
 void Install(const RoundTrip& c)
@@ -136,12 +139,15 @@ void Install(const RoundTrip& c)
         ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, c.id));
     component.installed();
     // Running, as after the installation's service start.
+    int registered = 0;
     for (const std::string& service : Services(c.id)) {
         if (ServiceStartType(service) == -1)
             continue; // another edition's name
+        ++registered;
         Base::CServerManager::GetInstance()->startService(service);
         ASSERT_TRUE(Running(service)) << service;
     }
+    ASSERT_GT(registered, 0) << "the installation registers the component's service";
 }
 
 class RemovalRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
