@@ -106,12 +106,12 @@ Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server, 
     return plan;
 }
 
-Plan VRXUninstallingPlan(const StepFacts& /*facts*/)
+Plan VRXUninstallingPlan(const StepFacts& facts)
 {
     const ComponentRow& vrx = Row(kComponentSms);
     Plan plan;
     AddRemoveServices(plan, vrx);
-    AddEndProcesses(plan, vrx);
+    AddEndProcesses(plan, vrx, facts);
     return plan.AllBestEffort();
 }
 

@@ -50,7 +50,7 @@ Plan ThirdPluginServerUninstallingPlan(const StepFacts& facts, bool fullGuidPack
     AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
     const bool oldService = facts.upgrade && fullGuidPackage && facts.installedVersion <= std::string(kThreshold);
     AddRemoveServices(plan, oldService ? std::vector<std::string>{kOldGatewayService} : row.services);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     return plan.AllBestEffort();
 }
 
@@ -84,7 +84,7 @@ Plan ExtendedDeviceAccessServerUninstallingPlan(const StepFacts& facts, bool sto
     Plan plan;
     AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
     AddRemoveServices(plan, row);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     return plan.AllBestEffort();
 }
 
@@ -201,7 +201,7 @@ Plan SWMSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
     Plan plan;
     AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
     AddRemoveServices(plan, row);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     return plan.AllBestEffort();
 }
 

@@ -65,16 +65,16 @@ Plan KPSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
     Plan plan;
     AddStopScript(plan, ComponentFolder(kps, facts), stopScriptPresent);
     AddRemoveServices(plan, kps);
-    AddEndProcesses(plan, kps);
+    AddEndProcesses(plan, kps, facts);
     return plan.AllBestEffort();
 }
 
-Plan ADSUninstallingPlan(const StepFacts& /*facts*/)
+Plan ADSUninstallingPlan(const StepFacts& facts)
 {
     const ComponentRow& ads = Row(kComponentAds);
     Plan plan;
     AddRemoveServices(plan, ads);
-    AddEndProcesses(plan, ads);
+    AddEndProcesses(plan, ads, facts);
     return plan.AllBestEffort();
 }
 

@@ -91,7 +91,7 @@ Plan QuavServerUninstallingPlan(const StepFacts& facts, const QuavServerFacts& q
     const ComponentRow& row = Row(kComponentQuavServer);
     Plan plan;
     AddStopScript(plan, ComponentFolder(row, facts), quav.stopScriptPresent, kQuavStopTimeoutMs);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     AddRemoveServices(plan, row);
     return plan.AllBestEffort();
 }

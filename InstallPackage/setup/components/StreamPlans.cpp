@@ -119,7 +119,7 @@ Plan StreamUninstallingPlan(int componentId, const StepFacts& facts, const Strea
     Plan plan;
     AddStopScript(plan, StreamStopFolder(componentId, facts), stopScriptPresent);
     AddRemoveServices(plan, RowServices(row, stream.brandType));
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     return plan.AllBestEffort();
 }
 

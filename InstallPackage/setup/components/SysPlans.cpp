@@ -134,12 +134,12 @@ Plan SYSUninstallingPlan(const StepFacts& facts, bool servicePresent)
     const std::string scripts = SysScriptFolder(facts);
     Plan plan;
     plan.RunBatch(scripts, "stop.bat").Within(kSysStopTimeoutMs);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     plan.RunBatch(scripts, "uninstaller.bat").Within(kSysStopTimeoutMs);
     if (servicePresent)
         AddRemoveServices(plan, row);
     // The uninstaller may have started programs of its own, or a monitor may have restarted one.
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     return plan.AllBestEffort();
 }
 

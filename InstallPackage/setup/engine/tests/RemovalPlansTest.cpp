@@ -43,7 +43,7 @@ std::vector<std::string> ServicesRemoved(const std::vector<std::string>& service
 std::vector<std::string> ProgramsEnded(int componentId)
 {
     Plan plan;
-    AddEndProcesses(plan, Row(componentId));
+    AddEndProcesses(plan, Row(componentId), Facts(false, false, "2.4.1"));
     return plan.Descriptions();
 }
 
