@@ -13,21 +13,6 @@ const char* const kNtpServerKey = "SYSTEM\\CurrentControlSet\\services\\W32Time\
 
 // The SDK's old TLS libraries went away with 1.02.000; an older installation still has them.
 const VersionGate kOldSdkLibraries{"1.02.000", kInstalledIsOlder};
-
-void AddDword(Plan& plan, const CentralServerHooks& hooks, const char* key, const char* value, unsigned long data)
-{
-    const auto& setDword = hooks.setDword;
-    const std::string k = key;
-    const std::string v = value;
-    plan.Custom("set registry value HKLM\\" + k + "\\" + v + " to " + std::to_string(data) + " (DWORD)",
-                [setDword, k, v, data] { return setDword && setDword(k, v, data); })
-        .BestEffort();
-}
-
-std::string DatabaseFolder(const StepFacts& facts)
-{
-    return facts.root + "\\VRX Servers\\PostgreSQL11.8";
-}
 } // namespace
 
 std::string SysMaintainFolder(const StepFacts& facts)
@@ -35,7 +20,21 @@ std::string SysMaintainFolder(const StepFacts& facts)
     return facts.root + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain";
 }
 
-Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server, const CentralServerHooks& hooks)
+void AddCentralServerSysEdits(Plan& plan, const StepFacts& facts, bool centralStoragePresent,
+                              const std::string& dataPath)
+{
+    const std::string config = SysMaintainFolder(facts) + "\\Config.xml";
+    const std::string storage = SysMaintainFolder(facts) + "\\Storage.xml";
+    plan.EditXml(configedit::PostgreSqlPathEditor(config, facts.root)).BestEffort();
+    if (!facts.repair && centralStoragePresent)
+        plan.EditXml(configedit::StorageEditor(storage, facts.productType, facts.root, dataPath)).BestEffort();
+    if (facts.installType == kInstallTypeSharedStorageHotSpare)
+        plan.EditXml(configedit::SetupValuesEditor(config, "0", "", "1")).BestEffort();
+    if (facts.installType == kInstallTypeMirrorHotSpare)
+        plan.EditXml(configedit::NodeTextEditor(config, "InstallType", "2")).BestEffort();
+}
+
+Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server)
 {
     const ComponentRow& vrx = Row(kComponentSms);
     Plan plan;
@@ -44,8 +43,9 @@ Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server,
 
     // The time service is configured while it is stopped; the installed step starts it again.
     plan.StopService(kTimeService).BestEffort();
-    AddDword(plan, hooks, kTimeConfigKey, "AnnounceFlags", 5);
-    AddDword(plan, hooks, kNtpServerKey, "Enabled", 1);
+    // A key that is not there (no time service) is skipped.
+    plan.SetRegistryDword(RegistryRoot::kLocalMachine, kTimeConfigKey, "AnnounceFlags", 5).BestEffort();
+    plan.SetRegistryDword(RegistryRoot::kLocalMachine, kNtpServerKey, "Enabled", 1).BestEffort();
 
     if (!server.present)
         return plan;
@@ -61,45 +61,23 @@ Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server,
     return plan;
 }
 
-Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server, const CentralServerHooks& hooks)
+Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server)
 {
     const ComponentRow& vrx = Row(kComponentSms);
     Plan plan;
     if (server.present) {
-        AddCertificate(plan, vrx, facts, hooks.writeCertificateTool);
+        AddCertificate(plan, vrx, facts);
         AddInstallScript(plan, vrx, facts);
         AddMirrorManualStart(plan, vrx, facts);
     }
 
-    // SYS's own settings: unpacked by SYS's step on another worker, so they are written where they are
-    // found and a missing file does not fail the central server.
-    const std::string config = SysMaintainFolder(facts) + "\\Config.xml";
-    const std::string storage = SysMaintainFolder(facts) + "\\Storage.xml";
-    plan.SetXmlValue(config, "*/PostgreSQLPath/Value", DatabaseFolder(facts) + "\\").BestEffort();
-
-    if (facts.repair) {
-        if (server.present) {
-            const std::string kept = InComponent(vrx, facts, "maintain\\Storage.xml");
-            plan.Copy(InComponent(vrx, facts, BackupName("maintain\\Storage.xml")), kept);
-            plan.Delete(InComponent(vrx, facts, BackupName("maintain\\Storage.xml"))).BestEffort();
-        }
-    } else if (server.storagePresent) {
-        if (facts.productType == kProductOpenApi) {
-            plan.SetXmlValue(storage, "*/PostgresSQL/DatabaseDataPath", server.dataPath).BestEffort();
-            plan.SetXmlValue(storage, "*/PostgresSQL/InstallPath", DatabaseFolder(facts)).BestEffort();
-        } else {
-            plan.SetXmlValue(storage, "*/DatabaseData/Path", server.dataPath).BestEffort();
-        }
+    if (facts.repair && server.present) {
+        const std::string kept = InComponent(vrx, facts, "maintain\\Storage.xml");
+        plan.Copy(InComponent(vrx, facts, BackupName("maintain\\Storage.xml")), kept);
+        plan.Delete(InComponent(vrx, facts, BackupName("maintain\\Storage.xml"))).BestEffort();
     }
-
-    if (facts.installType == kInstallTypeSharedStorageHotSpare) {
-        // Each setting only where the file has it.
-        plan.SetXmlValue(config, "*/Setup/IsSysPath", "0").BestEffort();
-        plan.SetXmlValue(config, "*/Setup/StorePath", "").BestEffort();
-        plan.SetXmlValue(config, "*/Setup/InstallType", "1").BestEffort();
-    }
-    if (facts.installType == kInstallTypeMirrorHotSpare)
-        plan.SetXmlValue(config, "*/InstallType", "2").BestEffort();
+    if (!server.sysInRun)
+        AddCentralServerSysEdits(plan, facts, server.storagePresent, server.dataPath);
 
     if (!server.timeServiceRunning)
         plan.RunBatch(InProgramFolder(facts, "res"), "enable_ntp.bat").BestEffort();

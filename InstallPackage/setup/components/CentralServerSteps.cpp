@@ -5,6 +5,7 @@
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "config/Codes.h"
+#include "config/ModeMgr.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -19,28 +20,21 @@ CentralServerFacts FindCentralServer(const StepFacts& facts)
     server.storagePresent = Base::CFileUtils::IsFileExist(InComponent(vrx, facts, "maintain\\Storage.xml"));
     server.timeServiceRunning = Base::CServerManager::GetInstance()->isServiceRunning("w32time");
     server.dataPath = CProcessMgr::GetInstance()->GetDataPath();
+    server.sysInRun = CModeMgr::GetInstance()->IsServerSelected();
     return server;
-}
-
-CentralServerHooks Hooks()
-{
-    CentralServerHooks hooks;
-    hooks.setDword = SetMachineDword;
-    hooks.writeCertificateTool = WriteCertificateTool;
-    return hooks;
 }
 } // namespace
 
 void CComponent::VRXInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::VRXInstalling", VRXInstallingPlan(facts, FindCentralServer(facts), Hooks()));
+    RunPlan("SetUp::CComponent::VRXInstalling", VRXInstallingPlan(facts, FindCentralServer(facts)));
 }
 
 void CComponent::VRXInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::VRXInstalled", VRXInstalledPlan(facts, FindCentralServer(facts), Hooks()));
+    RunPlan("SetUp::CComponent::VRXInstalled", VRXInstalledPlan(facts, FindCentralServer(facts)));
 }
 
 void CComponent::VRXUninstalling()

@@ -1,9 +1,7 @@
-// The component steps' facts and hooks on Windows (ComponentSteps.h).
+// The component steps' facts on Windows (ComponentSteps.h).
 #include "ComponentSteps.h"
 
 #include <windows.h>
-
-#include <mutex>
 
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -16,9 +14,6 @@
 namespace SetUp {
 
 namespace {
-constexpr int kCertificateToolResource = 399; // type "ZIP"
-std::mutex g_certificateToolMutex;
-
 std::string ProgramFolder()
 {
     char path[MAX_PATH] = {};
@@ -43,31 +38,6 @@ StepFacts FactsOf(const CComponentImp& component)
     facts.programFolder = ProgramFolder();
     facts.tempFolder = Base::CFileUtils::GetTempDir();
     return facts;
-}
-
-bool WriteCertificateTool()
-{
-    const std::string archive = "OpensslCreateCert.7z";
-    std::lock_guard<std::mutex> lock(g_certificateToolMutex);
-    if (Base::CFileUtils::IsFileExist(Base::CFileUtils::GetTempDir() + archive))
-        return true;
-    return Base::CFileUtils::liberateFileToTempDir(archive, kCertificateToolResource, "ZIP");
-}
-
-bool SetMachineDword(const std::string& key, const std::string& value, unsigned long data)
-{
-    HKEY handle = nullptr;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &handle);
-    if (status != ERROR_SUCCESS) {
-        LOG("registry key HKLM\\%s does not open: %ld", key.c_str(), status);
-        return false;
-    }
-    const DWORD dword = data;
-    status = RegSetValueExA(handle, value.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword), sizeof dword);
-    RegCloseKey(handle);
-    if (status != ERROR_SUCCESS)
-        LOG("registry value HKLM\\%s\\%s not written: %ld", key.c_str(), value.c_str(), status);
-    return status == ERROR_SUCCESS;
 }
 
 namespace {

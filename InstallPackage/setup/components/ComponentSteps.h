@@ -1,6 +1,6 @@
 #pragma once
-// The Windows side of the component steps: the facts a step's plan is built from, and the pieces of
-// the computer the plans reach through hooks.
+// The Windows side of the component steps: the facts a step's plan is built from, and the services
+// registered for programs outside the install root.
 #include <string>
 #include <vector>
 
@@ -12,14 +12,6 @@ class CComponentImp;
 
 // The shared facts of the component object and the run (StepRules.h).
 StepFacts FactsOf(const CComponentImp& component);
-
-// Writes the certificate tool's archive "OpensslCreateCert.7z" (resource ZIP 399) into the temporary
-// folder unless it is there; one writer at a time across the workers. True when it is there.
-bool WriteCertificateTool();
-
-// Writes a REG_DWORD value below HKEY_LOCAL_MACHINE; false when the key does not open for writing or
-// the value is not written.
-bool SetMachineDword(const std::string& key, const std::string& value, unsigned long data);
 
 // At a first installation: the first service of the components' rows (the stream components' by the
 // package's brand) that is registered with a program outside the install root (a service of the same

@@ -146,7 +146,7 @@ Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms)
     return plan;
 }
 
-Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms, const SwmsHooks& hooks)
+Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms)
 {
     const ComponentRow& row = Row(kComponentSwms);
     Plan plan;
@@ -167,8 +167,8 @@ Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms, const Swms
         plan.Delete(backupOf(certificate)).BestEffort();
     } else {
         // Also a restore without a kept certificate: the installation had none to keep.
-        const std::string tool = AddCertificateTool(plan, "SWMS", true, facts, hooks.writeCertificateTool);
-        plan.Copy(tool + "\\A-server", InComponent(row, facts, certificate));
+        plan.MakeCertificates(facts.tempFolder, "SWMS", true);
+        plan.Copy(CertificateFolder(facts.tempFolder, "SWMS") + "\\A-server", InComponent(row, facts, certificate));
     }
 
     if (restores) {

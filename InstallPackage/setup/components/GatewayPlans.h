@@ -3,7 +3,6 @@
 // "VRX Servers\ThirdPluginServer"), the extended device access service (id 11,
 // "VRX Servers\extendeddeviceaccessserver") and SWMS (id 7, "VRX Servers\SWMS"). OS-free;
 // GatewaySteps.cpp runs them.
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,10 +42,6 @@ struct SwmsFacts {
     bool backupsMade = false;
 };
 
-struct SwmsHooks {
-    std::function<bool()> writeCertificateTool; // empty in the plans' tests
-};
-
 // What SWMS keeps across the unpacking, in the order the backups are made: files, and the data
 // folder with all its subfolders. Each backup is BackupName() of the item.
 struct SwmsKeptItem {
@@ -64,7 +59,7 @@ bool SwmsBacksUp(const StepFacts& facts, bool fullGuidPackage);
 bool SwmsRestores(const StepFacts& facts);
 
 Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms);
-Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms, const SwmsHooks& hooks);
+Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms);
 // Removal: the stop.bat of the folder when the step found it, the service, the programs.
 Plan SWMSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent);
 

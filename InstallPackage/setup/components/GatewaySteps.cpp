@@ -80,9 +80,7 @@ void CComponent::SWMSInstalled()
     const StepFacts facts = FactsOf(*this);
     SwmsFacts swms = FindSwms(facts);
     swms.backupsMade = m_bSwmsBackupsMade;
-    SwmsHooks hooks;
-    hooks.writeCertificateTool = WriteCertificateTool;
-    RunPlan("SetUp::CComponent::SWMSInstalled", SWMSInstalledPlan(facts, swms, hooks));
+    RunPlan("SetUp::CComponent::SWMSInstalled", SWMSInstalledPlan(facts, swms));
 }
 
 void CComponent::ThirdPluginServerUninstalling()

@@ -29,11 +29,11 @@ Plan KPSInstallingPlan(const StepFacts& facts)
     return InstallingPlan(Row(kComponentKps), facts);
 }
 
-Plan KPSInstalledPlan(const StepFacts& facts, const std::function<bool()>& writeCertificateTool)
+Plan KPSInstalledPlan(const StepFacts& facts)
 {
     const ComponentRow& kps = Row(kComponentKps);
     Plan plan;
-    AddCertificate(plan, kps, facts, writeCertificateTool);
+    AddCertificate(plan, kps, facts);
     AddRestores(plan, kps, facts);
     AddServiceRegistration(plan, kps, facts);
     return plan;
@@ -44,11 +44,11 @@ Plan ADSInstallingPlan(const StepFacts& facts)
     return InstallingPlan(Row(kComponentAds), facts);
 }
 
-Plan ADSInstalledPlan(const StepFacts& facts, const std::function<bool()>& writeCertificateTool)
+Plan ADSInstalledPlan(const StepFacts& facts)
 {
     const ComponentRow& ads = Row(kComponentAds);
     Plan plan;
-    AddCertificate(plan, ads, facts, writeCertificateTool);
+    AddCertificate(plan, ads, facts);
     if (facts.upgrade) {
         // Taken over from the legacy central server, which an upgraded installation need not have.
         const std::string central = facts.root + "\\VRX Servers\\VRX\\";

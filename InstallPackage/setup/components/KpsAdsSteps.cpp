@@ -21,7 +21,7 @@ void CComponent::KPSInstalling()
 
 void CComponent::KPSInstalled()
 {
-    RunPlan("SetUp::CComponent::KPSInstalled", KPSInstalledPlan(FactsOf(*this), WriteCertificateTool));
+    RunPlan("SetUp::CComponent::KPSInstalled", KPSInstalledPlan(FactsOf(*this)));
 }
 
 void CComponent::ADSInstalling()
@@ -31,7 +31,7 @@ void CComponent::ADSInstalling()
 
 void CComponent::ADSInstalled()
 {
-    RunPlan("SetUp::CComponent::ADSInstalled", ADSInstalledPlan(FactsOf(*this), WriteCertificateTool));
+    RunPlan("SetUp::CComponent::ADSInstalled", ADSInstalledPlan(FactsOf(*this)));
 }
 
 void CComponent::KPSUninstalling()

@@ -2,23 +2,11 @@
 #include "QuavServerPlans.h"
 
 #include "ComponentTable.h"
-#include "base/Log.h"
 #include "config/Codes.h"
 
 namespace SetUp {
 
-namespace {
-// A line of the installer's log at its place among the step's actions; never fails.
-void AddLogLine(Plan& plan, const std::string& description, const std::string& line)
-{
-    plan.Custom(description, [line] {
-        LOG("%s", line.c_str());
-        return true;
-    });
-}
-} // namespace
-
-Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& quav, const QuavServerHooks& hooks)
+Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& quav)
 {
     const ComponentRow& row = Row(kComponentQuavServer);
     const std::string folder = ComponentFolder(row, facts);
@@ -37,26 +25,16 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
     // The installer's own batch removes an installed Npf package; nothing is known to depend on its result.
     if (quav.deleteNpfWritten) {
         plan.RunBatch(facts.tempFolder, kDeleteNpfBatch).BestEffort();
-        AddLogLine(plan, std::string("log the run of ") + kDeleteNpfBatch,
-                   std::string("execute file{") + kDeleteNpfBatch + "} finished.");
+        plan.LogLine(std::string("execute file{") + kDeleteNpfBatch + "} finished.");
     }
 
     // A service that survived all of this is reported; its programs are gone (checked above), and the
     // install script is judged by the service it leaves.
-    const auto& serviceExists = hooks.serviceExists;
-    plan.Custom("check that service \"" + service + "\" is gone",
-                [serviceExists, service] {
-                    if (serviceExists && serviceExists(service)) {
-                        LOG("%s uninstall failed", service.c_str());
-                        return false;
-                    }
-                    return true;
-                })
-        .BestEffort();
+    plan.Check(ServiceAbsent(service)).LogsOutcome("", service + " uninstall failed").BestEffort();
     return plan;
 }
 
-Plan QuavServerInstalledPlan(const StepFacts& facts, const QuavServerFacts& quav, const QuavServerHooks& hooks)
+Plan QuavServerInstalledPlan(const StepFacts& facts, const QuavServerFacts& quav)
 {
     const ComponentRow& row = Row(kComponentQuavServer);
     const std::string archive = facts.tempFolder + kNpfArchive;
@@ -64,25 +42,15 @@ Plan QuavServerInstalledPlan(const StepFacts& facts, const QuavServerFacts& quav
     Plan plan;
     // The Npf package: an archive that did not come or did not unpack is logged and the component
     // goes on without it.
-    plan.Custom(std::string("write the installer's ") + kNpfArchive + " into " + facts.tempFolder,
-                hooks.writeNpfArchive)
-        .BestEffort();
+    plan.WriteResource(kNpfArchiveResource, "ZIP", archive).BestEffort();
     plan.Unpack(archive, quav.npfFolder).BestEffort();
-    const auto& fileExists = hooks.fileExists;
-    plan.Custom("check that \"" + installer + "\" is there",
-                [fileExists, installer] {
-                    if (fileExists && fileExists(installer))
-                        return true;
-                    LOG("npf_Install.exe not exist...");
-                    return false;
-                })
-        .BestEffort();
+    plan.Check(FilePresent(installer)).LogsOutcome("", "npf_Install.exe not exist...").BestEffort();
     // Waited for: the component's service is registered only once the package's installer has ended.
     plan.RunBatch(quav.npfFolder, kNpfInstaller).Within(kNpfInstallTimeoutMs).BestEffort();
 
     AddInstallScript(plan, row, facts);
     plan.RunBatch(ComponentFolder(row, facts), "start.bat");
-    AddLogLine(plan, "log the run of start.bat", "Quav Server start.bat");
+    plan.LogLine("Quav Server start.bat");
     return plan;
 }
 

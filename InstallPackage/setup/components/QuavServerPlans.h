@@ -2,7 +2,6 @@
 // The plans of the QuavServer component's steps (component id 10, folder "VRX Servers\QuavServer"),
 // with the capture driver package Npf that the installer carries for it and installs beside the
 // install root. OS-free; QuavServerSteps.cpp runs them.
-#include <functional>
 #include <string>
 
 #include "StepRules.h"
@@ -24,21 +23,17 @@ struct QuavServerFacts {
     std::string npfFolder; // where the Npf package goes: beside the install path (CProcessMgr::GetNpfDir)
 };
 
-// The computer-side pieces; empty in the plans' description tests.
-struct QuavServerHooks {
-    // Writes the installer's Npf.7z into the temporary folder, an earlier run's copy deleted first.
-    std::function<bool()> writeNpfArchive;
-    std::function<bool(const std::string& path)> fileExists;
-    std::function<bool(const std::string& service)> serviceExists;
-};
+// The installer's resources of these steps.
+constexpr int kDeleteNpfResource = 515;  // type "BAT"
+constexpr int kNpfArchiveResource = 398; // type "ZIP"
 
 // What the component's stop.bat gets before its interpreter is ended.
 constexpr unsigned long kQuavStopTimeoutMs = 300000;
 // What the Npf package's installer gets: it must have ended before the component registers its service.
 constexpr unsigned long kNpfInstallTimeoutMs = 300000;
 
-Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& quav, const QuavServerHooks& hooks);
-Plan QuavServerInstalledPlan(const StepFacts& facts, const QuavServerFacts& quav, const QuavServerHooks& hooks);
+Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& quav);
+Plan QuavServerInstalledPlan(const StepFacts& facts, const QuavServerFacts& quav);
 
 // Removal: the stop.bat of the folder when the step found it (within kQuavStopTimeoutMs), the programs,
 // then the service. The clean-up deletes the Npf folder (quav.npfFolder).

@@ -16,9 +16,6 @@
 namespace SetUp {
 
 namespace {
-constexpr int kDeleteNpfResource = 515;  // type "BAT"
-constexpr int kNpfArchiveResource = 398; // type "ZIP"
-
 // Writes one of the installer's resources into the temporary folder for this run. A copy an earlier
 // run left there is deleted first: when the write fails, nothing of the earlier run is taken for it.
 // True when this run's file is there.
@@ -32,16 +29,6 @@ bool WriteForThisRun(const std::string& name, int id, const char* type)
     return Base::CFileUtils::liberateFileToTempDir(name, id, type);
 }
 
-QuavServerHooks Hooks()
-{
-    QuavServerHooks hooks;
-    hooks.writeNpfArchive = [] { return WriteForThisRun(kNpfArchive, kNpfArchiveResource, "ZIP"); };
-    hooks.fileExists = [](const std::string& path) { return Base::CFileUtils::IsFileExist(path); };
-    hooks.serviceExists = [](const std::string& service) {
-        return Base::CServerManager::GetInstance()->isServiceExist(service);
-    };
-    return hooks;
-}
 } // namespace
 
 void CComponent::QuavServerInstalling()
@@ -55,7 +42,7 @@ void CComponent::QuavServerInstalling()
     quav.deleteNpfWritten = WriteForThisRun(kDeleteNpfBatch, kDeleteNpfResource, "BAT");
     if (!quav.deleteNpfWritten)
         LOG("liberate file{%s} failed.", kDeleteNpfBatch);
-    RunPlan("SetUp::CComponent::QuavServerInstalling", QuavServerInstallingPlan(facts, quav, Hooks()));
+    RunPlan("SetUp::CComponent::QuavServerInstalling", QuavServerInstallingPlan(facts, quav));
 }
 
 void CComponent::QuavServerInstalled()
@@ -66,7 +53,7 @@ void CComponent::QuavServerInstalled()
     quav.npfFolder = CProcessMgr::GetInstance()->GetNpfDir();
     if (!Base::CFileUtils::IsFileExist(InComponent(row, facts, row.script)))
         LOG("exec script is not exist %s, path at %s.", row.script.c_str(), ComponentFolder(row, facts).c_str());
-    RunPlan("SetUp::CComponent::QuavServerInstalled", QuavServerInstalledPlan(facts, quav, Hooks()));
+    RunPlan("SetUp::CComponent::QuavServerInstalled", QuavServerInstalledPlan(facts, quav));
 }
 
 void CComponent::QuavServerUninstalling()

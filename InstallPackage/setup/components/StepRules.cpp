@@ -142,21 +142,7 @@ void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts)
             AddRestore(plan, row, facts, kept);
 }
 
-std::string AddCertificateTool(Plan& plan, const std::string& server, bool internal, const StepFacts& facts,
-                               const std::function<bool()>& writeTool)
-{
-    const std::string tool = facts.tempFolder + "OpensslCreateCert-" + server;
-    plan.Custom("write the certificate tool into " + facts.tempFolder, writeTool);
-    // An earlier run's output must never pass for this run's certificate.
-    plan.RemoveFolder(tool);
-    plan.Unpack(facts.tempFolder + "OpensslCreateCert.7z", tool);
-    plan.RunBatch(tool, "createCert.bat").Leaves(FilePresent(tool + "\\A-server"));
-    if (internal)
-        plan.RunBatch(tool, "createInternalCert.bat");
-    return tool;
-}
-
-void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts, const std::function<bool()>& writeTool)
+void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts)
 {
     const Certificate& certificate = row.certificate;
     if (certificate.folder.empty() || certificate.files.empty())
@@ -169,7 +155,8 @@ void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts,
         return;
     }
 
-    const std::string tool = AddCertificateTool(plan, certificate.server, certificate.internal, facts, writeTool);
+    plan.MakeCertificates(facts.tempFolder, certificate.server, certificate.internal);
+    const std::string tool = CertificateFolder(facts.tempFolder, certificate.server);
     for (size_t i = 0; i < certificate.files.size(); ++i)
         plan.Copy(tool + "\\" + certificate.Made(i), InComponent(row, facts, certificate.File(certificate.files[i])));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What every component step shares, without touching the computer: the facts a step decides on, the
 // version gates, and the recurring parts of a step (remove the old service, end its processes, keep
-// files across the unpacking, create a certificate, run the install script, set a mirror's services
+// files across the unpacking, make a certificate, run the install script, set a mirror's services
 // to manual start) as helpers that add actions to a plan. A component's own data (folder, services,
 // processes, kept files and their gates, certificate, script) live in its row (ComponentTable.h), so
 // a step reads as its row plus the few actions that are its own:
@@ -97,17 +97,10 @@ void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // For each kept file outside the certificate folder that the facts keep: the "_bak" copy back over
 // the unpacked file, then the copy deleted (AddCertificate restores the certificates).
 void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts);
-// Makes certificates for the server with the certificate tool: writes the tool's archive into the
-// temporary folder (`writeTool`), unpacks it into a fresh "OpensslCreateCert-" + server folder there and
-// runs createCert.bat (which must leave "A-server") and, for internal certificates,
-// createInternalCert.bat. Returns the tool's folder, where the certificates are.
-std::string AddCertificateTool(Plan& plan, const std::string& server, bool internal, const StepFacts& facts,
-                               const std::function<bool()>& writeTool);
 // The row's certificates: restored from their "_bak" copies when the first one's kept-file entry keeps
-// it, otherwise created by the certificate tool in the temporary folder and copied into the component
-// folder. `writeTool` writes the tool's archive into the temporary folder (empty in the plans' tests).
-void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts,
-                    const std::function<bool()>& writeTool);
+// it, otherwise made by the certificate maker (Plan::MakeCertificates) in the temporary folder and
+// copied into the component folder.
+void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // Runs the row's install script in the component folder with its quoted parameter; judged by the
 // service it must leave registered, not by its exit code.
 void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& facts);

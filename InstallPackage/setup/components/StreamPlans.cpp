@@ -2,7 +2,6 @@
 #include "StreamPlans.h"
 
 #include "ComponentTable.h"
-#include "base/Log.h"
 #include "config/Codes.h"
 
 namespace SetUp {
@@ -17,37 +16,22 @@ std::string LogName(int componentId)
     return componentId == kComponentStreamMediaServer ? "Stream Media Server" : "Streaming Gateway";
 }
 
-// After the copy of the installer's pre-install script: whether it is in the script folder, logged
-// in the twin's words.
-bool PreInstallCopied(const std::function<bool(const std::string&)>& fileExists, const std::string& script,
-                      const std::string& name)
-{
-    const bool copied = fileExists && fileExists(script);
-    if (copied)
-        LOG("PreInstall.bat copy to %s successed!!!", name.c_str());
-    else
-        LOG("PreInstall.bat copy to %s failed!!!", name.c_str());
-    return copied;
-}
-
 // The installer's own pre-install script, run from the script folder. The script folder's
 // PreInstall.bat goes first: when this run's script cannot be written or copied, no script of an
 // earlier installation runs in its place.
-void AddOwnPreInstall(Plan& plan, int componentId, const StepFacts& facts, const StreamHooks& hooks)
+void AddOwnPreInstall(Plan& plan, int componentId, const StepFacts& facts)
 {
     const std::string scripts = StreamScriptFolder(componentId, facts);
     const std::string script = scripts + "\\" + kPreInstall;
     const std::string released = facts.tempFolder + kOwnPreInstall;
-    const auto createFolder = hooks.createFolder;
-    plan.Custom("create folder \"" + scripts + "\"",
-                [createFolder, scripts] { return createFolder && createFolder(scripts); });
-    plan.Custom("write resource BAT 516 as \"" + released + "\"", hooks.writePreInstall);
+    const std::string name = LogName(componentId);
+    plan.CreateFolder(scripts);
+    plan.WriteResource(kStreamPreInstallResource, "BAT", released)
+        .LogsOutcome("SMSPreInstall.bat release to Temp successed!!!", "SMSPreInstall.bat release to Temp failed!!!");
     plan.Delete(script);
     plan.Copy(released, script).BestEffort(); // judged by the check that follows
-    const auto fileExists = hooks.fileExists;
-    const std::string name = LogName(componentId);
-    plan.Custom("check \"" + script + "\" is there",
-                [fileExists, script, name] { return PreInstallCopied(fileExists, script, name); });
+    plan.Check(FilePresent(script))
+        .LogsOutcome("PreInstall.bat copy to " + name + " successed!!!", "PreInstall.bat copy to " + name + " failed!!!");
     plan.RunBatch(scripts, kPreInstall);
 }
 } // namespace
@@ -80,7 +64,7 @@ Plan StreamInstallingPlan(int componentId, const StepFacts& facts, const StreamF
         plan.RemoveFolder(ComponentFolder(row, facts));
         return plan;
     }
-    AddOwnPreInstall(plan, componentId, facts, hooks);
+    AddOwnPreInstall(plan, componentId, facts);
     return plan;
 }
 

@@ -16,21 +16,18 @@ struct StreamFacts {
     bool streamProgram = false; // the folder's "stream.exe" before the installing step (the old layout)
 };
 
-// The computer-side pieces; empty in the plans' tests.
+// What the plans cannot carry as data; empty in the plans' tests.
 struct StreamHooks {
     // The old layout's stream ports into the component object's record (kept until the installed step).
     std::function<bool()> savePorts;
-    // The folder with its parents; true when it is there.
-    std::function<bool(const std::string& folder)> createFolder;
-    // The installer's own pre-install script (resource BAT 516) as "SMSPreInstall.bat" into the
-    // temporary folder; true when this run wrote it.
-    std::function<bool()> writePreInstall;
-    std::function<bool(const std::string& path)> fileExists;
     // The saved ports into the new layout of the folder.
     std::function<bool()> writePorts;
-    // The stream services' registry block.
+    // The stream services' registry block (CRegeditInfo, which owns its names and values).
     std::function<bool()> writeSettings;
 };
+
+// The installer's own pre-install script, resource BAT 516.
+constexpr int kStreamPreInstallResource = 516;
 
 Plan StreamInstallingPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, const StreamHooks& hooks);
 Plan StreamInstalledPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, const StreamHooks& hooks);

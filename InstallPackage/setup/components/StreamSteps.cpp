@@ -13,32 +13,12 @@
 namespace SetUp {
 
 namespace {
-constexpr int kPreInstallResource = 516; // type "BAT"
-
 StreamFacts FindStream(int componentId, const StepFacts& facts)
 {
     StreamFacts stream;
     stream.brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
     stream.streamProgram = Base::CFileUtils::IsFileExist(InComponent(Row(componentId), facts, "stream.exe"));
     return stream;
-}
-
-bool WritePreInstall()
-{
-    // Judged by the write itself: a file of an earlier run in the temporary folder is no success.
-    const bool released = Base::CFileUtils::liberateFileToTempDir("SMSPreInstall.bat", kPreInstallResource, "BAT");
-    if (released)
-        LOG("SMSPreInstall.bat release to Temp successed!!!");
-    else
-        LOG("SMSPreInstall.bat release to Temp failed!!!");
-    return released;
-}
-
-bool CreateFolder(const std::string& folder)
-{
-    if (!Base::CFileUtils::IsFileExist(folder))
-        Base::CFileUtils::CreateMultiDir(folder);
-    return Base::CFileUtils::IsFileExist(folder);
 }
 
 // Runs a twin's step: installing with the hook that saves the ports into the component object,
@@ -49,9 +29,6 @@ void RunStreamStep(CComponent& component, int componentId, const char* step, boo
     const StepFacts facts = FactsOf(component);
     const StreamFacts stream = FindStream(componentId, facts);
     StreamHooks hooks;
-    hooks.createFolder = CreateFolder;
-    hooks.writePreInstall = WritePreInstall;
-    hooks.fileExists = [](const std::string& path) { return Base::CFileUtils::IsFileExist(path); };
     hooks.writeSettings = [] { return CRegeditInfo().WriteStreamServiceSettings(); };
     if (installing) {
         hooks.savePorts = ports;

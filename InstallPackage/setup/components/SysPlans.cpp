@@ -1,6 +1,7 @@
 // The SYS component's steps as plans (SysPlans.h).
 #include "SysPlans.h"
 
+#include "CentralServerPlans.h"
 #include "ComponentTable.h"
 #include "base/Log.h"
 #include "base/Version.h"
@@ -73,30 +74,33 @@ Plan SYSInstallingPlan(const StepFacts& facts, const SysFacts& sys, const SysHoo
     return plan;
 }
 
-Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys, const SysHooks& hooks)
+Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys)
 {
     const ComponentRow& row = Row(kComponentSys);
     const std::string scripts = SysScriptFolder(facts);
     const std::string database = DatabaseFolder(facts);
     Plan plan;
-    AddCertificate(plan, row, facts, hooks.writeCertificateTool);
+    AddCertificate(plan, row, facts);
 
     // The platform's scripts register the service; that is what they are judged by.
     if (facts.repair) {
-        plan.RunBatch(scripts, "repair.bat", "").Leaves(ServiceRegistered("SYS"));
+        plan.LogLine("repair.bat script start");
+        plan.RunBatch(scripts, "repair.bat", "").Leaves(ServiceRegistered("SYS")).Timed("repair.bat run time: %d");
     } else if (facts.upgrade) {
-        plan.RunBatch(scripts, "update.bat", "").Leaves(ServiceRegistered("SYS"));
+        plan.LogLine("update.bat script start");
+        plan.RunBatch(scripts, "update.bat", "").Leaves(ServiceRegistered("SYS")).Timed("update.bat run time: %d");
     } else {
+        plan.LogLine("installer.bat script start");
         plan.RunBatchArgs(scripts, "installer.bat", "\"" + database + "\" " + std::to_string(facts.installType))
             .Leaves(ServiceRegistered("SYS"));
         const std::string views = "\"" + database + "\\\" \"" + sys.dataPath + "\"";
-        plan.RunBatchArgs(database + "\\cms_init", "create_view.bat", views);
-        plan.RunBatchArgs(database + "\\cms_init", "instance_md5.bat", views);
+        plan.RunBatchArgs(database + "\\cms_init", "create_view.bat", views).Timed("create_view.bat run time: %d");
+        plan.RunBatchArgs(database + "\\cms_init", "instance_md5.bat", views).Timed("instance_md5.bat run time: %d");
     }
     plan.RunBatch(scripts, "preinstall.bat");
 
     const std::string config = scripts + "\\maintain\\Config.xml";
-    plan.SetXmlValue(config, "*/PostgreSQLPath/Value", database + "\\").BestEffort();
+    plan.EditXml(configedit::PostgreSqlPathEditor(config, facts.root)).BestEffort();
     AddMirrorManualStart(plan, row, facts);
 
     if (facts.repair) {
@@ -104,26 +108,25 @@ Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys, const SysHook
     } else {
         for (const auto& storage : {std::make_pair(sys.maintainStoragePresent, scripts + "\\maintain\\Storage.xml"),
                                     std::make_pair(sys.scriptStoragePresent, scripts + "\\Storage.xml")}) {
-            if (!storage.first)
-                continue;
-            if (facts.productType == kProductOpenApi) {
-                plan.SetXmlValue(storage.second, "*/PostgresSQL/DatabaseDataPath", sys.dataPath).BestEffort();
-                plan.SetXmlValue(storage.second, "*/PostgresSQL/InstallPath", database).BestEffort();
-            } else {
-                plan.SetXmlValue(storage.second, "*/DatabaseData/Path", sys.dataPath).BestEffort();
-            }
+            if (storage.first)
+                plan.EditXml(configedit::StorageEditor(storage.second, facts.productType, facts.root, sys.dataPath))
+                    .BestEffort();
         }
     }
 
-    if (facts.installType == kInstallTypeSharedStorageHotSpare) {
-        const std::string cluster = scripts + "\\ClusterConfig.xml";
-        plan.SetXmlValue(cluster, "*/Setup/ClusterEnable", "1").BestEffort();
-        plan.SetXmlValue(cluster, "*/Setup/ClusterSharePath", sys.clusterSharePath).BestEffort();
-    }
+    if (facts.installType == kInstallTypeSharedStorageHotSpare)
+        plan.EditXml(configedit::ClusterConfigEditor(scripts + "\\ClusterConfig.xml", sys.clusterSharePath)).BestEffort();
     if (facts.installType == kInstallTypeMirrorHotSpare)
-        plan.SetXmlValue(config, "*/InstallType", "2").BestEffort();
+        plan.EditXml(configedit::NodeTextEditor(config, "InstallType", "2")).BestEffort();
 
-    plan.Custom("write the package's Version.v into " + facts.tempFolder, hooks.writeVersionFile).BestEffort();
+    // The central server of this run edits SYS's files through its own steps' edits, here where the
+    // files are this run's (after the unpacking) and no other thread writes them. Some repeat SYS's
+    // own edits with the same values; the shared-storage hot spare's Setup values are the central
+    // server's alone.
+    if (sys.centralServerInRun)
+        AddCentralServerSysEdits(plan, facts, sys.centralStoragePresent, sys.centralDataPath);
+
+    plan.WriteResource(kSysVersionFileResource, "XML", facts.tempFolder + "Version.v").BestEffort();
     plan.CopyTree(facts.tempFolder + "Version.v", scripts).BestEffort();
     return plan;
 }
@@ -152,10 +155,8 @@ Plan SYSUninstalledPlan(int operateType, const PlatformRecordHooks& hooks)
 {
     Plan plan;
     if (!RemovesPlatformRecords(operateType)) {
-        plan.Custom("keep the platform's uninstall entry and public data folder: the product stays installed", [] {
-            LOG("the product stays installed with its other parts: its uninstall entry and public data folder are kept");
-            return true;
-        });
+        plan.LogLine("the product stays installed with its other parts: its uninstall entry and public data folder "
+                     "are kept");
         return plan;
     }
     plan.Custom("delete the uninstall entry of product type " + std::to_string(kProductFull),

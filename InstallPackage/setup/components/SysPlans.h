@@ -15,21 +15,28 @@ struct SysFacts {
     bool scriptStoragePresent = false;   // the script folder's Storage.xml
     std::string dataPath;                // the database data path of the install state
     std::string clusterSharePath;        // of the install state
+    // The legacy central server is installed by this run as well (the platform servers are selected):
+    // its edits of SYS's files are made here, once SYS's files are unpacked (CentralServerPlans.h),
+    // with what its steps would use: whether its own storage file is there, and its data path.
+    bool centralServerInRun = false;
+    bool centralStoragePresent = false;
+    std::string centralDataPath;
 };
 
-// The computer-side pieces; empty in the plans' tests.
+// What the engine keeps across the steps; empty in the plans' tests.
 struct SysHooks {
-    std::function<bool()> writeCertificateTool;
-    std::function<bool()> writeVersionFile; // the package's "Version.v" into the temporary folder
     // Keeps the installed platform's cluster share path of the file (ClusterConfig.xml) in the engine.
     std::function<bool(const std::string&)> readClusterSharePath;
 };
+
+// The package's version file, resource XML 390.
+constexpr int kSysVersionFileResource = 390;
 
 // The time the platform's stop and removal scripts get before their interpreter is ended.
 constexpr unsigned long kSysStopTimeoutMs = 300000;
 
 Plan SYSInstallingPlan(const StepFacts& facts, const SysFacts& sys, const SysHooks& hooks);
-Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys, const SysHooks& hooks);
+Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys);
 
 // Removal: the stop script and the uninstaller of the script folder (run whether there or not, each
 // within kSysStopTimeoutMs), the service "SYS" when the step found it registered, and SYS's programs

@@ -15,8 +15,6 @@
 namespace SetUp {
 
 namespace {
-constexpr int kVersionFileResource = 390; // type "XML"
-
 SysFacts FindSys(const StepFacts& facts)
 {
     const std::string scripts = SysScriptFolder(facts);
@@ -26,6 +24,10 @@ SysFacts FindSys(const StepFacts& facts)
     sys.scriptStoragePresent = Base::CFileUtils::IsFileExist(scripts + "\\Storage.xml");
     sys.dataPath = CInstallState::GetInstance()->GetDBDataPath();
     sys.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
+    sys.centralServerInRun = CModeMgr::GetInstance()->IsServerSelected();
+    const ComponentRow& central = Row(kComponentSms);
+    sys.centralStoragePresent = Base::CFileUtils::IsFileExist(InComponent(central, facts, "maintain\\Storage.xml"));
+    sys.centralDataPath = CProcessMgr::GetInstance()->GetDataPath();
     return sys;
 }
 } // namespace
@@ -44,12 +46,7 @@ void CComponent::SYSInstalling()
 void CComponent::SYSInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    SysHooks hooks;
-    hooks.writeCertificateTool = WriteCertificateTool;
-    hooks.writeVersionFile = [] {
-        return Base::CFileUtils::liberateFileToTempDir("Version.v", kVersionFileResource, "XML");
-    };
-    RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts), hooks));
+    RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts)));
 }
 
 void CComponent::SYSUninstalling()

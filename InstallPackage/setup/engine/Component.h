@@ -99,6 +99,7 @@ public:
     // into temp + "OpensslCreateCert-" + name, where "createCert.bat" and, when internal,
     // "createInternalCert.bat" run. `folder` is that folder. True when the tool left "A-server" (and,
     // when internal, "Distributed-Server") there; false, logged, when not: the caller records the failure.
+    // Steps reach the same maker through their plans (Plan::MakeCertificates).
     bool CreateServer(const std::string& name, bool internal, std::string& folder);
 
 protected:
@@ -111,6 +112,9 @@ protected:
     bool m_bUpgrade = false;
     std::string m_strInstalledVersion;
 };
+
+// The certificate maker that CComponentImp::CreateServer and the plans' certificate action run.
+bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder);
 
 // The listen ports of one nginx configuration file of the web service.
 struct NginxPorts {

@@ -10,6 +10,7 @@
 
 #include "Component.h"
 #include "ConfigEdits.h"
+#include "SystemActionRunner.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "config/Codes.h"
@@ -68,20 +69,18 @@ bool CComponentImp::SetUpgradeInfoPaths(const std::string& file, const std::stri
 
 bool CComponentImp::SetXmlNodeText(const std::string& file, const std::string& element, const std::string& text)
 {
-    return Base::CFileUtils::IsFileExist(file) &&
-           configedit::EditXmlFile(file, configedit::NodeTextEdits(element, text));
+    return Base::CFileUtils::IsFileExist(file) && configedit::RunXmlEditor(configedit::NodeTextEditor(file, element, text));
 }
 
 bool CComponentImp::SetPostgreSQLPath(const std::string& file)
 {
-    return configedit::EditXmlFile(file, configedit::PostgreSqlPathEdits(m_strInstallRoot));
+    return configedit::RunXmlEditor(configedit::PostgreSqlPathEditor(file, m_strInstallRoot));
 }
 
 bool CComponentImp::UpgradeStorage(const std::string& file, const std::string& dataPath)
 {
-    LOG("Upgrade Storage.xml, xml file path: %s, database file path: %s", file.c_str(), dataPath.c_str());
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    return configedit::EditXmlFile(file, configedit::StorageEdits(productType, m_strInstallRoot, dataPath));
+    return configedit::RunXmlEditor(configedit::StorageEditor(file, productType, m_strInstallRoot, dataPath));
 }
 
 bool CComponentImp::SetLanguageActive(const std::string& file)
@@ -108,9 +107,14 @@ void CComponentImp::GetRoleAndUserNames(const std::string& file, std::string& ro
 
 bool CComponentImp::CreateServer(const std::string& name, bool internal, std::string& folder)
 {
+    return MakeServerCertificates(name, internal, folder);
+}
+
+bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder)
+{
     const std::string temp = Base::CFileUtils::GetTempDir();
     const std::string archive = temp + kCertificateTool;
-    folder = temp + "OpensslCreateCert-" + name;
+    folder = CertificateFolder(temp, name);
     bool toolReady = true;
     {
         std::lock_guard<std::mutex> lock(g_certificateToolMutex);
@@ -137,7 +141,7 @@ bool CComponentImp::CreateServer(const std::string& name, bool internal, std::st
     plan.RunBatch(folder, "createCert.bat").Leaves(FilePresent(server));
     if (internal)
         plan.RunBatch(folder, "createInternalCert.bat").Leaves(FilePresent(distributed));
-    if (!RunOne("CreateServer", plan)) {
+    if (!ExecutePlan("CreateServer", plan, ActionRunner()).Ok()) {
         LOG("certificates '%s' not made in [%s]", name.c_str(), folder.c_str());
         return false;
     }

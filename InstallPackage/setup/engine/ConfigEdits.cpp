@@ -159,6 +159,60 @@ int ApplyXmlEdits(tinyxml2::XMLDocument& document, const std::vector<XmlEdit>& e
     return set;
 }
 
+// --- XML: the editors' calls as data -----------------------------------------------------------------
+
+XmlEditor PostgreSqlPathEditor(const std::string& file, const std::string& installRoot)
+{
+    return {"SetPostgreSQLPath", file, PostgreSqlPathEdits(installRoot), ""};
+}
+
+XmlEditor StorageEditor(const std::string& file, int productType, const std::string& installRoot,
+                        const std::string& dataPath)
+{
+    return {"UpgradeStorage", file, StorageEdits(productType, installRoot, dataPath),
+            "Upgrade Storage.xml, xml file path: " + file + ", database file path: " + dataPath};
+}
+
+XmlEditor NodeTextEditor(const std::string& file, const std::string& element, const std::string& text)
+{
+    return {"SetXmlNodeText", file, NodeTextEdits(element, text), ""};
+}
+
+XmlEditor SetupValuesEditor(const std::string& file, const std::string& isSysPath, const std::string& storePath,
+                            const std::string& installType)
+{
+    return {"SetSetupXmlValues",
+            file,
+            {{{"Setup", "IsSysPath"}, isSysPath}, {{"Setup", "StorePath"}, storePath}, {{"Setup", "InstallType"}, installType}},
+            ""};
+}
+
+XmlEditor ClusterConfigEditor(const std::string& file, const std::string& sharePath)
+{
+    return {"SetClusterConfig", file, {{{"Setup", "ClusterEnable"}, "1"}, {{"Setup", "ClusterSharePath"}, sharePath}}, ""};
+}
+
+std::string Describe(const XmlEditor& editor)
+{
+    std::string text = editor.name + " \"" + editor.file + "\":";
+    const char* separator = " ";
+    for (const XmlEdit& edit : editor.edits) {
+        text += separator;
+        for (size_t i = 0; i < edit.path.size(); ++i)
+            text += (i ? "/" : "") + edit.path[i];
+        text += " = \"" + edit.value + "\"";
+        separator = ", ";
+    }
+    return text;
+}
+
+bool RunXmlEditor(const XmlEditor& editor)
+{
+    if (!editor.logLine.empty())
+        LOG("%s", editor.logLine.c_str());
+    return EditXmlFile(editor.file, editor.edits);
+}
+
 // --- XML: readers ------------------------------------------------------------------------------------
 
 int ParseErrorCode(const char* text)

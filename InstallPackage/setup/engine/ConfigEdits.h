@@ -59,6 +59,36 @@ std::vector<XmlEdit> LanguageActiveEdits(unsigned short languageId);
 // elements set.
 int ApplyXmlEdits(tinyxml2::XMLDocument& document, const std::vector<XmlEdit>& edits);
 
+// --- XML: the editors' calls as data -------------------------------------------------------------
+// One call of a component object's XML editor: the editor's name, the file, the editor's table of
+// edits for the call's arguments and the line the editor logs before it edits (none for most). A
+// component object's editor (ComponentEditors.cpp) and a plan's editor action (Plan::EditXml) both
+// run it through RunXmlEditor, so the two are one code.
+struct XmlEditor {
+    std::string name;
+    std::string file;
+    std::vector<XmlEdit> edits;
+    std::string logLine;
+};
+
+// SetPostgreSQLPath: PostgreSQLPath/Value, the database folder with a final backslash.
+XmlEditor PostgreSqlPathEditor(const std::string& file, const std::string& installRoot);
+// UpgradeStorage: StorageEdits, logged "Upgrade Storage.xml, xml file path: ..., database file path: ...".
+XmlEditor StorageEditor(const std::string& file, int productType, const std::string& installRoot,
+                        const std::string& dataPath);
+// SetXmlNodeText: one child element of the root.
+XmlEditor NodeTextEditor(const std::string& file, const std::string& element, const std::string& text);
+// SetSetupXmlValues: Setup/IsSysPath, Setup/StorePath and Setup/InstallType (a shared-storage hot spare).
+XmlEditor SetupValuesEditor(const std::string& file, const std::string& isSysPath, const std::string& storePath,
+                            const std::string& installType);
+// SetClusterConfig: Setup/ClusterEnable "1" and Setup/ClusterSharePath.
+XmlEditor ClusterConfigEditor(const std::string& file, const std::string& sharePath);
+
+// `<name> "<file>": a/b = "value", ...`: how a plan describes the call.
+std::string Describe(const XmlEditor& editor);
+// Logs the editor's line (when it has one), then EditXmlFile.
+bool RunXmlEditor(const XmlEditor& editor);
+
 // --- XML: readers ---------------------------------------------------------------------------------
 // The decimal number at the start of the text (leading blanks and a sign accepted, ending at the
 // first non-digit); 0 for a null or empty text, a text without a number and one out of int's range.

@@ -333,6 +333,87 @@ Plan& Plan::TellUser(const CString& message)
     return Add(std::move(action));
 }
 
+Plan& Plan::SetRegistryDword(RegistryRoot root, const std::string& key, const std::string& valueName,
+                             unsigned long data)
+{
+    Action action;
+    action.kind = ActionKind::kSetRegistryDword;
+    action.root = root;
+    action.target = key;
+    action.name = valueName;
+    action.number = data;
+    action.description = std::string("set registry value ") + RootName(root) + "\\" + key + "\\" + valueName + " to " +
+                         std::to_string(data) + " (DWORD)";
+    return Add(std::move(action));
+}
+
+Plan& Plan::EditXml(const configedit::XmlEditor& editor)
+{
+    Action action;
+    action.kind = ActionKind::kEditXml;
+    action.target = editor.file;
+    action.editor = editor;
+    action.description = configedit::Describe(editor);
+    return Add(std::move(action));
+}
+
+Plan& Plan::WriteResource(int resource, const std::string& type, const std::string& file)
+{
+    Action action;
+    action.kind = ActionKind::kWriteResource;
+    action.number = static_cast<unsigned long>(resource);
+    action.text = type;
+    action.target = file;
+    action.description = "write resource " + type + " " + std::to_string(resource) + " as " + Quote(file);
+    Add(std::move(action));
+    return Leaves(FilePresent(file));
+}
+
+Plan& Plan::CreateFolder(const std::string& folder)
+{
+    Action action;
+    action.kind = ActionKind::kCreateFolder;
+    action.target = folder;
+    action.description = "create folder " + Quote(folder);
+    Add(std::move(action));
+    return Leaves(FilePresent(folder));
+}
+
+Plan& Plan::Check(const Postcondition& condition)
+{
+    Action action;
+    action.kind = ActionKind::kCheck;
+    action.checked = condition;
+    action.description = "check " + condition.Describe();
+    return Add(std::move(action));
+}
+
+Plan& Plan::LogLine(const std::string& line)
+{
+    Action action;
+    action.kind = ActionKind::kLogLine;
+    action.text = line;
+    action.description = "log " + Quote(line);
+    return Add(std::move(action));
+}
+
+std::string CertificateFolder(const std::string& tempFolder, const std::string& name)
+{
+    return tempFolder + "OpensslCreateCert-" + name;
+}
+
+Plan& Plan::MakeCertificates(const std::string& tempFolder, const std::string& name, bool internal)
+{
+    Action action;
+    action.kind = ActionKind::kMakeCertificates;
+    action.name = name;
+    action.flag = internal;
+    action.target = CertificateFolder(tempFolder, name);
+    action.description = "make the " + std::string(internal ? "server and internal" : "server") +
+                         " certificates of " + Quote(name) + " in " + Quote(action.target);
+    return Add(std::move(action));
+}
+
 Plan& Plan::Custom(const std::string& description, std::function<bool()> run)
 {
     Action action;
@@ -369,6 +450,33 @@ Plan& Plan::Within(unsigned long timeoutMs)
     if (!m_actions.empty())
         m_actions.back().timeoutMs = timeoutMs == 0xFFFFFFFFul ? kChildTimeoutMs : timeoutMs;
     return *this;
+}
+
+Plan& Plan::Timed(const std::string& runTimeLine)
+{
+    if (!m_actions.empty()) {
+        m_actions.back().timing = runTimeLine;
+        m_actions.back().description += ", timed: " + Quote(runTimeLine);
+    }
+    return *this;
+}
+
+Plan& Plan::LogsOutcome(const std::string& onSuccess, const std::string& onFailure)
+{
+    if (!m_actions.empty()) {
+        m_actions.back().loggedOnSuccess = onSuccess;
+        m_actions.back().loggedOnFailure = onFailure;
+    }
+    return *this;
+}
+
+std::string RunTimeLine(const std::string& runTimeLine, unsigned long seconds)
+{
+    std::string line = runTimeLine;
+    const std::string::size_type at = line.find("%d");
+    if (at != std::string::npos)
+        line.replace(at, 2, std::to_string(seconds));
+    return line;
 }
 
 std::vector<std::string> Plan::Descriptions() const

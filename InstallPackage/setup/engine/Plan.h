@@ -17,8 +17,13 @@
 //   outside programs have no exit-code contract, so a step names what they must leave behind.
 // - Batch files and programs without one: by running to their end within their time-out.
 // - Everything else (copy, delete, rd, xcopy, move, a composed command, services, registry, XML,
-//   unpacking, a custom action): by its own defined result (exit code 0, the call's success).
-//   Deleting a file or a folder also leaves it absent, which is checked.
+//   unpacking, a resource written, a folder made, certificates made, a custom action): by its own
+//   defined result (exit code 0, the call's success). Deleting a file or a folder also leaves it
+//   absent, which is checked; a resource written and a folder made leave it present.
+// - A check: by whether its condition holds when the action runs (not when the plan was built).
+//
+// What a step logs besides the executor's lines is part of its plan too: a log line as an action of
+// its own, the lines an action's outcome logs (LogsOutcome), the run time of a script (Timed).
 //
 // The cmd line of every action that runs the command interpreter is composed here by the command
 // helpers' composers (ComponentCommands.h, Base::CCmdLine): a value cmd cannot carry makes the line
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigEdits.h"
 #include "base/CommandLine.h"
 #include "config/ProcessImages.h"
 #include "winui/CString.h"
@@ -79,9 +85,16 @@ enum class ActionKind {
                           // process of the exe name in name whose image lies inside that folder
     kSetXmlValue,         // file: target, element path: name ("a/b/c" or "a/b/c@attribute"; "*" for any root), value: text
     kSetRegistryValue,    // root, key: target, value name: name, REG_SZ data: text
+    kSetRegistryDword,    // root, key: target (must exist), value name: name, REG_DWORD data: number
     kDeleteRegistryValue, // root, key: target, value name: name
     kUnpack,              // 7z archive: source -> folder: target
     kTellUser,            // message
+    kEditXml,             // editor: one call of a component object's XML editor (ConfigEdits.h)
+    kWriteResource,       // the installer's resource number of type text, written as the file target
+    kCreateFolder,        // target, with its parents
+    kCheck,               // whether checked holds when the action runs
+    kLogLine,             // text: one line of the installer's log
+    kMakeCertificates,    // the certificate maker (CComponentImp::CreateServer): name, internal: flag, in target
     kCustom,              // run
 };
 
@@ -100,6 +113,14 @@ struct Action {
     bool flag = false;
     RegistryRoot root = RegistryRoot::kLocalMachine;
     CString message;
+    unsigned long number = 0;
+    configedit::XmlEditor editor;
+    Postcondition checked;
+    // Logged once the action has ended: its run time ("%d": whole seconds), and the line of its
+    // outcome (by the action's own result).
+    std::string timing;
+    std::string loggedOnSuccess;
+    std::string loggedOnFailure;
     std::function<bool()> run;
 
     // Whether the kind runs the command interpreter with `line`.
@@ -107,6 +128,12 @@ struct Action {
     // Whether the kind has no exit-code contract (judged by its postcondition or its end in time).
     bool WithoutResultContract() const;
 };
+
+// Where the certificate maker makes the certificates of a name: tempFolder + "OpensslCreateCert-" + name.
+std::string CertificateFolder(const std::string& tempFolder, const std::string& name);
+
+// The run-time line with its "%d" replaced by the seconds.
+std::string RunTimeLine(const std::string& runTimeLine, unsigned long seconds);
 
 class Plan {
 public:
@@ -149,11 +176,33 @@ public:
     Plan& SetRegistryValue(RegistryRoot root, const std::string& key, const std::string& valueName,
                            const std::string& data);
     Plan& DeleteRegistryValue(RegistryRoot root, const std::string& key, const std::string& valueName);
+    // A REG_DWORD value in a key that is there: a key that does not open is not created (the action
+    // fails), since a missing key means the program it configures is missing.
+    Plan& SetRegistryDword(RegistryRoot root, const std::string& key, const std::string& valueName,
+                           unsigned long data);
+    // One call of a component object's XML editor, with the editor's own table and log line: the
+    // plan runs what CComponentImp's editor runs. Succeeds when the file loaded and was written back
+    // (an element the file lacks skips only its own value).
+    Plan& EditXml(const configedit::XmlEditor& editor);
 
     // --- the rest -------------------------------------------------------------------------------------
     Plan& Unpack(const std::string& archive, const std::string& folder);
     // Shown by the run's answerer, or logged in an unattended run (UserPrompt.h); never fails.
     Plan& TellUser(const CString& message);
+    // The installer's resource (number, type "BAT", "ZIP", "XML") as the file. A file of that name
+    // is deleted first, so that an earlier run's copy never passes for this run's; the file must be
+    // there afterwards.
+    Plan& WriteResource(int resource, const std::string& type, const std::string& file);
+    // The folder with its parents; it must be there afterwards.
+    Plan& CreateFolder(const std::string& folder);
+    // Whether the condition holds when the action runs; a check that does not hold fails.
+    Plan& Check(const Postcondition& condition);
+    // One line of the installer's log at its place among the step's actions; never fails.
+    Plan& LogLine(const std::string& line);
+    // The server certificates of the name through the one certificate maker (CComponentImp::
+    // CreateServer, under its lock): made in CertificateFolder(tempFolder, name), judged by the
+    // certificate files it must leave there.
+    Plan& MakeCertificates(const std::string& tempFolder, const std::string& name, bool internal);
     // What no other kind covers; true for success.
     Plan& Custom(const std::string& description, std::function<bool()> run);
 
@@ -165,6 +214,12 @@ public:
     Plan& Leaves(const Postcondition& condition);
     // A time-out of its own; 0xFFFFFFFF (no limit) gives kChildTimeoutMs.
     Plan& Within(unsigned long timeoutMs);
+    // Logs the line with its "%d" replaced by the action's run time in whole seconds once it has
+    // ended ("repair.bat run time: %d"), whatever its outcome.
+    Plan& Timed(const std::string& runTimeLine);
+    // Logs the first line when the action's own result is a success, the second when it is not
+    // ("" for none).
+    Plan& LogsOutcome(const std::string& onSuccess, const std::string& onFailure);
 
     const std::vector<Action>& Actions() const { return m_actions; }
     // The one-line descriptions, in order: what a step's test compares.

@@ -11,11 +11,13 @@
 
 #include <tinyxml2.h>
 
+#include "Component.h"
 #include "ConfigEdits.h"
 #include "ProcessMgr.h"
 #include "UserPrompt.h"
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/TargetExeController.h"
@@ -199,6 +201,47 @@ ActionReport SetRegistryValue(const Action& action)
     return Result(status == ERROR_SUCCESS, ErrorDetail("cannot write the value", status));
 }
 
+// The key must be there: a missing key is not made (see Plan::SetRegistryDword).
+ActionReport SetRegistryDword(const Action& action)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(Hive(action.root), Base::StringToWString(action.target).c_str(), 0,
+                                KEY_SET_VALUE | View(action.root), &key);
+    if (status != ERROR_SUCCESS)
+        return Result(false, ErrorDetail("cannot open the key", status));
+    const DWORD data = action.number;
+    status = RegSetValueExW(key, Base::StringToWString(action.name).c_str(), 0, REG_DWORD,
+                            reinterpret_cast<const BYTE*>(&data), sizeof data);
+    RegCloseKey(key);
+    return Result(status == ERROR_SUCCESS, ErrorDetail("cannot write the value", status));
+}
+
+// An earlier file of the name goes first: a write that fails must not leave it to pass for this one.
+ActionReport WriteResource(const Action& action)
+{
+    const std::wstring file = Base::StringToWString(action.target);
+    if (!DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+        return Result(false, ErrorDetail("cannot delete the earlier file", GetLastError()));
+    return Result(Base::CFileUtils::liberateFileToTargetDir(action.target, static_cast<int>(action.number), action.text),
+                  "the resource was not written (see the log line before)");
+}
+
+ActionReport CreateFolder(const Action& action)
+{
+    if (!Base::CFileUtils::IsFileExist(action.target))
+        Base::CFileUtils::CreateMultiDir(action.target);
+    return Result(Base::CFileUtils::IsFileExist(action.target), "the folder is not there");
+}
+
+ActionReport MakeCertificates(const Action& action)
+{
+    std::string folder;
+    const bool made = MakeServerCertificates(action.name, action.flag, folder);
+    if (made && folder != action.target)
+        return Result(false, "the certificates were made in " + folder);
+    return Result(made, "the certificates were not made");
+}
+
 // A value (or key) that is already absent is the wanted state.
 ActionReport DeleteRegistryValue(const Action& action)
 {
@@ -232,6 +275,18 @@ std::atomic<IActionRunner*> g_runner{nullptr};
 } // namespace
 
 ActionReport CSystemActionRunner::Perform(const Action& action)
+{
+    const DWORD started = GetTickCount();
+    const ActionReport report = PerformKind(action);
+    if (!action.timing.empty())
+        LOG("%s", RunTimeLine(action.timing, static_cast<unsigned long>((GetTickCount() - started) / 1000)).c_str());
+    const std::string& outcome = report.succeeded ? action.loggedOnSuccess : action.loggedOnFailure;
+    if (!outcome.empty())
+        LOG("%s", outcome.c_str());
+    return report;
+}
+
+ActionReport CSystemActionRunner::PerformKind(const Action& action)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     switch (action.kind) {
@@ -268,6 +323,14 @@ ActionReport CSystemActionRunner::Perform(const Action& action)
         return Result(Base::CFileUtils::unrarFile(action.target, action.source),
                       "not unpacked (see the unpack log in the temporary folder)");
     case ActionKind::kTellUser: TellUser(action.message); return Result(true, "");
+    case ActionKind::kSetRegistryDword: return SetRegistryDword(action);
+    case ActionKind::kEditXml:
+        return Result(configedit::RunXmlEditor(action.editor), "the file did not load or was not written");
+    case ActionKind::kWriteResource: return WriteResource(action);
+    case ActionKind::kCreateFolder: return CreateFolder(action);
+    case ActionKind::kCheck: return Result(Holds(action.checked), "does not hold");
+    case ActionKind::kLogLine: LOG("%s", action.text.c_str()); return Result(true, "");
+    case ActionKind::kMakeCertificates: return MakeCertificates(action);
     case ActionKind::kCustom: return Result(action.run && action.run(), "the action reported a failure");
     }
     return Result(false, "unknown action");

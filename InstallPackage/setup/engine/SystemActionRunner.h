@@ -3,7 +3,8 @@
 // hidden through Base::RunHiddenCmd (a child that outlives its time-out is ended with everything it
 // started); services through Base::CServerManager; processes through the engine's process look-up;
 // XML files through tinyxml2; archives through the 7-Zip program of the resources; messages through
-// the run's answerer (UserPrompt.h).
+// the run's answerer (UserPrompt.h); XML edits through the component objects' editors
+// (ConfigEdits.h); certificates through the one certificate maker (Component.h).
 #include "PlanExecutor.h"
 
 namespace SetUp {
@@ -12,6 +13,9 @@ class CSystemActionRunner : public IActionRunner {
 public:
     ActionReport Perform(const Action& action) override;
     bool Holds(const Postcondition& condition) override;
+
+private:
+    ActionReport PerformKind(const Action& action);
 };
 
 // The runner the engine's plans use: the system runner unless a test installed another. Install it

@@ -66,6 +66,30 @@ std::string Content(const std::string& xml)
     return printer.CStr();
 }
 
+// --- the editors' calls as data ---------------------------------------------------------------------
+
+// A plan's editor action and the component object's editor run the same call: its file, its table
+// for the arguments, its log line; the description names all three.
+TEST(XmlEditors, CallsCarryTheirTableFileAndLogLine)
+{
+    const XmlEditor storage = StorageEditor("C:\\S.xml", SetUp::kProductFull, "C:\\P", "E:\\db");
+    EXPECT_EQ(storage.name, "UpgradeStorage");
+    EXPECT_EQ(storage.edits.size(), StorageEdits(SetUp::kProductFull, "C:\\P", "E:\\db").size());
+    EXPECT_EQ(storage.logLine, "Upgrade Storage.xml, xml file path: C:\\S.xml, database file path: E:\\db");
+    EXPECT_EQ(Describe(storage), "UpgradeStorage \"C:\\S.xml\": DatabaseData/Path = \"E:\\db\"");
+    EXPECT_EQ(Describe(PostgreSqlPathEditor("C:\\C.xml", "C:\\P")),
+              "SetPostgreSQLPath \"C:\\C.xml\": PostgreSQLPath/Value = \"C:\\P\\VRX Servers\\PostgreSQL11.8\\\"");
+    EXPECT_TRUE(PostgreSqlPathEditor("C:\\C.xml", "C:\\P").logLine.empty());
+    EXPECT_EQ(Describe(NodeTextEditor("C:\\C.xml", "InstallType", "2")), "SetXmlNodeText \"C:\\C.xml\": InstallType = \"2\"");
+
+    // The shared-storage hot spare empties the store path.
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.Parse("<C><Setup><StorePath>D:\\s</StorePath></Setup></C>"), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(ApplyXmlEdits(document, SetupValuesEditor("", "0", "", "1").edits), 1);
+    const char* store = document.RootElement()->FirstChildElement("Setup")->FirstChildElement("StorePath")->GetText();
+    EXPECT_EQ(std::string(store ? store : ""), "");
+}
+
 // --- the editors' element tables ----------------------------------------------------------------------
 
 struct EditCase {
@@ -136,6 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "<S><LanguageActive><Value>1</Value></LanguageActive><Languages><Value>0,1</Value></Languages></S>"},
         EditCase{"language_without_active_value", "<S><LanguageActive/><Languages><Value/></Languages></S>",
                  LanguageActiveEdits(2052), "<S><LanguageActive/><Languages><Value>0,1</Value></Languages></S>"},
+        // The shared-storage hot spare's values below Setup, not the root's InstallType.
+        // (StorePath's empty text: see XmlEditors.)
+        EditCase{"setup_values",
+                 "<C><InstallType>0</InstallType><Setup><IsSysPath>1</IsSysPath><InstallType>0</InstallType></Setup></C>",
+                 SetupValuesEditor("", "0", "", "1").edits,
+                 "<C><InstallType>0</InstallType><Setup><IsSysPath>0</IsSysPath><InstallType>1</InstallType></Setup></C>"},
+        EditCase{"setup_values_without_setup", "<C><IsSysPath>1</IsSysPath></C>", SetupValuesEditor("", "0", "", "1").edits,
+                 "<C><IsSysPath>1</IsSysPath></C>"},
+        EditCase{"cluster_config",
+                 "<K><Setup><ClusterEnable>0</ClusterEnable><ClusterSharePath/></Setup><ClusterSharePath/></K>",
+                 ClusterConfigEditor("", "\\\\nas\\sys").edits,
+                 "<K><Setup><ClusterEnable>1</ClusterEnable><ClusterSharePath>\\\\nas\\sys</ClusterSharePath></Setup>"
+                 "<ClusterSharePath/></K>"},
         // Entities stay entities, and text with markup characters is escaped.
         EditCase{"entities", "<C><Name>a &amp; b</Name><InstallType/></C>", NodeTextEdits("InstallType", "<1&2>"),
                  "<C><Name>a &amp; b</Name><InstallType>&lt;1&amp;2&gt;</InstallType></C>"}),

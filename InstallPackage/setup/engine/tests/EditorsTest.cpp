@@ -262,19 +262,22 @@ TEST(Lines, StreamPortsCarriedOverAnUpgrade)
 
 // --- certificates ----------------------------------------------------------------------------------------
 
+// One component object asks the maker directly while another component's step plan makes its
+// certificates through the plan's certificate action, as the steps do: one maker, one lock, the tool
+// written once.
 TEST(Certificates, TwoComponentsAtOnceWriteTheToolOnce)
 {
     bool adsMade = false;
     bool agentMade = false;
     std::string adsFolder;
-    std::string agentFolder;
+    const std::string agentFolder = Temp() + "OpensslCreateCert-WatchDog";
     std::thread ads([&] {
         SetUp::CComponent component(SetUp::kComponentAds, kRoot);
         adsMade = component.CreateServer("ADS", true, adsFolder);
     });
     std::thread agent([&] {
         SetUp::CComponent component(SetUp::kComponentAgent, kRoot);
-        agentMade = component.CreateServer("WatchDog", false, agentFolder);
+        agentMade = component.RunPlan("agent's step", SetUp::Plan().MakeCertificates(Temp(), "WatchDog", false)).Ok();
     });
     ads.join();
     agent.join();
@@ -282,7 +285,6 @@ TEST(Certificates, TwoComponentsAtOnceWriteTheToolOnce)
     EXPECT_TRUE(adsMade);
     EXPECT_TRUE(agentMade);
     EXPECT_EQ(adsFolder, Temp() + "OpensslCreateCert-ADS");
-    EXPECT_EQ(agentFolder, Temp() + "OpensslCreateCert-WatchDog");
     EXPECT_TRUE(Exists(adsFolder + "\\A-server"));
     EXPECT_TRUE(Exists(adsFolder + "\\Distributed-Server"));
     EXPECT_TRUE(Exists(agentFolder + "\\A-server"));

@@ -275,17 +275,17 @@ TEST(SwmsPlans, BackupsAndRestoresByState)
         const std::vector<std::string> before =
             SWMSInstallingPlan(c.facts, Swms(c.fullGuid, everything)).Descriptions();
         const std::vector<std::string> after =
-            SWMSInstalledPlan(c.facts, Swms(c.fullGuid, everything), {}).Descriptions();
+            SWMSInstalledPlan(c.facts, Swms(c.fullGuid, everything)).Descriptions();
         EXPECT_EQ(Has(before, Copy("conf.xml", "conf_bak.xml")), c.backedUp) << c.name;
         EXPECT_EQ(Has(before, Xcopy("data", "data_bak")), c.backedUp) << c.name;
         EXPECT_EQ(Has(after, Copy("conf_bak.xml", "conf.xml")), c.restored) << c.name;
         EXPECT_EQ(Has(after, Xcopy("data_bak", "data")), c.restored) << c.name;
         EXPECT_EQ(Has(after, Copy("cert\\server_bak.pem", "cert\\server.pem")), !c.certificateCreated) << c.name;
-        EXPECT_EQ(Mentions(after, "createCert.bat"), c.certificateCreated) << c.name;
+        EXPECT_EQ(Mentions(after, "certificates of \"SWMS\""), c.certificateCreated) << c.name;
         EXPECT_EQ(after.back(), "cmd /c cd /d \"" + kSwms + "\" && .\\install.bat \"\"") << c.name;
     }
     const std::vector<std::string> mirror =
-        SWMSInstalledPlan(Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare), Swms(true, {}), {}).Descriptions();
+        SWMSInstalledPlan(Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare), Swms(true, {})).Descriptions();
     EXPECT_EQ(mirror.back(), "set start type of service \"SWMS\" to on demand");
 }
 
@@ -325,7 +325,7 @@ TEST(SwmsPlans, ARepairKeepsEveryItemInTheTablesOrder)
         Rd("data_bak"),
         "cmd /c cd /d \"" + kSwms + "\" && .\\install.bat \"\"",
     };
-    EXPECT_EQ(SWMSInstalledPlan(Repair(), Swms(true, after), {}).Descriptions(), restores);
+    EXPECT_EQ(SWMSInstalledPlan(Repair(), Swms(true, after)).Descriptions(), restores);
 }
 
 TEST(SwmsPlans, AnItemThatIsNotThereLeavesNoBackupOfAnEarlierRunToBeRestored)
@@ -341,17 +341,17 @@ TEST(SwmsPlans, AnItemThatIsNotThereLeavesNoBackupOfAnEarlierRunToBeRestored)
 
     // After the unpacking: no backup of either, so neither is restored and "data" stays.
     present = {"cert\\server_bak.pem", "conf_bak.xml", "tvms_conf_bak.xml", "script\\conf_bak.lua", "data"};
-    const std::vector<std::string> installed = SWMSInstalledPlan(Repair(), Swms(true, present), {}).Descriptions();
+    const std::vector<std::string> installed = SWMSInstalledPlan(Repair(), Swms(true, present)).Descriptions();
     EXPECT_FALSE(Mentions(installed, "tvms_path"));
     EXPECT_FALSE(Mentions(installed, "\\data"));
     EXPECT_TRUE(Has(installed, Copy("conf_bak.xml", "conf.xml")));
 
     // A restore without a kept certificate makes one.
     present.erase("cert\\server_bak.pem");
-    const std::vector<std::string> uncertified = SWMSInstalledPlan(Repair(), Swms(true, present), {}).Descriptions();
+    const std::vector<std::string> uncertified = SWMSInstalledPlan(Repair(), Swms(true, present)).Descriptions();
     EXPECT_TRUE(Has(uncertified,
                     "cmd /c copy /y \"C:\\T\\OpensslCreateCert-SWMS\\A-server\" \"" + kSwms + "\\cert\\server.pem\""));
-    EXPECT_TRUE(Mentions(uncertified, ".\\createInternalCert.bat"));
+    EXPECT_TRUE(Mentions(uncertified, "server and internal certificates of \"SWMS\""));
 }
 
 TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
@@ -361,7 +361,7 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
         after.insert(backup);
 
     // The installing step did not get through its backups: nothing is restored, nothing removed.
-    const Plan refused = SWMSInstalledPlan(Repair(), Swms(true, after, false), {});
+    const Plan refused = SWMSInstalledPlan(Repair(), Swms(true, after, false));
     ASSERT_EQ(refused.Actions().size(), 1u);
     const Action& only = refused.Actions().front();
     EXPECT_EQ(only.kind, ActionKind::kCustom);
@@ -369,7 +369,7 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
     EXPECT_FALSE(only.run());
     // Without a restore there is nothing to hold back.
     EXPECT_TRUE(
-        Mentions(SWMSInstalledPlan(Upgrade("1.01.000"), Swms(false, after, false), {}).Descriptions(), "install.bat"));
+        Mentions(SWMSInstalledPlan(Upgrade("1.01.000"), Swms(false, after, false)).Descriptions(), "install.bat"));
 
     Runner runner;
     StepResult result;
@@ -391,14 +391,14 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
     for (const std::string& backup : AllBackups())
         runner.holding.insert("\"" + kSwms + "\\" + backup + "\" absent");
     runner.holding.erase("\"" + kSwms + "\\data_bak\" absent");
-    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(true, after), {}), runner);
+    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(true, after)), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.back(), Xcopy("data_bak", "data"));
     EXPECT_FALSE(Has(runner.performed, Rd("data_bak")));
 
     runner = Runner();
     runner.holding = {}; // "data" does not go
-    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(true, after), {}), runner);
+    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(true, after)), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.back(), Rd("data"));
 }

@@ -687,6 +687,67 @@ TEST(Install, MirrorHotSpareServersStartOnDemand)
     }
 }
 
+// The text of the first element of that name in the XML text, "" when there is none.
+std::string ElementText(const std::string& xml, const std::string& name)
+{
+    const size_t open = xml.find("<" + name + ">");
+    if (open == std::string::npos)
+        return "";
+    const size_t begin = open + name.size() + 2;
+    return xml.substr(begin, xml.find("</" + name + ">", begin) - begin);
+}
+
+// A shared-storage hot spare: the central server's settings of SYS reach SYS's files on a first
+// installation, where SYS's archive is unpacked on the database group's thread while the central
+// server's step runs on another, and again on a repair, whose unpacking replaces SYS's files.
+TEST(Install, SharedHotSpareSettingsReachSysFilesOnFirstInstallationAndRepair)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    state->SetUnattended(true);
+    state->SetDBDataPath(kRoot + "\\DBData");
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    SetUp::CModeMgr::GetInstance()->SetInstallType(SetUp::kInstallTypeSharedStorageHotSpare);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::string maintain = kRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain";
+    const auto expectSettings = [&](const char* run) {
+        const std::string config = ReadFile(maintain + "\\Config.xml");
+        const std::string setup = ElementText(config, "Setup");
+        ASSERT_FALSE(setup.empty()) << run << ": " << config;
+        EXPECT_EQ(ElementText(setup, "IsSysPath"), "0") << run << ": " << config;
+        EXPECT_EQ(ElementText(setup, "InstallType"), "1") << run << ": " << config;
+        EXPECT_EQ(setup.find("SysStore"), std::string::npos) << run << ": the store path is emptied: " << config;
+        EXPECT_EQ(ElementText(config, "Value"), kRoot + "\\VRX Servers\\PostgreSQL11.8\\") << run;
+        const std::string storage = ReadFile(maintain + "\\Storage.xml");
+        EXPECT_EQ(ElementText(storage, "Path"), kRoot + "\\DBData") << run << ": " << storage;
+    };
+
+    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    expectSettings("first installation");
+
+    state->SetOperateType(SetUp::kOperateRepair);
+    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+    state->SetOperateType(SetUp::kOperateNone);
+    // Here only SYS and the central server are looked at: the repair of the other components is the
+    // subject of their own tests.
+    for (const std::string& failure : engine->GetFailures()) {
+        EXPECT_EQ(failure.find("(2):"), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("(3):"), std::string::npos) << failure;
+    }
+    expectSettings("repair");
+    EXPECT_EQ(reports.finished.load(), 2);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("SetSetupXmlValues"), std::string::npos);
+    for (size_t at = log.find("] FAILED"); at != std::string::npos; at = log.find("] FAILED", at + 1)) {
+        const size_t begin = log.rfind('\n', at) + 1;
+        ADD_FAILURE() << log.substr(begin, log.find('\n', at) - begin);
+    }
+}
+
 // The servers and the stream media server: the web service and the agent that both parts bring are
 // installed once, and the bar ends at 100 once.
 TEST(Install, ServersAndStreamServerInstallSharedComponentsOnce)

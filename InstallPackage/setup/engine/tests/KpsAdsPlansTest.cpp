@@ -50,11 +50,17 @@ public:
             for (auto it = files.begin(); it != files.end();)
                 it = it->rfind(action.target + "\\", 0) == 0 ? files.erase(it) : std::next(it);
             return {true, true, "exit code 0"};
-        case ActionKind::kRunBatch:
-            if (action.name == "createCert.bat" && toolWorks)
-                files.insert(action.target + "\\A-server");
-            if (action.name == "createInternalCert.bat" && toolWorks)
+        case ActionKind::kMakeCertificates:
+            // As the maker: an earlier call's certificates go first, and it is judged by what it made.
+            files.erase(action.target + "\\A-server");
+            files.erase(action.target + "\\Distributed-Server");
+            if (!toolWorks)
+                return {true, false, "the certificates were not made"};
+            files.insert(action.target + "\\A-server");
+            if (action.flag)
                 files.insert(action.target + "\\Distributed-Server");
+            return {true, true, ""};
+        case ActionKind::kRunBatch:
             if (action.name == "install.bat" && registers)
                 services.insert(action.target.substr(action.target.rfind('\\') + 1));
             return {true, true, "exit code 0"};
@@ -79,8 +85,6 @@ public:
     std::vector<std::string> performed;
 };
 
-const auto kToolWritten = [] { return true; };
-
 // --- KPS ----------------------------------------------------------------------------------------------
 
 TEST(KpsPlans, FirstInstallationMakesTheCertificateAsServerPemAndRegistersKps)
@@ -93,15 +97,11 @@ TEST(KpsPlans, FirstInstallationMakesTheCertificateAsServerPemAndRegistersKps)
     EXPECT_EQ(KPSInstallingPlan(facts).Descriptions(), expectedBefore);
 
     const std::vector<std::string> expectedAfter = {
-        "write the certificate tool into C:\\T\\",
-        "cmd /c rd /s/q \"C:\\T\\OpensslCreateCert-KPS\"",
-        "unpack \"C:\\T\\OpensslCreateCert.7z\" into \"C:\\T\\OpensslCreateCert-KPS\"",
-        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-KPS\" && .\\createCert.bat",
-        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-KPS\" && .\\createInternalCert.bat",
+        "make the server and internal certificates of \"KPS\" in \"C:\\T\\OpensslCreateCert-KPS\"",
         CopyLine("C:\\T\\OpensslCreateCert-KPS\\A-server", kKps + "cert\\server.pem"),
         "cmd /c cd /d \"C:\\P\\VRX Servers\\KPS\" && .\\install.bat \"KPS\"",
     };
-    EXPECT_EQ(KPSInstalledPlan(facts, {}).Descriptions(), expectedAfter);
+    EXPECT_EQ(KPSInstalledPlan(facts).Descriptions(), expectedAfter);
 }
 
 TEST(KpsPlans, AKeepingRunBacksUpAllFourAndLeavesTheSettingsBackupsBehind)
@@ -129,7 +129,7 @@ TEST(KpsPlans, AKeepingRunBacksUpAllFourAndLeavesTheSettingsBackupsBehind)
         CopyLine(kKps + "kbp_def_bak.xml", kKps + "kbp_def.xml"),
         "cmd /c cd /d \"C:\\P\\VRX Servers\\KPS\" && .\\install.bat \"KPS\"",
     };
-    EXPECT_EQ(KPSInstalledPlan(facts, {}).Descriptions(), expectedAfter);
+    EXPECT_EQ(KPSInstalledPlan(facts).Descriptions(), expectedAfter);
 }
 
 TEST(KpsPlans, BranchesByState)
@@ -156,7 +156,7 @@ TEST(KpsPlans, BranchesByState)
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = KPSInstallingPlan(c.facts).Descriptions();
-        const std::vector<std::string> after = KPSInstalledPlan(c.facts, {}).Descriptions();
+        const std::vector<std::string> after = KPSInstalledPlan(c.facts).Descriptions();
         for (const auto& file :
              {std::make_pair("cert\\server.pem", "cert\\server_bak.pem"), std::make_pair("conf.xml", "conf_bak.xml"),
               std::make_pair("kbp.xml", "kbp_bak.xml"), std::make_pair("kbp_def.xml", "kbp_def_bak.xml")}) {
@@ -165,7 +165,7 @@ TEST(KpsPlans, BranchesByState)
             EXPECT_EQ(Has(before, CopyLine(kept, backup)), c.keeps) << c.name << " " << file.first;
             EXPECT_EQ(Has(after, CopyLine(backup, kept)), c.keeps) << c.name << " " << file.first;
         }
-        EXPECT_EQ(Mentions(after, "createCert.bat"), !c.keeps) << c.name;
+        EXPECT_EQ(Mentions(after, "certificates of"), !c.keeps) << c.name;
         EXPECT_EQ(Has(after, CopyLine("C:\\T\\OpensslCreateCert-KPS\\A-server", kKps + "cert\\server.pem")), !c.keeps)
             << c.name;
         EXPECT_EQ(Has(after, "set start type of service \"KPS\" to on demand"), c.manualStart) << c.name;
@@ -194,7 +194,7 @@ TEST(KpsPlans, AKeepingRunEndsWithTheInstalledFilesAndOnlyTheSettingsBackups)
                                                 kKps + "kbp_def.xml"};
     runner.files.insert(installed.begin(), installed.end());
     ASSERT_TRUE(ExecutePlan("KPSInstalling", KPSInstallingPlan(facts), runner).Ok());
-    ASSERT_TRUE(ExecutePlan("KPSInstalled", KPSInstalledPlan(facts, {}), runner).Ok());
+    ASSERT_TRUE(ExecutePlan("KPSInstalled", KPSInstalledPlan(facts), runner).Ok());
     const std::set<std::string> expected = {kKps + "cert\\server.pem", kKps + "conf.xml",     kKps + "kbp.xml",
                                             kKps + "kbp_def.xml",      kKps + "conf_bak.xml", kKps + "kbp_bak.xml",
                                             kKps + "kbp_def_bak.xml"};
@@ -208,7 +208,7 @@ TEST(KpsPlans, TheStepFailsWhenTheCertificateOrTheServiceIsNotThere)
     {
         FolderRunner runner;
         runner.registers = false;
-        const StepResult result = ExecutePlan("KPSInstalled", KPSInstalledPlan(fresh, kToolWritten), runner);
+        const StepResult result = ExecutePlan("KPSInstalled", KPSInstalledPlan(fresh), runner);
         EXPECT_EQ(result.status, StepResult::kFailed);
         EXPECT_NE(runner.performed.back().find("install.bat"), std::string::npos);
     }
@@ -217,9 +217,9 @@ TEST(KpsPlans, TheStepFailsWhenTheCertificateOrTheServiceIsNotThere)
         FolderRunner runner;
         runner.toolWorks = false;
         runner.files = {"C:\\T\\OpensslCreateCert-KPS\\A-server"};
-        const StepResult result = ExecutePlan("KPSInstalled", KPSInstalledPlan(fresh, kToolWritten), runner);
+        const StepResult result = ExecutePlan("KPSInstalled", KPSInstalledPlan(fresh), runner);
         EXPECT_EQ(result.status, StepResult::kFailed);
-        EXPECT_NE(runner.performed.back().find("createCert.bat"), std::string::npos);
+        EXPECT_NE(runner.performed.back().find("certificates of \"KPS\""), std::string::npos);
         EXPECT_FALSE(runner.files.count(kKps + "cert\\server.pem"));
         EXPECT_FALSE(runner.services.count("KPS"));
     }
@@ -228,7 +228,7 @@ TEST(KpsPlans, TheStepFailsWhenTheCertificateOrTheServiceIsNotThere)
         FolderRunner runner;
         runner.files = {kKps + "conf_bak.xml", kKps + "kbp_bak.xml", kKps + "kbp_def_bak.xml"};
         const StepResult result =
-            ExecutePlan("KPSInstalled", KPSInstalledPlan(Facts(true, false, "2.4.1"), kToolWritten), runner);
+            ExecutePlan("KPSInstalled", KPSInstalledPlan(Facts(true, false, "2.4.1")), runner);
         EXPECT_EQ(result.status, StepResult::kFailed);
         EXPECT_FALSE(runner.services.count("KPS"));
     }
@@ -248,18 +248,14 @@ TEST(AdsPlans, UpgradeMakesNewCertificatesAndTakesTheCentralServersItems)
 
     const std::string vrx = "C:\\P\\VRX Servers\\VRX\\";
     const std::vector<std::string> expectedAfter = {
-        "write the certificate tool into C:\\T\\",
-        "cmd /c rd /s/q \"C:\\T\\OpensslCreateCert-ADS\"",
-        "unpack \"C:\\T\\OpensslCreateCert.7z\" into \"C:\\T\\OpensslCreateCert-ADS\"",
-        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-ADS\" && .\\createCert.bat",
-        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-ADS\" && .\\createInternalCert.bat",
+        "make the server and internal certificates of \"ADS\" in \"C:\\T\\OpensslCreateCert-ADS\"",
         CopyLine("C:\\T\\OpensslCreateCert-ADS\\A-server", kAdsCerts + "A-server"),
         CopyLine("C:\\T\\OpensslCreateCert-ADS\\Distributed-Server", kAdsCerts + "Distributed-Server"),
         CopyLine(vrx + "DSetup", kAds + "DSetup"),
         CopyLine(vrx + "A-Server", kAds + "A-Server"),
         "cmd /c cd /d \"C:\\P\\VRX Servers\\ADS\" && .\\install.bat \"\"",
     };
-    EXPECT_EQ(ADSInstalledPlan(facts, {}).Descriptions(), expectedAfter);
+    EXPECT_EQ(ADSInstalledPlan(facts).Descriptions(), expectedAfter);
 }
 
 TEST(AdsPlans, BranchesByState)
@@ -278,7 +274,7 @@ TEST(AdsPlans, BranchesByState)
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = ADSInstallingPlan(c.facts).Descriptions();
-        const std::vector<std::string> after = ADSInstalledPlan(c.facts, {}).Descriptions();
+        const std::vector<std::string> after = ADSInstalledPlan(c.facts).Descriptions();
         for (const std::string name : {"A-server", "Distributed-Server"}) {
             const std::string file = kAdsCerts + name;
             EXPECT_EQ(Has(before, CopyLine(file, file + "_bak")), c.keeps) << c.name << " " << name;
@@ -299,14 +295,14 @@ TEST(AdsPlans, AnUpgradeWithoutTheCentralServersItemsStillRegistersAds)
     // An installation without the legacy central server has neither item to take over.
     const StepFacts upgrade = Facts(false, true, "2.0.0");
     FolderRunner runner;
-    EXPECT_EQ(ExecutePlan("ADSInstalled", ADSInstalledPlan(upgrade, kToolWritten), runner).status, StepResult::kOk);
+    EXPECT_EQ(ExecutePlan("ADSInstalled", ADSInstalledPlan(upgrade), runner).status, StepResult::kOk);
     EXPECT_TRUE(runner.services.count("ADS"));
     EXPECT_TRUE(runner.files.count(kAdsCerts + "Distributed-Server"));
     EXPECT_FALSE(runner.files.count(kAds + "DSetup"));
 
     runner = FolderRunner();
     runner.files = {"C:\\P\\VRX Servers\\VRX\\DSetup", "C:\\P\\VRX Servers\\VRX\\A-Server"};
-    EXPECT_EQ(ExecutePlan("ADSInstalled", ADSInstalledPlan(upgrade, kToolWritten), runner).status, StepResult::kOk);
+    EXPECT_EQ(ExecutePlan("ADSInstalled", ADSInstalledPlan(upgrade), runner).status, StepResult::kOk);
     EXPECT_TRUE(runner.files.count(kAds + "DSetup"));
     EXPECT_TRUE(runner.files.count(kAds + "A-Server"));
 }
@@ -317,10 +313,10 @@ TEST(AdsPlans, ARepairRestoresBothCertificatesAndLeavesNoBackup)
     FolderRunner runner;
     runner.files = {kAdsCerts + "A-server", kAdsCerts + "Distributed-Server"};
     ASSERT_TRUE(ExecutePlan("ADSInstalling", ADSInstallingPlan(repair), runner).Ok());
-    ASSERT_TRUE(ExecutePlan("ADSInstalled", ADSInstalledPlan(repair, kToolWritten), runner).Ok());
+    ASSERT_TRUE(ExecutePlan("ADSInstalled", ADSInstalledPlan(repair), runner).Ok());
     const std::set<std::string> expected = {kAdsCerts + "A-server", kAdsCerts + "Distributed-Server"};
     EXPECT_EQ(runner.files, expected);
-    EXPECT_FALSE(Mentions(runner.performed, "createCert.bat"));
+    EXPECT_FALSE(Mentions(runner.performed, "certificates of"));
 
     // Without the backups the unpacked folder's certificates would be lost: the step stops first.
     runner = FolderRunner();

@@ -102,6 +102,55 @@ TEST(PlanBuilders, DescriptionsCarryTheExactCommandLines)
     EXPECT_EQ(plan.Descriptions(), expected);
 }
 
+// The kinds a step needs besides commands: what each carries to the runner, and what it must leave.
+TEST(PlanBuilders, StepKindsCarryTheirDataAndTheirChecks)
+{
+    Plan plan;
+    plan.SetRegistryDword(RegistryRoot::kLocalMachine, "SYSTEM\\T\\Config", "AnnounceFlags", 5)
+        .EditXml(configedit::StorageEditor("C:\\s.xml", 3, "C:\\P", "E:\\d"))
+        .WriteResource(516, "BAT", "C:\\T\\a.bat")
+        .CreateFolder("C:\\P\\script")
+        .Check(ServiceAbsent("Quav"))
+        .LogsOutcome("", "Quav uninstall failed")
+        .LogLine("Quav Server start.bat")
+        .MakeCertificates("C:\\T\\", "WatchDog", false)
+        .MakeCertificates("C:\\T\\", "SYS", true)
+        .RunBatch("C:\\s", "repair.bat", "")
+        .Timed("repair.bat run time: %d");
+    const std::vector<std::string> expected = {
+        "set registry value HKLM\\SYSTEM\\T\\Config\\AnnounceFlags to 5 (DWORD)",
+        "UpgradeStorage \"C:\\s.xml\": PostgresSQL/DatabaseDataPath = \"E:\\d\", "
+        "PostgresSQL/InstallPath = \"C:\\P\\VRX Servers\\PostgreSQL11.8\"",
+        "write resource BAT 516 as \"C:\\T\\a.bat\"",
+        "create folder \"C:\\P\\script\"",
+        "check service \"Quav\" absent",
+        "log \"Quav Server start.bat\"",
+        "make the server certificates of \"WatchDog\" in \"C:\\T\\OpensslCreateCert-WatchDog\"",
+        "make the server and internal certificates of \"SYS\" in \"C:\\T\\OpensslCreateCert-SYS\"",
+        "cmd /c cd /d \"C:\\s\" && .\\repair.bat \"\", timed: \"repair.bat run time: %d\"",
+    };
+    EXPECT_EQ(plan.Descriptions(), expected);
+
+    const std::vector<Action>& a = plan.Actions();
+    EXPECT_EQ(a[0].number, 5u);
+    // The editor's own table and log line travel with the action.
+    EXPECT_EQ(a[1].editor.edits.size(), 2u);
+    EXPECT_EQ(a[1].editor.logLine, "Upgrade Storage.xml, xml file path: C:\\s.xml, database file path: E:\\d");
+    // What is written or made must be there afterwards; a check carries its condition, not a postcondition.
+    EXPECT_EQ(a[2].leaves.Describe(), "\"C:\\T\\a.bat\" present");
+    EXPECT_EQ(a[3].leaves.Describe(), "\"C:\\P\\script\" present");
+    EXPECT_EQ(a[4].checked.Describe(), "service \"Quav\" absent");
+    EXPECT_EQ(a[4].leaves.kind, Postcondition::kNone);
+    EXPECT_EQ(a[4].loggedOnFailure, "Quav uninstall failed");
+    EXPECT_TRUE(a[4].loggedOnSuccess.empty());
+    EXPECT_EQ(a[6].target, CertificateFolder("C:\\T\\", "WatchDog"));
+    EXPECT_FALSE(a[6].flag);
+    EXPECT_TRUE(a[7].flag);
+    EXPECT_EQ(a[8].timing, "repair.bat run time: %d");
+    EXPECT_EQ(RunTimeLine(a[8].timing, 42), "repair.bat run time: 42");
+    EXPECT_EQ(RunTimeLine("no number", 42), "no number");
+}
+
 TEST(PlanBuilders, ImplicitChecksModifiersAndBoundedWaits)
 {
     Plan plan;

@@ -27,7 +27,7 @@ const std::string kRunDeleteNpf =
 const std::string kRunNpfInstaller = "cmd /c cd /d \"C:\\Npf\" && .\\npf_Install.exe";
 const std::string kInstall = "cmd /c cd /d \"" + kFolder + "\" && .\\install.bat \"\"";
 const std::string kStart = "cmd /c cd /d \"" + kFolder + "\" && .\\start.bat";
-const std::string kServiceGone = "check that service \"QuavServer\" is gone";
+const std::string kServiceGone = "check service \"QuavServer\" absent";
 
 StepFacts Facts(bool repair, bool upgrade)
 {
@@ -60,15 +60,17 @@ const Action* Find(const Plan& plan, const std::string& description)
     return nullptr;
 }
 
-// Plays the computer: every action completes, succeeds unless its description is in `failing`, and
-// the steps' own checks (custom actions) run with the hooks the test gives. Conditions hold when named.
+// Plays the computer: every action completes and succeeds unless its description is in `failing`;
+// conditions (of checks and postconditions) hold when named.
 class PlayingRunner : public IActionRunner {
 public:
     ActionReport Perform(const Action& action) override
     {
         performed.push_back(action.description);
-        if (action.kind == ActionKind::kCustom)
-            return {true, action.run && action.run(), ""};
+        if (action.kind == ActionKind::kCheck) {
+            ++checks;
+            return {true, Holds(action.checked), ""};
+        }
         const bool ok = failing.count(action.description) == 0;
         return {true, ok, ok ? "exit code 0" : "exit code 1"};
     }
@@ -77,6 +79,7 @@ public:
     std::set<std::string> failing;
     std::set<std::string> holding;
     std::vector<std::string> performed;
+    int checks = 0;
 };
 
 } // namespace
@@ -90,11 +93,11 @@ TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
         "remove service \"QuavServer\"",
         kUninstall,
         kRunDeleteNpf,
-        "log the run of delete_npf.bat",
+        "log \"execute file{delete_npf.bat} finished.\"",
         kServiceGone,
     };
     for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true)}) {
-        const Plan plan = QuavServerInstallingPlan(facts, Quav(true, true), {});
+        const Plan plan = QuavServerInstallingPlan(facts, Quav(true, true));
         EXPECT_EQ(plan.Descriptions(), expected);
         // The stop script is ended after its time; the component's and the installer's scripts decide
         // nothing by themselves: the processes and the service's absence do.
@@ -122,13 +125,13 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines =
-            QuavServerInstallingPlan(Facts(false, false), Quav(c.folderPresent, c.deleteNpfWritten), {}).Descriptions();
+            QuavServerInstallingPlan(Facts(false, false), Quav(c.folderPresent, c.deleteNpfWritten)).Descriptions();
         auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
         EXPECT_EQ(has(kStop), c.folderPresent) << c.name;
         EXPECT_EQ(has(kUninstall), c.folderPresent) << c.name;
         // The batch runs only when this run wrote it: an earlier run's copy is never run in its place.
         EXPECT_EQ(has(kRunDeleteNpf), c.deleteNpfWritten) << c.name;
-        EXPECT_EQ(has("log the run of delete_npf.bat"), c.deleteNpfWritten) << c.name;
+        EXPECT_EQ(has("log \"execute file{delete_npf.bat} finished.\""), c.deleteNpfWritten) << c.name;
         // The processes end and the service goes whatever was found.
         EXPECT_TRUE(has("end process \"QuavServer.exe\" below \"C:\\P\\VRX Servers\\QuavServer\"")) << c.name;
         EXPECT_TRUE(has("remove service \"QuavServer\"")) << c.name;
@@ -138,32 +141,25 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
 
 TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythingWasTried)
 {
-    QuavServerHooks hooks;
-    int asked = 0;
-    bool registered = true;
-    hooks.serviceExists = [&](const std::string& service) {
-        ++asked;
-        return service == "QuavServer" && registered;
-    };
-    PlayingRunner runner;
+    PlayingRunner runner; // the service stays registered
     const std::string folder = "C:\\P\\VRX Servers\\QuavServer";
     runner.holding = {ProcessGoneIn("CrashServerDamon.exe", folder).Describe(),
                       ProcessGoneIn("QuavServer.exe", folder).Describe()};
     StepResult result = ExecutePlan("QuavServerInstalling",
-                                    QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks), runner);
+                                    QuavServerInstallingPlan(Facts(false, false), Quav(true, true)), runner);
     // Every way of removing it was tried first: the removal's own failure passes, the uninstall script
     // and the installer's batch still run, and the survivor is reported once at the end.
     EXPECT_EQ(result.actions[3].outcome, ActionResult::kPassed);
     EXPECT_EQ(runner.performed.size(), 8u);
     EXPECT_EQ(runner.performed.back(), kServiceGone);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(runner.checks, 1);
     EXPECT_EQ(result.actions.back().outcome, ActionResult::kPassed);
     EXPECT_EQ(result.status, StepResult::kOk);
 
-    registered = false;
+    // The check is made when it runs: the service that is gone by then passes it.
+    runner.holding.insert(ServiceAbsent("QuavServer").Describe());
     runner.performed.clear();
-    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks),
-                         runner);
+    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(Facts(false, false), Quav(true, true)), runner);
     EXPECT_EQ(result.actions.back().outcome, ActionResult::kDone);
     EXPECT_EQ(result.status, StepResult::kOk);
 }
@@ -171,18 +167,18 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
 TEST(QuavServerPlans, InstalledInstallsNpfAndWaitsForItBeforeTheService)
 {
     const std::vector<std::string> expected = {
-        "write the installer's Npf.7z into C:\\T\\",
+        "write resource ZIP 398 as \"C:\\T\\Npf.7z\"",
         "unpack \"C:\\T\\Npf.7z\" into \"C:\\Npf\"",
-        "check that \"C:\\Npf\\npf_Install.exe\" is there",
+        "check \"C:\\Npf\\npf_Install.exe\" present",
         kRunNpfInstaller,
         kInstall,
         kStart,
-        "log the run of start.bat",
+        "log \"Quav Server start.bat\"",
     };
     // The same on every run, whatever the folder held.
     for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true)})
         for (bool present : {false, true}) {
-            const Plan plan = QuavServerInstalledPlan(facts, Quav(present, present), {});
+            const Plan plan = QuavServerInstalledPlan(facts, Quav(present, present));
             EXPECT_EQ(plan.Descriptions(), expected);
             const Action* npf = Find(plan, kRunNpfInstaller);
             EXPECT_EQ(npf->timeoutMs, kNpfInstallTimeoutMs);
@@ -212,19 +208,19 @@ TEST(QuavServerPlans, InstalledByNpfArchiveAndService)
         {"no_service", true, true, false, StepResult::kFailed, false},
     };
     for (const Case& c : cases) {
-        QuavServerHooks hooks;
-        bool written = false;
-        hooks.writeNpfArchive = [&] { return written = c.archiveWritten; };
-        hooks.fileExists = [&](const std::string& path) {
-            return written && c.npfUnpacked && path == kNpf + "\\npf_Install.exe";
-        };
         PlayingRunner runner;
-        if (!c.archiveWritten || !c.npfUnpacked)
-            runner.failing = {"unpack \"C:\\T\\Npf.7z\" into \"C:\\Npf\"", kRunNpfInstaller};
+        if (c.archiveWritten)
+            runner.holding.insert("\"C:\\T\\Npf.7z\" present");
+        else
+            runner.failing.insert("write resource ZIP 398 as \"C:\\T\\Npf.7z\"");
+        if (c.archiveWritten && c.npfUnpacked)
+            runner.holding.insert("\"" + kNpf + "\\npf_Install.exe\" present");
+        else
+            runner.failing.insert({"unpack \"C:\\T\\Npf.7z\" into \"C:\\Npf\"", kRunNpfInstaller});
         if (c.serviceRegistered)
             runner.holding.insert("service \"QuavServer\" registered");
         const StepResult result = ExecutePlan(
-            "QuavServerInstalled", QuavServerInstalledPlan(Facts(false, false), Quav(false, false), hooks), runner);
+            "QuavServerInstalled", QuavServerInstalledPlan(Facts(false, false), Quav(false, false)), runner);
         EXPECT_EQ(result.status, c.status) << c.name;
         const bool npfChecked = result.actions[2].outcome == ActionResult::kDone;
         EXPECT_EQ(npfChecked, c.archiveWritten && c.npfUnpacked) << c.name;

@@ -52,11 +52,16 @@ std::vector<std::string> Records(const std::string& name)
     return lines;
 }
 
+// The lines of the log that end with the text: the step's own log lines, not the executor's lines
+// that describe the action logging it (those quote the text).
 int Count(const std::string& text, const std::string& what)
 {
     int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        const size_t end = at + what.size();
+        if (end == text.size() || text[end] == '\r' || text[end] == '\n')
+            ++count;
+    }
     return count;
 }
 

@@ -139,7 +139,7 @@ CentralServerFacts Present()
 TEST(CentralServerPlans, FirstInstallationCreatesTheCertificateAndRegistersTheService)
 {
     const StepFacts facts = Facts(false, false, "2.0.0");
-    const std::vector<std::string> before = VRXInstallingPlan(facts, Present(), {}).Descriptions();
+    const std::vector<std::string> before = VRXInstallingPlan(facts, Present()).Descriptions();
     const std::vector<std::string> expectedBefore = {
         "remove service \"VRX\"",
         "end process \"C:\\P\\VRX Servers\\VRX\\VRX.exe\"",
@@ -151,19 +151,15 @@ TEST(CentralServerPlans, FirstInstallationCreatesTheCertificateAndRegistersTheSe
     };
     EXPECT_EQ(before, expectedBefore);
 
-    const std::vector<std::string> after = VRXInstalledPlan(facts, Present(), {}).Descriptions();
+    const std::vector<std::string> after = VRXInstalledPlan(facts, Present()).Descriptions();
     const std::vector<std::string> expectedAfter = {
-        "write the certificate tool into C:\\T\\",
-        "cmd /c rd /s/q \"C:\\T\\OpensslCreateCert-VRX\"",
-        "unpack \"C:\\T\\OpensslCreateCert.7z\" into \"C:\\T\\OpensslCreateCert-VRX\"",
-        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-VRX\" && .\\createCert.bat",
-        "cmd /c cd /d \"C:\\T\\OpensslCreateCert-VRX\" && .\\createInternalCert.bat",
+        "make the server and internal certificates of \"VRX\" in \"C:\\T\\OpensslCreateCert-VRX\"",
         "cmd /c copy /y \"C:\\T\\OpensslCreateCert-VRX\\A-server\" \"" + kVrx + "maintain\\DefaultCert\\A-server\"",
         "cmd /c cd /d \"" + kVrx.substr(0, kVrx.size() - 1) + "\" && .\\install.bat \"\"",
-        "set */PostgreSQLPath/Value in \"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml\" "
-        "to \"C:\\P\\VRX Servers\\PostgreSQL11.8\\\"",
-        "set */DatabaseData/Path in \"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Storage.xml\" "
-        "to \"E:\\data\"",
+        "SetPostgreSQLPath \"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml\": "
+        "PostgreSQLPath/Value = \"C:\\P\\VRX Servers\\PostgreSQL11.8\\\"",
+        "UpgradeStorage \"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Storage.xml\": "
+        "DatabaseData/Path = \"E:\\data\"",
         "cmd /c cd /d \"D:\\setup\\res\" && .\\enable_ntp.bat",
     };
     EXPECT_EQ(after, expectedAfter);
@@ -177,8 +173,8 @@ struct Marks {
 
 Marks MarksOf(const StepFacts& facts)
 {
-    const std::vector<std::string> before = VRXInstallingPlan(facts, Present(), {}).Descriptions();
-    const std::vector<std::string> after = VRXInstalledPlan(facts, Present(), {}).Descriptions();
+    const std::vector<std::string> before = VRXInstallingPlan(facts, Present()).Descriptions();
+    const std::vector<std::string> after = VRXInstalledPlan(facts, Present()).Descriptions();
     const std::string cert = kVrx + "maintain\\DefaultCert\\A-server";
     const std::string storage = kVrx + "maintain\\Storage.xml";
     const std::string sysConfig = "\"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml\"";
@@ -194,14 +190,13 @@ Marks MarksOf(const StepFacts& facts)
                 Has(before, "cmd /c del /q \"" + kVrx + "d3dx9_43.dll\""),
             Has(after, "cmd /c copy /y \"" + cert + "_bak\" \"" + cert + "\"") &&
                 Has(after, "cmd /c del /q \"" + cert + "_bak\""),
-            any(after, "createCert.bat"),
+            any(after, "certificates of \"VRX\""),
             Has(after, "cmd /c copy /y \"" + kVrx + "maintain\\Storage_bak.xml\" \"" + storage + "\""),
-            any(after, "*/DatabaseData/Path"),
+            any(after, "DatabaseData/Path = "),
             Has(after, "set start type of service \"VRX\" to on demand"),
-            any(after, "*/Setup/IsSysPath in " + sysConfig + " to \"0\"") &&
-                any(after, "*/Setup/StorePath in " + sysConfig + " to \"\"") &&
-                any(after, "*/Setup/InstallType in " + sysConfig + " to \"1\""),
-            any(after, "*/InstallType in " + sysConfig + " to \"2\"")};
+            Has(after, "SetSetupXmlValues " + sysConfig +
+                           ": Setup/IsSysPath = \"0\", Setup/StorePath = \"\", Setup/InstallType = \"1\""),
+            Has(after, "SetXmlNodeText " + sysConfig + ": InstallType = \"2\"")};
 }
 
 TEST(CentralServerPlans, GatedBranchesByState)
@@ -250,7 +245,7 @@ TEST(CentralServerPlans, WithoutTheLegacyFolderOnlyTheTimeServiceAndSysSettingsA
     absent.timeServiceRunning = true;
     for (const StepFacts& facts : {Facts(false, false, "2.0.0"), Facts(true, false, "2.0.0"),
                                    Facts(false, true, "1.00.000", kInstallTypeMirrorHotSpare)}) {
-        for (const Plan& plan : {VRXInstallingPlan(facts, absent, {}), VRXInstalledPlan(facts, absent, {})})
+        for (const Plan& plan : {VRXInstallingPlan(facts, absent), VRXInstalledPlan(facts, absent)})
             for (const std::string& line : plan.Descriptions()) {
                 // Its programs are ended by their paths in the folder; nothing in it is touched.
                 const bool endsAProgram = line.rfind("end process \"" + std::string(kVrx), 0) == 0;
@@ -266,14 +261,14 @@ TEST(CentralServerPlans, AnInstallScriptThatRegistersNoServiceFailsTheStep)
     const StepFacts facts = Facts(true, false, "2.0.0");
     RecordingRunner runner;
     runner.holding = {"\"" + kVrx + "maintain\\DefaultCert\\A-server_bak\" absent"};
-    StepResult result = ExecutePlan("VRXInstalled", VRXInstalledPlan(facts, Present(), {}), runner);
+    StepResult result = ExecutePlan("VRXInstalled", VRXInstalledPlan(facts, Present()), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     ASSERT_FALSE(runner.performed.empty());
     EXPECT_NE(runner.performed.back().find("install.bat"), std::string::npos);
 
     runner.holding.insert("service \"VRX\" registered");
     runner.performed.clear();
-    result = ExecutePlan("VRXInstalled", VRXInstalledPlan(facts, Present(), {}), runner);
+    result = ExecutePlan("VRXInstalled", VRXInstalledPlan(facts, Present()), runner);
     EXPECT_EQ(result.status, StepResult::kOk);
 }
 
@@ -281,7 +276,7 @@ TEST(CentralServerPlans, ABackupThatIsNotThereStopsTheStepBeforeAnythingIsOverwr
 {
     RecordingRunner runner; // no "_bak" copy appears
     const StepResult result =
-        ExecutePlan("VRXInstalling", VRXInstallingPlan(Facts(true, false, "2.0.0"), Present(), {}), runner);
+        ExecutePlan("VRXInstalling", VRXInstallingPlan(Facts(true, false, "2.0.0"), Present()), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
 }
 
@@ -304,7 +299,7 @@ SysMarks SysMarksOf(const StepFacts& facts, bool fullGuid = true)
     sys.dataPath = "E:\\data";
     sys.clusterSharePath = "\\\\share\\sys";
     const std::vector<std::string> before = SYSInstallingPlan(facts, sys, {}).Descriptions();
-    const std::vector<std::string> after = SYSInstalledPlan(facts, sys, {}).Descriptions();
+    const std::vector<std::string> after = SYSInstalledPlan(facts, sys).Descriptions();
     const std::string scripts = "C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\";
     const std::string certs = scripts + "maintain\\DefaultCert\\";
     auto any = [](const std::vector<std::string>& lines, const std::string& part) {
@@ -324,17 +319,17 @@ SysMarks SysMarksOf(const StepFacts& facts, bool fullGuid = true)
             Has(after, "cmd /c copy /y \"" + certs + "Distributed-Server_bak\" \"" + certs + "Distributed-Server\"") &&
             Has(after,
                 "cmd /c copy /y \"" + scripts + "maintain\\Storage_bak.xml\" \"" + scripts + "maintain\\Storage.xml\""),
-        any(after, "createCert.bat") && any(after, "OpensslCreateCert-SYS\\Distributed-Server\""),
+        any(after, "certificates of \"SYS\"") && any(after, "OpensslCreateCert-SYS\\Distributed-Server\""),
         any(after, ".\\installer.bat \"C:\\P\\VRX Servers\\PostgreSQL11.8\" ") &&
             any(after, "create_view.bat \"C:\\P\\VRX Servers\\PostgreSQL11.8\\\" \"E:\\data\"") &&
             any(after, "instance_md5.bat"),
         any(after, ".\\repair.bat \"\""),
         any(after, ".\\update.bat \"\""),
-        any(after, "*/DatabaseData/Path in \"" + scripts + "maintain\\Storage.xml\" to \"E:\\data\""),
+        Has(after, "UpgradeStorage \"" + scripts + "maintain\\Storage.xml\": DatabaseData/Path = \"E:\\data\""),
         Has(after, "set start type of service \"SYS\" to on demand"),
-        any(after, "*/Setup/ClusterEnable in \"" + scripts + "ClusterConfig.xml\" to \"1\"") &&
-            any(after, "*/Setup/ClusterSharePath in \"" + scripts + "ClusterConfig.xml\" to \"\\\\share\\sys\""),
-        any(after, "*/InstallType in \"" + scripts + "maintain\\Config.xml\" to \"2\"")};
+        Has(after, "SetClusterConfig \"" + scripts +
+                       "ClusterConfig.xml\": Setup/ClusterEnable = \"1\", Setup/ClusterSharePath = \"\\\\share\\sys\""),
+        Has(after, "SetXmlNodeText \"" + scripts + "maintain\\Config.xml\": InstallType = \"2\"")};
 }
 
 } // namespace
@@ -426,11 +421,93 @@ TEST(SysPlans, TheRunsScriptIsJudgedByTheServiceItLeaves)
         RecordingRunner runner;
         runner.holding = {"\"C:\\T\\OpensslCreateCert-SYS\\A-server\" present",
                           "\"C:\\T\\OpensslCreateCert-SYS\" absent"};
-        const StepResult result = ExecutePlan("SYSInstalled", SYSInstalledPlan(facts, SysFacts(), {}), runner);
+        const StepResult result = ExecutePlan("SYSInstalled", SYSInstalledPlan(facts, SysFacts()), runner);
         EXPECT_EQ(result.status, StepResult::kFailed);
         EXPECT_TRUE(runner.performed.back().find("installer.bat") != std::string::npos ||
                     runner.performed.back().find("repair.bat") != std::string::npos ||
                     runner.performed.back().find("update.bat") != std::string::npos)
             << runner.performed.back();
+    }
+}
+
+// The platform's scripts log when they start and how long they ran, as part of the plan: "script
+// start" before the run's script, a run time for each script but installer.bat and preinstall.bat.
+TEST(SysPlans, ScriptsLogTheirStartAndTheirRunTimes)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        const char* script;
+        bool timed;
+    };
+    const Case cases[] = {
+        {"repair", Facts(true, false, "2.4.1"), "repair.bat", true},
+        {"upgrade", Facts(false, true, "1.03.000"), "update.bat", true},
+        {"fresh", Facts(false, false, "2.4.1"), "installer.bat", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> after = SYSInstalledPlan(c.facts, SysFacts()).Descriptions();
+        const std::string script = c.script;
+        const std::string start = "log \"" + script + " script start\"";
+        ASSERT_TRUE(Has(after, start)) << c.name;
+        const size_t at = std::find(after.begin(), after.end(), start) - after.begin();
+        ASSERT_LT(at + 1, after.size()) << c.name;
+        EXPECT_NE(after[at + 1].find(".\\" + script), std::string::npos) << c.name << ": the start line comes first";
+        EXPECT_EQ(after[at + 1].find(", timed: \"" + script + " run time: %d\"") != std::string::npos, c.timed)
+            << c.name;
+        EXPECT_EQ(Mentions(after, ", timed: \"create_view.bat run time: %d\""), c.facts.Fresh()) << c.name;
+        EXPECT_EQ(Mentions(after, ", timed: \"instance_md5.bat run time: %d\""), c.facts.Fresh()) << c.name;
+        EXPECT_FALSE(Mentions(after, "preinstall.bat run time")) << c.name;
+    }
+}
+
+// The central server's edits of SYS's files are made once SYS's files are this run's: by SYS's unit
+// after its unpacking when the run installs both (the unpacking on another thread would otherwise
+// make or replace the files after the edits), by the central server's step when SYS is not installed.
+TEST(CentralServerPlans, SysFilesAreEditedAfterSysIsUnpacked)
+{
+    const std::string maintain = "C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\";
+    const std::string setupValues = "SetSetupXmlValues \"" + maintain +
+                                    "Config.xml\": Setup/IsSysPath = \"0\", Setup/StorePath = \"\", "
+                                    "Setup/InstallType = \"1\"";
+    const std::string centralStorage = "UpgradeStorage \"" + maintain + "Storage.xml\": DatabaseData/Path = \"F:\\vrx\"";
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        bool bothInRun;
+        bool storageWritten; // outside a repair, with the central server's storage file
+    };
+    const Case cases[] = {
+        {"shared_first_installation", Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare), true, true},
+        {"shared_repair", Facts(true, false, "2.4.1", kInstallTypeSharedStorageHotSpare), true, false},
+        {"shared_upgrade", Facts(false, true, "1.03.000", kInstallTypeSharedStorageHotSpare), true, true},
+        {"shared_central_server_alone", Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare), false, true},
+    };
+    for (const Case& c : cases) {
+        CentralServerFacts server = Present();
+        server.dataPath = "F:\\vrx";
+        server.sysInRun = c.bothInRun;
+        SysFacts sys;
+        sys.centralServerInRun = c.bothInRun;
+        sys.centralStoragePresent = true;
+        sys.centralDataPath = "F:\\vrx";
+        const std::vector<std::string> central = VRXInstalledPlan(c.facts, server).Descriptions();
+        const std::vector<std::string> sysAfter = SYSInstalledPlan(c.facts, sys).Descriptions();
+
+        EXPECT_EQ(Mentions(central, maintain), !c.bothInRun) << c.name;
+        EXPECT_EQ(Has(central, setupValues), !c.bothInRun) << c.name;
+        EXPECT_EQ(Has(central, centralStorage), !c.bothInRun && c.storageWritten) << c.name;
+        EXPECT_EQ(Has(sysAfter, setupValues), c.bothInRun) << c.name;
+        EXPECT_EQ(Has(sysAfter, centralStorage), c.bothInRun && c.storageWritten) << c.name;
+        if (c.bothInRun) {
+            // After SYS's own script and settings, so nothing of SYS's overwrites the central server's values.
+            const auto at = [&](const std::string& part) {
+                return std::find_if(sysAfter.begin(), sysAfter.end(),
+                                    [&](const std::string& line) { return line.find(part) != std::string::npos; }) -
+                       sysAfter.begin();
+            };
+            EXPECT_LT(at(".\\preinstall.bat"), at(setupValues)) << c.name;
+            EXPECT_LT(at("SetClusterConfig"), at(setupValues)) << c.name;
+        }
     }
 }

@@ -304,7 +304,12 @@ TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
         runner.failing = c.failing;
         HoldTheStart(runner, kServer);
         runner.holding.insert("\"" + script + "\" absent");
-        // The check after the copy is a custom action: failing it plays the file not being there.
+        // What is made or written is there unless its action fails.
+        if (!c.failing.count("create folder"))
+            runner.holding.insert("\"" + kServer + "\\script\\sms\" present");
+        if (!c.failing.count("write resource BAT 516"))
+            runner.holding.insert("\"C:\\T\\SMSPreInstall.bat\" present");
+        // The check after the copy: failing it plays the file not being there.
         if (!c.copiedThere)
             runner.failing.insert("check \"");
         const StepResult result =

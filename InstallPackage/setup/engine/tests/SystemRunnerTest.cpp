@@ -300,6 +300,103 @@ TEST(SystemRunner, FailedVitalActionStopsAndCancelEndsBetweenActions)
     EXPECT_FALSE(Exists(base + "\\e.txt"));
 }
 
+// --- the kinds a step needs besides commands ----------------------------------------------------------
+
+TEST(SystemRunner, DwordValueOnlyInAKeyThatIsThere)
+{
+    const std::string key = "Software\\ExecutorTest\\Dword";
+    ASSERT_TRUE(Execute(Plan().SetRegistryValue(RegistryRoot::kCurrentUser, key, "Other", "x")).Ok());
+    EXPECT_TRUE(Execute(Plan().SetRegistryDword(RegistryRoot::kCurrentUser, key, "Enabled", 7)).Ok());
+    DWORD data = 0;
+    DWORD size = sizeof(data);
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\ExecutorTest\\Dword", L"Enabled", RRF_RT_REG_DWORD, nullptr,
+                           &data, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(data, 7u);
+    // A key that is not there is not made.
+    EXPECT_EQ(Execute(Plan().SetRegistryDword(RegistryRoot::kCurrentUser, key + "\\Missing", "Enabled", 1)).status,
+              StepResult::kFailed);
+    HKEY missing = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\ExecutorTest\\Dword\\Missing", 0, KEY_READ, &missing),
+              ERROR_SUCCESS);
+}
+
+TEST(SystemRunner, XmlEditorsRunTheirOwnTables)
+{
+    const std::string base = kRoot + "\\editors";
+    const std::string config = base + "\\Config.xml";
+    WriteFile(config, "<Config><InstallType>0</InstallType><Setup><IsSysPath>1</IsSysPath><StorePath>D:\\s</StorePath>"
+                      "</Setup></Config>");
+    // An element the file lacks (Setup/InstallType) skips only its own value.
+    EXPECT_TRUE(Execute(Plan()
+                            .EditXml(configedit::SetupValuesEditor(config, "0", "", "1"))
+                            .EditXml(configedit::NodeTextEditor(config, "InstallType", "2")))
+                    .Ok());
+    const std::string text = ReadFile(config);
+    EXPECT_NE(text.find("<IsSysPath>0</IsSysPath>"), std::string::npos) << text;
+    // An empty text is written as an empty element.
+    EXPECT_TRUE(text.find("<StorePath/>") != std::string::npos || text.find("<StorePath></StorePath>") != std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<InstallType>2</InstallType>"), std::string::npos) << text;
+    // A file that is not there is neither made nor passed for edited.
+    EXPECT_EQ(Execute(Plan().EditXml(configedit::PostgreSqlPathEditor(base + "\\none.xml", "C:\\P"))).status,
+              StepResult::kFailed);
+    EXPECT_FALSE(Exists(base + "\\none.xml"));
+}
+
+TEST(SystemRunner, ResourceWrittenForThisRunOnly)
+{
+    const std::string file = kRoot + "\\resources\\7za copy.exe";
+    WriteFile(file, "an earlier run's copy");
+    EXPECT_TRUE(Execute(Plan().WriteResource(326, "EXE", file)).Ok());
+    const std::string written = ReadFile(file);
+    EXPECT_EQ(written.substr(0, 2), "MZ");
+    // A resource this program does not carry fails, and the earlier file does not stay to pass for it.
+    const std::string missing = kRoot + "\\resources\\missing.bat";
+    WriteFile(missing, "an earlier run's copy");
+    EXPECT_EQ(Execute(Plan().WriteResource(9999, "BAT", missing)).status, StepResult::kFailed);
+    EXPECT_FALSE(Exists(missing));
+}
+
+TEST(SystemRunner, FolderMadeWithItsParentsAndCheckedWhenTheCheckRuns)
+{
+    const std::string folder = kRoot + "\\made\\a b\\c";
+    // The check is built before the folder exists and holds when it runs after the folder was made.
+    EXPECT_TRUE(Execute(Plan().CreateFolder(folder).Check(FilePresent(folder)).CreateFolder(folder)).Ok());
+    EXPECT_TRUE(Exists(folder));
+    const StepResult failed = Execute(Plan().Check(FileAbsent(folder)).CreateFolder(folder + "\\d"));
+    EXPECT_EQ(failed.status, StepResult::kFailed);
+    EXPECT_EQ(failed.actions[1].outcome, ActionResult::kNotRun);
+    EXPECT_FALSE(Exists(folder + "\\d"));
+}
+
+// Log lines, run times and outcome lines reach the installer's log. Last: it stops the log.
+TEST(SystemRunner, ZzLogLinesRunTimesAndOutcomes)
+{
+    const std::string tools = kRoot + "\\timed";
+    WriteFile(tools + "\\short.bat", "@echo off\r\nexit /b 0\r\n");
+    const StepResult result = Execute(Plan()
+                                          .LogLine("short.bat script start")
+                                          .RunBatch(tools, "short.bat")
+                                          .Timed("short.bat run time: %d")
+                                          .Check(FilePresent(tools + "\\short.bat"))
+                                          .LogsOutcome("short.bat is there", "short.bat is missing")
+                                          .Check(FilePresent(tools + "\\none.bat"))
+                                          .LogsOutcome("none.bat is there", "none.bat is missing")
+                                          .BestEffort());
+    EXPECT_TRUE(result.Ok());
+    const std::string log = StopLogAndRead(kRoot + "\\log");
+    const size_t start = log.find("short.bat script start");
+    const size_t time = log.find("short.bat run time: ");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(time, std::string::npos) << log;
+    EXPECT_LT(start, time);
+    EXPECT_NE(log.find("short.bat is there"), std::string::npos);
+    EXPECT_EQ(log.find("short.bat is missing"), std::string::npos);
+    EXPECT_NE(log.find("none.bat is missing"), std::string::npos);
+    EXPECT_EQ(log.find("none.bat is there"), std::string::npos);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
