@@ -157,7 +157,7 @@ Plan SYSUninstalledPlan(int operateType, const PlatformRecordHooks& hooks)
     if (!RemovesPlatformRecords(operateType)) {
         plan.LogLine("the product stays installed with its other parts: its uninstall entry and public data folder "
                      "are kept");
-        return plan;
+        return plan.AllBestEffort();
     }
     plan.Custom("delete the uninstall entry of product type " + std::to_string(kProductFull),
                 hooks.deleteUninstallEntry);

@@ -284,7 +284,10 @@ TEST(RemovalPlans, PlatformRecordsGoOnlyWhenTheProductGoes)
         const Plan plan = SYSUninstalledPlan(c.operateType, hooks);
         class CustomRunner : public IActionRunner {
         public:
-            ActionReport Perform(const Action& action) override { return {true, action.run && action.run(), ""}; }
+            ActionReport Perform(const Action& action) override
+            {
+                return {true, action.kind != ActionKind::kCustom || (action.run && action.run()), ""};
+            }
             bool Holds(const Postcondition&) override { return true; }
         } runner;
         EXPECT_TRUE(ExecutePlan("SYSUninstalled", plan, runner).Ok());
