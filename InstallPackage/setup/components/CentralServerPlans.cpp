@@ -84,4 +84,13 @@ Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server)
     return plan;
 }
 
+Plan VRXUninstallingPlan(const StepFacts& facts)
+{
+    const ComponentRow& vrx = Row(kComponentSms);
+    Plan plan;
+    AddRemoveServices(plan, vrx);
+    AddEndProcesses(plan, vrx, facts);
+    return plan.AllBestEffort();
+}
+
 } // namespace SetUp

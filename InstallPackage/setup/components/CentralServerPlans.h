@@ -25,6 +25,9 @@ struct CentralServerFacts {
 Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server);
 Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server);
 
+// Removal: the service and the programs. The folder is the legacy installation's and stays where it is.
+Plan VRXUninstallingPlan(const StepFacts& facts);
+
 // The central server's edits of SYS's maintain\Config.xml and Storage.xml, through the component
 // objects' editors: the database folder; outside a repair, when the central server's own storage
 // file is there, the data path; the shared-storage hot spare's Setup values; the mirror's install

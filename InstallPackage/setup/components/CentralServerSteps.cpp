@@ -37,4 +37,9 @@ void CComponent::VRXInstalled()
     RunPlan("SetUp::CComponent::VRXInstalled", VRXInstalledPlan(facts, FindCentralServer(facts)));
 }
 
+void CComponent::VRXUninstalling()
+{
+    RunPlan("SetUp::CComponent::VRXUninstalling", VRXUninstallingPlan(FactsOf(*this)));
+}
+
 } // namespace SetUp

@@ -45,6 +45,17 @@ Plan ThirdPluginServerInstalledPlan(const StepFacts& facts)
     return plan;
 }
 
+Plan ThirdPluginServerUninstallingPlan(const StepFacts& facts, bool fullGuidPackage, bool stopScriptPresent)
+{
+    const ComponentRow& row = Row(kComponentThirdPluginServer);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
+    const bool oldService = facts.upgrade && fullGuidPackage && facts.installedVersion <= std::string(kThreshold);
+    AddRemoveServices(plan, oldService ? std::vector<std::string>{kOldGatewayService} : row.services);
+    AddEndProcesses(plan, row, facts);
+    return plan.AllBestEffort();
+}
+
 // --- the extended device access service ------------------------------------------------------------------
 
 Plan ExtendedDeviceAccessServerInstallingPlan(const StepFacts& facts)
@@ -67,6 +78,16 @@ Plan ExtendedDeviceAccessServerInstalledPlan(const StepFacts& facts)
     AddInstallScript(plan, row, facts);
     AddMirrorManualStart(plan, row, facts);
     return plan;
+}
+
+Plan ExtendedDeviceAccessServerUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
+{
+    const ComponentRow& row = Row(kComponentExtendedDeviceAccess);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
+    AddRemoveServices(plan, row);
+    AddEndProcesses(plan, row, facts);
+    return plan.AllBestEffort();
 }
 
 // --- SWMS ------------------------------------------------------------------------------------------------
@@ -174,6 +195,16 @@ Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms)
     AddInstallScript(plan, row, facts);
     AddMirrorManualStart(plan, row, facts);
     return plan;
+}
+
+Plan SWMSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
+{
+    const ComponentRow& row = Row(kComponentSwms);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
+    AddRemoveServices(plan, row);
+    AddEndProcesses(plan, row, facts);
+    return plan.AllBestEffort();
 }
 
 } // namespace SetUp

@@ -23,6 +23,12 @@ Plan ThirdPluginServerInstalledPlan(const StepFacts& facts);
 Plan ExtendedDeviceAccessServerInstallingPlan(const StepFacts& facts);
 Plan ExtendedDeviceAccessServerInstalledPlan(const StepFacts& facts);
 
+// Removal of the gateways: the stop.bat of the component folder when the step found it, the service,
+// the programs. The ThirdPluginServer gateway removes the old service instead of its own on an upgrade
+// of the standard full package from an installed version up to 1.01.000 (compared as plain text).
+Plan ThirdPluginServerUninstallingPlan(const StepFacts& facts, bool fullGuidPackage, bool stopScriptPresent);
+Plan ExtendedDeviceAccessServerUninstallingPlan(const StepFacts& facts, bool stopScriptPresent);
+
 // What SWMS's steps look at besides the shared facts.
 struct SwmsFacts {
     bool fullGuidPackage = true; // the standard full package
@@ -54,5 +60,7 @@ bool SwmsRestores(const StepFacts& facts);
 
 Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms);
 Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms);
+// Removal: the stop.bat of the folder when the step found it, the service, the programs.
+Plan SWMSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent);
 
 } // namespace SetUp

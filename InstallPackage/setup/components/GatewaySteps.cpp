@@ -12,6 +12,11 @@
 namespace SetUp {
 
 namespace {
+bool StopScriptPresent(int componentId, const StepFacts& facts)
+{
+    return Base::CFileUtils::IsFileExist(InComponent(Row(componentId), facts, "stop.bat"));
+}
+
 bool FullGuidPackage()
 {
     return CModeMgr::GetInstance()->IsFullGuidPackage();
@@ -76,6 +81,29 @@ void CComponent::SWMSInstalled()
     SwmsFacts swms = FindSwms(facts);
     swms.backupsMade = m_bSwmsBackupsMade;
     RunPlan("SetUp::CComponent::SWMSInstalled", SWMSInstalledPlan(facts, swms));
+}
+
+void CComponent::ThirdPluginServerUninstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::ThirdPluginServerUninstalling",
+            ThirdPluginServerUninstallingPlan(facts, FullGuidPackage(),
+                                              StopScriptPresent(kComponentThirdPluginServer, facts)));
+}
+
+void CComponent::ExtendedDeviceAccessServerUninstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan(
+        "SetUp::CComponent::ExtendedDeviceAccessServerUninstalling",
+        ExtendedDeviceAccessServerUninstallingPlan(facts, StopScriptPresent(kComponentExtendedDeviceAccess, facts)));
+}
+
+void CComponent::SWMSUninstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::SWMSUninstalling",
+            SWMSUninstallingPlan(facts, StopScriptPresent(kComponentSwms, facts)));
 }
 
 } // namespace SetUp

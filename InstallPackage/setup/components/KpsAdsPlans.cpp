@@ -59,4 +59,30 @@ Plan ADSInstalledPlan(const StepFacts& facts)
     return plan;
 }
 
+Plan KPSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
+{
+    const ComponentRow& kps = Row(kComponentKps);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(kps, facts), stopScriptPresent);
+    AddRemoveServices(plan, kps);
+    AddEndProcesses(plan, kps, facts);
+    return plan.AllBestEffort();
+}
+
+Plan ADSUninstallingPlan(const StepFacts& facts)
+{
+    const ComponentRow& ads = Row(kComponentAds);
+    Plan plan;
+    AddRemoveServices(plan, ads);
+    AddEndProcesses(plan, ads, facts);
+    return plan.AllBestEffort();
+}
+
+Plan ADSUninstalledPlan(const std::function<bool()>& deleteUninstallShortcut)
+{
+    Plan plan;
+    plan.Custom("delete the start-menu shortcut \"uninstallzirkpro\"", deleteUninstallShortcut);
+    return plan.AllBestEffort();
+}
+
 } // namespace SetUp

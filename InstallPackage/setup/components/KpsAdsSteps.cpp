@@ -3,7 +3,14 @@
 #include "KpsAdsPlans.h"
 
 #include "ComponentSteps.h"
+#include "ComponentTable.h"
+#include "base/FileUtils.h"
+#include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
 #include "engine/Component.h"
+#include "engine/ProcessMgr.h"
 
 namespace SetUp {
 
@@ -25,6 +32,29 @@ void CComponent::ADSInstalling()
 void CComponent::ADSInstalled()
 {
     RunPlan("SetUp::CComponent::ADSInstalled", ADSInstalledPlan(FactsOf(*this)));
+}
+
+void CComponent::KPSUninstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    const bool stopScript = Base::CFileUtils::IsFileExist(InComponent(Row(kComponentKps), facts, "stop.bat"));
+    RunPlan("SetUp::CComponent::KPSUninstalling", KPSUninstallingPlan(facts, stopScript));
+}
+
+void CComponent::ADSUninstalling()
+{
+    RunPlan("SetUp::CComponent::ADSUninstalling", ADSUninstallingPlan(FactsOf(*this)));
+}
+
+void CComponent::ADSUninstalled()
+{
+    RunPlan("SetUp::CComponent::ADSUninstalled", ADSUninstalledPlan([] {
+                const std::wstring name =
+                    Base::FormatWString(CCharacterMgr::GetInstance()->GetString("uninstallzirkpro").c_str(),
+                                        CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false).c_str());
+                CProcessMgr::GetInstance()->DelStartMenuShortcut(name, false, "");
+                return true;
+            }));
 }
 
 } // namespace SetUp

@@ -54,4 +54,22 @@ Plan QuavServerInstalledPlan(const StepFacts& facts, const QuavServerFacts& quav
     return plan;
 }
 
+Plan QuavServerUninstallingPlan(const StepFacts& facts, const QuavServerFacts& quav)
+{
+    const ComponentRow& row = Row(kComponentQuavServer);
+    Plan plan;
+    AddStopScript(plan, ComponentFolder(row, facts), quav.stopScriptPresent, kQuavStopTimeoutMs);
+    AddEndProcesses(plan, row, facts);
+    AddRemoveServices(plan, row);
+    return plan.AllBestEffort();
+}
+
+Plan QuavServerUninstalledPlan(const QuavServerFacts& quav)
+{
+    Plan plan;
+    if (!quav.npfFolder.empty())
+        plan.RemoveFolder(quav.npfFolder);
+    return plan.AllBestEffort();
+}
+
 } // namespace SetUp

@@ -35,4 +35,9 @@ constexpr unsigned long kNpfInstallTimeoutMs = 300000;
 Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& quav);
 Plan QuavServerInstalledPlan(const StepFacts& facts, const QuavServerFacts& quav);
 
+// Removal: the stop.bat of the folder when the step found it (within kQuavStopTimeoutMs), the programs,
+// then the service. The clean-up deletes the Npf folder (quav.npfFolder).
+Plan QuavServerUninstallingPlan(const StepFacts& facts, const QuavServerFacts& quav);
+Plan QuavServerUninstalledPlan(const QuavServerFacts& quav);
+
 } // namespace SetUp

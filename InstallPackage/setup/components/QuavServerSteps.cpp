@@ -10,6 +10,7 @@
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "engine/Component.h"
+#include "engine/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
 
 namespace SetUp {
@@ -53,6 +54,27 @@ void CComponent::QuavServerInstalled()
     if (!Base::CFileUtils::IsFileExist(InComponent(row, facts, row.script)))
         LOG("exec script is not exist %s, path at %s.", row.script.c_str(), ComponentFolder(row, facts).c_str());
     RunPlan("SetUp::CComponent::QuavServerInstalled", QuavServerInstalledPlan(facts, quav));
+}
+
+void CComponent::QuavServerUninstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    QuavServerFacts quav;
+    quav.stopScriptPresent = Base::CFileUtils::IsFileExist(InComponent(Row(kComponentQuavServer), facts, "stop.bat"));
+    RunPlan("SetUp::CComponent::QuavServerUninstalling", QuavServerUninstallingPlan(facts, quav));
+}
+
+void CComponent::QuavServerUninstalled()
+{
+    // The folder GetNpfDir names (without making a missing one only to delete it); without an install
+    // path it would be the Npf folder at the drive's root, which is not this product's.
+    const std::string installPath = CProcessMgr::GetInstance()->GetInstallPath();
+    QuavServerFacts quav;
+    if (installPath.empty())
+        LOG("no install path: the Npf folder is left alone");
+    else if (Base::CFileUtils::IsFileExist(NpfFolderOf(installPath)))
+        quav.npfFolder = NpfFolderOf(installPath);
+    RunPlan("SetUp::CComponent::QuavServerUninstalled", QuavServerUninstalledPlan(quav));
 }
 
 } // namespace SetUp

@@ -186,4 +186,10 @@ void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& 
         plan.SetStartType(service, false);
 }
 
+void AddStopScript(Plan& plan, const std::string& folder, bool present, unsigned long timeoutMs)
+{
+    if (present)
+        plan.RunBatch(folder, "stop.bat").Within(timeoutMs);
+}
+
 } // namespace SetUp

@@ -118,4 +118,13 @@ void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& fact
 // Mirror hot spare: each of the row's services set to start on demand.
 void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 
+// --- removal ------------------------------------------------------------------------------------------------
+// A removal step meets whatever an installation, or an interrupted one, left: each of its actions is best
+// effort (Plan::AllBestEffort), a missing service or program is no failure, and a script runs only where a
+// step finds it or its Part runs it regardless.
+//
+// The component's "stop.bat" in the folder, run there when the step found it (`present`); one that hangs is
+// ended after its time.
+void AddStopScript(Plan& plan, const std::string& folder, bool present, unsigned long timeoutMs = kChildTimeoutMs);
+
 } // namespace SetUp

@@ -91,4 +91,20 @@ Plan StreamInstalledPlan(int componentId, const StepFacts& facts, const StreamFa
     return plan;
 }
 
+std::string StreamStopFolder(int componentId, const StepFacts& facts)
+{
+    const ComponentRow& row = Row(componentId);
+    return componentId == kComponentStreamMediaServer ? ComponentFolder(row, facts) : InComponent(row, facts, "bin");
+}
+
+Plan StreamUninstallingPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, bool stopScriptPresent)
+{
+    const ComponentRow& row = Row(componentId);
+    Plan plan;
+    AddStopScript(plan, StreamStopFolder(componentId, facts), stopScriptPresent);
+    AddRemoveServices(plan, RowServices(row, stream.brandType));
+    AddEndProcesses(plan, row, facts);
+    return plan.AllBestEffort();
+}
+
 } // namespace SetUp

@@ -32,6 +32,12 @@ constexpr int kStreamPreInstallResource = 516;
 Plan StreamInstallingPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, const StreamHooks& hooks);
 Plan StreamInstalledPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, const StreamHooks& hooks);
 
+// Removal (VemraStreamMediaService_Uninstalling, StreamingGateway_Uninstalling): the twin's stop.bat when
+// the step found it, the brand's stream services, the twin's programs.
+Plan StreamUninstallingPlan(int componentId, const StepFacts& facts, const StreamFacts& stream, bool stopScriptPresent);
+// Where the twin's stop.bat lies: the stream media server's in its folder, the gateway's in its "bin".
+std::string StreamStopFolder(int componentId, const StepFacts& facts);
+
 // The component's script folder: its folder + "\script\sms".
 std::string StreamScriptFolder(int componentId, const StepFacts& facts);
 

@@ -74,4 +74,25 @@ void CComponent::StreamingGateway_Installed()
     });
 }
 
+namespace {
+void RunStreamRemoval(CComponent& component, int componentId, const char* step)
+{
+    const StepFacts facts = FactsOf(component);
+    StreamFacts stream;
+    stream.brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
+    const bool stopScript = Base::CFileUtils::IsFileExist(StreamStopFolder(componentId, facts) + "\\stop.bat");
+    component.RunPlan(step, StreamUninstallingPlan(componentId, facts, stream, stopScript));
+}
+} // namespace
+
+void CComponent::VemraStreamMediaService_Uninstalling()
+{
+    RunStreamRemoval(*this, kComponentStreamMediaServer, "SetUp::CComponent::VemraStreamMediaService_Uninstalling");
+}
+
+void CComponent::StreamingGateway_Uninstalling()
+{
+    RunStreamRemoval(*this, kComponentStreamingGateway, "SetUp::CComponent::StreamingGateway_Uninstalling");
+}
+
 } // namespace SetUp

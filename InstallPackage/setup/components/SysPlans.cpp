@@ -3,6 +3,7 @@
 
 #include "CentralServerPlans.h"
 #include "ComponentTable.h"
+#include "base/Log.h"
 #include "base/Version.h"
 #include "config/Codes.h"
 
@@ -131,6 +132,41 @@ Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys)
     plan.WriteResource(kSysVersionFileResource, "XML", facts.tempFolder + "Version.v").BestEffort();
     plan.CopyTree(facts.tempFolder + "Version.v", scripts).BestEffort();
     return plan;
+}
+
+Plan SYSUninstallingPlan(const StepFacts& facts, bool servicePresent)
+{
+    const ComponentRow& row = Row(kComponentSys);
+    const std::string scripts = SysScriptFolder(facts);
+    Plan plan;
+    plan.RunBatch(scripts, "stop.bat").Within(kSysStopTimeoutMs);
+    AddEndProcesses(plan, row, facts);
+    plan.RunBatch(scripts, "uninstaller.bat").Within(kSysStopTimeoutMs);
+    if (servicePresent)
+        AddRemoveServices(plan, row);
+    // The uninstaller may have started programs of its own, or a monitor may have restarted one.
+    AddEndProcesses(plan, row, facts);
+    return plan.AllBestEffort();
+}
+
+bool RemovesPlatformRecords(int operateType)
+{
+    return operateType != kOperateModify;
+}
+
+Plan SYSUninstalledPlan(int operateType, const PlatformRecordHooks& hooks)
+{
+    Plan plan;
+    if (!RemovesPlatformRecords(operateType)) {
+        plan.LogLine("the product stays installed with its other parts: its uninstall entry and public data folder "
+                     "are kept");
+        return plan.AllBestEffort();
+    }
+    plan.Custom("delete the uninstall entry of product type " + std::to_string(kProductFull),
+                hooks.deleteUninstallEntry);
+    plan.Custom("delete the public data folder of product type " + std::to_string(kProductFull),
+                hooks.deletePublicDataDir);
+    return plan.AllBestEffort();
 }
 
 } // namespace SetUp

@@ -3,10 +3,12 @@
 
 #include "ComponentSteps.h"
 #include "ComponentTable.h"
-#include "config/Codes.h"
 #include "base/FileUtils.h"
+#include "base/ServerManager.h"
+#include "config/Codes.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -45,6 +47,27 @@ void CComponent::SYSInstalled()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts)));
+}
+
+void CComponent::SYSUninstalling()
+{
+    const bool servicePresent =
+        Base::CServerManager::GetInstance()->isServiceExist(Row(kComponentSys).services.front());
+    RunPlan("SetUp::CComponent::SYSUninstalling", SYSUninstallingPlan(FactsOf(*this), servicePresent));
+}
+
+void CComponent::SYSUninstalled()
+{
+    PlatformRecordHooks hooks;
+    hooks.deleteUninstallEntry = [] {
+        CProcessMgr::GetInstance()->deleteUninstallRegistry(kProductFull, false);
+        CRegeditInfo registry;
+        const std::string key = registry.GetUninstallKeyPath(kProductFull, HKEY_LOCAL_MACHINE);
+        return key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE);
+    };
+    hooks.deletePublicDataDir = [] { return CProcessMgr::GetInstance()->DelPublicDataDir(kProductFull); };
+    RunPlan("SetUp::CComponent::SYSUninstalled",
+            SYSUninstalledPlan(CInstallState::GetInstance()->GetOperateType(), hooks));
 }
 
 } // namespace SetUp

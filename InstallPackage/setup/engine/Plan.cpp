@@ -432,6 +432,13 @@ Plan& Plan::BestEffort()
     return *this;
 }
 
+Plan& Plan::AllBestEffort()
+{
+    for (Action& action : m_actions)
+        action.vital = false;
+    return *this;
+}
+
 Plan& Plan::Leaves(const Postcondition& condition)
 {
     if (!m_actions.empty())

@@ -225,6 +225,9 @@ public:
 
     // --- modifiers of the action added last ------------------------------------------------------------
     Plan& BestEffort();
+    // Every action added so far made best effort: a removal runs each of its actions whatever the
+    // earlier ones did, and the step never stops part-way.
+    Plan& AllBestEffort();
     Plan& Leaves(const Postcondition& condition);
     // The action's aim is the absence its postcondition names: done once that holds (see above).
     Plan& DoneWhenAbsent();

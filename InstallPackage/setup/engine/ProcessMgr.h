@@ -145,6 +145,9 @@ public:
     bool DeleteRegValue(const std::string& key, const std::vector<std::string>& valueNames, HKEY__* root);
     // Deletes the uninstall entry of the product type; counts one stage when asked.
     void deleteUninstallRegistry(int productType, bool countStage);
+    // Deletes the product type's data folder below the public folder (not to the recycle bin). True when
+    // it is not there afterwards; a folder that resists is logged.
+    bool DelPublicDataDir(int productType);
 
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);

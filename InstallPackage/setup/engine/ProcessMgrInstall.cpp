@@ -494,6 +494,20 @@ void CProcessMgr::deleteUninstallRegistry(int productType, bool countStage)
         updateStage();
 }
 
+bool CProcessMgr::DelPublicDataDir(int productType)
+{
+    // The folder GetProductPublicDir names, without the creation of a missing one that it does.
+    const std::string folder = Base::CFileUtils::GetPublicDir() + CConfigXmlHandler::GetInstance()->GetBrandName() +
+                               "\\" + Base::CFileUtils::GetProductGUID(productType);
+    if (!Base::CFileUtils::IsFileExist(folder))
+        return true;
+    Base::CFileUtils::delFolder(Base::StringToWString(folder).c_str(), false);
+    if (!Base::CFileUtils::IsFileExist(folder))
+        return true;
+    LOG("delete public data dir '%s' failed.", folder.c_str());
+    return false;
+}
+
 // --- failures of the running operation ---------------------------------------------------------------
 
 void CProcessMgr::RecordFailure(int componentId, const std::string& what)

@@ -1,0 +1,297 @@
+// The removal steps' plans of the server components without touching the computer: what each step
+// does with and without the stop script an installation leaves, the branches of the run's facts, and
+// the executor's verdict when everything a removal meets is missing or fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StepPlansSupport.h"
+#include "components/CentralServerPlans.h"
+#include "components/ComponentTable.h"
+#include "components/GatewayPlans.h"
+#include "components/KpsAdsPlans.h"
+#include "components/QuavServerPlans.h"
+#include "components/StreamPlans.h"
+#include "components/SysPlans.h"
+#include "config/Codes.h"
+#include "engine/PlanExecutor.h"
+
+using namespace SetUp;
+using namespace stepplans;
+
+namespace {
+
+const std::string kServers = "C:\\P\\VRX Servers";
+
+std::string StopScript(const std::string& folder)
+{
+    return "cmd /c cd /d \"" + folder + "\" && .\\stop.bat";
+}
+
+// What the shared helpers add for a row: the steps must use them, so that a change of how services
+// are removed or programs ended reaches the removal as it reaches the installation.
+std::vector<std::string> ServicesRemoved(const std::vector<std::string>& services)
+{
+    Plan plan;
+    AddRemoveServices(plan, services);
+    return plan.Descriptions();
+}
+
+std::vector<std::string> ProgramsEnded(int componentId)
+{
+    Plan plan;
+    AddEndProcesses(plan, Row(componentId), Facts(false, false, "2.4.1"));
+    return plan.Descriptions();
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+void ExpectAllBestEffort(const Plan& plan, const std::string& step)
+{
+    for (const Action& action : plan.Actions())
+        EXPECT_FALSE(action.vital) << step << ": " << action.description;
+}
+
+// Plays a computer on which everything fails and nothing holds: no script, no service, no program, no
+// folder. Custom actions are counted, not run.
+class FailingRunner : public IActionRunner {
+public:
+    ActionReport Perform(const Action& action) override
+    {
+        performed.push_back(action.description);
+        return {false, false, "nothing there"};
+    }
+    bool Holds(const Postcondition&) override { return false; }
+
+    std::vector<std::string> performed;
+};
+
+struct RemovalCase {
+    const char* step;
+    int component;
+    std::function<Plan(bool stopScriptPresent)> build;
+    std::string stopFolder;     // where the step runs the stop script it found; "" when it has none
+    bool servicesAfterPrograms; // otherwise the services go first
+};
+
+std::vector<RemovalCase> Cases()
+{
+    const StepFacts facts = Facts(false, false, "2.4.1");
+    StreamFacts stream;
+    stream.brandType = kBrandDefault;
+    auto quav = [facts](bool stop) {
+        QuavServerFacts q;
+        q.stopScriptPresent = stop;
+        return QuavServerUninstallingPlan(facts, q);
+    };
+    return {
+        {"VRXUninstalling", kComponentSms, [facts](bool) { return VRXUninstallingPlan(facts); }, "", false},
+        {"ADSUninstalling", kComponentAds, [facts](bool) { return ADSUninstallingPlan(facts); }, "", false},
+        {"KPSUninstalling", kComponentKps, [facts](bool stop) { return KPSUninstallingPlan(facts, stop); },
+         kServers + "\\KPS", false},
+        {"SWMSUninstalling", kComponentSwms, [facts](bool stop) { return SWMSUninstallingPlan(facts, stop); },
+         kServers + "\\SWMS", false},
+        {"ThirdPluginServerUninstalling", kComponentThirdPluginServer,
+         [facts](bool stop) { return ThirdPluginServerUninstallingPlan(facts, true, stop); },
+         kServers + "\\ThirdPluginServer", false},
+        {"ExtendedDeviceAccessServerUninstalling", kComponentExtendedDeviceAccess,
+         [facts](bool stop) { return ExtendedDeviceAccessServerUninstallingPlan(facts, stop); },
+         kServers + "\\extendeddeviceaccessserver", false},
+        {"StreamingGateway_Uninstalling", kComponentStreamingGateway,
+         [facts, stream](bool stop) { return StreamUninstallingPlan(kComponentStreamingGateway, facts, stream, stop); },
+         kServers + "\\Streaming Gateway\\bin", false},
+        {"VemraStreamMediaService_Uninstalling", kComponentStreamMediaServer,
+         [facts, stream](bool stop) {
+             return StreamUninstallingPlan(kComponentStreamMediaServer, facts, stream, stop);
+         },
+         "C:\\P\\Stream Media Server", false},
+        {"QuavServerUninstalling", kComponentQuavServer, quav, kServers + "\\QuavServer", true},
+    };
+}
+
+} // namespace
+
+// Each step: its stop script only where an installation left one; without it the services and the
+// programs go all the same; every action best effort.
+TEST(RemovalPlans, StopScriptWhenFoundThenServicesAndPrograms)
+{
+    for (const RemovalCase& c : Cases()) {
+        for (const bool stopScript : {true, false}) {
+            SCOPED_TRACE(std::string(c.step) + (stopScript ? " with stop.bat" : " without stop.bat"));
+            const Plan plan = c.build(stopScript);
+            const std::vector<std::string> services = ServicesRemoved(RowServices(Row(c.component), kBrandDefault));
+            const std::vector<std::string> programs = ProgramsEnded(c.component);
+            ASSERT_FALSE(services.empty());
+            ASSERT_FALSE(programs.empty());
+            std::vector<std::string> expected;
+            if (stopScript && !c.stopFolder.empty())
+                expected.push_back(StopScript(c.stopFolder));
+            expected = Join({expected, c.servicesAfterPrograms ? programs : services,
+                             c.servicesAfterPrograms ? services : programs});
+            EXPECT_EQ(plan.Descriptions(), expected);
+            ExpectAllBestEffort(plan, c.step);
+        }
+    }
+}
+
+// On a computer where nothing of the component is left (a second removal, an interrupted installation),
+// every action of every step still runs and no step fails.
+TEST(RemovalPlans, NothingLeftStillRunsEveryActionAndNeverFails)
+{
+    for (const RemovalCase& c : Cases()) {
+        SCOPED_TRACE(c.step);
+        const Plan plan = c.build(true);
+        FailingRunner runner;
+        const StepResult result = ExecutePlan(c.step, plan, runner);
+        EXPECT_TRUE(result.Ok());
+        EXPECT_EQ(runner.performed, plan.Descriptions());
+        for (const ActionResult& action : result.actions)
+            EXPECT_EQ(action.outcome, ActionResult::kPassed) << action.description;
+    }
+    const Plan sys = SYSUninstallingPlan(Facts(false, false, "2.4.1"), true);
+    FailingRunner runner;
+    EXPECT_TRUE(ExecutePlan("SYSUninstalling", sys, runner).Ok());
+    EXPECT_EQ(runner.performed, sys.Descriptions());
+}
+
+// SYS: its scripts run whether there or not, each within its time; the programs are ended before the
+// uninstaller and again at the end; the service is removed only when the step found it registered.
+TEST(RemovalPlans, SysScriptsProgramsTwiceAndTheServiceOnlyWhenRegistered)
+{
+    const std::string scripts = kServers + "\\SYS\\META_INFO\\SYS\\runtime_script";
+    const std::string stop = "cmd /c cd /d \"" + scripts + "\" && .\\stop.bat";
+    const std::string uninstaller = "cmd /c cd /d \"" + scripts + "\" && .\\uninstaller.bat";
+    const std::vector<std::string> programs = ProgramsEnded(kComponentSys);
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "service registered" : "no service");
+        const Plan plan = SYSUninstallingPlan(Facts(false, false, "2.4.1"), registered);
+        const std::vector<std::string> service = registered ? ServicesRemoved({"SYS"}) : std::vector<std::string>{};
+        EXPECT_EQ(plan.Descriptions(), Join({{stop}, programs, {uninstaller}, service, programs}));
+        ExpectAllBestEffort(plan, "SYSUninstalling");
+        for (const Action& action : plan.Actions())
+            if (action.kind == ActionKind::kRunBatch) {
+                EXPECT_EQ(action.timeoutMs, kSysStopTimeoutMs) << action.description;
+            }
+    }
+}
+
+// The stream services of the brand, each removed once: brand type 1 names editions 0 and 1 alike, and
+// a brand type without stream services removes none.
+TEST(RemovalPlans, StreamServicesOfTheBrand)
+{
+    const struct {
+        int brandType;
+        std::vector<std::string> services;
+    } cases[] = {
+        {kBrandDefault, {"Vantrel STREAM", "Vantrel Professional STREAM", "STREAM"}},
+        {kBrandDeridade, {"Vantrel Professional STREAM", "STREAM"}},
+        {kBrandOrlo, {"Vantrel STREAM", "Vantrel Professional STREAM", "STREAM"}},
+        {7, {}},
+    };
+    for (const auto& c : cases) {
+        for (const int component : {kComponentStreamingGateway, kComponentStreamMediaServer}) {
+            SCOPED_TRACE("brand type " + std::to_string(c.brandType) + ", component " + std::to_string(component));
+            StreamFacts stream;
+            stream.brandType = c.brandType;
+            const Plan plan = StreamUninstallingPlan(component, Facts(false, false, "2.4.1"), stream, false);
+            std::vector<std::string> removed;
+            for (const Action& action : plan.Actions())
+                if (action.kind == ActionKind::kRemoveService)
+                    removed.push_back(action.name);
+            std::vector<std::string> expected = c.services;
+            std::sort(expected.begin(), expected.end());
+            std::sort(removed.begin(), removed.end());
+            EXPECT_EQ(removed, expected);
+            EXPECT_EQ(plan.Descriptions().size(), removed.size() + ProgramsEnded(component).size());
+        }
+    }
+}
+
+// The ThirdPluginServer gateway removes the service of before 1.01.000 instead of its own only on an
+// upgrade of the standard full package from such a version (compared as text, as the version strings
+// of the package family are written).
+TEST(RemovalPlans, ThirdPluginServerOldServiceOnlyOnAnUpgradeOfTheFullPackageFromUpTo10100)
+{
+    const struct {
+        bool upgrade;
+        bool fullGuidPackage;
+        const char* installed;
+        const char* removed;
+    } cases[] = {
+        {true, true, "1.01.000", kOldGatewayService},
+        {true, true, "1.00.005", kOldGatewayService},
+        {true, true, "1.01.001", "3rd Party Device Access Gateway"},
+        {true, true, "2.4.1", "3rd Party Device Access Gateway"},
+        {true, false, "1.00.005", "3rd Party Device Access Gateway"},
+        {false, true, "1.00.005", "3rd Party Device Access Gateway"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.installed) + (c.upgrade ? " upgrade" : " no upgrade") +
+                     (c.fullGuidPackage ? ", full package" : ", other package"));
+        const Plan plan =
+            ThirdPluginServerUninstallingPlan(Facts(false, c.upgrade, c.installed), c.fullGuidPackage, false);
+        EXPECT_EQ(plan.Descriptions(),
+                  Join({ServicesRemoved({c.removed}), ProgramsEnded(kComponentThirdPluginServer)}));
+    }
+}
+
+// QuavServer: the stop script gets its own time; the clean-up deletes the Npf folder when there is one.
+TEST(RemovalPlans, QuavServerStopTimeAndNpfFolder)
+{
+    QuavServerFacts quav;
+    quav.stopScriptPresent = true;
+    const Plan plan = QuavServerUninstallingPlan(Facts(false, false, "2.4.1"), quav);
+    ASSERT_EQ(plan.Actions().front().kind, ActionKind::kRunBatch);
+    EXPECT_EQ(plan.Actions().front().timeoutMs, kQuavStopTimeoutMs);
+
+    quav.npfFolder = "C:\\Npf";
+    const Plan cleanUp = QuavServerUninstalledPlan(quav);
+    EXPECT_EQ(cleanUp.Descriptions(), std::vector<std::string>{"cmd /c rd /s/q \"C:\\Npf\""});
+    ExpectAllBestEffort(cleanUp, "QuavServerUninstalled");
+    quav.npfFolder.clear();
+    EXPECT_TRUE(QuavServerUninstalledPlan(quav).Empty()) << "no install path: no folder to take";
+}
+
+// The platform's records go with SYS or the stream media server when the product goes (a removal, the
+// roll-back of an installation), and stay in a modify, where the product keeps its other parts.
+TEST(RemovalPlans, PlatformRecordsGoOnlyWhenTheProductGoes)
+{
+    const struct {
+        int operateType;
+        bool removed;
+    } cases[] = {
+        {kOperateRemove, true},
+        {kOperateNone, true},
+        {kOperateModify, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("operate type " + std::to_string(c.operateType));
+        int entries = 0;
+        int folders = 0;
+        PlatformRecordHooks hooks;
+        hooks.deleteUninstallEntry = [&entries] { return ++entries > 0; };
+        hooks.deletePublicDataDir = [&folders] { return ++folders > 0; };
+        EXPECT_EQ(RemovesPlatformRecords(c.operateType), c.removed);
+        const Plan plan = SYSUninstalledPlan(c.operateType, hooks);
+        class CustomRunner : public IActionRunner {
+        public:
+            ActionReport Perform(const Action& action) override
+            {
+                return {true, action.kind != ActionKind::kCustom || (action.run && action.run()), ""};
+            }
+            bool Holds(const Postcondition&) override { return true; }
+        } runner;
+        EXPECT_TRUE(ExecutePlan("SYSUninstalled", plan, runner).Ok());
+        EXPECT_EQ(entries, c.removed ? 1 : 0);
+        EXPECT_EQ(folders, c.removed ? 1 : 0);
+    }
+}

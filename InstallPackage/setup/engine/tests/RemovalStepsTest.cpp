@@ -1,0 +1,238 @@
+// The removal steps of the server components run for real (StepsTestSupport.h): each component is
+// installed as the engine installs it (its installing step, its stand-in archive unpacked, its installed
+// step, its service started), then removed through the component object's uninstall, then removed a
+// second time when nothing of it is left. What a removal must leave: no service of the component, no
+// program running from its folder, no folder.
+#include "StepsTestSupport.h"
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/FileUtils.h"
+#include "base/ServerManager.h"
+#include "components/ComponentTable.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/RegeditInfo.h"
+#include "engine/Component.h"
+#include "engine/ProcessMgr.h"
+
+using namespace stepstest;
+using namespace enginetest;
+
+namespace {
+
+struct RoundTrip {
+    const char* label;
+    int id;
+    const char* folder; // below the install root: where the component's programs lie
+    bool folderGoes;    // the removal deletes that folder (see the central server's case)
+};
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The image paths of the running processes whose program lies below the folder.
+std::vector<std::string> ProgramsRunningIn(const std::string& folder)
+{
+    std::vector<std::string> running;
+    const std::string prefix = Lower(folder + "\\");
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return running;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        char image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (QueryFullProcessImageNameA(process, 0, image, &size) && Lower(image).compare(0, prefix.size(), prefix) == 0)
+            running.push_back(image);
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return running;
+}
+
+// Whether the service is registered after a bounded wait for a deletion that completes once the
+// service's program has ended.
+bool StillRegistered(const std::string& service)
+{
+    const DWORD begin = GetTickCount();
+    while (ServiceStartType(service) != -1) {
+        if (GetTickCount() - begin > 10000)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool Running(const std::string& service)
+{
+    const DWORD begin = GetTickCount();
+    while (!Base::CServerManager::GetInstance()->isServiceRunning(service)) {
+        if (GetTickCount() - begin > 10000)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+std::vector<std::string> Services(int id)
+{
+    return SetUp::RowServices(SetUp::Row(id), SetUp::CConfigXmlHandler::GetInstance()->GetBrandType());
+}
+
+// The install root registered as the product's (the engine's install path, and with it the Npf
+// folder beside it, follows from it), and the product's public data folder there.
+void RegisterProduct()
+{
+    SetUp::CRegeditInfo registry;
+    registry.SetProductType(SetUp::kProductFull);
+    ASSERT_TRUE(registry.WriteInstallLocation(kRoot));
+    Base::CFileUtils::GetProductPublicDir(SetUp::kProductFull); // made when missing
+}
+
+bool ProductRegistered()
+{
+    SetUp::CRegeditInfo registry;
+    return registry.KeyExists(registry.GetUninstallKeyPath(SetUp::kProductFull, HKEY_LOCAL_MACHINE),
+                              HKEY_LOCAL_MACHINE);
+}
+
+std::string PublicDataFolder()
+{
+    return Base::CFileUtils::GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() + "\\" +
+           Base::CFileUtils::GetProductGUID(SetUp::kProductFull);
+}
+
+// The central server has no archive: an earlier installation left its folder with the install script
+// and the folder its certificate goes into.
+void LayOutCentralServer()
+{
+    const std::string folder = kRoot + "\\VRX Servers\\VRX";
+    WriteRegisteringScript(folder, "install.bat", "VRX", "VRX.exe");
+    MakeFolders(folder + "\\maintain\\DefaultCert");
+}
+
+void Install(const RoundTrip& c)
+{
+    PrepareRun(Run::kFresh);
+    RegisterProduct();
+    if (c.id == SetUp::kComponentSms)
+        LayOutCentralServer();
+    SetUp::CComponent component(c.id, kRoot);
+    component.installing();
+    if (c.id != SetUp::kComponentSms)
+        ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, c.id));
+    component.installed();
+    // Running, as after the installation's service start.
+    int registered = 0;
+    for (const std::string& service : Services(c.id)) {
+        if (ServiceStartType(service) == -1)
+            continue; // another edition's name
+        ++registered;
+        Base::CServerManager::GetInstance()->startService(service);
+        ASSERT_TRUE(Running(service)) << service;
+    }
+    ASSERT_GT(registered, 0) << "the installation registers the component's service";
+}
+
+class RemovalRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
+{
+    const RoundTrip& c = GetParam();
+    const std::string folder = kRoot + "\\" + c.folder;
+    Install(c);
+    ASSERT_FALSE(ProgramsRunningIn(folder).empty()) << "the installation runs the component's program";
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "the removal" : "the removal again, on nothing");
+        {
+            SetUp::CComponent component(c.id, kRoot);
+            component.uninstall();
+        }
+        for (const std::string& service : Services(c.id))
+            EXPECT_FALSE(StillRegistered(service)) << service;
+        EXPECT_EQ(ProgramsRunningIn(folder), std::vector<std::string>{});
+        if (c.folderGoes)
+            EXPECT_FALSE(Exists(folder));
+    }
+    if (c.id == SetUp::kComponentQuavServer)
+        EXPECT_FALSE(Exists(kWork + "\\Npf")) << "the capture driver's folder beside the install root";
+    if (c.id == SetUp::kComponentSys || c.id == SetUp::kComponentStreamMediaServer) {
+        EXPECT_FALSE(ProductRegistered());
+        EXPECT_FALSE(Exists(PublicDataFolder()));
+    }
+    if (c.id == SetUp::kComponentSms) // the legacy server's folder is not this installer's to take
+        RemoveTree(folder);
+}
+
+const RoundTrip kServers[] = {
+    // The central server's folder stays: it is the legacy installation's (this installer brings no archive
+    // of it), and the removal deletes the folder of the component's name, "SMS", which it never has.
+    {"CentralServer", SetUp::kComponentSms, "VRX Servers\\VRX", false},
+    {"SYS", SetUp::kComponentSys, "VRX Servers\\SYS", true},
+    {"ADS", SetUp::kComponentAds, "VRX Servers\\ADS", true},
+    {"SWMS", SetUp::kComponentSwms, "VRX Servers\\SWMS", true},
+    {"KPS", SetUp::kComponentKps, "VRX Servers\\KPS", true},
+};
+
+const RoundTrip kGateways[] = {
+    {"StreamingGateway", SetUp::kComponentStreamingGateway, "VRX Servers\\Streaming Gateway", true},
+    {"ThirdPluginServer", SetUp::kComponentThirdPluginServer, "VRX Servers\\ThirdPluginServer", true},
+    {"QuavServer", SetUp::kComponentQuavServer, "VRX Servers\\QuavServer", true},
+    {"ExtendedDeviceAccess", SetUp::kComponentExtendedDeviceAccess, "VRX Servers\\extendeddeviceaccessserver", true},
+    {"StreamMediaServer", SetUp::kComponentStreamMediaServer, "Stream Media Server", true},
+};
+
+std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
+{
+    return info.param.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RemovalRoundTrip, ::testing::ValuesIn(kServers), Label);
+INSTANTIATE_TEST_SUITE_P(Gateways, RemovalRoundTrip, ::testing::ValuesIn(kGateways), Label);
+
+} // namespace
+
+// A modify that removes the stream media server while the platform stays keeps the platform's uninstall
+// entry and public data folder; the removal of the whole product takes them.
+TEST(PlatformRecords, KeptInAModifyTakenWhenTheProductGoes)
+{
+    PrepareRun(Run::kFresh);
+    RegisterProduct();
+    ASSERT_TRUE(ProductRegistered());
+    ASSERT_TRUE(Exists(PublicDataFolder()));
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+
+    state->SetOperateType(SetUp::kOperateModify);
+    {
+        SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot);
+        component.uninstall();
+    }
+    EXPECT_TRUE(ProductRegistered());
+    EXPECT_TRUE(Exists(PublicDataFolder()));
+
+    state->SetOperateType(SetUp::kOperateRemove);
+    {
+        SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot);
+        component.uninstall();
+    }
+    EXPECT_FALSE(ProductRegistered());
+    EXPECT_FALSE(Exists(PublicDataFolder()));
+    state->SetOperateType(SetUp::kOperateNone);
+}
