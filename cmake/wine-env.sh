@@ -22,7 +22,9 @@ wine_env_init() {
     export WINE_BUILD_ROOT
     export WINEPREFIX="$WINE_BUILD_ROOT/wineprefix"
     export WINEDEBUG=${WINEDEBUG:--all}
-    export WINEDLLOVERRIDES="mscoree=;mshtml="
+    # No Mono or Gecko offer; no menu entries or desktop files written onto the host for the
+    # shortcuts that tests make.
+    export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
     export WINEARCH=win64
     export SCREENSHOT_DIR="$WINE_BUILD_ROOT/test-results/screenshots"
     # Wine's recycle bin is the XDG trash: keep it inside the build folder.
@@ -64,6 +66,12 @@ wine_prefix_create() {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >"$reg"
     DISPLAY= "$WINE" regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
+    # The user's Desktop, Documents and the like are links to the host's home folder: folders of the
+    # prefix's own instead, so that what a test leaves there stays on its machine.
+    local link
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+        if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+    done
     touch "$WINEPREFIX/.ready"
 }
 
