@@ -34,14 +34,15 @@ for preset in native win64 win32; do
     phase "build $preset" build "$preset"
 done
 
-# The Windows tests spend much of their time waiting on Wine (process starts, services, windows), so
-# they run at twice as many at once as there are cores; the presets' own figure is for a run by hand.
+# The Windows tests spend much of their time waiting on Wine (process starts, services, windows): one
+# at a time per core, but at least four at once.
+wine_jobs=$((jobs < 4 ? 4 : jobs))
 status=0
 test_run() {
     echo "=== tests: $1"
     ctest --preset "$1" -j "$2" || status=1
 }
 phase "tests native" test_run native "$jobs"
-phase "tests win64" test_run win64 $((2 * jobs))
+phase "tests win64" test_run win64 "$wine_jobs"
 [ $status = 0 ] && echo "=== all tests passed" || echo "=== some tests FAILED"
 exit $status
