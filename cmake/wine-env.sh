@@ -77,10 +77,12 @@ wine_prefix_create() {
 
 # --- machines of their own ---------------------------------------------------------------------------
 
-# Makes a machine of its own for one program run: a copy of the fresh prefix in <build>/prefixes/<name>
-# (exported as WINEPREFIX). Its wine server and Wine's system processes (services.exe, the desktop...)
-# start with the first program run on it, with that program's environment (DISPLAY: the desktop's
-# display) and output; wine_machine_end ends them all, which also lets go of that output.
+# Starts a machine of its own for one program run: a copy of the fresh prefix in <build>/prefixes/<name>
+# (exported as WINEPREFIX) with its own wine server and Wine's system processes (services.exe, rpcss,
+# plugplay, the desktop), started before the program, so that its first child does not wait for them,
+# and detached from the caller's output (CTest waits for whatever holds a test's output). With DISPLAY
+# set the desktop gets that display (windows that need the desktop, such as a combo box's list, need
+# it). wine_machine_end takes it all away again.
 wine_machine_start() {
     local name=$1
     WINE_MACHINE="$WINE_BUILD_ROOT/prefixes/$name"
@@ -91,6 +93,8 @@ wine_machine_start() {
     export WINEPREFIX="$WINE_MACHINE"
     # The recycle bin of this machine only.
     export XDG_DATA_HOME="$WINE_MACHINE/xdg-data"
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-
+    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
 }
 
 wine_machine_end() {

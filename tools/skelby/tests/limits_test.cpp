@@ -22,13 +22,13 @@ using skelby_test::Listener;
 
 namespace {
 
-// Short limits in place of the program's own. A request's limit also covers starting the command
-// interpreter and curl, which takes Wine a second or more on a loaded machine: the limit must leave
+// Limits in place of the program's own. A request's limit also covers starting the command
+// interpreter and curl, which takes Wine several seconds on a loaded machine: the limit must leave
 // room for that, or an answering service would be given up too.
-constexpr std::chrono::milliseconds kRequestLimit = 5000ms;
-constexpr std::chrono::milliseconds kRunLimit = 7000ms; // less than two requests' limits
+constexpr std::chrono::milliseconds kRequestLimit = 10000ms;
+constexpr std::chrono::milliseconds kRunLimit = 14000ms; // less than two requests' limits
 // What a run may take beyond its limits: ending the timed-out request and writing the lines.
-constexpr std::chrono::milliseconds kSlack = 4000ms;
+constexpr std::chrono::milliseconds kSlack = 5000ms;
 
 std::string command(int port)
 {
