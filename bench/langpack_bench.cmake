@@ -14,7 +14,7 @@ set(_lpb_rc_text
   "#include \"${SETUP_CONFIG_RC}\"\n405 ZIP \"${_lpb}/Language.7z\"\n503 ZIP \"${LANGPACK_CLIENT_7Z}\"\n326 EXE \"${SEVENZIP_EXE}\"\n")
 set_property(GLOBAL PROPERTY LANGPACK_BENCH_RC_TEXT "${_lpb_rc_text}")
 file(CONFIGURE OUTPUT ${_lpb}/langpack_bench.rc CONTENT "${_lpb_rc_text}")
-add_executable(langpack_bench LangPackBench.cpp ${_lpb}/langpack_bench.rc)
+add_executable(langpack_bench EXCLUDE_FROM_ALL LangPackBench.cpp ${_lpb}/langpack_bench.rc)
 set_source_files_properties(${_lpb}/langpack_bench.rc PROPERTIES
   OBJECT_DEPENDS "${_lpb}/Language.7z;${LANGPACK_CLIENT_7Z};${SETUP_CONFIG_RC};${SEVENZIP_EXE}")
 target_link_libraries(langpack_bench PRIVATE setup_engine ws2_32)

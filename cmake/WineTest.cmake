@@ -1,21 +1,20 @@
 # Windows tests run under Wine (see wine-run.sh). Every such test needs the "wine" fixture, which
-# makes a fresh prefix for the run and keeps the wine server alive until the last test has ended.
+# makes the run's fresh prefix.
 #
 #   add_wine_test(NAME <name> COMMAND <target> [args...] [GUI] [OWN_PREFIX] [TIMEOUT <s>]
 #                 [ENVIRONMENT <k=v>...] [LOCKS <resource>...])
 #
-# GUI: the test opens windows and gets a private Xvfb display. GUI tests take turns at that display
-# (resource lock "display"), so that no test's windows cover another's.
+# Every test runs on a machine of its own: a copy of the fresh prefix with its own wine server and
+# system processes, ended and removed when the test ends. So no test meets another's registry,
+# services, installations, %TEMP% or desktop, and the tests run side by side (CTest's -j).
 #
-# The tests of one run share one Windows machine (the prefix): its registry, the installer's working
-# folder in %TEMP%, its desktop. They run one at a time (resource lock "wine_machine"), so that no test
-# sees another's installations or has its working folder removed under it.
-#
-# OWN_PREFIX: the test gets a machine of its own, a copy of the run's fresh prefix with its own wine
-# server, removed when it ends. Tests that install
-# something (services, uninstall entries, runtimes) take one, so that nothing they leave meets another
-# test. The host's network is still shared: LOCKS names what such tests must not hold at the same time
-# (e.g. "database_port" for the tests that install the database or hold its port).
+# GUI: the test opens windows and gets a private Xvfb display of its own.
+# OWN_PREFIX: the mark of the tests that install something; every test has a machine of its own, so
+# the keyword changes nothing and is kept for the calls that carry it.
+# TIMEOUT (default 300 s): CTest's time-out. The program itself is ended with its machine a little
+# earlier (wine-run.sh), so that what it wrote is kept and nothing of it outlives the test.
+# LOCKS: what the host shares between the machines and only one test may hold at a time, e.g.
+# "database_port" for the tests that install the database or hold its TCP port 5432.
 
 if(NOT TARGET wine_fixture_marker)
   add_custom_target(wine_fixture_marker)
@@ -43,19 +42,16 @@ function(add_wine_test)
   else()
     add_test(NAME ${WT_NAME} COMMAND ${WT_COMMAND})
   endif()
-  set(locks ${WT_LOCKS})
-  if(WT_GUI)
-    list(APPEND locks display)
+  # The program's own limit leaves CTest's time-out room to end and remove the machine.
+  if(WT_TIMEOUT GREATER 60)
+    math(EXPR _limit "${WT_TIMEOUT} - 15")
+  else()
+    math(EXPR _limit "${WT_TIMEOUT} * 3 / 4")
   endif()
-  # Every Windows test takes its turn: Wine programs of one prefix were seen killed at their end while
-  # another prefix's server ran beside them, so machines of their own give isolation, not parallelism.
-  list(APPEND locks wine_machine)
-  if(WT_OWN_PREFIX)
-    list(APPEND env "WINE_OWN_PREFIX=${WT_NAME}")
-  endif()
+  list(APPEND env "WINE_TEST_NAME=${WT_NAME}" "WINE_TEST_TIMEOUT=${_limit}")
   set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}"
                        LABELS "${labels}" TIMEOUT ${WT_TIMEOUT})
-  if(locks)
-    set_tests_properties(${WT_NAME} PROPERTIES RESOURCE_LOCK "${locks}")
+  if(WT_LOCKS)
+    set_tests_properties(${WT_NAME} PROPERTIES RESOURCE_LOCK "${WT_LOCKS}")
   endif()
 endfunction()

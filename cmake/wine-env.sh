@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Shared by wine-run.sh and the test fixtures: the build's Wine prefix, server and display.
+# Shared by wine-run.sh, the test fixture and the scripts: the build's Wine prefixes, servers and displays.
+#
+# One fresh prefix per build folder (<build>/wineprefix, made by wineboot and never run in afterwards)
+# and, per program run, a machine of its own: a copy of that prefix with its own wine server and
+# system processes (<build>/prefixes/<name>), ended and removed when the run ends.
 
 wine_find_root() {
     # The build folder: given by the test's environment, else the nearest folder holding CMakeCache.txt.
@@ -18,7 +22,9 @@ wine_env_init() {
     export WINE_BUILD_ROOT
     export WINEPREFIX="$WINE_BUILD_ROOT/wineprefix"
     export WINEDEBUG=${WINEDEBUG:--all}
-    export WINEDLLOVERRIDES="mscoree=;mshtml="
+    # No Mono or Gecko offer; no menu entries or desktop files written onto the host for the
+    # shortcuts that tests make.
+    export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
     export WINEARCH=win64
     export SCREENSHOT_DIR="$WINE_BUILD_ROOT/test-results/screenshots"
     # Wine's recycle bin is the XDG trash: keep it inside the build folder.
@@ -30,7 +36,14 @@ wine_env_init() {
     export WINE WINESERVER
 }
 
-# Creates the prefix when it is missing (a test run on its own, without the set-up fixture).
+# Ends the wine server of the prefix in $WINEPREFIX and every program it runs, and waits for its end.
+# The server ends its programs within about a second; the bound only keeps a fault from hanging here.
+wine_server_end() {
+    "$WINESERVER" -k >/dev/null 2>&1 </dev/null 9>&- || true
+    timeout 30 "$WINESERVER" -w >/dev/null 2>&1 </dev/null 9>&- || true
+}
+
+# Creates the fresh prefix when it is missing (a program run on its own, without the set-up fixture).
 wine_prefix_ensure() {
     [ -f "$WINEPREFIX/.ready" ] && return 0
     (
@@ -41,7 +54,7 @@ wine_prefix_ensure() {
 }
 
 wine_prefix_create() {
-    "$WINESERVER" -k >/dev/null 2>&1 || true
+    wine_server_end
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     # Children must not inherit the lock descriptor (9) or the test's output pipes.
@@ -53,55 +66,95 @@ wine_prefix_create() {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >"$reg"
     DISPLAY= "$WINE" regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
+    # The user's Desktop, Documents and the like are links to the host's home folder: folders of the
+    # prefix's own instead, so that what a test leaves there stays on its machine.
+    local link
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+        if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+    done
     touch "$WINEPREFIX/.ready"
 }
 
-# The fresh prefix that tests with a machine of their own copy (made by the set-up fixture right after
-# the prefix, before any test has changed it; made from the current prefix when a test runs alone).
-wine_prefix_snapshot() {
-    rm -rf "$WINE_BUILD_ROOT/wineprefix-fresh" "$WINE_BUILD_ROOT/prefixes"
-    cp -a "$WINEPREFIX" "$WINE_BUILD_ROOT/wineprefix-fresh"
+# --- machines of their own ---------------------------------------------------------------------------
+
+# Starts a machine of its own for one program run: a copy of the fresh prefix in <build>/prefixes/<name>
+# (exported as WINEPREFIX) with its own wine server and Wine's system processes (services.exe, rpcss,
+# plugplay, the desktop), started before the program, so that its first child does not wait for them,
+# and detached from the caller's output (CTest waits for whatever holds a test's output). With DISPLAY
+# set the desktop gets that display (windows that need the desktop, such as a combo box's list, need
+# it). wine_machine_end takes it all away again.
+wine_machine_start() {
+    local name=$1
+    WINE_MACHINE="$WINE_BUILD_ROOT/prefixes/$name"
+    export WINE_MACHINE
+    wine_machine_end
+    mkdir -p "$WINE_BUILD_ROOT/prefixes"
+    cp -a "$WINEPREFIX" "$WINE_MACHINE"
+    export WINEPREFIX="$WINE_MACHINE"
+    # The recycle bin of this machine only.
+    export XDG_DATA_HOME="$WINE_MACHINE/xdg-data"
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-
+    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
 }
 
-wine_prefix_snapshot_ensure() {
-    [ -f "$WINE_BUILD_ROOT/wineprefix-fresh/.ready" ] && return 0
-    (
-        flock 9
-        [ -f "$WINE_BUILD_ROOT/wineprefix-fresh/.ready" ] && exit 0
-        rm -rf "$WINE_BUILD_ROOT/wineprefix-fresh"
-        cp -a "$WINEPREFIX" "$WINE_BUILD_ROOT/wineprefix-fresh"
-    ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
+wine_machine_end() {
+    [ -n "${WINE_MACHINE:-}" ] || return 0
+    if [ -d "$WINE_MACHINE" ]; then
+        WINEPREFIX="$WINE_MACHINE" wine_server_end
+        rm -rf "$WINE_MACHINE"
+    fi
 }
 
-# A private Xvfb for this build folder, started once and reused until the run's clean-up.
+# Ends what earlier runs left in <build>/prefixes (a run that was killed before it could clean up).
+wine_machines_clear() {
+    local p
+    for p in "$WINE_BUILD_ROOT"/prefixes/*/; do
+        [ -d "$p" ] || continue
+        WINEPREFIX="${p%/}" wine_server_end
+    done
+    rm -rf "$WINE_BUILD_ROOT/prefixes"
+}
+
+# --- displays ----------------------------------------------------------------------------------------
+
+# Starts a private Xvfb on a display number that Xvfb picks itself (-displayfd: the first one free,
+# taken atomically through its lock file, so runs side by side never pick the same one). Sets DISPLAY
+# and WINE_XVFB_PID.
+wine_display_start() {
+    local num=""
+    exec 8< <(exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>&1 </dev/null >/dev/null 2>&1 9>&-)
+    WINE_XVFB_PID=$!
+    read -t 20 -r num <&8 || true
+    exec 8<&-
+    if [ -z "$num" ]; then
+        kill "$WINE_XVFB_PID" 2>/dev/null || true
+        WINE_XVFB_PID=""
+        echo "wine-run: Xvfb did not start" >&2
+        return 1
+    fi
+    export DISPLAY=":$num" WINE_XVFB_PID
+}
+
+wine_display_end() {
+    [ -n "${WINE_XVFB_PID:-}" ] || return 0
+    kill "$WINE_XVFB_PID" 2>/dev/null || true
+    WINE_XVFB_PID=""
+}
+
+# A private Xvfb for this build folder, started once and reused until wine_display_stop (the scripts
+# that run one program on the build's prefix).
 wine_display_ensure() {
-    local f="$WINE_BUILD_ROOT/.xvfb"
-    (
-        flock 9
-        if [ -f "$f" ]; then
-            read -r num pid <"$f"
-            if kill -0 "$pid" 2>/dev/null; then exit 0; fi
-        fi
-        for num in $(seq 91 199); do
-            [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ] && continue
-            Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
-            pid=$!
-            for _ in $(seq 1 100); do
-                [ -e "/tmp/.X11-unix/X$num" ] && break
-                kill -0 "$pid" 2>/dev/null || break
-                sleep 0.05
-            done
-            if kill -0 "$pid" 2>/dev/null; then echo "$num $pid" >"$f"; exit 0; fi
-        done
-        echo "wine-run: no free display for Xvfb" >&2
-        exit 1
-    ) 9>"$WINE_BUILD_ROOT/.xvfb.lock"
-    read -r num _ <"$f"
-    export DISPLAY=":$num"
+    local f="$WINE_BUILD_ROOT/.xvfb" num pid
+    if [ -f "$f" ]; then
+        read -r num pid <"$f"
+        if kill -0 "$pid" 2>/dev/null; then export DISPLAY=":$num"; return 0; fi
+    fi
+    wine_display_start || return 1
+    echo "${DISPLAY#:} $WINE_XVFB_PID" >"$f"
 }
 
 wine_display_stop() {
-    local f="$WINE_BUILD_ROOT/.xvfb"
+    local f="$WINE_BUILD_ROOT/.xvfb" pid
     if [ -f "$f" ]; then
         read -r _ pid <"$f"
         kill "$pid" 2>/dev/null || true

@@ -1,22 +1,48 @@
 #!/usr/bin/env bash
 # Every test of the project, from a fresh Debian machine: set-up, the three builds, then the native
-# tests (ASan + UBSan) and the Windows tests under wine64. The 32-bit build is compiled and linked
-# only (these machines cannot run 32-bit programs).
+# tests (ASan + UBSan) and the Windows tests under wine64, side by side. The 32-bit build is compiled
+# and linked only (these machines cannot run 32-bit programs). Ends with the time each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/bootstrap.sh
+
+phases=()
+phase() { # phase <label> <command...>: runs the command and notes how long it took
+    local label=$1 begin end
+    shift
+    begin=$(date +%s)
+    "$@"
+    end=$(date +%s)
+    phases+=("$(printf '%-28s %4d s' "$label" $((end - begin)))")
+}
+print_phases() {
+    echo "=== time per phase"
+    printf '  %s\n' "${phases[@]}"
+    printf '  %-28s %4d s\n' "whole run" $(($(date +%s) - run_begin))
+}
+run_begin=$(date +%s)
+trap print_phases EXIT
+
+phase "set-up" bash scripts/bootstrap.sh
 
 jobs=$(nproc)
+build() {
+    echo "=== configure and build: $1"
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$jobs"
+}
 for preset in native win64 win32; do
-    echo "=== configure and build: $preset"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
+    phase "build $preset" build "$preset"
 done
 
+# The Windows tests spend much of their time waiting on Wine (process starts, services, windows): one
+# at a time per core, but at least four at once.
+wine_jobs=$((jobs < 4 ? 4 : jobs))
 status=0
-for preset in native win64; do
-    echo "=== tests: $preset"
-    ctest --preset "$preset" || status=1
-done
+test_run() {
+    echo "=== tests: $1"
+    ctest --preset "$1" -j "$2" || status=1
+}
+phase "tests native" test_run native "$jobs"
+phase "tests win64" test_run win64 "$wine_jobs"
 [ $status = 0 ] && echo "=== all tests passed" || echo "=== some tests FAILED"
 exit $status

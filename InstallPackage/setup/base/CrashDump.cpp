@@ -1,5 +1,10 @@
 #include "CrashDump.h"
 
+// dbghelp's own declaration of the exception record: it packs its structures to 4 bytes, so that on
+// 64-bit the pointer follows the thread id directly (a structure of our own, naturally aligned, gave
+// MiniDumpWriteDump a pointer made of padding, and the handler faulted inside it).
+#include <dbghelp.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +18,6 @@ namespace Base {
 namespace {
 CCrashDump* g_crashDump = nullptr;
 
-// The exception record of MiniDumpWriteDump.
-struct DumpExceptionInformation {
-    DWORD ThreadId;
-    EXCEPTION_POINTERS* ExceptionPointers;
-    BOOL ClientPointers;
-};
 // Full memory, handle data, unloaded modules, full memory information and thread information.
 const int kFullDumpType = 0x1826;
 const int kNormalDumpType = 0;
@@ -216,7 +215,7 @@ void CCrashDump::WriteDump(const std::string& path, EXCEPTION_POINTERS* exceptio
                               FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    DumpExceptionInformation information = {GetCurrentThreadId(), exception, TRUE};
+    MINIDUMP_EXCEPTION_INFORMATION information = {GetCurrentThreadId(), exception, TRUE};
     m_writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, m_enabled ? kFullDumpType : kNormalDumpType,
                 &information, nullptr, nullptr);
     CloseHandle(file);

@@ -22,6 +22,14 @@ using skelby_test::Listener;
 
 namespace {
 
+// Limits in place of the program's own. A request's limit also covers starting the command
+// interpreter and curl, which takes Wine several seconds on a loaded machine: the limit must leave
+// room for that, or an answering service would be given up too.
+constexpr std::chrono::milliseconds kRequestLimit = 10000ms;
+constexpr std::chrono::milliseconds kRunLimit = 14000ms; // less than two requests' limits
+// What a run may take beyond its limits: ending the timed-out request and writing the lines.
+constexpr std::chrono::milliseconds kSlack = 5000ms;
+
 std::string command(int port)
 {
     return "curl.exe -X POST http://127.0.0.1:" + std::to_string(port) +
@@ -67,13 +75,13 @@ TEST_F(SkelbyLimits, ServiceThatNeverAnswers)
     writeConfiguration(silent.port(), answering.port());
     std::string out;
     std::chrono::milliseconds took;
-    EXPECT_EQ(run({1000ms, 10000ms}, out, took), skelby::kExitPostFailed);
-    EXPECT_EQ(out,
-              command(silent.port()) + "failed: no answer within 1000 ms, request ended\n" + command(answering.port()));
+    EXPECT_EQ(run({kRequestLimit, 2 * kRequestLimit + kSlack}, out, took), skelby::kExitPostFailed);
+    EXPECT_EQ(out, command(silent.port()) + "failed: no answer within " + std::to_string(kRequestLimit.count()) +
+                       " ms, request ended\n" + command(answering.port()));
     EXPECT_EQ(silent.requests().size(), 1u);    // the request did arrive
     EXPECT_EQ(answering.requests().size(), 1u); // and the next port was still posted
-    EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 5000ms);
+    EXPECT_GE(took, kRequestLimit - 100ms);
+    EXPECT_LT(took, kRequestLimit + kSlack);
 }
 
 TEST_F(SkelbyLimits, WholeRunIsBounded)
@@ -82,15 +90,16 @@ TEST_F(SkelbyLimits, WholeRunIsBounded)
     writeConfiguration(first.port(), second.port());
     std::string out;
     std::chrono::milliseconds took;
-    EXPECT_EQ(run({1000ms, 1600ms}, out, took), skelby::kExitPostFailed);
-    const std::string firstPart = command(first.port()) + "failed: no answer within 1000 ms, request ended\n";
+    EXPECT_EQ(run({kRequestLimit, kRunLimit}, out, took), skelby::kExitPostFailed);
+    const std::string firstPart = command(first.port()) + "failed: no answer within " +
+                                  std::to_string(kRequestLimit.count()) + " ms, request ended\n";
     ASSERT_EQ(out.substr(0, firstPart.size()), firstPart);
     const std::string rest = out.substr(firstPart.size());
     const bool secondTimedOut = rest.rfind(command(second.port()) + "failed: no answer within ", 0) == 0;
     const bool noTimeLeft = rest == "skipped: port " + std::to_string(second.port()) + ", no time left for this run\n";
     EXPECT_TRUE(secondTimedOut || noTimeLeft) << rest;
-    EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 3500ms);
+    EXPECT_GE(took, kRequestLimit - 100ms);
+    EXPECT_LT(took, 2 * kRequestLimit) << "the second request was not cut short by the run's limit";
 }
 
 TEST_F(SkelbyLimits, ServiceDown)

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <dbghelp.h>
+
+#include <cstring>
+
 #include "FileUtils.h"
 #include "ProcessTestSupport.h"
 #include "StringUtils.h"
@@ -38,6 +42,28 @@ std::wstring Environment(bool withHomePath)
     return block;
 }
 
+// The exception code that a dump's exception stream records; 0 when the dump has no such stream.
+DWORD RecordedException(const std::string& dump)
+{
+    MINIDUMP_HEADER header = {};
+    if (dump.size() < sizeof(header))
+        return 0;
+    std::memcpy(&header, dump.data(), sizeof(header));
+    for (ULONG32 i = 0; i < header.NumberOfStreams; ++i) {
+        MINIDUMP_DIRECTORY entry = {};
+        const size_t at = header.StreamDirectoryRva + i * sizeof(entry);
+        if (at + sizeof(entry) > dump.size())
+            return 0;
+        std::memcpy(&entry, dump.data() + at, sizeof(entry));
+        MINIDUMP_EXCEPTION_STREAM stream = {};
+        if (entry.StreamType != ExceptionStream || entry.Location.Rva + sizeof(stream) > dump.size())
+            continue;
+        std::memcpy(&stream, dump.data() + entry.Location.Rva, sizeof(stream));
+        return stream.ExceptionRecord.ExceptionCode;
+    }
+    return 0;
+}
+
 class CrashDump : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,6 +92,8 @@ TEST_F(CrashDump, CrashWritesAFullDumpCreatingItsFolders)
     const std::string dump = ReadAll(Dump());
     ASSERT_GT(dump.size(), 4u);
     EXPECT_EQ(dump.substr(0, 4), "MDMP");
+    // A whole dump: it records the crash itself (the helper writes through a null pointer).
+    EXPECT_EQ(RecordedException(dump), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 
     // A later crash replaces the dump.
     WriteAll(Dump(), "an earlier dump");
