@@ -12,11 +12,11 @@
 // resources and installs every component through its steps (their stand-in install scripts register
 // and start the stand-in services), then writes the uninstall entry, starts the services and makes
 // the shortcuts. It must end without a failure and with every service of its components registered:
-// else the benchmark fails, with the installer's own lines saying what failed. The baselines start from the
-// archives already written out. Every side starts from a machine without the installation (no
-// service, program, folder or uninstall entry of it); the sides take turns at going first. The
-// runtimes are registered beforehand (machines that receive the platform have them), so no side runs
-// their installers.
+// else the benchmark fails, with the installer's own lines saying what failed (its log stays in
+// C:\install bench\log of the prefix). The baselines start from the archives already written out.
+// Every side starts from a machine without the installation (no service, program, folder or
+// uninstall entry of it); the sides take turns at going first. The runtimes are registered
+// beforehand (machines that receive the platform have them), so no side runs their installers.
 //
 // The engine's median must stay within kLimitFactor of the physical limit's.
 //
@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,7 +67,8 @@ constexpr double kLimitFactor = 1.10;
 // ended) leaves the machine unfit for the next side.
 constexpr DWORD kEndWaitMs = 15000;
 
-// One archive of the platform servers: its resource, its file name and the folder it goes to.
+// One archive of the platform servers: its component, its resource, its file name and the folder it
+// goes to.
 struct Archive {
     int component = 0;
     int resource = 0;
@@ -83,8 +83,8 @@ std::vector<std::vector<Archive>> ArchiveGroups()
     facts.productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     facts.altFullPackage = SetUp::CModeMgr::GetInstance()->IsAltFullPackage();
     const std::vector<int> parts = {SetUp::kPartPlatformServers};
-    const SetUp::ComponentStagePlan plan = SetUp::PlanComponentStage(
-        parts, SetUp::CProcessMgr::GetInstance()->GetComponentsOfParts(parts), facts);
+    const SetUp::ComponentStagePlan plan =
+        SetUp::PlanComponentStage(parts, SetUp::CProcessMgr::GetInstance()->GetComponentsOfParts(parts), facts);
     std::vector<std::vector<Archive>> groups;
     for (const SetUp::ComponentBatch& batch : plan.batches) {
         std::vector<Archive> group;
@@ -239,8 +239,8 @@ std::string RemoveServicesBelow(const std::wstring& folder)
     if (!manager)
         return "the service manager does not open";
     DWORD needed = 0, count = 0, resume = 0;
-    EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0, &needed,
-                          &count, &resume, nullptr);
+    EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
+                          &resume, nullptr);
     std::vector<BYTE> buffer(needed + 4096);
     resume = 0;
     std::string left;
@@ -437,8 +437,7 @@ int main(int argc, char** argv)
             break;
         if (files[kSequential] != files[kLimit])
             failures.push_back("round " + std::to_string(round) + ": the baselines unpacked " +
-                               std::to_string(files[kSequential]) + " and " + std::to_string(files[kLimit]) +
-                               " files");
+                               std::to_string(files[kSequential]) + " and " + std::to_string(files[kLimit]) + " files");
         for (int side = 0; side < 3; ++side)
             times[side].push_back(seconds[side]);
         toSequential.push_back(seconds[kEngine] / seconds[kSequential]);
