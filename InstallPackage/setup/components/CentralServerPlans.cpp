@@ -40,7 +40,7 @@ Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server,
     const ComponentRow& vrx = Row(kComponentSms);
     Plan plan;
     AddRemoveServices(plan, vrx);
-    AddEndProcesses(plan, vrx);
+    AddEndProcesses(plan, vrx, facts);
 
     // The time service is configured while it is stopped; the installed step starts it again.
     plan.StopService(kTimeService).BestEffort();

@@ -36,6 +36,7 @@ std::vector<ComponentRow> MakeRows()
     sys.services = {"SYS"};
     sys.processes = {kCrashMonitor,          "varnet.s.exe", "tvwall.s.exe", "patrol.s.exe", "mobilesurveillance.s.exe",
                      "securitydetect.s.exe", "SYS.exe"};
+    sys.processesByName = true;
     sys.keptFiles = {
         {sysScripts + "maintain\\DefaultCert\\A-server", kRepairOnly},
         {sysScripts + "maintain\\Storage.xml", kRepairOnly},
@@ -65,7 +66,7 @@ std::vector<ComponentRow> MakeRows()
     gateway.id = kComponentStreamingGateway;
     gateway.folder = "VRX Servers\\Streaming Gateway";
     gateway.streamServices = true;
-    gateway.processes = {"stream.exe", kCrashMonitor, "media.exe"};
+    gateway.processes = {"stream.exe", kCrashMonitor, "bin\\media.exe", std::string("bin\\") + kCrashMonitor};
     rows.push_back(gateway);
 
     // SWMS keeps its certificate, configuration and data folder by rules of its own (GatewayPlans.cpp).
@@ -120,6 +121,7 @@ std::vector<ComponentRow> MakeRows()
     quav.folder = "VRX Servers\\QuavServer";
     quav.services = {"QuavServer"};
     quav.processes = {kCrashMonitor, "QuavServer.exe"};
+    quav.processesByName = true;
     quav.script = "install.bat";
     quav.scriptParameter = ""; // the script knows its service
     rows.push_back(quav);

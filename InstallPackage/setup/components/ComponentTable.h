@@ -36,7 +36,13 @@ struct ComponentRow {
     std::string folder;                 // below the install root
     std::vector<std::string> services;  // Windows services of the component; the first is the main one
     bool streamServices = false;        // its services are the brand's stream services (StreamServices)
-    std::vector<std::string> processes; // program names in the component folder
+    // The component's programs by their path in the component folder ("bin\media.exe"), in the order
+    // they are ended. The crash monitor "CrashServerDamon.exe" lies in every server's folder: each
+    // row's is its own.
+    std::vector<std::string> processes;
+    // The processes are known by name only (the component's scripts start them from where they
+    // lie): each is ended by name, but only inside the component folder.
+    bool processesByName = false;
     std::vector<KeptFile> keptFiles;
     Certificate certificate;
     std::string script;          // in the component folder; registers and starts the main service

@@ -30,7 +30,7 @@ Plan ThirdPluginServerInstallingPlan(const StepFacts& facts, bool fullGuidPackag
         plan.RemoveService(kOldGatewayService).Leaves(ServiceAbsent(kOldGatewayService));
     const std::string& service = row.services.front();
     plan.RemoveService(service).Leaves(ServiceAbsent(service)).BestEffort();
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     return plan;
 }
 
@@ -50,7 +50,7 @@ Plan ExtendedDeviceAccessServerInstallingPlan(const StepFacts& facts)
     const ComponentRow& row = Row(kComponentExtendedDeviceAccess);
     Plan plan;
     AddRemoveServices(plan, row);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     // Gone already after its removal; the stop only makes sure.
     plan.StopService(row.services.front()).BestEffort();
     // The installed version's own removal script, on every run; a first installation has none.
@@ -98,11 +98,11 @@ Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms)
         // While its processes run the service may only be marked for deletion; once they are ended,
         // the second removal must leave it gone.
         plan.RemoveService(row.services.front()).BestEffort();
-        AddEndProcesses(plan, row);
+        AddEndProcesses(plan, row, facts);
         AddRemoveServices(plan, row);
     } else {
         AddRemoveServices(plan, row);
-        AddEndProcesses(plan, row);
+        AddEndProcesses(plan, row, facts);
     }
     if (!SwmsBacksUp(facts, swms.fullGuidPackage))
         return plan;

@@ -12,7 +12,7 @@ Plan InstallingPlan(const ComponentRow& row, const StepFacts& facts)
 {
     Plan plan;
     AddRemoveServices(plan, row);
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     AddBackups(plan, row, facts);
     return plan;
 }

@@ -28,7 +28,7 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
     // that hangs is ended after its time; what counts is that no process of the component is left.
     if (quav.stopScriptPresent)
         plan.RunBatch(folder, "stop.bat").Within(kQuavStopTimeoutMs).BestEffort();
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     // The uninstall script may be what removes the service: its absence is checked at the end.
     plan.RemoveService(service).Leaves(ServiceAbsent(service)).BestEffort();
     if (quav.uninstallScriptPresent)

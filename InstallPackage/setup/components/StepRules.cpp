@@ -84,9 +84,14 @@ void AddRemoveServices(Plan& plan, const std::vector<std::string>& services)
         plan.RemoveService(service).Leaves(ServiceAbsent(service));
 }
 
-void AddEndProcesses(Plan& plan, const ComponentRow& row)
+void AddEndProcesses(Plan& plan, const ComponentRow& row, const StepFacts& facts)
 {
-    plan.EndProcesses(row.processes);
+    for (const std::string& program : row.processes) {
+        if (row.processesByName)
+            plan.EndProcessesIn(program, ComponentFolder(row, facts));
+        else
+            plan.EndProcess(InComponent(row, facts, program));
+    }
 }
 
 void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts)

@@ -11,7 +11,7 @@
 //         const ComponentRow& row = Row(kComponentSms);
 //         Plan plan;
 //         AddRemoveServices(plan, row);
-//         AddEndProcesses(plan, row);
+//         AddEndProcesses(plan, row, facts);
 //         ...                                  // what only this component does
 //         AddBackups(plan, row, facts);        // repair, or an upgrade that passes the file's gate
 //         return plan;
@@ -86,8 +86,11 @@ bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& roo
 void AddRemoveServices(Plan& plan, const ComponentRow& row);
 // The same for services named by the run (the brand's stream services).
 void AddRemoveServices(Plan& plan, const std::vector<std::string>& services);
-// Ends every process of the row's programs; none may be left.
-void AddEndProcesses(Plan& plan, const ComponentRow& row);
+// Ends the row's programs, each waited for until it is gone: a program given by its path in the
+// component folder only when its process runs that file, a row of names (processesByName) by name
+// inside the component folder. A program of the same name in another folder (another server's crash
+// monitor, another product) keeps running.
+void AddEndProcesses(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // Copies each kept file that the facts keep to its "_bak" name; the copy must be there afterwards,
 // or the unpacking would overwrite the only one.
 void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts);

@@ -62,7 +62,7 @@ Plan StreamInstallingPlan(int componentId, const StepFacts& facts, const StreamF
     const ComponentRow& row = Row(componentId);
     Plan plan;
     AddRemoveServices(plan, StreamServices(stream.brandType));
-    AddEndProcesses(plan, row);
+    AddEndProcesses(plan, row, facts);
     if (facts.Fresh())
         return plan;
 

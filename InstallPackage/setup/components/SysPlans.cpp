@@ -39,7 +39,7 @@ void AddStopAndEnd(Plan& plan, const ComponentRow& sys, const StepFacts& facts, 
     // The platform's own scripts; on a first installation there are none, and a script that hangs is
     // ended after its time. What counts is that no process of SYS is left.
     plan.RunBatch(SysScriptFolder(facts), script).Within(kSysStopTimeoutMs).BestEffort();
-    AddEndProcesses(plan, sys);
+    AddEndProcesses(plan, sys, facts);
 }
 } // namespace
 

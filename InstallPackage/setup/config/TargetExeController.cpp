@@ -40,7 +40,109 @@ DWORD FirstProcessNamed(const wchar_t* name)
     CloseHandle(snapshot);
     return id;
 }
+
+// The path in the form Windows keeps for the file (long names), or as it is when the file system
+// does not know it.
+std::wstring LongPath(const std::wstring& path)
+{
+    std::wstring buffer(MAX_PATH * 2, L'\0');
+    DWORD length = GetLongPathNameW(path.c_str(), &buffer[0], static_cast<DWORD>(buffer.size()));
+    if (length >= buffer.size()) {
+        buffer.assign(length + 1, L'\0');
+        length = GetLongPathNameW(path.c_str(), &buffer[0], static_cast<DWORD>(buffer.size()));
+    }
+    if (length == 0 || length >= buffer.size())
+        return path;
+    buffer.resize(length);
+    return buffer;
+}
+
+std::string LongPathA(const std::string& path)
+{
+    return path.empty() ? path : Base::WStringToString(LongPath(Base::StringToWString(path)));
+}
+
+// The full Win32 path of the process's image; empty when the process cannot be asked.
+std::wstring ImageOf(DWORD processId)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return std::wstring();
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD length = MAX_PATH * 2;
+    const bool read = QueryFullProcessImageNameW(process, 0, path, &length) != 0;
+    CloseHandle(process);
+    return read ? LongPath(std::wstring(path, length)) : std::wstring();
+}
 } // namespace
+
+std::vector<DWORD> FindProcesses(const ProcessImage& which)
+{
+    std::vector<DWORD> found;
+    ProcessImage wanted = which;
+    wanted.file = LongPathA(which.file);
+    wanted.folder = LongPathA(which.folder);
+    const std::wstring name = Base::StringToWString(wanted.ExeName());
+    const std::wstring::size_type slash = name.find_last_of(L"\\/");
+    const std::wstring fileName = slash == std::wstring::npos ? name : name.substr(slash + 1);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        // The snapshot's name is the image's file name; only those of the name are asked for their image.
+        if (entry.th32ProcessID == GetCurrentProcessId() || fileName.empty() ||
+            !SameExecutableName(entry.szExeFile, fileName.c_str()))
+            continue;
+        const std::wstring image = ImageOf(entry.th32ProcessID);
+        if (!image.empty() && wanted.Selects(image))
+            found.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool EndProcessIds(const std::vector<DWORD>& ids, unsigned long timeoutMs)
+{
+    std::vector<HANDLE> ending;
+    bool all = true;
+    for (DWORD id : ids) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (!process) {
+            // Already gone between the look-up and now, or not ours to end.
+            const bool gone = GetLastError() == ERROR_INVALID_PARAMETER;
+            if (!gone)
+                LOG("process %lu cannot be opened to end it: %lu", static_cast<unsigned long>(id),
+                    static_cast<unsigned long>(GetLastError()));
+            all = all && gone;
+            continue;
+        }
+        TerminateProcess(process, 0);
+        ending.push_back(process);
+    }
+    // The termination is asynchronous: each process is gone once its handle is signalled.
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (HANDLE process : ending) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        if (WaitForSingleObject(process, left) != WAIT_OBJECT_0) {
+            LOG("process %lu did not end within %lu ms", static_cast<unsigned long>(GetProcessId(process)), timeoutMs);
+            all = false;
+        }
+        CloseHandle(process);
+    }
+    return all;
+}
+
+bool EndProcesses(const ProcessImage& which, unsigned long timeoutMs)
+{
+    const std::vector<DWORD> ids = FindProcesses(which);
+    if (ids.empty())
+        return true;
+    LOG("ending %d process(es) of %s", static_cast<int>(ids.size()), which.Describe().c_str());
+    return EndProcessIds(ids, timeoutMs);
+}
 
 CTargetExeController::CTargetExeController(std::string installRoot) : m_installRoot(std::move(installRoot))
 {}
@@ -95,10 +197,12 @@ bool CTargetExeController::TerminateProcessByName(std::string name, bool brandPr
 {
     if (brandPrefix)
         name = CConfigXmlHandler::GetInstance()->GetBrandName() + name;
-    const DWORD id = FindProcessId(Base::StringToWString(name).c_str());
-    if (id == 0)
+    if (m_installRoot.empty())
         return false;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+    const std::vector<DWORD> ours = FindProcesses(ProcessImage::NamedIn(name, m_installRoot));
+    if (ours.empty())
+        return false;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, ours.front());
     if (!process)
         return false;
     const bool ended = TerminateProcess(process, 0) != 0;

@@ -1,11 +1,30 @@
 #pragma once
 // Finding the platform's running programs by executable name, reading their image paths, ending
-// them, and stopping the agent and the web server before an installation.
+// the ones that are this product's (ProcessImages.h), and stopping the agent and the web server
+// before an installation.
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "ProcessImages.h"
 
 namespace SetUp {
+
+// A terminated process is gone once the system has closed its handles and files: milliseconds, a
+// few seconds on a loaded machine. One still there after this long is reported, not waited for.
+constexpr unsigned long kProcessEndTimeoutMs = 15000;
+
+// The ids of the running processes whose image the selection selects, this program excepted. The
+// selection's paths and each image are compared in their long form, so a short (8.3) name of the
+// same file matches.
+std::vector<DWORD> FindProcesses(const ProcessImage& which);
+// Ends the processes and waits until each is gone, at most timeoutMs in all. True when each ended
+// (one that had already ended counts); a process that cannot be opened is left and counts as not
+// ended.
+bool EndProcessIds(const std::vector<DWORD>& ids, unsigned long timeoutMs);
+// Ends every selected process and waits for each (EndProcessIds). True when none is left running.
+bool EndProcesses(const ProcessImage& which, unsigned long timeoutMs = kProcessEndTimeoutMs);
 
 class CTargetExeController {
 public:
@@ -16,7 +35,9 @@ public:
     DWORD FindProcessId(const wchar_t* name);
     bool GetProcessImagePath(std::string name, wchar_t path[MAX_PATH]);
     bool GetImagePathById(DWORD processId, wchar_t* path);
-    // Ends the first process of that name; with brandPrefix the brand name goes before the name.
+    // Ends the first process of that name whose image lies inside the install root given to the
+    // constructor (a program of the name elsewhere is another product's); with brandPrefix the brand
+    // name goes before the name. Without an install root nothing is ours and nothing is ended.
     bool TerminateProcessByName(std::string name, bool brandPrefix);
     bool StopServerProcesses();
 

@@ -8,6 +8,7 @@
 #include "ComponentCommands.h"
 #include "ProcessMgr.h"
 #include "UserPrompt.h"
+#include "components/ComponentTable.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -220,11 +221,16 @@ bool CComponent::ExecInDir(const std::string& folder, const std::string& program
 
 void CComponent::KillSYSProcess(const std::string& exeName)
 {
+    // The name's programs inside the component's own folder only: SYS's and QuavServer's lists hold
+    // "CrashServerDamon.exe", which lies in every server's folder and belongs to each server alone.
+    // A component without a folder of its own has the install root.
+    const ComponentRow& row = Row(GetComponentId());
+    const std::string folder = row.folder.empty() ? GetInstallRoot() : GetInstallRoot() + "\\" + row.folder;
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    if (engine->IsProcessRunning(exeName))
+    if (engine->IsProcessRunning(exeName, folder))
         LOG("%s is running!!", exeName.c_str());
-    engine->TerminateProcessByName(exeName);
-    if (engine->IsProcessRunning(exeName))
+    engine->TerminateProcessByName(exeName, folder);
+    if (engine->IsProcessRunning(exeName, folder))
         LOG("%s is still running!!", exeName.c_str());
 }
 

@@ -63,6 +63,8 @@ public:
     // --- further operations -------------------------------------------------------------------------
     // Starts the program itself (no interpreter) and waits for it within the bounded time-out.
     void WaitForExec(const std::string& program, const std::string& parameters);
+    // The kill batch with the quoted exe name and the exe's full path, then the program of that path
+    // ended and waited for; programs of the same name elsewhere keep running.
     void KillProcessByName(const std::string& exeName, const std::string& exePath);
     bool UninstallService(const std::string& serviceName);
     static void QuotePath(std::string& text, bool add);
@@ -137,6 +139,8 @@ public:
     bool XcopyDir(const std::string& source, const std::string& target);
     // Waited for; true when the program ran to its end within the time-out.
     bool ExecInDir(const std::string& folder, const std::string& program);
+    // Ends the programs of that name inside the component's folder (the install root for a component
+    // without one) and waits for them; programs of the name elsewhere keep running.
     void KillSYSProcess(const std::string& exeName);
     // A step's message through the run's answerer (TellUser): the one-button box, IDCANCEL once closed;
     // in an unattended run a log line "Slient install error: ...", and 1.

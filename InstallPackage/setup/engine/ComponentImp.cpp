@@ -129,11 +129,11 @@ void CComponentImp::KillProcessByName(const std::string& exeName, const std::str
             Base::CFileUtils::liberateFileToTempDir("killprocess.bat", 392, "BAT");
     }
     const std::string logFile = m_strInstallRoot + "\\installation log\\killprocess.log";
-    // The batch's exit code means nothing; what counts is that no process of the exe is left.
-    std::string bareName = exeName;
-    QuotePath(bareName, false);
+    // The batch gets the name and the full path and reports to the log; its exit code means nothing.
+    // What counts is the program of that path: it is ended by its image (a program of the same name
+    // in another folder keeps running) and must be gone.
     RunOne("KillProcessByName",
-           Plan().Command(commands::KillProcess(batch, exeName, exePath, logFile)).Leaves(ProcessGone(bareName)));
+           Plan().Command(commands::KillProcess(batch, exeName, exePath, logFile)).BestEffort().EndProcess(exePath));
 }
 
 bool CComponentImp::UninstallService(const std::string& serviceName)

@@ -56,34 +56,43 @@ std::string Postcondition::Describe() const
     case kServiceAbsent: return "service " + Quote(subject) + " absent";
     case kFilePresent: return Quote(subject) + " present";
     case kFileAbsent: return Quote(subject) + " absent";
-    case kProcessGone: return "process " + Quote(subject) + " gone";
+    case kProcessGone: return "process " + Process().Describe() + " gone";
     }
     return "";
 }
 
 Postcondition ServiceRegistered(const std::string& service)
 {
-    return {Postcondition::kServiceRegistered, service};
+    return {Postcondition::kServiceRegistered, service, ""};
 }
 Postcondition ServiceRunning(const std::string& service)
 {
-    return {Postcondition::kServiceRunning, service};
+    return {Postcondition::kServiceRunning, service, ""};
 }
 Postcondition ServiceAbsent(const std::string& service)
 {
-    return {Postcondition::kServiceAbsent, service};
+    return {Postcondition::kServiceAbsent, service, ""};
 }
 Postcondition FilePresent(const std::string& path)
 {
-    return {Postcondition::kFilePresent, path};
+    return {Postcondition::kFilePresent, path, ""};
 }
 Postcondition FileAbsent(const std::string& path)
 {
-    return {Postcondition::kFileAbsent, path};
+    return {Postcondition::kFileAbsent, path, ""};
 }
-Postcondition ProcessGone(const std::string& exeName)
+ProcessImage Postcondition::Process() const
 {
-    return {Postcondition::kProcessGone, exeName};
+    return folder.empty() ? ProcessImage::File(subject) : ProcessImage::NamedIn(subject, folder);
+}
+
+Postcondition ProcessGone(const std::string& image)
+{
+    return {Postcondition::kProcessGone, image, ""};
+}
+Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder)
+{
+    return {Postcondition::kProcessGone, exeName, folder};
 }
 
 bool Action::UsesCmd() const
@@ -248,21 +257,25 @@ Plan& Plan::SetStartType(const std::string& service, bool automatic)
     return Add(std::move(action));
 }
 
-Plan& Plan::EndProcess(const std::string& exeName)
+Plan& Plan::EndProcess(const std::string& image)
+{
+    Action action;
+    action.kind = ActionKind::kEndProcess;
+    action.name = image;
+    action.description = "end process " + ProcessImage::File(image).Describe();
+    Add(std::move(action));
+    return Leaves(ProcessGone(image));
+}
+
+Plan& Plan::EndProcessesIn(const std::string& exeName, const std::string& folder)
 {
     Action action;
     action.kind = ActionKind::kEndProcess;
     action.name = exeName;
-    action.description = "end process " + Quote(exeName);
+    action.target = folder;
+    action.description = "end process " + ProcessImage::NamedIn(exeName, folder).Describe();
     Add(std::move(action));
-    return Leaves(ProcessGone(exeName));
-}
-
-Plan& Plan::EndProcesses(const std::vector<std::string>& exeNames)
-{
-    for (const std::string& exeName : exeNames)
-        EndProcess(exeName);
-    return *this;
+    return Leaves(ProcessGoneIn(exeName, folder));
 }
 
 Plan& Plan::SetXmlValue(const std::string& file, const std::string& elementPath, const std::string& value)

@@ -4,7 +4,7 @@
 // compared with the expected list of action descriptions without running anything.
 //
 //     Plan plan;
-//     plan.RemoveServices(row.services).EndProcesses(row.processes);
+//     plan.RemoveServices(row.services).EndProcess(folder + "\\ADS.exe");
 //     plan.Copy(source, target);
 //     plan.RunBatch(folder, "install.bat", service).Leaves(ServiceRunning(service)).BestEffort();
 //
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/CommandLine.h"
+#include "config/ProcessImages.h"
 #include "winui/CString.h"
 
 namespace SetUp {
@@ -41,9 +42,12 @@ constexpr unsigned long kChildTimeoutMs = 30 * 60 * 1000;
 struct Postcondition {
     enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone };
     Kind kind = kNone;
-    std::string subject; // the service name, the path (wildcards allowed) or the exe name
+    std::string subject; // the service name, the path (wildcards allowed) or the program's image
+    std::string folder;  // kProcessGone of a program known by its name (the subject): where it is ours
 
     std::string Describe() const;
+    // kProcessGone: the processes it speaks of.
+    ProcessImage Process() const;
 };
 
 Postcondition ServiceRegistered(const std::string& service);
@@ -51,7 +55,10 @@ Postcondition ServiceRunning(const std::string& service);
 Postcondition ServiceAbsent(const std::string& service);
 Postcondition FilePresent(const std::string& path);
 Postcondition FileAbsent(const std::string& path);
-Postcondition ProcessGone(const std::string& exeName);
+// No process runs whose image is that file.
+Postcondition ProcessGone(const std::string& image);
+// No process of that exe name runs whose image lies inside the folder.
+Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder);
 
 enum class RegistryRoot { kLocalMachine, kCurrentUser };
 
@@ -68,7 +75,8 @@ enum class ActionKind {
     kStopService,         // name
     kStartService,        // name
     kSetStartType,        // name, flag (true: automatic, false: on demand)
-    kEndProcess,          // every process of the exe name: name
+    kEndProcess,          // every process whose image is the file name, or with a folder in target: every
+                          // process of the exe name in name whose image lies inside that folder
     kSetXmlValue,         // file: target, element path: name ("a/b/c" or "a/b/c@attribute"; "*" for any root), value: text
     kSetRegistryValue,    // root, key: target, value name: name, REG_SZ data: text
     kDeleteRegistryValue, // root, key: target, value name: name
@@ -129,8 +137,12 @@ public:
     // Starts the service and waits until it runs ("StartService" is taken by a macro of windows.h).
     Plan& RunService(const std::string& service);
     Plan& SetStartType(const std::string& service, bool automatic);
-    Plan& EndProcess(const std::string& exeName);
-    Plan& EndProcesses(const std::vector<std::string>& exeNames);
+    // Every process whose image is that file (a full path; a program of the same name elsewhere keeps
+    // running), waited for until it is gone; none may be left.
+    Plan& EndProcess(const std::string& image);
+    // Where only a program's name is known: every process of that name whose image lies inside the
+    // folder; none may be left there.
+    Plan& EndProcessesIn(const std::string& exeName, const std::string& folder);
 
     // --- settings -------------------------------------------------------------------------------------
     Plan& SetXmlValue(const std::string& file, const std::string& elementPath, const std::string& value);

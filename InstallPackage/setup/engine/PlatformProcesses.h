@@ -11,7 +11,8 @@ namespace SetUp {
 // The agent and the older watchdogs, in the order they are tested; a process of one of these names
 // counts only when its image path contains the brand name.
 extern const char* const kWatchdogExeNames[3];
-// The desktop client's companion processes, ended before an installation without a brand test.
+// The desktop client's companion processes, ended before an installation; like the agents, only those
+// whose image path holds the brand name.
 extern const char* const kClientCompanionExeNames[2];
 // The video player, which holds the platform's files open while it runs.
 extern const char kVideoPlayerExeName[];

@@ -223,23 +223,21 @@ CString CProcessMgr::GetInstallDir(const CString& installRoot)
 
 // --- processes ----------------------------------------------------------------------------------------
 
-bool CProcessMgr::IsProcessRunning(const std::string& exeName)
+bool CProcessMgr::IsProcessRunning(const std::string& exeName, const std::string& folder)
 {
-    CTargetExeController lookup("");
-    return lookup.GetProcessidFromName(exeName);
+    return !FindProcesses(ProcessImage::NamedIn(exeName, folder)).empty();
 }
 
-void CProcessMgr::TerminateProcessByName(const std::string& exeName)
+void CProcessMgr::TerminateProcessByName(const std::string& exeName, const std::string& folder)
 {
-    LOG("Terminate process: %s", exeName.c_str());
-    CTargetExeController lookup("");
-    while (lookup.GetProcessidFromName(exeName)) {
-        if (!lookup.TerminateProcessByName(exeName, false)) {
-            LOG("%s terminate failed!", exeName.c_str());
-            return;
-        }
+    LOG("Terminate process: %s in %s", exeName.c_str(), folder.c_str());
+    const std::vector<DWORD> ours = FindProcesses(ProcessImage::NamedIn(exeName, folder));
+    if (ours.empty())
+        return;
+    if (EndProcessIds(ours, kProcessEndTimeoutMs))
         LOG("%s terminate successful!", exeName.c_str());
-    }
+    else
+        LOG("%s terminate failed!", exeName.c_str());
 }
 
 } // namespace SetUp

@@ -193,9 +193,12 @@ public:
     std::string GetClusterSharePath();
 
     // --- processes --------------------------------------------------------------------------------
-    bool IsProcessRunning(const std::string& exeName);
-    // Ends every process of that name.
-    void TerminateProcessByName(const std::string& exeName);
+    // A program known only by its name is this product's when its image lies inside a folder of
+    // ours: the callers give the folder (a component's folder, the install root). A program of the
+    // same name elsewhere is another component's or another product's and is neither found nor ended.
+    bool IsProcessRunning(const std::string& exeName, const std::string& folder);
+    // Ends every process of that name inside the folder and waits (bounded) until each is gone.
+    void TerminateProcessByName(const std::string& exeName, const std::string& folder);
 
 private:
     CProcessMgr();

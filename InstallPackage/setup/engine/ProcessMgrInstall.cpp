@@ -2,8 +2,6 @@
 // the shortcuts, and the record of the components that failed.
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 
 #include "Component.h"
@@ -73,49 +71,16 @@ ComponentStageFacts StageFacts()
     return facts;
 }
 
-// A full path in the form Windows keeps for the file, for comparing two names of one file.
-std::wstring LongPath(const std::wstring& path)
-{
-    wchar_t buffer[MAX_PATH * 2] = {};
-    const DWORD length = GetLongPathNameW(path.c_str(), buffer, MAX_PATH * 2);
-    if (length == 0 || length >= MAX_PATH * 2)
-        return path;
-    return buffer;
-}
-
-// Ends every process whose image is exactly that file, never this installer itself. True when one
-// was found.
+// Ends every process whose image is exactly that file (never this installer itself) and waits for
+// each. True when one was found.
 bool EndProcessesOfImage(const std::string& image)
 {
-    const std::wstring wanted = LongPath(Base::StringToWString(image));
-    const std::wstring fileName = wanted.substr(wanted.rfind(L'\\') + 1);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const std::vector<DWORD> found = FindProcesses(ProcessImage::File(image));
+    if (found.empty())
         return false;
-    bool found = false;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == GetCurrentProcessId() || lstrcmpiW(entry.szExeFile, fileName.c_str()) != 0)
-            continue;
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                     entry.th32ProcessID);
-        if (!process)
-            continue;
-        wchar_t path[MAX_PATH * 2] = {};
-        DWORD length = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(process, 0, path, &length) &&
-            lstrcmpiW(LongPath(path).c_str(), wanted.c_str()) == 0) {
-            found = true;
-            const bool ended = TerminateProcess(process, 1) != 0 &&
-                               WaitForSingleObject(process, kStaleSetupExitWaitMs) == WAIT_OBJECT_0;
-            LOG("%s (process %lu) %s", image.c_str(), static_cast<unsigned long>(entry.th32ProcessID),
-                ended ? "ended" : "did not end");
-        }
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return found;
+    LOG("%s (%d process(es)) %s", image.c_str(), static_cast<int>(found.size()),
+        EndProcessIds(found, kStaleSetupExitWaitMs) ? "ended" : "did not end");
+    return true;
 }
 
 // One group's list on the calling thread, with a component object of its own.

@@ -83,27 +83,28 @@ void CProcessMgr::TerminateWachDog()
 {
     const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
     for (const char* name : kWatchdogExeNames) {
-        // Only this brand's processes of the name end; the ending is not waited for.
+        // Only this brand's processes of the name end, and each is waited for: the callers go on to
+        // replace the agent's files, which a process that is still ending holds open.
         const std::vector<DWORD> processes = BrandedProcesses(name, brand);
-        for (DWORD id : processes) {
-            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
-            if (!process)
-                continue;
-            TerminateProcess(process, 0);
-            CloseHandle(process);
-        }
-        if (!processes.empty())
-            LOG("%s terminate!!", name);
+        if (processes.empty())
+            continue;
+        if (!EndProcessIds(processes, kProcessEndTimeoutMs))
+            LOG("%s did not end", name);
+        LOG("%s terminate!!", name);
     }
 }
 
 void CProcessMgr::TerminateTuvoPD()
 {
+    // The platform's desktop processes of this brand only (as the agents): a program of the same name
+    // from another folder is another installation's.
+    const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
     for (const char* name : kClientCompanionExeNames) {
-        CTargetExeController lookup("");
-        if (!lookup.GetProcessidFromName(name))
+        const std::vector<DWORD> processes = BrandedProcesses(name, brand);
+        if (processes.empty())
             continue;
-        lookup.TerminateProcessByName(name, false);
+        if (!EndProcessIds(processes, kProcessEndTimeoutMs))
+            LOG("%s did not end", name);
         LOG("%s terminate!!", name);
     }
 }
@@ -125,10 +126,13 @@ bool CProcessMgr::IsClientRunning()
 
 void CProcessMgr::TerminateClient()
 {
+    // The client's exe names are the package's own client names (its name or the professional
+    // edition's): each process of those names is the client, wherever it was installed (for all users,
+    // for one user, beside the servers). Each is waited for.
     for (const std::string& name : PackageClientNames()) {
-        CTargetExeController lookup("");
-        if (lookup.GetProcessidFromName(name))
-            lookup.TerminateProcessByName(name, false);
+        const std::vector<DWORD> processes = BrandedProcesses(name, "");
+        if (!processes.empty() && !EndProcessIds(processes, kProcessEndTimeoutMs))
+            LOG("%s did not end", name.c_str());
     }
 }
 

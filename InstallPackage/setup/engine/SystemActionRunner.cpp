@@ -18,6 +18,7 @@
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
+#include "config/TargetExeController.h"
 
 namespace SetUp {
 
@@ -254,9 +255,11 @@ ActionReport CSystemActionRunner::Perform(const Action& action)
     case ActionKind::kStartService: return Result(services->startService(action.name), "the service did not start");
     case ActionKind::kSetStartType:
         return Result(services->setStartType(action.name, action.flag), "the start type was not changed");
-    case ActionKind::kEndProcess:
-        CProcessMgr::GetInstance()->TerminateProcessByName(action.name);
-        return Result(true, "");
+    case ActionKind::kEndProcess: {
+        const ProcessImage which =
+            action.target.empty() ? ProcessImage::File(action.name) : ProcessImage::NamedIn(action.name, action.target);
+        return Result(EndProcesses(which), "a process did not end within " + std::to_string(kProcessEndTimeoutMs) + " ms");
+    }
     case ActionKind::kSetXmlValue: return SetXmlValue(action);
     case ActionKind::kSetRegistryValue: return SetRegistryValue(action);
     case ActionKind::kDeleteRegistryValue: return DeleteRegistryValue(action);
@@ -280,7 +283,7 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     case Postcondition::kServiceAbsent: return !services->isServiceExist(condition.subject);
     case Postcondition::kFilePresent: return PathPresent(condition.subject);
     case Postcondition::kFileAbsent: return !PathPresent(condition.subject);
-    case Postcondition::kProcessGone: return !CProcessMgr::GetInstance()->IsProcessRunning(condition.subject);
+    case Postcondition::kProcessGone: return FindProcesses(condition.Process()).empty();
     }
     return false;
 }

@@ -80,23 +80,36 @@ TEST(TargetExeController, NamesMatchWithoutRegardToCase)
     EXPECT_FALSE(controller.GetImagePathById(id, nullptr));
 }
 
-TEST(TargetExeController, TerminationEndsOneProcessPerCall)
+// One call ends one process of the name, and only one whose image lies inside the install root the
+// controller was made with: a program of the name elsewhere is another product's.
+TEST(TargetExeController, TerminationEndsOneOwnProcessPerCall)
 {
     TestFolder folder;
+    TestFolder elsewhere;
     Sleepers sleepers;
+    const DWORD other = sleepers.Start(elsewhere, "TwinProgram.exe");
+    ASSERT_NE(other, 0u);
     ASSERT_NE(sleepers.Start(folder, "TwinProgram.exe"), 0u);
     ASSERT_NE(sleepers.Start(folder, "TwinProgram.exe"), 0u);
-    ASSERT_EQ(CountProcesses(L"TwinProgram.exe"), 2);
-    CTargetExeController controller("C:\\unused");
+    ASSERT_EQ(CountProcesses(L"TwinProgram.exe"), 3);
+    CTargetExeController controller(folder.path());
     EXPECT_TRUE(controller.TerminateProcessByName("twinprogram.exe", false));
     // Termination is asynchronous: the snapshot may still list the process for a moment.
-    EXPECT_TRUE(controller.TerminateProcessByName("TwinProgram.exe", false) || CountProcesses(L"TwinProgram.exe") <= 1);
+    EXPECT_TRUE(controller.TerminateProcessByName("TwinProgram.exe", false) || CountProcesses(L"TwinProgram.exe") <= 2);
     EXPECT_FALSE(controller.TerminateProcessByName("NoSuchProgram.exe", false));
+    EXPECT_FALSE(CTargetExeController(elsewhere.path() + "\\none").TerminateProcessByName("TwinProgram.exe", false));
+    EXPECT_FALSE(CTargetExeController("").TerminateProcessByName("TwinProgram.exe", false)) << "no root, nothing ours";
 
     // With the brand prefix the brand name goes before the name.
     SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductLanguage, "Tuvo");
     ASSERT_NE(sleepers.Start(folder, "TuvoHelper.exe"), 0u);
     EXPECT_TRUE(controller.TerminateProcessByName("Helper.exe", true));
+
+    // The one elsewhere was never ended.
+    HANDLE otherProcess = OpenProcess(SYNCHRONIZE, FALSE, other);
+    ASSERT_NE(otherProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(otherProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(otherProcess);
 }
 
 TEST(TargetExeController, StopServerProcessesByProductType)
@@ -108,16 +121,24 @@ TEST(TargetExeController, StopServerProcessesByProductType)
     ASSERT_TRUE(CopyHelperAs(nginx + "\\nginx.exe"));
     HANDLE stopSent = CreateEventW(nullptr, FALSE, FALSE, L"ProcessTestsStopCommand");
 
-    // Storage access (type 4): the agent service stops and the guard ends, the web server is left.
+    // Storage access (type 4): the agent service stops and the guard of the install root ends, the
+    // web server is left, and so is another product's guard.
     TestService agent("TuvoAgent", 0);
     ASSERT_TRUE(agent.created());
     ASSERT_TRUE(Base::CServerManager::GetInstance()->startService("TuvoAgent"));
+    TestFolder elsewhere;
+    const DWORD otherGuard = sleepers.Start(elsewhere, "TuvoGuard.exe");
+    ASSERT_NE(otherGuard, 0u);
     ASSERT_NE(sleepers.Start(root, "TuvoGuard.exe"), 0u);
     SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductSac, "Tuvo");
     CTargetExeController controller(root.path());
     EXPECT_TRUE(controller.StopServerProcesses());
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
-    EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 1); // ended; the snapshot may lag a moment
+    EXPECT_LE(CountProcesses(L"TuvoGuard.exe"), 2); // ended; the snapshot may lag a moment
+    HANDLE other = OpenProcess(SYNCHRONIZE, FALSE, otherGuard);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(WaitForSingleObject(other, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "another product's guard";
+    CloseHandle(other);
 
     // The full package (type 0): the web server gets its stop command, not waited for.
     SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductFull, "Tuvo");

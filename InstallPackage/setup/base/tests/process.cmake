@@ -30,6 +30,7 @@ if(WIN32)
     process_stubs/ConfigStub.cpp
     ${_archive_dir}/sample.7z ${_archive_dir}/truncated.7z
     ${CMAKE_CURRENT_SOURCE_DIR}/../../config/TargetExeController.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../../config/ProcessImages.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/process_resources.rc)
   # The package configuration is stood in for by a stub whose product type the tests set.
   target_include_directories(process_tests BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/process_stubs)

@@ -86,8 +86,8 @@ TEST(ThirdPluginServerPlans, TheOldServiceGoesOnlyOnAnUpgradeOfTheFullPackageFro
     const std::vector<std::string> expected = {
         "remove service \"External Device Server\"",
         "remove service \"3rd Party Device Access Gateway\"",
-        "end process \"ThirdPluginServer.exe\"",
-        "end process \"CrashServerDamon.exe\"",
+        "end process \"C:\\P\\VRX Servers\\ThirdPluginServer\\ThirdPluginServer.exe\"",
+        "end process \"C:\\P\\VRX Servers\\ThirdPluginServer\\CrashServerDamon.exe\"",
     };
     EXPECT_EQ(ThirdPluginServerInstallingPlan(Upgrade("1.00.000"), true).Descriptions(), expected);
 }
@@ -101,7 +101,7 @@ TEST(ThirdPluginServerPlans, AServiceThatSurvivesItsRemovalDoesNotStopTheStep)
     EXPECT_EQ(result.status, StepResult::kOk);
     ASSERT_EQ(result.actions.size(), 4u);
     EXPECT_EQ(result.actions[1].outcome, ActionResult::kPassed);
-    EXPECT_EQ(runner.performed.back(), "end process \"CrashServerDamon.exe\"");
+    EXPECT_EQ(runner.performed.back(), "end process \"C:\\P\\VRX Servers\\ThirdPluginServer\\CrashServerDamon.exe\"");
 
     // The old service is another matter: it would hold what the new gateway needs.
     runner.holding.clear();
@@ -142,8 +142,8 @@ TEST(ExtendedDeviceAccessPlans, TheRemovalScriptRunsOnEveryInstallationAndMayBeM
 {
     const std::vector<std::string> expected = {
         "remove service \"Extended Device Access Service\"",
-        "end process \"extendeddeviceaccessserver.exe\"",
-        "end process \"CrashServerDamon.exe\"",
+        "end process \"C:\\P\\VRX Servers\\extendeddeviceaccessserver\\extendeddeviceaccessserver.exe\"",
+        "end process \"C:\\P\\VRX Servers\\extendeddeviceaccessserver\\CrashServerDamon.exe\"",
         "stop service \"Extended Device Access Service\"",
         "cmd /c cd /d \"" + kExtended + "\" && .\\uninstall.bat \"\"",
     };
@@ -211,14 +211,14 @@ TEST(SwmsPlans, TheStopScriptRunsOnlyWhenTheRemovalScriptIsThereToo)
     const std::vector<std::string> withStop = {
         stop,
         "remove service \"SWMS\"",
-        "end process \"tvms.exe\"",
-        "end process \"CrashServerDamon.exe\"",
+        "end process \"C:\\P\\VRX Servers\\SWMS\\tvms.exe\"",
+        "end process \"C:\\P\\VRX Servers\\SWMS\\CrashServerDamon.exe\"",
         "remove service \"SWMS\"",
     };
     const std::vector<std::string> withoutStop = {
         "remove service \"SWMS\"",
-        "end process \"tvms.exe\"",
-        "end process \"CrashServerDamon.exe\"",
+        "end process \"C:\\P\\VRX Servers\\SWMS\\tvms.exe\"",
+        "end process \"C:\\P\\VRX Servers\\SWMS\\CrashServerDamon.exe\"",
     };
     struct Case {
         bool stop, uninstall;

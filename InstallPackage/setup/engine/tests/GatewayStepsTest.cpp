@@ -236,7 +236,8 @@ TEST(GatewayServiceSurvives, ItsRemovalIsReportedOnceAndTheStepGoesOn)
     ASSERT_TRUE(survived) << "the held service was removed at once; nothing to report";
     EXPECT_EQ(count, 1u) << log;
     EXPECT_EQ(FailedActionsOf(log, "SetUp::CComponent::ThirdPluginServerInstalling"), "");
-    EXPECT_NE(log.find("ThirdPluginServerInstalling [3/3] done: end process \"CrashServerDamon.exe\""),
+    EXPECT_NE(log.find("ThirdPluginServerInstalling [3/3] done: end process \"" + kRoot +
+                       "\\VRX Servers\\ThirdPluginServer\\CrashServerDamon.exe\""),
               std::string::npos);
     RemoveService(kGatewayService);
 }

@@ -15,12 +15,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
@@ -589,6 +592,74 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_NE(log.find("Other server2 install time:"), std::string::npos);
 }
 
+// Every server's folder has its crash monitor "CrashServerDamon.exe", and the groups install at once.
+// A component's steps end its own monitor (it holds the component's files) and no other: each monitor
+// is started before the run (an earlier installation's) and again as soon as its component is
+// installed (as its service would start it). Those started again, and those of components this part
+// does not install, still run when the installation ends, and no step fails for any of them.
+TEST(Install, EachComponentEndsOnlyItsOwnCrashMonitor)
+{
+    struct Monitor {
+        int componentId;
+        std::string path;
+        std::unique_ptr<IdleProgram> before, after;
+    };
+    std::vector<Monitor> monitors;
+    for (const SetUp::ComponentRow& row : SetUp::ComponentRows()) {
+        for (const std::string& program : row.processes) {
+            if (program.size() >= 20 && program.compare(program.size() - 20, 20, "CrashServerDamon.exe") == 0)
+                monitors.push_back({row.id, kRoot + "\\" + row.folder + "\\" + program, nullptr, nullptr});
+        }
+    }
+    ASSERT_GE(monitors.size(), 8u);
+    for (Monitor& monitor : monitors) {
+        monitor.before = std::make_unique<IdleProgram>(monitor.path);
+        ASSERT_TRUE(monitor.before->Running()) << monitor.path;
+    }
+
+    Reports reports;
+    Listen(reports);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::wstring installed = SetUp::CCharacterMgr::GetInstance()->GetString("installed") + L" ";
+    std::mutex mutex;
+    engine->setProcessTextFunc([&](const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (Monitor& monitor : monitors) {
+            if (!monitor.after &&
+                text == installed + Base::StringToWString(SetUp::GetComponentName(monitor.componentId)))
+                monitor.after = std::make_unique<IdleProgram>(monitor.path);
+        }
+    });
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Monitor& monitor : monitors) {
+        if (monitor.after) {
+            EXPECT_TRUE(monitor.after->Running()) << monitor.path << ": ended by another component's step";
+            EXPECT_FALSE(monitor.before->Running()) << monitor.path << ": not ended by its own component's step";
+        } else {
+            EXPECT_TRUE(monitor.before->Running()) << monitor.path << ": its component was not installed";
+        }
+    }
+    // The components of the part that have a crash monitor were all installed.
+    for (int id : {SetUp::kComponentSys, SetUp::kComponentStreamingGateway, SetUp::kComponentThirdPluginServer,
+                   SetUp::kComponentExtendedDeviceAccess, SetUp::kComponentQuavServer}) {
+        EXPECT_TRUE(std::any_of(monitors.begin(), monitors.end(),
+                                [id](const Monitor& m) { return m.componentId == id && m.after; }))
+            << "component " << id;
+    }
+    const std::string log = StopLogAndRead(kLogDir);
+    for (size_t at = log.find("] FAILED"); at != std::string::npos; at = log.find("] FAILED", at + 1)) {
+        const size_t begin = log.rfind('\n', at) + 1;
+        ADD_FAILURE() << log.substr(begin, log.find('\n', at) - begin);
+    }
+}
+
 // A mirror hot spare's servers: the steps set the services that the spare must not start by itself to
 // start on demand, and SYS's configuration says what the machine is.
 TEST(Install, MirrorHotSpareServersStartOnDemand)
@@ -709,6 +780,10 @@ TEST(ClientInstall, MsiClientOfThePackagesVersionKeepsItsEntry)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--idle") {
+        Sleep(5 * 60 * 1000); // a stand-in program of the platform (IdleProgram); the test ends it
+        return 0;
+    }
     testing::InitGoogleTest(&argc, argv);
     const char* child = std::getenv("INSTALL_CHILD");
     if (child && *child)

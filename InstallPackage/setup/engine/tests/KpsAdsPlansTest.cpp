@@ -88,7 +88,7 @@ TEST(KpsPlans, FirstInstallationMakesTheCertificateAsServerPemAndRegistersKps)
     const StepFacts facts = Facts(false, false, "2.4.1");
     const std::vector<std::string> expectedBefore = {
         "remove service \"KPS\"",
-        "end process \"kps.exe\"",
+        "end process \"C:\\P\\VRX Servers\\KPS\\kps.exe\"",
     };
     EXPECT_EQ(KPSInstallingPlan(facts).Descriptions(), expectedBefore);
 
@@ -109,7 +109,7 @@ TEST(KpsPlans, AKeepingRunBacksUpAllFourAndLeavesTheSettingsBackupsBehind)
     const StepFacts facts = Facts(false, true, "1.01.001");
     const std::vector<std::string> expectedBefore = {
         "remove service \"KPS\"",
-        "end process \"kps.exe\"",
+        "end process \"C:\\P\\VRX Servers\\KPS\\kps.exe\"",
         CopyLine(kKps + "cert\\server.pem", kKps + "cert\\server_bak.pem"),
         DeleteLine(kKps + "conf_bak.xml"),
         CopyLine(kKps + "conf.xml", kKps + "conf_bak.xml"),
@@ -241,8 +241,8 @@ TEST(AdsPlans, UpgradeMakesNewCertificatesAndTakesTheCentralServersItems)
     const StepFacts facts = Facts(false, true, "1.00.000");
     const std::vector<std::string> expectedBefore = {
         "remove service \"ADS\"",
-        "end process \"ADS.exe\"",
-        "end process \"CrashServerDamon.exe\"",
+        "end process \"C:\\P\\VRX Servers\\ADS\\ADS.exe\"",
+        "end process \"C:\\P\\VRX Servers\\ADS\\CrashServerDamon.exe\"",
     };
     EXPECT_EQ(ADSInstallingPlan(facts).Descriptions(), expectedBefore);
 

@@ -64,7 +64,8 @@ TEST(PlanBuilders, DescriptionsCarryTheExactCommandLines)
         .RunService("B")
         .SetStartType("C", true)
         .SetStartType("D", false)
-        .EndProcesses({"ADS.exe"})
+        .EndProcess("C:\\P\\ADS\\ADS.exe")
+        .EndProcessesIn("SYS.exe", "C:\\P\\SYS")
         .SetXmlValue("C:\\c.xml", "Config/Web/Port", "8080")
         .SetRegistryValue(RegistryRoot::kLocalMachine, "SOFTWARE\\K", "Path", "C:\\x")
         .DeleteRegistryValue(RegistryRoot::kCurrentUser, "Software\\K", "Old")
@@ -89,7 +90,8 @@ TEST(PlanBuilders, DescriptionsCarryTheExactCommandLines)
         "start service \"B\"",
         "set start type of service \"C\" to automatic",
         "set start type of service \"D\" to on demand",
-        "end process \"ADS.exe\"",
+        "end process \"C:\\P\\ADS\\ADS.exe\"",
+        "end process \"SYS.exe\" below \"C:\\P\\SYS\"",
         "set Config/Web/Port in \"C:\\c.xml\" to \"8080\"",
         "set registry value HKLM\\SOFTWARE\\K\\Path to \"C:\\x\"",
         "delete registry value HKCU\\Software\\K\\Old",
@@ -103,14 +105,15 @@ TEST(PlanBuilders, DescriptionsCarryTheExactCommandLines)
 TEST(PlanBuilders, ImplicitChecksModifiersAndBoundedWaits)
 {
     Plan plan;
-    plan.Delete("C:\\f.txt").RemoveFolder("C:\\d").EndProcess("x.exe").Copy("C:\\a", "C:\\b");
+    plan.Delete("C:\\f.txt").RemoveFolder("C:\\d").EndProcess("C:\\p\\x.exe").Copy("C:\\a", "C:\\b");
     plan.RunBatch("C:\\s", "install.bat", "Svc").Leaves(ServiceRunning("Svc")).BestEffort().Within(5000);
     plan.RunBatch("C:\\s", "wait.bat").Within(0xFFFFFFFFul);
     const std::vector<Action>& a = plan.Actions();
-    // Deleting leaves the path absent; ending a process leaves none of that name; a copy has its exit code.
+    // Deleting leaves the path absent; ending a program leaves no process of that file; a copy has its
+    // exit code.
     EXPECT_EQ(a[0].leaves.Describe(), "\"C:\\f.txt\" absent");
     EXPECT_EQ(a[1].leaves.Describe(), "\"C:\\d\" absent");
-    EXPECT_EQ(a[2].leaves.Describe(), "process \"x.exe\" gone");
+    EXPECT_EQ(a[2].leaves.Describe(), "process \"C:\\p\\x.exe\" gone");
     EXPECT_EQ(a[3].leaves.kind, Postcondition::kNone);
     EXPECT_TRUE(a[3].vital);
     EXPECT_FALSE(a[4].vital);

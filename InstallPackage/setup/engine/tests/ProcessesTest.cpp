@@ -86,21 +86,29 @@ TEST(Processes, WatchdogsOfTheBrandOnlyAreFoundAndEnded)
     EXPECT_FALSE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", brand + "X"));
     EXPECT_TRUE(engine->IsAnyWatchDogRunning());
     engine->TerminateWachDog();
-    EXPECT_TRUE(agent.WaitEnded());
-    EXPECT_TRUE(old.WaitEnded()) << "every name is tested, not only the first found";
+    // Gone when the call returns: the callers go on to replace the agent's files.
+    EXPECT_TRUE(agent.WaitEnded(0));
+    EXPECT_TRUE(old.WaitEnded(0)) << "every name is tested, not only the first found";
     EXPECT_TRUE(other.Running());
     EXPECT_FALSE(engine->IsAnyWatchDogRunning());
 }
 
-TEST(Processes, CompanionsAreEndedWithoutBrandTest)
+// The companions of the brand end, and are gone when the call returns; programs of their names in
+// another product's folder keep running.
+TEST(Processes, CompanionsOfTheBrandOnlyAreEnded)
 {
-    IdleProgram pd(kWork + "\\Elsewhere\\TuvoPD.exe");
-    IdleProgram web(kWork + "\\Elsewhere\\TuvoWebEngineProcess.exe");
-    ASSERT_TRUE(pd.Running());
-    ASSERT_TRUE(web.Running());
+    const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
+    IdleProgram otherPd(kWork + "\\Elsewhere\\TuvoPD.exe");
+    IdleProgram otherWeb(kWork + "\\Elsewhere\\TuvoWebEngineProcess.exe");
+    IdleProgram pd(kWork + "\\" + brand + "\\Client\\TuvoPD.exe");
+    IdleProgram web(kWork + "\\" + brand + "\\Client\\TuvoWebEngineProcess.exe");
+    for (const IdleProgram* program : {&otherPd, &otherWeb, &pd, &web})
+        ASSERT_TRUE(program->Running());
     CProcessMgr::GetInstance()->TerminateTuvoPD();
-    EXPECT_TRUE(pd.WaitEnded());
-    EXPECT_TRUE(web.WaitEnded());
+    EXPECT_TRUE(pd.WaitEnded(0));
+    EXPECT_TRUE(web.WaitEnded(0));
+    EXPECT_TRUE(otherPd.Running());
+    EXPECT_TRUE(otherWeb.Running());
 }
 
 TEST(Folders, NpfFolderIsMadeBesideTheInstallFolder)

@@ -85,8 +85,8 @@ TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
 {
     const std::vector<std::string> expected = {
         kStop,
-        "end process \"CrashServerDamon.exe\"",
-        "end process \"QuavServer.exe\"",
+        "end process \"CrashServerDamon.exe\" below \"C:\\P\\VRX Servers\\QuavServer\"",
+        "end process \"QuavServer.exe\" below \"C:\\P\\VRX Servers\\QuavServer\"",
         "remove service \"QuavServer\"",
         kUninstall,
         kRunDeleteNpf,
@@ -102,7 +102,7 @@ TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
         for (const std::string& script :
              {kStop, kUninstall, kRunDeleteNpf, std::string("remove service \"QuavServer\"")})
             EXPECT_FALSE(Find(plan, script)->vital) << script;
-        EXPECT_TRUE(Find(plan, "end process \"QuavServer.exe\"")->vital);
+        EXPECT_TRUE(Find(plan, "end process \"QuavServer.exe\" below \"C:\\P\\VRX Servers\\QuavServer\"")->vital);
         EXPECT_FALSE(Find(plan, kServiceGone)->vital);
     }
 }
@@ -130,7 +130,7 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
         EXPECT_EQ(has(kRunDeleteNpf), c.deleteNpfWritten) << c.name;
         EXPECT_EQ(has("log the run of delete_npf.bat"), c.deleteNpfWritten) << c.name;
         // The processes end and the service goes whatever was found.
-        EXPECT_TRUE(has("end process \"QuavServer.exe\"")) << c.name;
+        EXPECT_TRUE(has("end process \"QuavServer.exe\" below \"C:\\P\\VRX Servers\\QuavServer\"")) << c.name;
         EXPECT_TRUE(has("remove service \"QuavServer\"")) << c.name;
         EXPECT_EQ(lines.back(), kServiceGone) << c.name;
     }
@@ -146,7 +146,9 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
         return service == "QuavServer" && registered;
     };
     PlayingRunner runner;
-    runner.holding = {ProcessGone("CrashServerDamon.exe").Describe(), ProcessGone("QuavServer.exe").Describe()};
+    const std::string folder = "C:\\P\\VRX Servers\\QuavServer";
+    runner.holding = {ProcessGoneIn("CrashServerDamon.exe", folder).Describe(),
+                      ProcessGoneIn("QuavServer.exe", folder).Describe()};
     StepResult result = ExecutePlan("QuavServerInstalling",
                                     QuavServerInstallingPlan(Facts(false, false), Quav(true, true), hooks), runner);
     // Every way of removing it was tried first: the removal's own failure passes, the uninstall script

@@ -142,8 +142,8 @@ TEST(CentralServerPlans, FirstInstallationCreatesTheCertificateAndRegistersTheSe
     const std::vector<std::string> before = VRXInstallingPlan(facts, Present(), {}).Descriptions();
     const std::vector<std::string> expectedBefore = {
         "remove service \"VRX\"",
-        "end process \"VRX.exe\"",
-        "end process \"CrashServerDamon.exe\"",
+        "end process \"C:\\P\\VRX Servers\\VRX\\VRX.exe\"",
+        "end process \"C:\\P\\VRX Servers\\VRX\\CrashServerDamon.exe\"",
         "stop service \"w32time\"",
         "set registry value HKLM\\SYSTEM\\CurrentControlSet\\services\\W32Time\\Config\\AnnounceFlags to 5 (DWORD)",
         "set registry value HKLM\\SYSTEM\\CurrentControlSet\\services\\W32Time\\TimeProviders\\NtpServer\\Enabled "
@@ -252,7 +252,9 @@ TEST(CentralServerPlans, WithoutTheLegacyFolderOnlyTheTimeServiceAndSysSettingsA
                                    Facts(false, true, "1.00.000", kInstallTypeMirrorHotSpare)}) {
         for (const Plan& plan : {VRXInstallingPlan(facts, absent, {}), VRXInstalledPlan(facts, absent, {})})
             for (const std::string& line : plan.Descriptions()) {
-                EXPECT_EQ(line.find(kVrx), std::string::npos) << line;
+                // Its programs are ended by their paths in the folder; nothing in it is touched.
+                const bool endsAProgram = line.rfind("end process \"" + std::string(kVrx), 0) == 0;
+                EXPECT_TRUE(endsAProgram || line.find(kVrx) == std::string::npos) << line;
                 EXPECT_EQ(line.find("install.bat"), std::string::npos) << line;
                 EXPECT_EQ(line.find("enable_ntp.bat"), std::string::npos) << line;
             }
@@ -311,7 +313,7 @@ SysMarks SysMarksOf(const StepFacts& facts, bool fullGuid = true)
     };
     // Every run stops SYS with its scripts and leaves no process of it, and runs preinstall.bat.
     EXPECT_EQ(before.front(), "cmd /c cd /d \"" + scripts.substr(0, scripts.size() - 1) + "\" && .\\stop.bat");
-    EXPECT_TRUE(Has(before, "end process \"SYS.exe\""));
+    EXPECT_TRUE(Has(before, "end process \"SYS.exe\" below \"C:\\P\\VRX Servers\\SYS\""));
     EXPECT_TRUE(any(after, ".\\preinstall.bat"));
     return {
         Has(before, "cmd /c copy /y \"" + certs + "A-server\" \"" + certs + "A-server_bak\""),

@@ -75,8 +75,8 @@ void HoldTheStart(ScriptedRunner& runner, const std::string& folder)
 {
     for (const std::string& service : StreamServices(kBrandDefault))
         runner.holding.insert("service \"" + service + "\" absent");
-    for (const char* program : {"stream.exe", "CrashServerDamon.exe", "media.exe"})
-        runner.holding.insert("process \"" + std::string(program) + "\" gone");
+    for (const char* program : {"stream.exe", "CrashServerDamon.exe", "bin\\media.exe", "bin\\CrashServerDamon.exe"})
+        runner.holding.insert("process \"" + folder + "\\" + program + "\" gone");
     runner.holding.insert("\"" + folder + "\\bin\\api_config.xml\" absent");
     runner.holding.insert("\"" + folder + "\\bin\\domain_list\" absent");
 }
@@ -90,9 +90,10 @@ TEST(StreamPlans, FirstInstallationOfTheGateway)
         "remove service \"Vantrel STREAM\"",
         "remove service \"Vantrel Professional STREAM\"",
         "remove service \"STREAM\"",
-        "end process \"stream.exe\"",
-        "end process \"CrashServerDamon.exe\"",
-        "end process \"media.exe\"",
+        "end process \"C:\\P\\VRX Servers\\Streaming Gateway\\stream.exe\"",
+        "end process \"C:\\P\\VRX Servers\\Streaming Gateway\\CrashServerDamon.exe\"",
+        "end process \"C:\\P\\VRX Servers\\Streaming Gateway\\bin\\media.exe\"",
+        "end process \"C:\\P\\VRX Servers\\Streaming Gateway\\bin\\CrashServerDamon.exe\"",
     };
     EXPECT_EQ(before, expectedBefore);
 
@@ -121,7 +122,7 @@ Marks MarksOf(int componentId, const std::string& folder, const StepFacts& facts
     // Every run removes the services and ends the processes first, and ends with the registry block
     // (and a mirror's start type).
     EXPECT_EQ(before.front(), "remove service \"Vantrel STREAM\"");
-    EXPECT_EQ(before.at(5), "end process \"media.exe\"");
+    EXPECT_EQ(before.at(5), "end process \"" + folder + "\\bin\\media.exe\"");
     return {Mentions(before, "cmd /c del /q \"" + folder + "\\bin\\api_config.xml\"") &&
                 Mentions(before, "cmd /c del /q \"" + folder + "\\bin\\domain_list\""),
             Mentions(before, scripts + "PreInstall.bat") && !Mentions(before, "SMSPreInstall.bat"),

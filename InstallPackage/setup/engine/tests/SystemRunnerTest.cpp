@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <vector>
 
+#include "components/KpsAdsPlans.h"
+#include "config/Codes.h"
+#include "engine/Component.h"
 #include "engine/PlanExecutor.h"
 #include "engine/SystemActionRunner.h"
 #include "engine/UserPrompt.h"
@@ -109,7 +114,7 @@ TEST(SystemRunner, ServicesFromRegistrationToRemoval)
 
 TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
 {
-    // A program started directly and waited for; then one that is ended by name.
+    // A program started directly and waited for; then one that is ended by its file.
     const std::string base = kRoot + "\\misc";
     MakeFolders(base);
     wchar_t system[MAX_PATH];
@@ -124,8 +129,7 @@ TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
     PROCESS_INFORMATION sleeper = {};
     std::wstring line = L"\"" + Base::StringToWString(g_sleeper) + L"\"";
     ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &sleeper));
-    const std::string sleeperName = g_sleeper.substr(g_sleeper.rfind('\\') + 1);
-    EXPECT_TRUE(Execute(Plan().EndProcess(sleeperName)).Ok());
+    EXPECT_TRUE(Execute(Plan().EndProcess(g_sleeper)).Ok());
     EXPECT_EQ(WaitForSingleObject(sleeper.hProcess, 5000), WAIT_OBJECT_0);
     CloseHandle(sleeper.hProcess);
     CloseHandle(sleeper.hThread);
@@ -172,6 +176,107 @@ TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
     EXPECT_TRUE(Execute(Plan().TellUser(L"Port 3306 is in use")).Ok());
     SetUserPrompt(nullptr);
     EXPECT_EQ(prompt.told, CString(L"Port 3306 is in use"));
+}
+
+// Copies of the sleeper running as programs of the platform; each ended when the object goes.
+class Programs {
+public:
+    ~Programs()
+    {
+        for (HANDLE process : m_processes) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+    // Copies the sleeper to the path and starts it there, by the path given (which may be a short
+    // name of it, made once the copy is there: shortName).
+    HANDLE Start(const std::string& path, bool shortName = false)
+    {
+        MakeFolders(path.substr(0, path.rfind('\\')));
+        std::wstring program = Base::StringToWString(path);
+        if (!CopyFileW(Base::StringToWString(g_sleeper).c_str(), program.c_str(), FALSE))
+            return nullptr;
+        if (shortName) {
+            wchar_t buffer[MAX_PATH] = {};
+            const DWORD length = GetShortPathNameW(program.c_str(), buffer, MAX_PATH);
+            if (length == 0 || length >= MAX_PATH || program == buffer)
+                return nullptr;
+            program = buffer;
+        }
+        std::wstring line = L"\"" + program + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        m_processes.push_back(process.hProcess);
+        return process.hProcess;
+    }
+
+private:
+    std::vector<HANDLE> m_processes;
+};
+
+bool Ended(HANDLE process)
+{
+    return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+// Programs of one name in a component's folder, in another server's folder of the installation and in
+// another product's folder: a step ends only the component's own, by the file its process runs, and
+// waits until it is gone; KillSYSProcess ends a name inside the component's folder only. The others
+// keep running, and the step's check that its program is gone is not misled by them.
+TEST(SystemRunner, OnlyTheComponentsOwnProgramsOfANameAreEnded)
+{
+    const std::string root = kRoot + "\\own programs\\Platform";
+    const std::string servers = root + "\\VRX Servers\\";
+    Programs programs;
+    HANDLE adsMonitor = programs.Start(servers + "ADS\\CrashServerDamon.exe");
+    HANDLE ads = programs.Start(servers + "ADS\\ADS.exe");
+    HANDLE swmsMonitor = programs.Start(servers + "SWMS\\CrashServerDamon.exe");
+    HANDLE otherProduct = programs.Start(kRoot + "\\own programs\\Other\\VRX Servers\\ADS\\CrashServerDamon.exe");
+    HANDLE quavMonitor = programs.Start(servers + "QuavServer\\CrashServerDamon.exe");
+    HANDLE quavDeeper = programs.Start(servers + "QuavServer\\bin\\CrashServerDamon.exe");
+    for (HANDLE process : {adsMonitor, ads, swmsMonitor, otherProduct, quavMonitor, quavDeeper})
+        ASSERT_NE(process, nullptr);
+
+    // A step's plan: ADS's installing step ends ADS.exe and its crash monitor by their paths.
+    StepFacts facts;
+    facts.root = root;
+    const StepResult step = Execute(ADSInstallingPlan(facts));
+    EXPECT_TRUE(step.Ok());
+    EXPECT_TRUE(Ended(adsMonitor)) << "ended and waited for before the step went on";
+    EXPECT_TRUE(Ended(ads));
+    EXPECT_FALSE(Ended(swmsMonitor)) << "another server's crash monitor";
+    EXPECT_FALSE(Ended(otherProduct)) << "another product's program";
+    EXPECT_FALSE(Ended(quavMonitor));
+
+    // By name, inside the component's folder at any depth.
+    CComponent quav(kComponentQuavServer, root);
+    quav.KillSYSProcess("crashserverdamon.exe");
+    EXPECT_TRUE(Ended(quavMonitor));
+    EXPECT_TRUE(Ended(quavDeeper));
+    EXPECT_FALSE(Ended(swmsMonitor));
+    EXPECT_FALSE(Ended(otherProduct));
+
+    // The same file under another spelling: started by its short name, ended by its long name in
+    // other case, and the other way round.
+    HANDLE shortStarted = programs.Start(servers + "KPS\\kps.exe", true);
+    ASSERT_NE(shortStarted, nullptr) << "no short name for the program";
+    std::string upper = servers + "KPS\\KPS.EXE";
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(Execute(Plan().EndProcess(upper)).Ok());
+    EXPECT_TRUE(Ended(shortStarted));
+    HANDLE longStarted = programs.Start(servers + "KPS\\kps.exe");
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(Base::StringToWString(servers + "KPS\\kps.exe").c_str(), shortPath, MAX_PATH), 0u);
+    EXPECT_TRUE(Execute(Plan().EndProcess(Base::WStringToString(shortPath))).Ok());
+    EXPECT_TRUE(Ended(longStarted));
+    EXPECT_FALSE(Ended(swmsMonitor));
+    EXPECT_FALSE(Ended(otherProduct));
 }
 
 TEST(SystemRunner, FailedVitalActionStopsAndCancelEndsBetweenActions)
