@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every benchmark in bench/, with the figures each prints: log_bench as a Linux program and under
-# wine64, langpack_bench and install_bench under wine64. The benchmarks that compare two sides alternate them over
-# several rounds and print the medians. Not part of the tests.
+# wine64, langpack_bench and install_bench under wine64. The benchmarks that compare sides alternate them over
+# several rounds and print the medians. A benchmark that fails (install_bench: an installation with failures,
+# or the engine too slow beside the physical limit) is named at the end, and the script exits 1. Not part of
+# the tests.
 #   scripts/run-bench.sh [rounds]     (rounds of each benchmark; default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,25 +39,27 @@ winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 wine_prefix_create
 wine_display_ensure
 
-status=0
+failed=()
 echo
 echo "=== log_bench, Linux"
 mkdir -p "$run/log-linux"
-"$native/bench/log_bench" "$run/log-linux" "$rounds" || status=1
+"$native/bench/log_bench" "$run/log-linux" "$rounds" || failed+=("log_bench (Linux)")
 
 echo
 echo "=== log_bench, Windows (wine64)"
 mkdir -p "$run/log-wine"
-"$WINE" build/win64/bench/log_bench.exe "$(winpath "$run/log-wine")" "$rounds" || status=1
+"$WINE" build/win64/bench/log_bench.exe "$(winpath "$run/log-wine")" "$rounds" || failed+=("log_bench (Windows)")
 
 echo
 echo "=== langpack_bench, Windows (wine64)"
 deps=${INSTALLPACKAGE_DEPS:-$HOME/.cache/installpackage-deps}
-"$WINE" build/win64/bench/langpack_bench.exe "$(winpath "$deps/curl/curl.exe")" "$rounds" || status=1
+"$WINE" build/win64/bench/langpack_bench.exe "$(winpath "$deps/curl/curl.exe")" "$rounds" || failed+=(langpack_bench)
 
 echo
 echo "=== install_bench, Windows (wine64)"
-"$WINE" build/win64/bench/install_bench.exe "$rounds" || status=1
+"$WINE" build/win64/bench/install_bench.exe "$rounds" || failed+=(install_bench)
 
-[ $status = 0 ] || echo "=== a benchmark FAILED" >&2
-exit $status
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "=== FAILED: ${failed[*]} (its lines above say why)" >&2
+    exit 1
+fi
