@@ -324,9 +324,15 @@ void WaitWhileStarting(Base::CServerManager* services, const std::string& servic
 {
     const ULONGLONG start = GetTickCount64();
     SERVICE_STATUS status = {};
+    bool starting = false;
     while (services->queryServiceStatus(service, status) && status.dwCurrentState == SERVICE_START_PENDING &&
-           GetTickCount64() - start < kServiceRemovalWaitMs)
+           GetTickCount64() - start < kServiceRemovalWaitMs) {
+        starting = true;
         Sleep(kServiceRemovalPollMs);
+    }
+    if (starting)
+        LOG("service %s was still starting; its start was waited for %lu ms", service.c_str(),
+            static_cast<unsigned long>(GetTickCount64() - start));
 }
 
 // Stops and deletes the service, then waits until it is no longer registered: a service marked for
