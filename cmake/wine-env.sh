@@ -66,12 +66,14 @@ wine_prefix_create() {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >"$reg"
     DISPLAY= "$WINE" regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
-    # The user's Desktop, Documents and the like are links to the host's home folder: folders of the
-    # prefix's own instead, so that what a test leaves there stays on its machine.
+    # The user's Desktop, Documents and the like are links to the host's home folder, at any depth
+    # (AppData\Roaming\Microsoft\Windows\Templates is the home folder itself when it has no
+    # Templates): folders of the prefix's own instead, so that what a test leaves there stays on its
+    # machine, and a folder deleted there never deletes the host's files through the link.
     local link
-    for link in "$WINEPREFIX"/drive_c/users/*/*; do
-        if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
-    done
+    while IFS= read -r -d '' link; do
+        rm -f "$link" && mkdir -p "$link"
+    done < <(find "$WINEPREFIX/drive_c/users" -type l -print0)
     touch "$WINEPREFIX/.ready"
 }
 
