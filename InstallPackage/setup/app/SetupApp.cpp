@@ -12,6 +12,7 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "components/ComponentSteps.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
@@ -455,6 +456,11 @@ void CsetupApp::SilentInstall(int productType)
         return;
     }
 
+    // An earlier installation that was ended halfway leaves its services running from the program
+    // folder, holding their files: this product's programs there end before the folder is cleared
+    // (another product's programs of the same names are left alone).
+    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !SetUp::EndInstallationPrograms(root))
+        LOG("a program of the earlier installation in [%s] is still running", root.c_str());
     if (!Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
         LOG("install path delete failed!");
         Refuse(SetUp::kExitInstallFailure, FALSE);

@@ -5,10 +5,12 @@
 
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/ModeMgr.h"
 #include "ComponentTable.h"
+#include "config/TargetExeController.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -95,6 +97,73 @@ std::string FindForeignService(const std::vector<int>& components, const std::st
     }
     CloseServiceHandle(manager);
     return foreign;
+}
+
+namespace {
+// The process the service runs in; 0 when it is not running or cannot be asked.
+DWORD ServiceProcessId(SC_HANDLE manager, const std::string& service)
+{
+    SC_HANDLE handle = OpenServiceA(manager, service.c_str(), SERVICE_QUERY_STATUS);
+    if (!handle)
+        return 0;
+    SERVICE_STATUS_PROCESS status = {};
+    DWORD needed = 0;
+    const bool read = QueryServiceStatusEx(handle, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
+                                           sizeof(status), &needed) != FALSE;
+    CloseServiceHandle(handle);
+    return read && status.dwCurrentState != SERVICE_STOPPED ? status.dwProcessId : 0;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
+bool EndInstallationPrograms(const std::string& installRoot)
+{
+    if (installRoot.empty())
+        return true;
+    bool allEnded = true;
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager) {
+        LOG("the service manager does not open: %lu", GetLastError());
+        allEnded = false;
+    }
+    const int brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    for (const ComponentRow& row : ComponentRows()) {
+        for (const std::string& service : manager ? RowServices(row, brandType) : std::vector<std::string>()) {
+            std::string commandLine;
+            if (!ServiceCommandLine(manager, service, commandLine) || !ServiceBelongsToRoot(commandLine, installRoot))
+                continue;
+            const DWORD processId = ServiceProcessId(manager, service);
+            if (processId == 0)
+                continue;
+            // Held from before the stop, so that the id cannot name another process by the time it is used.
+            HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+            const bool stopped = services->stopService(service);
+            LOG("service %s of %s %s", service.c_str(), installRoot.c_str(), stopped ? "stopped" : "did not stop");
+            if (!process)
+                continue;
+            // A stopped service's process may still be on its way out, and one that did not stop would
+            // keep its files: either way it is gone before the folder is touched.
+            if (!stopped || WaitForSingleObject(process, kProcessEndTimeoutMs) != WAIT_OBJECT_0) {
+                TerminateProcess(process, 0);
+                if (WaitForSingleObject(process, kProcessEndTimeoutMs) != WAIT_OBJECT_0) {
+                    LOG("the process of service %s did not end", service.c_str());
+                    allEnded = false;
+                }
+            }
+            CloseHandle(process);
+        }
+        for (const std::string& program : row.processes)
+            allEnded = EndProcesses(ProcessImage::NamedIn(FileNameOf(program), installRoot)) && allEnded;
+    }
+    if (manager)
+        CloseServiceHandle(manager);
+    return allEnded;
 }
 
 } // namespace SetUp
