@@ -229,10 +229,15 @@ bool CTargetExeController::StopServerProcesses()
             line.Refused().c_str());
         return true;
     }
-    // Sent and not waited for.
-    const Base::ChildResult result = Base::RunHiddenCmd(line.Str(), 0, false);
+    // The web server's files are written again by the installation that follows: its program must
+    // have ended first. The stop command is waited for (bounded), and the service is stopped too.
+    constexpr unsigned long kNginxStopTimeoutMs = 30 * 1000;
+    const Base::ChildResult result = Base::RunHiddenCmd(line.Str(), kNginxStopTimeoutMs, true);
     if (!result.started)
         LOG("cannot start the command interpreter: %lu", result.error);
+    else
+        Base::LogChildOutcome(result, kNginxStopTimeoutMs);
+    Base::CServerManager::GetInstance()->stopService("nginx");
     return true;
 }
 

@@ -112,7 +112,8 @@ TEST(ProcessRunner, TimeOutEndsTheWholeTree)
     // The grandchild says when it runs, so the time-out is known to meet it alive.
     HANDLE running = CreateEventW(nullptr, TRUE, FALSE, L"ProcessTestsSleeperRuns");
     WriteAll(root / "long.bat",
-             "@tree_sleeper.exe sleep 60000 ProcessTestsSleeperRuns\r\n@echo finished> finished.txt\r\n");
+             "@tree_sleeper.exe sleep 60000 ProcessTestsSleeperRuns\r\n"
+             "@echo the sleeper ended with %errorlevel%.> finished.txt\r\n");
 
     const DWORD begin = GetTickCount();
     bool result = true;
@@ -126,8 +127,9 @@ TEST(ProcessRunner, TimeOutEndsTheWholeTree)
     EXPECT_GE(elapsed, 2900u);
     EXPECT_LT(elapsed, 15000u);
     EXPECT_FALSE(IsProcessRunning(L"tree_sleeper.exe"));
-    EXPECT_FALSE(CFileUtils::IsFileExist(root / "finished.txt"));
-    EXPECT_TRUE(LogHas("no end after 3000 ms"));
+    // When the batch ran on, what became of the sleeper and of the batch says why.
+    EXPECT_FALSE(CFileUtils::IsFileExist(root / "finished.txt")) << ReadAll(root / "finished.txt");
+    EXPECT_TRUE(LogHas("no end after 3000 ms")) << LastLogLineWith("exit code");
 }
 
 TEST(ProcessRunner, ProgramsThatABatchLeavesRunningSurviveItsNormalEnd)

@@ -88,6 +88,16 @@ int LogCount(const std::string& text)
     return CountIn(text);
 }
 
+std::string LastLogLineWith(const std::string& text)
+{
+    std::ifstream log(LogPath(), std::ios::binary);
+    std::string line, last;
+    while (std::getline(log, line))
+        if (line.find(text) != std::string::npos)
+            last = line;
+    return last;
+}
+
 int CountProcesses(const wchar_t* exeName)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

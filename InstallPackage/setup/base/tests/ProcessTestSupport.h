@@ -16,6 +16,8 @@ std::string ServicePath(); // process_service.exe
 bool LogHas(const std::string& text);
 // The number of lines of this run's log that hold the text, once everything logged so far is in.
 int LogCount(const std::string& text);
+// The last line of this run's log that holds the text, or "" (for the message of a failed check).
+std::string LastLogLineWith(const std::string& text);
 
 bool IsProcessRunning(const wchar_t* exeName);
 int CountProcesses(const wchar_t* exeName);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VCRedist.h"
+#include "base/FileUtils.h"
 #include "base/StringUtils.h"
 
 using namespace SetUp;
@@ -26,6 +27,18 @@ TEST(VCRedist, InstalledTestAndQuietSwitches)
     EXPECT_NE(std::string::npos, quiet2008.find("vcredist2008x86.exe\" /q"));
     EXPECT_NE(std::string::npos,
               CVCRedist(3, 1).GetInstallParameters().find("vcredist2015x64.exe\" /install /quiet /norestart"));
-    // This build carries no runtime installer: the interpreter starts, finds nothing and ends.
-    EXPECT_EQ(0, CVCRedist(2, 0).Install());
+    // This program carries no runtime installer: a file of that name already in the temporary folder
+    // was not written by the package and is neither run nor touched.
+    const std::string stale = Base::CFileUtils::GetTempDir() + "vcredist2010x86.exe";
+    HANDLE file = CreateFileW(Base::StringToWString(stale).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "stale", 5, &written, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(2, CVCRedist(2, 0).Install());
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExW(Base::StringToWString(stale).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(5u, data.nFileSizeLow);
+    DeleteFileW(Base::StringToWString(stale).c_str());
 }

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
@@ -777,11 +778,13 @@ TEST(Install, SharedHotSpareSettingsReachSysFilesOnFirstInstallationAndRepair)
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
     expectSettings("first installation");
 
+    const char* const kRepairStarts = "--- the repair starts ---";
+    LOG("%s", kRepairStarts);
     state->SetOperateType(SetUp::kOperateRepair);
     engine->install({SetUp::kPartPlatformServers}, kRoot, true);
     state->SetOperateType(SetUp::kOperateNone);
-    // Here only SYS and the central server are looked at: the repair of the other components is the
-    // subject of their own tests.
+    // Here only SYS and the central server are looked at in the repair: the repair of the other
+    // components is the subject of their own tests.
     for (const std::string& failure : engine->GetFailures()) {
         EXPECT_EQ(failure.find("(2):"), std::string::npos) << failure;
         EXPECT_EQ(failure.find("(3):"), std::string::npos) << failure;
@@ -791,9 +794,16 @@ TEST(Install, SharedHotSpareSettingsReachSysFilesOnFirstInstallationAndRepair)
 
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_NE(log.find("SetSetupXmlValues"), std::string::npos);
+    // Every failed action of the first installation; of the repair, those of SYS's and the central
+    // server's steps.
+    const size_t repair = log.find(kRepairStarts);
     for (size_t at = log.find("] FAILED"); at != std::string::npos; at = log.find("] FAILED", at + 1)) {
         const size_t begin = log.rfind('\n', at) + 1;
-        ADD_FAILURE() << log.substr(begin, log.find('\n', at) - begin);
+        const std::string line = log.substr(begin, log.find('\n', at) - begin);
+        const bool ours = line.find("CComponent::SYS") != std::string::npos ||
+                          line.find("CComponent::VRX") != std::string::npos;
+        if (repair == std::string::npos || at < repair || ours)
+            ADD_FAILURE() << line;
     }
 }
 
