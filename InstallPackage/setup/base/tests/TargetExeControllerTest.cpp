@@ -175,7 +175,7 @@ TEST(TargetExeController, StopServerProcessesByProductType)
     EXPECT_EQ(WaitForSingleObject(other, 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "another product's guard";
     CloseHandle(other);
 
-    // The full package (type 0): the web server gets its stop command, not waited for.
+    // The full package (type 0): the web server gets its stop command, waited for within its bound.
     SetUp::CConfigXmlHandler::GetInstance()->SetForTest(SetUp::kProductFull, "Tuvo");
     EXPECT_TRUE(controller.StopServerProcesses());
     EXPECT_EQ(WaitForSingleObject(stopSent, 15000), WAIT_OBJECT_0);
