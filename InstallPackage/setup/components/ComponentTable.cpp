@@ -132,6 +132,31 @@ std::vector<ComponentRow> MakeRows()
     streamServer.folder = "Stream Media Server";
     rows.push_back(streamServer);
 
+    // The open-API stack: each member in its own folder below "OpenAPI". Their scripts register and
+    // remove the services (OpenApiPlans.cpp); the runtimes, the documents and the video SDK have none.
+    const std::string openApi = "VRX Servers\\OpenAPI\\";
+    const struct {
+        int id;
+        const char* name;
+        std::vector<std::string> services;
+    } openApiMembers[] = {
+        {kComponentJre, "jre", {}},
+        {kComponentNodejs, "nodejs", {}},
+        {kComponentRedis, "redis", {"redis"}},
+        {kComponentMinio, "minio", {"minio"}},
+        {kComponentBrevant, "Brevant", {"Brevant", "Brevant-web", "Brevant-portal"}},
+        {kComponentOpenDataServer, "OpenDataServer", {"OpenDataServer"}},
+        {kComponentDocument, "Document", {}},
+        {kComponentWyfeVideoSdk, "WyfeVideoSDK", {}},
+    };
+    for (const auto& member : openApiMembers) {
+        ComponentRow row;
+        row.id = member.id;
+        row.folder = openApi + member.name;
+        row.services = member.services;
+        rows.push_back(row);
+    }
+
     return rows;
 }
 } // namespace
