@@ -154,9 +154,11 @@ Plan ClientInstalledPlan(const StepFacts& facts)
     Plan plan;
     if (facts.Fresh()) {
         // A Run value is a command line: the program quoted, so that a root with blanks never makes
-        // Windows try a program named after the first word of the path.
+        // Windows try a program named after the first word of the path. A client installed for one
+        // user without administrator rights cannot write the machine's key: noted, not its failure.
         plan.SetRegistryValue(RegistryRoot::kLocalMachine, kRunKey, kPreloadValue,
-                              "\"" + folder + "\\SubProcess.exe\"");
+                              "\"" + folder + "\\SubProcess.exe\"")
+            .BestEffort();
         plan.RunBatch(ClientFrameworkScripts(facts), "installer.bat", "")
             .Within(kClientFrameworkTimeoutMs)
             .BestEffort();

@@ -144,6 +144,9 @@ TEST(ClientPlans, AfterTheUnpackingByRunAndPackage)
                 EXPECT_EQ(action.timeoutMs, kClientFrameworkTimeoutMs);
                 EXPECT_FALSE(action.vital) << "a framework installer ended after its time is no failure";
             }
+            if (action.kind == ActionKind::kSetRegistryValue) {
+                EXPECT_FALSE(action.vital) << "a client installed for one user cannot write the machine's key";
+            }
             if (action.kind == ActionKind::kRunProgram) {
                 EXPECT_TRUE(action.vital);
                 EXPECT_EQ(action.leaves.kind, Postcondition::kFilePresent);
