@@ -2,6 +2,7 @@
 #include "ComponentTable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "config/Catalogue.h"
 #include "config/Codes.h"
@@ -154,6 +155,23 @@ std::vector<ComponentRow> MakeRows()
         row.id = member.id;
         row.folder = openApi + member.name;
         row.services = member.services;
+        rows.push_back(row);
+    }
+
+    // The desktop client: no service; its own setup program and scripts install it (ClientPlans.cpp).
+    ComponentRow client;
+    client.id = kComponentClient;
+    client.folder = "Client";
+    rows.push_back(client);
+
+    // The Calderin components below the install root: each installs and removes itself with the scripts
+    // of its "META_INFO" folder (CalderinPlans.cpp). The Calderin data lie outside the root.
+    for (const auto& calderin : {std::make_pair(kComponentCalderinCore, "CalderinCore"),
+                                 std::make_pair(kComponentCalderinWebService, "WebService"),
+                                 std::make_pair(kComponentMongoDb, "MongoDB")}) {
+        ComponentRow row;
+        row.id = calderin.first;
+        row.folder = calderin.second;
         rows.push_back(row);
     }
 
