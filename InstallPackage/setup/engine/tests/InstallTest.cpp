@@ -902,6 +902,37 @@ TEST(ClientInstall, MsiClientOfThePackagesVersionKeepsItsEntry)
 
 } // namespace
 
+// The storage-access package, unattended with its ports free: the database, then the service, then
+// the agent; both install scripts registered their services, the product configuration records the
+// install type, the uninstall entry is the storage-access product's.
+TEST(SacInstall, StorageAccessPackageInstallsDatabaseThenService)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CConfigXmlHandler::GetInstance()->GetProductType(), SetUp::kProductSac);
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartStorageAccess}, kRoot, true);
+
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    ExpectArchivesUnpacked({SetUp::kComponentMdb, SetUp::kComponentSac, SetUp::kComponentAgent});
+    ExpectServicesRegistered({SetUp::kComponentMdb, SetUp::kComponentSac});
+    const std::string config = ReadFile(Base::CFileUtils::GetProductPublicDir(SetUp::kProductSac) + "\\Config.xml");
+    EXPECT_NE(config.find("<InstallType>0</InstallType>"), std::string::npos) << config;
+    EXPECT_EQ(UninstallValue(SetUp::kProductSac, "InstallLocation"), kRoot);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    ExpectEachComponentOnce(log, {SetUp::kComponentMdb, SetUp::kComponentSac});
+    const size_t database = log.find("] mdb installing start");
+    const size_t service = log.find("] sac installing start");
+    ASSERT_NE(database, std::string::npos);
+    EXPECT_LT(database, service) << "the database is installed first";
+    EXPECT_EQ(log.find("] FAILED"), std::string::npos);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "--idle") {
