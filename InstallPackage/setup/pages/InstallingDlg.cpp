@@ -324,9 +324,15 @@ void CInstallingDlg::StartWork()
         SetUp::CProcessMgr::GetInstance()->installClient(root, false);
         return;
     }
+    case SetUp::kProductSac: {
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("storage access installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
     case SetUp::kProductAds:
     case SetUp::kProductOpenApi:
-    case SetUp::kProductSac:
     case SetUp::kProductCalderin: NotAvailable("the installation of this product"); return;
     default: LOG("product type %d starts no operation", productType); return;
     }
