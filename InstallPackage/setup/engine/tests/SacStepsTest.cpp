@@ -87,11 +87,20 @@ struct PortAnswerer : SetUp::IUserPrompt {
     int told = 0;
 };
 
-// Installed for the scope of a case; none afterwards, as in an unattended run.
+// An attended run with the answerer for the scope of a case (none: an unattended run); unattended and
+// without one afterwards.
 class AnswererInstalled {
 public:
-    explicit AnswererInstalled(SetUp::IUserPrompt* prompt) { SetUp::SetUserPrompt(prompt); }
-    ~AnswererInstalled() { SetUp::SetUserPrompt(nullptr); }
+    explicit AnswererInstalled(SetUp::IUserPrompt* prompt)
+    {
+        SetUp::SetUserPrompt(prompt);
+        SetUp::CInstallState::GetInstance()->SetUnattended(prompt == nullptr);
+    }
+    ~AnswererInstalled()
+    {
+        SetUp::SetUserPrompt(nullptr);
+        SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    }
 };
 
 std::vector<std::string> Records(const std::string& name)
@@ -174,8 +183,8 @@ TEST(SacSteps, FirstInstallationRepairUpgradeAndRemoval)
     const std::string delivered = ReadFile(TomcatConfig());
     EXPECT_NE(delivered.find("<Connector port=\"9012\""), std::string::npos);
 
-    for (Run run : {Run::kRepair, Run::kUpgrade}) {
-        SCOPED_TRACE(run == Run::kRepair ? "repair" : "upgrade");
+    for (stepstest::Run run : {stepstest::Run::kRepair, stepstest::Run::kUpgrade}) {
+        SCOPED_TRACE(run == stepstest::Run::kRepair ? "repair" : "upgrade");
         StopServices({"sac_mdb", "tomcat8Sac", "common_server", "sam_server"}); // as the engine's stop stage does
         PrepareRun(run, "2.4.0");
         RemoveTree(StandinRecordFolder());
