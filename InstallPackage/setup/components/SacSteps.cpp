@@ -24,11 +24,16 @@ SacFacts GatherSacFacts(const StepFacts& facts, int componentId)
     sac.uninstallScriptPresent = Base::CFileUtils::IsFileExist(InComponent(Row(componentId), facts, "uninstall.bat"));
     sac.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
     sac.installOption = CProcessMgr::GetInstance()->GetSacInstallOption();
+    return sac;
+}
+
+// The product configuration's path; its folder is made when missing.
+std::string ProductConfigFile(const StepFacts& facts)
+{
     std::string publicFolder = Base::CFileUtils::GetProductPublicDir(facts.productType);
     while (!publicFolder.empty() && publicFolder.back() == '\\')
         publicFolder.pop_back();
-    sac.configFile = publicFolder + "\\Config.xml";
-    return sac;
+    return publicFolder + "\\Config.xml";
 }
 
 bool PortTaken(unsigned short port)
@@ -93,7 +98,10 @@ void CComponent::SacInstalled()
                                                       " of the storage access service is in use");
         return;
     }
-    RunPlan(step, SacInstalledPlan(facts, GatherSacFacts(facts, kComponentSac), port));
+    SacFacts sac = GatherSacFacts(facts, kComponentSac);
+    if (facts.Fresh()) // the only run that writes it
+        sac.configFile = ProductConfigFile(facts);
+    RunPlan(step, SacInstalledPlan(facts, sac, port));
 }
 
 void CComponent::SacUninstalling()

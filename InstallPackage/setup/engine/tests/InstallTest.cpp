@@ -933,6 +933,28 @@ TEST(SacInstall, StorageAccessPackageInstallsDatabaseThenService)
     EXPECT_EQ(log.find("] FAILED"), std::string::npos);
 }
 
+// A "tomcat8Sac" service of another program (a Tomcat of the same name): a first installation of the
+// storage-access package refuses before anything changes, and the service stays.
+TEST(SacInstall, ForeignTomcatServiceRefusesTheFirstInstallation)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceW(manager, L"tomcat8Sac", L"tomcat8Sac", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       L"\"C:\\Other\\tomcat8.exe\"", nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    const std::string root = kWork + "\\foreign";
+    EXPECT_EQ(CProcessMgr::GetInstance()->InstallRefusal({SetUp::kPartStorageAccess}, root),
+              static_cast<int>(SetUp::kExitServiceConflict));
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("tomcat8Sac")) << "someone else's service stays";
+    EXPECT_FALSE(Exists(root));
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "--idle") {
