@@ -174,6 +174,19 @@ std::vector<ComponentRow> MakeRows()
         row.folder = calderin.second;
         rows.push_back(row);
     }
+    // Storage access: its service and its database, each with its own folder. Their install scripts take
+    // a parameter text of three values (SacPlans.h); their programs are ended with their services.
+    ComponentRow sac;
+    sac.id = kComponentSac;
+    sac.folder = "VRX Servers\\StorageAccessComponent\\sac";
+    sac.services = {"tomcat8Sac", "common_server", "sam_server"};
+    rows.push_back(sac);
+
+    ComponentRow mdb;
+    mdb.id = kComponentMdb;
+    mdb.folder = "VRX Servers\\StorageAccessComponent\\mdb";
+    mdb.services = {"sac_mdb"};
+    rows.push_back(mdb);
 
     return rows;
 }

@@ -57,6 +57,7 @@ std::string Postcondition::Describe() const
     case kFilePresent: return Quote(subject) + " present";
     case kFileAbsent: return Quote(subject) + " absent";
     case kProcessGone: return "process " + Process().Describe() + " gone";
+    case kTcpPortFree: return "TCP port " + subject + " free";
     }
     return "";
 }
@@ -93,6 +94,10 @@ Postcondition ProcessGone(const std::string& image)
 Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder)
 {
     return {Postcondition::kProcessGone, exeName, folder};
+}
+Postcondition TcpPortFree(unsigned short port)
+{
+    return {Postcondition::kTcpPortFree, std::to_string(port), ""};
 }
 
 bool Action::UsesCmd() const

@@ -57,9 +57,9 @@ constexpr unsigned long kServiceRemovalWaitMs = 30 * 1000;
 
 // What an action must leave behind.
 struct Postcondition {
-    enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone };
+    enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone, kTcpPortFree };
     Kind kind = kNone;
-    std::string subject; // the service name, the path (wildcards allowed) or the program's image
+    std::string subject; // the service name, the path (wildcards allowed), the program's image or the port
     std::string folder;  // kProcessGone of a program known by its name (the subject): where it is ours
 
     std::string Describe() const;
@@ -78,6 +78,8 @@ Postcondition FileAbsent(const std::string& path);
 Postcondition ProcessGone(const std::string& image);
 // No process of that exe name runs whose image lies inside the folder.
 Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder);
+// No process holds the local TCP port and it is not reserved (Base::CPortCheck): a component may take it.
+Postcondition TcpPortFree(unsigned short port);
 
 enum class RegistryRoot { kLocalMachine, kCurrentUser };
 

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/PortCheck.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/TargetExeController.h"
@@ -441,6 +443,11 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     case Postcondition::kFilePresent: return PathPresent(condition.subject);
     case Postcondition::kFileAbsent: return !PathPresent(condition.subject);
     case Postcondition::kProcessGone: return FindProcesses(condition.Process()).empty();
+    case Postcondition::kTcpPortFree: {
+        const unsigned long port = std::strtoul(condition.subject.c_str(), nullptr, 10);
+        return port >= 1 && port <= 65535 &&
+               !Base::CPortCheck::GetInstance()->CheckPort(static_cast<unsigned short>(port), Base::CPortCheck::kTcp);
+    }
     }
     return false;
 }

@@ -234,6 +234,12 @@ const RoundTrip kOpenApi[] = {
     {"WyfeVideoSDK", SetUp::kComponentWyfeVideoSdk, "VRX Servers\\OpenAPI\\WyfeVideoSDK", true},
 };
 
+// The storage access service and its database (the database's step needs the host's port 3306 free).
+const RoundTrip kStorageAccess[] = {
+    {"StorageAccessService", SetUp::kComponentSac, "VRX Servers\\StorageAccessComponent\\sac", true},
+    {"StorageAccessDatabase", SetUp::kComponentMdb, "VRX Servers\\StorageAccessComponent\\mdb", true},
+};
+
 std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 {
     return info.param.label;
@@ -242,6 +248,7 @@ std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 INSTANTIATE_TEST_SUITE_P(Servers, RemovalRoundTrip, ::testing::ValuesIn(kServers), Label);
 INSTANTIATE_TEST_SUITE_P(Gateways, RemovalRoundTrip, ::testing::ValuesIn(kGateways), Label);
 INSTANTIATE_TEST_SUITE_P(OpenApi, RemovalRoundTrip, ::testing::ValuesIn(kOpenApi), Label);
+INSTANTIATE_TEST_SUITE_P(StorageAccess, RemovalRoundTrip, ::testing::ValuesIn(kStorageAccess), Label);
 
 } // namespace
 
