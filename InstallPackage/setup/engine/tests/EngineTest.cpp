@@ -206,6 +206,8 @@ TEST(Components, SubFoldersBelowVrxServers)
         {SetUp::kComponentWebService, "Web Service"},          {SetUp::kComponentClient, "..\\Client"},
         {SetUp::kComponentCalderinCore, "..\\CalderinCore"},   {SetUp::kComponentMinio, "OpenAPI\\minio"},
         {SetUp::kComponentMdb, "StorageAccessComponent\\mdb"}, {999, ""},
+        // The central server's name is "SMS"; its folder is "VRX".
+        {SetUp::kComponentSms, "VRX"},
     };
     for (const auto& row : rows) {
         CComponent component(row.id, kRoot);
