@@ -392,9 +392,17 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
             report.succeeded = false;
         return report;
     }
+    case ActionKind::kRemoveFolder:
+        if (!Base::CFileUtils::MayDeleteFolder(Base::StringToWString(action.target))) {
+            ActionReport refused;
+            refused.completed = true;
+            refused.detail = "refused: \"" + action.target +
+                             "\" is not a whole path, is a root, or holds the running program or the current folder";
+            return refused;
+        }
+        return RunCmd(action);
     case ActionKind::kCopyFile:
     case ActionKind::kDeleteFile:
-    case ActionKind::kRemoveFolder:
     case ActionKind::kMove:
     case ActionKind::kCommand:
     case ActionKind::kRunBatch: return RunCmd(action);
