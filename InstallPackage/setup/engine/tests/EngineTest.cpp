@@ -233,6 +233,24 @@ TEST(Components, UninstallDeletesOnlyTheComponentsFolder)
     EXPECT_FALSE(Exists(kRoot + "\\uninstall\\CalderinCore"));
 }
 
+// An install root that is not a whole path names no folder of this installation: the removal's folder
+// deletion is refused, and nothing below the current folder goes.
+TEST(Components, UninstallWithARootThatIsNoWholePathDeletesNothing)
+{
+    const std::string current = kRoot + "\\current";
+    for (const std::string root : {".", "relative"}) {
+        SCOPED_TRACE("root \"" + root + "\"");
+        const std::string file = current + "\\" + root + "\\VRX Servers\\DBUpgradeTool\\tool.exe";
+        WriteFile(file, "x");
+        char before[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, before);
+        ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
+        CComponent(SetUp::kComponentDbUpgradeTool, root).uninstall();
+        SetCurrentDirectoryA(before);
+        EXPECT_TRUE(Exists(file));
+    }
+}
+
 // --- command helpers --------------------------------------------------------------------------------
 
 TEST(Commands, LinesAsTheInterpreterGetsThem)
