@@ -179,7 +179,12 @@ void CComponent::uninstall()
         LOG("component %d has no folder of its own: nothing deleted", m_nComponentId);
         return;
     }
-    const std::string folder = m_strInstallRoot + "\\" + GetServerDir(0) + "\\" + GetSubDir();
+    // A folder beside "VRX Servers" ("..\Client") is named without the step back: folder deletions
+    // refuse paths with ".." in them.
+    const std::string sub = GetSubDir();
+    const std::string folder = sub.compare(0, 3, "..\\") == 0
+                                   ? m_strInstallRoot + "\\" + sub.substr(3)
+                                   : m_strInstallRoot + "\\" + GetServerDir(0) + "\\" + sub;
     WaitForDeleteDir(folder);
     if (Base::CFileUtils::IsFileExist(folder))
         LOG("delete dir '%s' failed.", folder.c_str());
