@@ -432,7 +432,7 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
         "exec script is not exist missing.bat, path at C:\\engine test\\nowhere.",
         "cmd:/c cd /d \"C:\\engine test\\nowhere\" && .\\missing.bat \"svc\"",
         "Terminate process: no-such-program.exe",
-        "delete dir", // never: every deletion above succeeded
+        "delete dir 'C:", // never for a whole path: each succeeded (the refused relative ones log theirs)
         "is running!!",
         "delete service",
         "refused: the value 'echo arg.bat'",
@@ -440,7 +440,7 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
     };
     for (const char* line : expected) {
         const bool present = log.find(line) != std::string::npos;
-        const bool wanted = std::string(line) != "delete dir" && std::string(line) != "is running!!" &&
+        const bool wanted = std::string(line) != "delete dir 'C:" && std::string(line) != "is running!!" &&
                             std::string(line) != "delete service";
         EXPECT_EQ(present, wanted) << line;
     }
