@@ -21,7 +21,7 @@ Plan ClearingPlan(const ComponentRow& row, const StepFacts& facts, const SacFact
         return plan;
     if (sac.uninstallScriptPresent)
         plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat").BestEffort();
-    AddRemoveServices(plan, row);
+    AddRemoveServices(plan, row, facts);
     return plan;
 }
 
@@ -121,7 +121,7 @@ Plan SacUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent)
     if (uninstallScriptPresent)
         plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat");
     // Each service's removal waits until it is gone, which is what a pause after the script was for.
-    AddRemoveServices(plan, row);
+    AddRemoveServices(plan, row, facts);
     return plan.AllBestEffort();
 }
 
@@ -141,7 +141,7 @@ Plan MdbUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent)
     Plan plan;
     if (uninstallScriptPresent)
         plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat");
-    AddRemoveServices(plan, row);
+    AddRemoveServices(plan, row, facts);
     return plan.AllBestEffort();
 }
 
