@@ -176,6 +176,7 @@ TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
     struct Prompt : IUserPrompt {
         void Tell(const CString& message) override { told = message; }
         bool Confirm(const CString&) override { return true; }
+        bool AskPort(unsigned short&) override { return false; }
         CString told;
     } prompt;
     SetUserPrompt(&prompt);
