@@ -199,6 +199,10 @@ const RoundTrip kGateways[] = {
     {"StreamMediaServer", SetUp::kComponentStreamMediaServer, "Stream Media Server", true},
 };
 
+const RoundTrip kWeb[] = {
+    {"WebService", SetUp::kComponentWebService, "VRX Servers\\Web Service", true},
+};
+
 std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 {
     return info.param.label;
@@ -206,6 +210,7 @@ std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 
 INSTANTIATE_TEST_SUITE_P(Servers, RemovalRoundTrip, ::testing::ValuesIn(kServers), Label);
 INSTANTIATE_TEST_SUITE_P(Gateways, RemovalRoundTrip, ::testing::ValuesIn(kGateways), Label);
+INSTANTIATE_TEST_SUITE_P(Web, RemovalRoundTrip, ::testing::ValuesIn(kWeb), Label);
 
 } // namespace
 
