@@ -794,16 +794,13 @@ TEST(Install, SharedHotSpareSettingsReachSysFilesOnFirstInstallationAndRepair)
 
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_NE(log.find("SetSetupXmlValues"), std::string::npos);
-    // Every failed action of the first installation; of the repair, those of SYS's and the central
-    // server's steps.
+    // No failed action in either run, whatever component's: the repair removes and registers again the
+    // services that the first installation's scripts started moments before.
     const size_t repair = log.find(kRepairStarts);
     for (size_t at = log.find("] FAILED"); at != std::string::npos; at = log.find("] FAILED", at + 1)) {
         const size_t begin = log.rfind('\n', at) + 1;
-        const std::string line = log.substr(begin, log.find('\n', at) - begin);
-        const bool ours = line.find("CComponent::SYS") != std::string::npos ||
-                          line.find("CComponent::VRX") != std::string::npos;
-        if (repair == std::string::npos || at < repair || ours)
-            ADD_FAILURE() << line;
+        ADD_FAILURE() << (repair != std::string::npos && at > repair ? "repair: " : "first installation: ")
+                      << log.substr(begin, log.find('\n', at) - begin);
     }
 }
 
