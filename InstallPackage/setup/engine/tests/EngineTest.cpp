@@ -404,9 +404,9 @@ TEST(Commands, BatchRunsInItsOwnFolderWithItsQuotedParameter)
 // Runs last: the lines of the helpers and of the dispatch, as the log holds them.
 TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
 {
-    CComponent web(5, kRoot);
-    web.installing();
-    web.installed();
+    CComponent agent(103, kRoot);
+    agent.installing();
+    agent.installed();
     CComponent documents(206, kRoot);
     documents.installing();
     SetUp::CADSComponent ads(1, kRoot);
@@ -420,12 +420,10 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
 
     const std::string log = StopLogAndRead(kLogDir);
     const char* expected[] = {
-        "start installing component[5]",
-        "step CComponent::NginxInstalling of component 5 is not available in this build",
-        "step CComponent::WebClientInstalling of component 5 is not available",
-        "step CComponent::WebSslInstalling of component 5 is not available",
-        "start installed component[5]",
-        "step CComponent::WebDownloadInstalled of component 5 is not available",
+        "start installing component[103]",
+        "step CComponent::WatchDogInstalling of component 103 is not available in this build",
+        "start installed component[103]",
+        "step CComponent::WatchDogInstalled of component 103 is not available",
         "start installing component[206]",
         "start installed component[1]",
         "step CADSComponent::DBUpgradeInstalled of component 1 is not available",

@@ -239,6 +239,10 @@ const RoundTrip kStorageAccess[] = {
     {"StorageAccessDatabase", SetUp::kComponentMdb, "VRX Servers\\StorageAccessComponent\\mdb"},
 };
 
+const RoundTrip kWeb[] = {
+    {"WebService", SetUp::kComponentWebService, "VRX Servers\\Web Service"},
+};
+
 std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 {
     return info.param.label;
@@ -248,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, RemovalRoundTrip, ::testing::ValuesIn(kServers
 INSTANTIATE_TEST_SUITE_P(Gateways, RemovalRoundTrip, ::testing::ValuesIn(kGateways), Label);
 INSTANTIATE_TEST_SUITE_P(OpenApi, RemovalRoundTrip, ::testing::ValuesIn(kOpenApi), Label);
 INSTANTIATE_TEST_SUITE_P(StorageAccess, RemovalRoundTrip, ::testing::ValuesIn(kStorageAccess), Label);
+INSTANTIATE_TEST_SUITE_P(Web, RemovalRoundTrip, ::testing::ValuesIn(kWeb), Label);
 
 } // namespace
 
