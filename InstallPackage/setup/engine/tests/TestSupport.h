@@ -288,6 +288,25 @@ inline std::string StandinRecordFolder()
     return Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\StandinRecords";
 }
 
+// The lines a stand-in recorded under its name ("<name>.log"), without empty lines and line ends.
+inline std::vector<std::string> Records(const std::string& name)
+{
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(StandinRecordFolder() + "\\" + name + ".log");
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
 // A stand-in for a program of the platform: a copy of the running test program under the program's
 // exe name, started with "--idle" (the test program's main idles then until it is ended). Ended when
 // the object goes.
