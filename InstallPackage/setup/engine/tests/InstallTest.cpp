@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -833,6 +834,8 @@ TEST(Install, SharedHotSpareSettingsReachSysFilesOnFirstInstallationAndRepair)
         ADD_FAILURE() << (repair != std::string::npos && at > repair ? "repair: " : "first installation: ")
                       << log.substr(begin, log.find('\n', at) - begin);
     }
+    if (HasFailure())
+        std::printf("%s", FailureContext(log, {"service", "FAILED", kRepairStarts}, kRoot).c_str());
 }
 
 // The servers and the stream media server: the web service and the agent that both parts bring are
@@ -856,6 +859,8 @@ TEST(Install, ServersAndStreamServerInstallSharedComponentsOnce)
     ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
+    if (HasFailure())
+        std::printf("%s", FailureContext(log, {"STREAM", "Stream", "FAILED"}, kRoot).c_str());
 }
 
 // A component whose archive does not unpack is recorded; the others are installed, every stage is
