@@ -42,8 +42,8 @@ bool PortTaken(unsigned short port)
 }
 
 // The web port of a first installation: the default while it is free, else the one the user chooses
-// (the prompt lets only a free port through; it is checked again here). False when the user closed the
-// prompt or nobody can be asked: the port stays taken and the service is not installed on it.
+// (the prompt lets only a free port through; it is checked again here). False, with the taken port in
+// `port`, when the user closed the prompt or nobody can be asked: the service is not installed on it.
 bool SettleWebPort(unsigned short& port)
 {
     port = kSacWebPort;
@@ -91,11 +91,12 @@ void CComponent::SacInstalled()
     const StepFacts facts = FactsOf(*this);
     unsigned short port = kSacWebPort;
     if (facts.Fresh() && !SettleWebPort(port)) {
-        // The Tomcat configuration keeps its port; the run reports the taken one.
+        // The Tomcat configuration keeps its port and no script runs. The failure is the busy port, as
+        // the web service records its own, so that a run whose only failure is a taken port ends with
+        // the exit code that says so.
         LOG("TCP port %u is in use and no other port was chosen: the storage access service is not installed",
             static_cast<unsigned>(port));
-        CProcessMgr::GetInstance()->RecordStepFailure("TCP port " + std::to_string(port) +
-                                                      " of the storage access service is in use");
+        CProcessMgr::GetInstance()->RecordBusyPort(kComponentSac, port);
         return;
     }
     SacFacts sac = GatherSacFacts(facts, kComponentSac);

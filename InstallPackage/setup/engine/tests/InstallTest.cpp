@@ -33,6 +33,7 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "components/ComponentTable.h"
+#include "components/SacPlans.h"
 #include "engine/Component.h"
 #include "engine/Deployment.h"
 #include "engine/Plan.h"
@@ -1010,6 +1011,36 @@ TEST(SacInstall, StorageAccessPackageInstallsDatabaseThenService)
     ASSERT_NE(database, std::string::npos);
     EXPECT_LT(database, service) << "the database is installed first";
     EXPECT_EQ(log.find("] FAILED"), std::string::npos);
+}
+
+// The storage-access service's web port taken in an unattended run: nobody can choose another one, so
+// the service is not installed on it and its Tomcat configuration keeps the delivered port; the rest of
+// the package installs, and the run's one failure is the busy port, which its exit code says.
+TEST(SacInstall, BusyWebPortUnattendedEndsWithThePortCode)
+{
+    PortHolder web(SetUp::kSacWebPort);
+    ASSERT_TRUE(web.Held()) << "port 9012 is taken on this machine already";
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartStorageAccess}, kRoot, true);
+
+    EXPECT_EQ(reports.finished.load(), 1);
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), 1u) << testing::PrintToString(failures);
+    EXPECT_NE(failures[0].find("port 9012 is in use"), std::string::npos) << failures[0];
+    EXPECT_EQ(engine->FailureExitCode(), static_cast<int>(SetUp::kExitPortInUse));
+    const std::string tomcat = kRoot + "\\VRX Servers\\StorageAccessComponent\\sac\\" + SetUp::kSacTomcatConfig;
+    EXPECT_NE(ReadFile(tomcat).find("<Connector port=\"9012\""), std::string::npos) << "no port nobody chose";
+    for (const std::string& service : SetUp::Row(SetUp::kComponentSac).services)
+        EXPECT_EQ(ServiceStartType(service), -1) << service << " registered on a taken port";
+    ExpectServicesRegistered({SetUp::kComponentMdb});
+    ExpectArchivesUnpacked({SetUp::kComponentMdb, SetUp::kComponentSac, SetUp::kComponentAgent});
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("no port prompt in an unattended run"), std::string::npos) << log;
 }
 
 // A "tomcat8Sac" service of another program (a Tomcat of the same name): a first installation of the

@@ -59,34 +59,6 @@ std::string Delivered()
     return text;
 }
 
-// Holds a TCP port on every address, as another program's server would.
-class PortHolder {
-public:
-    explicit PortHolder(unsigned short port)
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(port);
-        m_held = bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                 listen(m_socket, 4) == 0;
-        // Wine lists a socket with its owner only once the program has done input or output on it: a
-        // refused send on the listener does (docs/wine-notes.md).
-        u_long nonBlocking = 1;
-        ioctlsocket(m_socket, FIONBIO, &nonBlocking);
-        send(m_socket, "", 0, 0);
-    }
-    ~PortHolder() { closesocket(m_socket); }
-    bool Held() const { return m_held; }
-
-private:
-    SOCKET m_socket = INVALID_SOCKET;
-    bool m_held = false;
-};
-
 // Answers the port question with a port, or closes the prompt (0), and counts the questions.
 struct PortAnswerer : SetUp::IUserPrompt {
     void Tell(const CString&) override {}
