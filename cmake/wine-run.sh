@@ -63,8 +63,11 @@ kept_status() { # kept_status <status the shell saw>
     if [ -s "$code_file" ] && read -r code <"$code_file" && [[ "$code" =~ ^[0-9]+$ ]]; then
         local low=$((code & 255))
         [ "$code" -ne 0 ] && [ "$low" -eq 0 ] && low=1
-        [ "$low" -ne "$1" ] &&
+        if [ "$low" -ne "$1" ]; then
             echo "wine-run: the program ended with exit code $code; its Unix process ended with $1 (Wine's server kills a process that is slow to leave)" >&2
+        elif [ "$code" -ne 0 ]; then
+            printf 'wine-run: the program ended with exit code %s (0x%08X)\n' "$code" "$code" >&2
+        fi
         echo "$low"
     else
         echo "$1"
