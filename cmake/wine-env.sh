@@ -98,7 +98,9 @@ wine_machine_start() {
     # The recycle bin of this machine only.
     export XDG_DATA_HOME="$WINE_MACHINE/xdg-data"
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-
-    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+    # Only here to start the system processes: how it ended does not matter (on a loaded host Wine's
+    # server may kill its Unix process on its way out, and the shell sees 137).
+    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
 }
 
 wine_machine_end() {

@@ -9,7 +9,9 @@
 #                       (a little less than CTest's time-out, so that what it wrote is kept and the
 #                       machine is still taken away); exit code 124 then
 # Screenshots and other artefacts go to <build>/test-results (SCREENSHOT_DIR).
-set -euo pipefail
+set -Eeuo pipefail
+# A command of the harness itself that fails ends the run: say which, or the test fails without a word.
+trap 'echo "wine-run: \"$BASH_COMMAND\" failed with status $? (line $LINENO)" >&2' ERR
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=wine-env.sh
 source "$here/wine-env.sh"
