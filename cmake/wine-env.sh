@@ -58,7 +58,12 @@ wine_prefix_create() {
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     # Children must not inherit the lock descriptor (9) or the test's output pipes.
-    DISPLAY= "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    # Judged by the prefix it leaves: its exit status may be a kill of its Unix process on the way out.
+    DISPLAY= "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "wine-env: wineboot did not make the prefix $WINEPREFIX" >&2
+        return 1
+    fi
     # Fonts the installer asks for by name, mapped to fonts that exist here; and windows that Wine
     # does not hand to a window manager (Xvfb has none, and closing would wait for it); and no crash
     # dialog and no debugger at all for a crashing program: a crash ends the program with its
@@ -98,7 +103,9 @@ wine_machine_start() {
     # The recycle bin of this machine only.
     export XDG_DATA_HOME="$WINE_MACHINE/xdg-data"
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-
-    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+    # Only here to start the system processes: how it ended does not matter (on a loaded host Wine's
+    # server may kill its Unix process on its way out, and the shell sees 137).
+    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
 }
 
 wine_machine_end() {

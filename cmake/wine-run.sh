@@ -9,7 +9,9 @@
 #                       (a little less than CTest's time-out, so that what it wrote is kept and the
 #                       machine is still taken away); exit code 124 then
 # Screenshots and other artefacts go to <build>/test-results (SCREENSHOT_DIR).
-set -euo pipefail
+set -Eeuo pipefail
+# A command of the harness itself that fails ends the run: say which, or the test fails without a word.
+trap 'echo "wine-run: \"$BASH_COMMAND\" failed with status $? (line $LINENO)" >&2' ERR
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=wine-env.sh
 source "$here/wine-env.sh"
@@ -63,8 +65,11 @@ kept_status() { # kept_status <status the shell saw>
     if [ -s "$code_file" ] && read -r code <"$code_file" && [[ "$code" =~ ^[0-9]+$ ]]; then
         local low=$((code & 255))
         [ "$code" -ne 0 ] && [ "$low" -eq 0 ] && low=1
-        [ "$low" -ne "$1" ] &&
+        if [ "$low" -ne "$1" ]; then
             echo "wine-run: the program ended with exit code $code; its Unix process ended with $1 (Wine's server kills a process that is slow to leave)" >&2
+        elif [ "$code" -ne 0 ]; then
+            printf 'wine-run: the program ended with exit code %s (0x%08X)\n' "$code" "$code" >&2
+        fi
         echo "$low"
     else
         echo "$1"

@@ -7,6 +7,7 @@
 
 #include "StepPlansSupport.h"
 #include "components/CalderinPlans.h"
+#include "components/ComponentTable.h"
 #include "config/Codes.h"
 
 using namespace SetUp;
@@ -89,4 +90,35 @@ TEST(CalderinPlans, RemovalRunsTheComponentsUninstallScript)
         EXPECT_FALSE(plan.Actions()[0].vital);
     }
     EXPECT_TRUE(CalderinUninstallingPlan(kComponentCalderinData, Facts(false, false, "")).Empty());
+}
+
+// The installer knows no Windows service of the Calderin components: whatever their Install.bat registers,
+// their PreInstall.bat and uninstall.bat take away again. Their rows name none, so the first installation's
+// check for another program's service of a component's name looks at no Calderin name, and no step stops,
+// removes or starts a service, or ends a program, by a name of its own.
+TEST(CalderinPlans, TheComponentsOwnScriptsAloneHandleTheirServices)
+{
+    const StepFacts runs[] = {
+        Facts(false, false, "1.0.0"),
+        Facts(true, false, "1.0.0"),
+        Facts(false, true, "0.9.0", kInstallTypeMirrorHotSpare),
+    };
+    for (int id : {kComponentCalderinCore, kComponentCalderinWebService, kComponentCalderinData, kComponentMongoDb}) {
+        SCOPED_TRACE("component " + std::to_string(id));
+        EXPECT_TRUE(Row(id).services.empty());
+        EXPECT_FALSE(Row(id).streamServices);
+        EXPECT_TRUE(Row(id).processes.empty());
+        for (const StepFacts& facts : runs) {
+            for (const Plan& plan : {CalderinPreInstallPlan(id, facts, kData), CalderinInstallPlan(id, facts, kData),
+                                     CalderinUninstallingPlan(id, facts)}) {
+                for (const Action& action : plan.Actions()) {
+                    const ActionKind kind = action.kind;
+                    EXPECT_TRUE(kind != ActionKind::kRemoveService && kind != ActionKind::kStopService &&
+                                kind != ActionKind::kStartService && kind != ActionKind::kSetStartType &&
+                                kind != ActionKind::kEndProcess)
+                        << action.description;
+                }
+            }
+        }
+    }
 }

@@ -189,7 +189,14 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
         for (const std::string& service : Services(c.id))
             EXPECT_FALSE(StillRegistered(service)) << service;
         EXPECT_EQ(ProgramsRunningIn(folder), std::vector<std::string>{});
-        EXPECT_FALSE(Exists(folder));
+        if (Exists(folder)) {
+            std::vector<std::string> left;
+            ListFiles(folder, "", left);
+            std::string names;
+            for (const std::string& file : left)
+                names += "\n  " + file;
+            ADD_FAILURE() << folder << " is still there, with " << left.size() << " file(s):" << names;
+        }
         EXPECT_TRUE(Exists(neighbour));
         if (c.environmentValue)
             EXPECT_EQ(MachineEnvironment(c.environmentValue), "") << c.environmentValue;
