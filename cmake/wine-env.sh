@@ -60,7 +60,7 @@ wine_prefix_create() {
     # Children must not inherit the lock descriptor (9) or the test's output pipes.
     # Judged by the prefix it leaves: its exit status may be a kill of its Unix process on the way out.
     DISPLAY= "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
         echo "wine-env: wineboot did not make the prefix $WINEPREFIX" >&2
         return 1
     fi
