@@ -222,6 +222,12 @@ bool CTargetExeController::StopServerProcesses()
 
     const std::string nginx =
         m_installRoot + "\\" + GetServerDir(0) + "\\" + GetComponentName(kComponentWebService) + "\\Nginx";
+    // Without its program (a first installation) there is no web server to stop.
+    if (GetFileAttributesW(Base::StringToWString(nginx + "\\nginx.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        LOG("%s\\nginx.exe is not there: no web server to stop", nginx.c_str());
+        Base::CServerManager::GetInstance()->stopService("nginx");
+        return true;
+    }
     Base::CCmdLine line;
     line.Text("/c cd /d ").Quoted(nginx).Text(" && nginx.exe -s stop -c ").Quoted(nginx + "\\conf\\nginx.conf");
     if (!line.IsValid()) {

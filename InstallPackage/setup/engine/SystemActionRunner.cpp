@@ -122,6 +122,65 @@ void EndDescendants(DWORD parent)
         }
 }
 
+// A plain path: no wildcard for the interpreter to expand.
+bool Literal(const std::string& path)
+{
+    return path.find_first_of("*?") == std::string::npos;
+}
+
+DWORD Attributes(const std::string& path)
+{
+    return GetFileAttributesW(Base::StringToWString(path).c_str());
+}
+
+std::string InFolder(std::string folder, const std::string& name)
+{
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder + "\\" + name;
+}
+
+// A batch file or program run in its folder that is not there: the interpreter would only fail to
+// find it. Known only for a name with its extension (without one the interpreter tries each of
+// PATHEXT); a first installation meets the old installation's scripts missing in every step.
+bool ScriptMissing(const Action& action)
+{
+    const size_t name = action.name.find_last_of("\\/");
+    const bool extension = action.name.find('.', name == std::string::npos ? 0 : name + 1) != std::string::npos;
+    return !action.name.empty() && extension && Literal(action.name) &&
+           Attributes(InFolder(action.target, action.name)) == INVALID_FILE_ATTRIBUTES;
+}
+
+// One file copied by the system, as "copy /y" copies it: into the target when that is a folder,
+// else as the target. Only for a literal source that is a file; the rest (patterns, the files of a
+// folder) stays with the interpreter.
+bool CopiesDirectly(const Action& action)
+{
+    const DWORD source = Attributes(action.source);
+    return Literal(action.source) && Literal(action.target) &&
+           (source == INVALID_FILE_ATTRIBUTES || !(source & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+ActionReport CopyOneFile(const Action& action)
+{
+    ActionReport report;
+    report.completed = true;
+    if (Attributes(action.source) == INVALID_FILE_ATTRIBUTES) {
+        report.detail = "the source is not there: nothing copied";
+        return report;
+    }
+    std::string target = action.target;
+    const DWORD existing = Attributes(target);
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+        const size_t slash = action.source.find_last_of("\\/");
+        target = InFolder(target, slash == std::string::npos ? action.source : action.source.substr(slash + 1));
+    }
+    report.succeeded =
+        CopyFileW(Base::StringToWString(action.source).c_str(), Base::StringToWString(target).c_str(), FALSE) != 0;
+    report.detail = report.succeeded ? "copied" : ErrorDetail("not copied", GetLastError());
+    return report;
+}
+
 ActionReport RunProgram(const Action& action)
 {
     ActionReport report;
@@ -357,17 +416,31 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     switch (action.kind) {
     case ActionKind::kCopyTree: {
+        if (Literal(action.source) && Attributes(action.source) == INVALID_FILE_ATTRIBUTES) {
+            ActionReport missing;
+            missing.completed = true;
+            missing.detail = "the source is not there: nothing copied";
+            return missing;
+        }
         ActionReport report = RunCmd(action);
         if (report.completed && !TreeCopied(action.source, action.target, report.detail))
             report.succeeded = false;
         return report;
     }
-    case ActionKind::kCopyFile:
+    case ActionKind::kCopyFile: return CopiesDirectly(action) ? CopyOneFile(action) : RunCmd(action);
     case ActionKind::kDeleteFile:
     case ActionKind::kRemoveFolder:
     case ActionKind::kMove:
     case ActionKind::kCommand:
-    case ActionKind::kRunBatch: return RunCmd(action);
+    case ActionKind::kRunBatch:
+        if (ScriptMissing(action)) {
+            // Judged as the interpreter's run would be: it ended, and left nothing.
+            ActionReport skipped;
+            skipped.completed = true;
+            skipped.detail = InFolder(action.target, action.name) + " is not there: skipped, nothing ran";
+            return skipped;
+        }
+        return RunCmd(action);
     case ActionKind::kRunProgram: return RunProgram(action);
     case ActionKind::kRemoveService: return RemoveService(action.name);
     case ActionKind::kStopService: return Result(services->stopService(action.name), "the service did not stop");
