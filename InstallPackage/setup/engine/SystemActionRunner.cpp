@@ -181,6 +181,52 @@ ActionReport CopyOneFile(const Action& action)
     return report;
 }
 
+// Deletes what lies below the folder and the folder, as "rd /s/q" does: read-only files too, a link
+// to a folder as the link only (never what it points at); what cannot go (a file in use) stays, and
+// the rest goes. True when everything went.
+bool DeleteTree(const std::wstring& folder)
+{
+    bool all = true;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                all = DeleteFileW(path.c_str()) && all;
+            else if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                all = RemoveDirectoryW(path.c_str()) && all;
+            else
+                all = DeleteTree(path) && all;
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    return RemoveDirectoryW(folder.c_str()) && all;
+}
+
+ActionReport RemoveFolder(const Action& action)
+{
+    ActionReport report;
+    report.completed = true;
+    const DWORD attributes = Attributes(action.target);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        report.detail = "not there";
+    else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        report.detail = "not a folder";
+    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        report.succeeded = RemoveDirectoryW(Base::StringToWString(action.target).c_str()) != 0;
+    else
+        report.succeeded = DeleteTree(Base::StringToWString(action.target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !report.succeeded)
+        report.detail = ErrorDetail("not everything was deleted, the last", GetLastError());
+    return report;
+}
+
 ActionReport RunProgram(const Action& action)
 {
     ActionReport report;
@@ -429,9 +475,9 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     }
     case ActionKind::kCopyFile: return CopiesDirectly(action) ? CopyOneFile(action) : RunCmd(action);
     case ActionKind::kDeleteFile:
-    case ActionKind::kRemoveFolder:
     case ActionKind::kMove:
     case ActionKind::kCommand:
+    case ActionKind::kRemoveFolder: return Literal(action.target) ? RemoveFolder(action) : RunCmd(action);
     case ActionKind::kRunBatch:
         if (ScriptMissing(action)) {
             // Judged as the interpreter's run would be: it ended, and left nothing.

@@ -152,6 +152,28 @@ TEST(SystemRunner, FileCopiesAsCopyCopiesThem)
     EXPECT_EQ(Execute(Plan().CopyTree(base + "\\Version.v", base + "\\into")).status, StepResult::kFailed);
 }
 
+// A folder goes as "rd /s/q" takes it: nested folders and read-only files too; a file held open stays
+// and the removal fails (its folder is still there); a folder that is not there is removed already.
+TEST(SystemRunner, FolderRemovedWithEverythingBelowIt)
+{
+    const std::string base = kRoot + "\\removal";
+    WriteFile(base + "\\tool\\bin\\deep\\a.dll", "a");
+    WriteFile(base + "\\tool\\readme.txt", "r");
+    SetFileAttributesW(Base::StringToWString(base + "\\tool\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(Execute(Plan().RemoveFolder(base + "\\tool").RemoveFolder(base + "\\never there")).Ok());
+    EXPECT_FALSE(Exists(base + "\\tool"));
+
+    WriteFile(base + "\\busy\\held.log", "h");
+    WriteFile(base + "\\busy\\free.txt", "f");
+    HANDLE held = CreateFileW(Base::StringToWString(base + "\\busy\\held.log").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Execute(Plan().RemoveFolder(base + "\\busy")).status, StepResult::kFailed);
+    EXPECT_FALSE(Exists(base + "\\busy\\free.txt"));
+    CloseHandle(held);
+    EXPECT_TRUE(Execute(Plan().RemoveFolder(base + "\\busy")).Ok());
+}
+
 TEST(SystemRunner, ServicesFromRegistrationToRemoval)
 {
     const std::string service = "ExecutorTestService";
