@@ -61,9 +61,11 @@ wine_prefix_create() {
     DISPLAY= "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&-
     # Fonts the installer asks for by name, mapped to fonts that exist here; and windows that Wine
     # does not hand to a window manager (Xvfb has none, and closing would wait for it); and no crash
-    # dialog of the debugger that Wine starts for a crashing program (nobody would answer it).
+    # dialog and no debugger at all for a crashing program: a crash ends the program with its
+    # exception code, as on a Windows server without a just-in-time debugger (Wine would start
+    # winedbg, which can take minutes on a loaded machine).
     local reg="$WINEPREFIX/drive_c/fonts.reg"
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n' >"$reg"
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n' >"$reg"
     DISPLAY= "$WINE" regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
     # The user's Desktop, Documents and the like are links to the host's home folder, at any depth

@@ -16,7 +16,7 @@ log() { printf '[bootstrap] %s\n' "$*"; }
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64
           wine64 xvfb 7zip curl imagemagick qtbase5-dev libqt5svg5-dev libtinyxml2-dev
-          fonts-wqy-microhei fonts-dejavu-core pkg-config libgtest-dev googletest dpkg-dev xz-utils locales)
+          fonts-wqy-microhei fonts-dejavu-core pkg-config libgtest-dev googletest dpkg-dev xz-utils locales ccache)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

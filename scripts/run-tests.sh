@@ -18,11 +18,20 @@ print_phases() {
     echo "=== time per phase"
     printf '  %s\n' "${phases[@]}"
     printf '  %-28s %4d s\n' "whole run" $(($(date +%s) - run_begin))
+    command -v ccache >/dev/null && ccache -s 2>/dev/null | grep -E '^ *(Hits|Misses):' | sed 's/^ */  compiler cache /' || true
 }
 run_begin=$(date +%s)
 trap print_phases EXIT
 
 phase "set-up" bash scripts/bootstrap.sh
+
+# Compiled objects are kept between runs (a clean clone at another path hits them too: paths are
+# hashed relative to the clone, and the build folder's own path is left out of the debug
+# information's key). A fresh machine starts with an empty cache; the figures at the end say how
+# much of this run's compiling it saved.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+ccache -z >/dev/null
 
 jobs=$(nproc)
 build() {

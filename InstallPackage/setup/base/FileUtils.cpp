@@ -192,6 +192,39 @@ void CFileUtils::delTempDir()
     delFolder(CString(StringToWString(GetTempDir())), true);
 }
 
+std::vector<std::wstring> CFileUtils::RunningFolders()
+{
+    std::vector<std::wstring> folders;
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        const std::wstring program(buffer, length);
+        const size_t slash = program.find_last_of(L"\\/");
+        if (slash != std::wstring::npos)
+            folders.push_back(program.substr(0, slash));
+    }
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size > 0) {
+        std::wstring current(size, L'\0');
+        const DWORD written = GetCurrentDirectoryW(size, &current[0]);
+        if (written > 0 && written < size) {
+            current.resize(written);
+            folders.push_back(current);
+        }
+    }
+    return folders;
+}
+
+bool CFileUtils::MayDeleteFolder(const std::wstring& folder)
+{
+    if (!IsFolderUnsafeToDelete(folder, RunningFolders()))
+        return true;
+    LOG("refuse to delete folder [%s]: not a whole path, a root, or it holds the running program or the current "
+        "folder",
+        WStringToString(folder).c_str());
+    return false;
+}
+
 bool CFileUtils::delFolder(CString path, bool toRecycleBin)
 {
     if (path.IsEmpty())
@@ -200,6 +233,8 @@ bool CFileUtils::delFolder(CString path, bool toRecycleBin)
     // The shell wants the path without a trailing separator and ended by two zeros.
     while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
         path.pop_back();
+    if (!MayDeleteFolder(path))
+        return false;
     std::wstring from = path;
     from.push_back(L'\0');
     SHFILEOPSTRUCTW operation = {};

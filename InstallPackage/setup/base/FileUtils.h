@@ -40,6 +40,12 @@ enum EnvVarIndex {
 // digits, slashes, backslashes, dots, parentheses, blanks, underscores and hyphens.
 bool IsValidInstallPath(const std::string& path);
 
+// Whether a folder must never be deleted as a whole: an empty or relative path ("Data", "..\\..",
+// "\\Data", "C:Data"), a drive or share root, a path with "." or ".." components, or a folder that
+// is one of the running folders given or holds one of them (the program's own folder and the current
+// folder: deleting such a folder takes the program, and whatever lies around it, with it).
+bool IsFolderUnsafeToDelete(const std::wstring& folder, const std::vector<std::wstring>& runningFolders);
+
 class CFileUtils {
 public:
     // --- resources of the installer's own executable -----------------------------------------
@@ -54,7 +60,13 @@ public:
     static std::string GetTempDir();
     static std::string GetUnzipInfoDir();
     static void delTempDir();
+    // Deletes a folder (or a file) with everything below it; false when it failed or was refused
+    // (IsFolderUnsafeToDelete with the running folders). An empty path is nothing to delete: true.
     static bool delFolder(CString path, bool toRecycleBin);
+    // The running program's own folder and the current folder.
+    static std::vector<std::wstring> RunningFolders();
+    // Whether delFolder may take the folder; a refusal is logged.
+    static bool MayDeleteFolder(const std::wstring& folder);
     static bool isFolderEmpty(CString folder);
     static void CreateMultiDir(const std::string& path);
     static bool IsFileExist(const std::string& path);

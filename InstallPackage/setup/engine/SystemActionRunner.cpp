@@ -473,11 +473,19 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
             report.succeeded = false;
         return report;
     }
+    case ActionKind::kRemoveFolder:
+        if (!Base::CFileUtils::MayDeleteFolder(Base::StringToWString(action.target))) {
+            ActionReport refused;
+            refused.completed = true;
+            refused.detail = "refused: \"" + action.target +
+                             "\" is not a whole path, is a root, or holds the running program or the current folder";
+            return refused;
+        }
+        return Literal(action.target) ? RemoveFolder(action) : RunCmd(action);
     case ActionKind::kCopyFile: return CopiesDirectly(action) ? CopyOneFile(action) : RunCmd(action);
     case ActionKind::kDeleteFile:
     case ActionKind::kMove:
     case ActionKind::kCommand:
-    case ActionKind::kRemoveFolder: return Literal(action.target) ? RemoveFolder(action) : RunCmd(action);
     case ActionKind::kRunBatch:
         if (ScriptMissing(action)) {
             // Judged as the interpreter's run would be: it ended, and left nothing.

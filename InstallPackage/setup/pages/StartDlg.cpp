@@ -25,6 +25,7 @@
 #include "config/TargetExeController.h"
 #include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
+#include "engine/InstallFolders.h"
 #include "engine/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
 #include "res/pages/StartIds.h"
@@ -561,6 +562,13 @@ bool ClearFolderOnRequest(const CString& folder, const char* questionKey, const 
     box.SetMessageText(Text(questionKey));
     const INT_PTR answer = box.DoModal();
     if (answer == IDOK) {
+        // A folder that holds the system or the users' data (a profile's AppData\Roaming, say, for a
+        // brand without a name) is never cleared.
+        const std::string narrow = Base::CStringToString(folder);
+        if (SetUp::IsProtectedFolder(narrow, SetUp::ProtectedSystemFolders())) {
+            LOG("refuse to delete folder [%s]", narrow.c_str());
+            return Refuse(failKey);
+        }
         if (!Base::CFileUtils::delFolder(folder, true) || !Base::CFileUtils::isFolderEmpty(folder))
             return Refuse(failKey);
     } else if (answer == IDCLOSE) {

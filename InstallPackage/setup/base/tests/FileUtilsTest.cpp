@@ -115,6 +115,46 @@ TEST(FileUtils, CreateFileBySelfNeverTruncates)
     EXPECT_FALSE(CFileUtils::CreateFileBySelf(folder / "no\\such\\dir\\x.txt"));
 }
 
+// Everything here lies in a throw-away folder: the current folder is moved into it for the test.
+TEST(FileUtils, DeleteFolderRefusesRelativePathsRootsAndFoldersAroundTheRunningProgram)
+{
+    TestFolder folder;
+    CFileUtils::CreateMultiDir(folder / "root\\work\\deeper");
+    WriteAll(folder / "root\\kept.txt", "kept");
+    WriteAll(folder / "root\\work\\deeper\\kept.txt", "kept");
+    wchar_t previous[MAX_PATH + 1] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(Base::StringToWString(folder / "root\\work\\deeper").c_str()));
+
+    // The running program's folder and the current folder are the ones protected.
+    const std::vector<std::wstring> running = CFileUtils::RunningFolders();
+    wchar_t program[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    const std::wstring programPath = program;
+    ASSERT_EQ(running.size(), 2u);
+    EXPECT_EQ(running[0], programPath.substr(0, programPath.find_last_of(L'\\')));
+    EXPECT_EQ(Base::WStringToString(running[1]), folder / "root\\work\\deeper");
+
+    const std::string refused[] = {
+        "..\\..",                                 // the tree's root, relative to the current folder
+        "..",                                      // its parent
+        "deeper",                                  // relative
+        folder / "root",                           // holds the current folder
+        folder / "root\\work\\deeper",             // is the current folder
+        folder / "root\\work\\..\\work",             // climbs
+    };
+    for (const std::string& path : refused)
+        EXPECT_FALSE(CFileUtils::delFolder(CString(Base::StringToWString(path)), false)) << path;
+    EXPECT_FALSE(CFileUtils::delFolder(CString(Base::StringToWString(folder / "root")), true)) << "recycle bin";
+    EXPECT_EQ(ReadAll(folder / "root\\kept.txt"), "kept");
+    EXPECT_EQ(ReadAll(folder / "root\\work\\deeper\\kept.txt"), "kept");
+
+    // Once the current folder is elsewhere, the same folder goes.
+    ASSERT_TRUE(SetCurrentDirectoryW(previous));
+    EXPECT_TRUE(CFileUtils::delFolder(CString(Base::StringToWString(folder / "root")), false));
+    EXPECT_FALSE(CFileUtils::IsFileExist(folder / "root"));
+}
+
 TEST(FileUtils, DeleteFolders)
 {
     TestFolder folder;

@@ -70,6 +70,28 @@ TEST(SystemRunner, FilesAndFoldersThroughCmd)
     EXPECT_EQ(blocked.status, StepResult::kFailed);
 }
 
+// A folder removal never takes a relative path, a root, or a folder that holds the current folder
+// (here a throw-away tree that the test makes current): such a removal fails and nothing goes.
+TEST(SystemRunner, FolderRemovalRefusesRelativePathsAndTheFoldersAroundTheCurrentOne)
+{
+    const std::string tree = kRoot + "\\around";
+    WriteFile(tree + "\\kept.txt", "kept");
+    WriteFile(tree + "\\work\\current\\kept.txt", "kept");
+    wchar_t previous[MAX_PATH + 1] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(Base::StringToWString(tree + "\\work\\current").c_str()));
+    for (const std::string& folder : {std::string("..\\.."), std::string(".."), std::string("\\runner test\\around"),
+                                      tree, tree + "\\work", tree + "\\work\\current"}) {
+        const StepResult result = Execute(Plan().RemoveFolder(folder));
+        EXPECT_EQ(result.status, StepResult::kFailed) << folder;
+    }
+    EXPECT_EQ(ReadFile(tree + "\\kept.txt"), "kept");
+    EXPECT_EQ(ReadFile(tree + "\\work\\current\\kept.txt"), "kept");
+    ASSERT_TRUE(SetCurrentDirectoryW(previous));
+    EXPECT_TRUE(Execute(Plan().RemoveFolder(tree)).Ok());
+    EXPECT_FALSE(Exists(tree));
+}
+
 TEST(SystemRunner, BatchInItsFolderWithParameterAndTimeOut)
 {
     const std::string tools = kRoot + "\\batch folder";

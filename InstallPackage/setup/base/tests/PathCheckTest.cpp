@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FileUtils.h"
+
+// Which folders a whole-folder deletion must refuse, whatever asked for them.
+TEST(FolderDeletion, RefusesWhatIsNotPlainlyASubfolder)
+{
+    const std::vector<std::wstring> running = {L"Z:\\work\\tree\\build\\win64\\InstallPackage\\setup\\tests",
+                                               L"C:\\Users\\Public\\Brand\\{GUID}"};
+    const struct {
+        const wchar_t* folder;
+        bool refused;
+    } cases[] = {
+        // Not a whole path: resolved against the current folder or the current drive.
+        {L"", true},
+        {L"Data", true},
+        {L"..", true},
+        {L"..\\..", true},
+        {L".\\", true},
+        {L"\\work\\tree", true},
+        {L"C:Data", true},
+        {L"C:", true},
+        // Roots.
+        {L"C:\\", true},
+        {L"c:/", true},
+        {L"\\\\server\\share", true},
+        {L"\\\\server\\share\\", true},
+        // Components that climb or that Windows rewrites.
+        {L"C:\\Brand\\..\\..", true},
+        {L"C:\\Brand\\.\\Data", true},
+        {L"C:\\Brand.", true},
+        {L"C:\\Brand ", true},
+        {L"C:\\Brand\\file.txt:stream", true},
+        // The running folders and every folder above them, in any spelling.
+        {L"Z:\\work\\tree", true},
+        {L"z:/WORK/Tree/", true},
+        {L"Z:\\work\\tree\\build\\win64", true},
+        {L"Z:\\work\\tree\\build\\win64\\InstallPackage\\setup\\tests", true},
+        {L"C:\\Users\\Public\\Brand\\{GUID}", true},
+        {L"C:\\Users\\Public", true},
+        // Beside or below them: ordinary folders.
+        {L"Z:\\work\\tree\\build\\win64\\InstallPackage\\setup\\tests\\scratch", false},
+        {L"Z:\\work\\tree2", false},
+        {L"Z:\\work\\other", false},
+        {L"C:\\Users\\Public\\Brand\\{GUID}2", false},
+        {L"C:\\Program Files (x86)\\Brand", false},
+        {L"c:/Program Files (x86)/Brand/", false},
+        {L"\\\\server\\share\\Brand", false},
+        {L"D:\\Data", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Base::IsFolderUnsafeToDelete(c.folder, running), c.refused) << std::string(
+            c.folder, c.folder + std::char_traits<wchar_t>::length(c.folder));
+    // Without running folders only the shape of the path counts; empty entries are no folder.
+    EXPECT_FALSE(Base::IsFolderUnsafeToDelete(L"Z:\\work\\tree", {}));
+    EXPECT_FALSE(Base::IsFolderUnsafeToDelete(L"Z:\\work\\tree", {L""}));
+    EXPECT_TRUE(Base::IsFolderUnsafeToDelete(L"..\\..", {}));
+}
