@@ -68,18 +68,28 @@ bool IsFolderUnsafeToDelete(const std::wstring& folder, const std::vector<std::w
     // (the process's, or the drive's) and may name any folder at all.
     if (!IsUnc(folder) && !IsDriveRooted(folder))
         return true;
-    const std::vector<std::wstring> parts = Components(folder);
+    // "." and ".." are resolved as Windows resolves them (a component's folder may be given relative
+    // to another, "...\VRX Servers\..\CalderinCore"); climbing above the drive or share is refused.
     const size_t rootParts = IsUnc(folder) ? 2 : 1;
+    std::vector<std::wstring> parts;
+    for (const std::wstring& part : Components(folder)) {
+        if (part == L".")
+            continue;
+        if (part == L"..") {
+            if (parts.size() <= rootParts)
+                return true;
+            parts.pop_back();
+            continue;
+        }
+        // A colon past the drive names a stream; Windows drops trailing dots and blanks ("C:\Data."
+        // is "C:\Data").
+        if ((!parts.empty() && part.find(L':') != std::wstring::npos) || part.back() == L'.' ||
+            part.back() == L' ')
+            return true;
+        parts.push_back(part);
+    }
     if (parts.size() <= rootParts)
         return true; // a drive or a share itself
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::wstring& part = parts[i];
-        // "." and ".." may climb to any folder; a colon past the drive names a stream; Windows drops
-        // trailing dots and blanks ("C:\Data." is "C:\Data").
-        if (part == L"." || part == L".." || (i > 0 && part.find(L':') != std::wstring::npos) ||
-            part.back() == L'.' || part.back() == L' ')
-            return true;
-    }
     for (const std::wstring& running : runningFolders)
         if (!running.empty() && HoldsOrIs(parts, Components(running)))
             return true;

@@ -2,6 +2,7 @@
 #include "ComponentTable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "config/Catalogue.h"
 #include "config/Codes.h"
@@ -131,6 +132,48 @@ std::vector<ComponentRow> MakeRows()
     streamServer.id = kComponentStreamMediaServer;
     streamServer.folder = "Stream Media Server";
     rows.push_back(streamServer);
+
+    // The open-API stack: each member in its own folder below "OpenAPI". Their scripts register and
+    // remove the services (OpenApiPlans.cpp); the runtimes, the documents and the video SDK have none.
+    const std::string openApi = "VRX Servers\\OpenAPI\\";
+    const struct {
+        int id;
+        const char* name;
+        std::vector<std::string> services;
+    } openApiMembers[] = {
+        {kComponentJre, "jre", {}},
+        {kComponentNodejs, "nodejs", {}},
+        {kComponentRedis, "redis", {"redis"}},
+        {kComponentMinio, "minio", {"minio"}},
+        {kComponentBrevant, "Brevant", {"Brevant", "Brevant-web", "Brevant-portal"}},
+        {kComponentOpenDataServer, "OpenDataServer", {"OpenDataServer"}},
+        {kComponentDocument, "Document", {}},
+        {kComponentWyfeVideoSdk, "WyfeVideoSDK", {}},
+    };
+    for (const auto& member : openApiMembers) {
+        ComponentRow row;
+        row.id = member.id;
+        row.folder = openApi + member.name;
+        row.services = member.services;
+        rows.push_back(row);
+    }
+
+    // The desktop client: no service; its own setup program and scripts install it (ClientPlans.cpp).
+    ComponentRow client;
+    client.id = kComponentClient;
+    client.folder = "Client";
+    rows.push_back(client);
+
+    // The Calderin components below the install root: each installs and removes itself with the scripts
+    // of its "META_INFO" folder (CalderinPlans.cpp). The Calderin data lie outside the root.
+    for (const auto& calderin : {std::make_pair(kComponentCalderinCore, "CalderinCore"),
+                                 std::make_pair(kComponentCalderinWebService, "WebService"),
+                                 std::make_pair(kComponentMongoDb, "MongoDB")}) {
+        ComponentRow row;
+        row.id = calderin.first;
+        row.folder = calderin.second;
+        rows.push_back(row);
+    }
 
     return rows;
 }

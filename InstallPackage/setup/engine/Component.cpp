@@ -179,7 +179,12 @@ void CComponent::uninstall()
         LOG("component %d has no folder of its own: nothing deleted", m_nComponentId);
         return;
     }
-    const std::string folder = m_strInstallRoot + "\\" + GetServerDir(0) + "\\" + GetSubDir();
+    // The client, the stream media server and the Calderin components lie beside "VRX Servers"
+    // ("..\\<name>" below it): their folder is named without "..", which a folder removal refuses.
+    const std::string sub = GetSubDir();
+    const std::string folder = sub.compare(0, 3, "..\\") == 0
+                                   ? m_strInstallRoot + "\\" + sub.substr(3)
+                                   : m_strInstallRoot + "\\" + GetServerDir(0) + "\\" + sub;
     WaitForDeleteDir(folder);
     if (Base::CFileUtils::IsFileExist(folder))
         LOG("delete dir '%s' failed.", folder.c_str());

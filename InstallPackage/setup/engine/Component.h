@@ -279,6 +279,8 @@ protected:
     StreamPortBackup m_streamPortBackup;
     // SWMSInstalling made and checked every backup of this run (SWMSInstalled restores only then).
     bool m_bSwmsBackupsMade = false;
+    // OpenDataServerInstalling saved this run's copy of Storage.xml (a repair restores only that one).
+    bool m_bOdsStorageSaved = false;
 
 private:
     // Id 5: the web client's steps run unless the package is the open-API one or part 3 is selected.

@@ -14,6 +14,7 @@
 #include "SystemActionRunner.h"
 #include "UninstallEntry.h"
 #include "UserPrompt.h"
+#include "components/ClientPlans.h"
 #include "components/ComponentSteps.h"
 #include "components/ComponentTable.h"
 #include "base/FileUtils.h"
@@ -40,12 +41,6 @@ constexpr unsigned short kDatabasePort = 5432;
 // Windows keeps the file renames it still has to do at its next start here.
 const char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const char kPendingRenamesValue[] = "PendingFileRenameOperations";
-// Resource EXE 388: the desktop client's own setup program.
-constexpr int kClientSetupResource = 388;
-// The desktop client's own setup program copies the client (some hundred MB) and registers it; a
-// few minutes on a slow disk. Half an hour still ends one that hangs, for instance on a question
-// that nobody can answer in its hidden window, so that the installation can report it.
-constexpr unsigned long kClientSetupTimeoutMs = 30 * 60 * 1000;
 // A stale client setup program that was told to end is given this long to go before its file is
 // replaced.
 constexpr DWORD kStaleSetupExitWaitMs = 10000;
@@ -343,7 +338,7 @@ void CProcessMgr::installClientSetup(std::string installRoot)
         // by its end within its bound.
         const std::string client = installRoot + "\\Client";
         Plan plan;
-        plan.RunProgram(program, installRoot).Within(kClientSetupTimeoutMs).Leaves(FilePresent(client));
+        AddClientSetupRun(plan, program, installRoot);
         const StepResult run = ExecutePlan("installClientSetup", plan, ActionRunner());
         if (run.actions.front().timedOut)
             RecordFailure(kComponentClient, "the client setup program did not end within its time and was ended");

@@ -421,14 +421,34 @@ bool PathPresent(std::string path)
 // finally drops a name, so its registration is read again at this pace until kServiceRemovalWaitMs.
 constexpr DWORD kServiceRemovalPollMs = 200;
 
+// Waits, up to kServiceRemovalWaitMs, while the service is still starting. A starting service accepts
+// no stop (the manager refuses the request), and one deleted after that refusal goes on to run under
+// its name, marked for deletion, for good: the one a script started a moment ago is often still
+// starting on a busy machine.
+void WaitWhileStarting(Base::CServerManager* services, const std::string& service)
+{
+    const ULONGLONG start = GetTickCount64();
+    SERVICE_STATUS status = {};
+    bool starting = false;
+    while (services->queryServiceStatus(service, status) && status.dwCurrentState == SERVICE_START_PENDING &&
+           GetTickCount64() - start < kServiceRemovalWaitMs) {
+        starting = true;
+        Sleep(kServiceRemovalPollMs);
+    }
+    if (starting)
+        LOG("service %s was still starting; its start was waited for %lu ms", service.c_str(),
+            static_cast<unsigned long>(GetTickCount64() - start));
+}
+
 // Stops and deletes the service, then waits until it is no longer registered: a service marked for
-// deletion keeps its name until its process has ended and the last handle is closed, and an install
-// script run meanwhile would find the name taken.
+// deletion keeps its name until its process has ended and the last handle is closed (the service's
+// own process holds one while it runs), and an install script run meanwhile would find the name taken.
 ActionReport RemoveService(const std::string& service)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     if (!services->isServiceExist(service))
         return Result(true, "not registered");
+    WaitWhileStarting(services, service);
     services->stopService(service);
     const bool deleted = services->deleteService(service);
     const ULONGLONG start = GetTickCount64();

@@ -304,6 +304,14 @@ void CInstallingDlg::StartWork()
         LOG("language pack: installation started");
         SetUp::CProcessMgr::GetInstance()->installLanguage();
         return;
+    case SetUp::kProductOpenApi: {
+        // This package takes over no other product: it installs its part whatever the upgrade entry says.
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("open-API installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
     case SetUp::kProductFull:
     case SetUp::kProductVarnetPro:
     case SetUp::kProductVarnetLite:
@@ -324,10 +332,15 @@ void CInstallingDlg::StartWork()
         SetUp::CProcessMgr::GetInstance()->installClient(root, false);
         return;
     }
+    case SetUp::kProductCalderin: {
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("Calderin installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
     case SetUp::kProductAds:
-    case SetUp::kProductOpenApi:
-    case SetUp::kProductSac:
-    case SetUp::kProductCalderin: NotAvailable("the installation of this product"); return;
+    case SetUp::kProductSac: NotAvailable("the installation of this product"); return;
     default: LOG("product type %d starts no operation", productType); return;
     }
 }

@@ -141,7 +141,7 @@ TEST(FileUtils, DeleteFolderRefusesRelativePathsRootsAndFoldersAroundTheRunningP
         "deeper",                                  // relative
         folder / "root",                           // holds the current folder
         folder / "root\\work\\deeper",             // is the current folder
-        folder / "root\\work\\..\\work",             // climbs
+        folder / "root\\work\\deeper\\..\\..\\work\\deeper", // the current folder, reached by climbing
     };
     for (const std::string& path : refused)
         EXPECT_FALSE(CFileUtils::delFolder(CString(Base::StringToWString(path)), false)) << path;

@@ -28,9 +28,13 @@ TEST(FolderDeletion, RefusesWhatIsNotPlainlyASubfolder)
         {L"c:/", true},
         {L"\\\\server\\share", true},
         {L"\\\\server\\share\\", true},
-        // Components that climb or that Windows rewrites.
-        {L"C:\\Brand\\..\\..", true},
-        {L"C:\\Brand\\.\\Data", true},
+        // Components that climb are resolved first: to a root, above it, to a running folder, or
+        // to an ordinary folder; components that Windows rewrites.
+        {L"C:\\Brand\\..", true},
+        {L"C:\\Brand\\..\\..\\Data", true},
+        {L"Z:\\work\\tree\\build\\..\\..\\tree", true},
+        {L"C:\\Brand\\Servers\\..\\Data", false},
+        {L"C:\\Brand\\.\\Data", false},
         {L"C:\\Brand.", true},
         {L"C:\\Brand ", true},
         {L"C:\\Brand\\file.txt:stream", true},

@@ -270,8 +270,9 @@ int PortChild(const std::string& mode)
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     SetUp::CModeMgr::GetInstance()->SetCrossUpgrade(mode == "cross");
-    if (mode == "service") {
-        CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
+    if (mode == "service" || mode == "redis") {
+        const int part = mode == "redis" ? SetUp::kPartOpenApi : SetUp::kPartPlatformServers;
+        CProcessMgr::GetInstance()->install({part}, kWork + "\\" + mode, true);
         Base::CLog::GetInstance()->Stop();
         return 0;
     }
@@ -312,6 +313,36 @@ TEST(Install, ForeignServiceNameEndsAFirstInstallationBeforeAnythingChanges)
     EXPECT_EQ(run.log.find("installing start"), std::string::npos);
     EXPECT_FALSE(Exists(kWork + "\\service"));
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("VRX")) << "someone else's service stays";
+
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
+// The open-API package: a "redis" service that another program registered is not this installation's to
+// remove; a first installation ends before anything changes, with its own exit code.
+TEST(OpenApiInstall, ForeignRedisServiceEndsAFirstInstallationBeforeAnythingChanges)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    const wchar_t* program = L"\"C:\\Other\\redis-server.exe\" --service";
+    SC_HANDLE service = CreateServiceW(manager, L"redis", L"redis", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, program, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+
+    const ChildRun run = RunChild("redis");
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitServiceConflict));
+    EXPECT_NE(run.log.find("service redis belongs to another program"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("installing start"), std::string::npos);
+    EXPECT_FALSE(Exists(kWork + "\\redis"));
+    EXPECT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), "");
+    // Someone else's service stays as it was: registered, with its own program.
+    std::vector<BYTE> buffer(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                                    static_cast<DWORD>(buffer.size()), &needed));
+    EXPECT_EQ(std::wstring(reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data())->lpBinaryPathName), program);
 
     DeleteService(service);
     CloseServiceHandle(service);
@@ -794,16 +825,13 @@ TEST(Install, SharedHotSpareSettingsReachSysFilesOnFirstInstallationAndRepair)
 
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_NE(log.find("SetSetupXmlValues"), std::string::npos);
-    // Every failed action of the first installation; of the repair, those of SYS's and the central
-    // server's steps.
+    // No failed action in either run, whatever component's: the repair removes and registers again the
+    // services that the first installation's scripts started moments before.
     const size_t repair = log.find(kRepairStarts);
     for (size_t at = log.find("] FAILED"); at != std::string::npos; at = log.find("] FAILED", at + 1)) {
         const size_t begin = log.rfind('\n', at) + 1;
-        const std::string line = log.substr(begin, log.find('\n', at) - begin);
-        const bool ours = line.find("CComponent::SYS") != std::string::npos ||
-                          line.find("CComponent::VRX") != std::string::npos;
-        if (repair == std::string::npos || at < repair || ours)
-            ADD_FAILURE() << line;
+        ADD_FAILURE() << (repair != std::string::npos && at > repair ? "repair: " : "first installation: ")
+                      << log.substr(begin, log.find('\n', at) - begin);
     }
 }
 
@@ -862,6 +890,52 @@ TEST(Install, DamagedArchiveIsRecordedAndTheRunGoesOn)
 
 // The desktop-client package: five stages (and the MSI client's entry check, counted beyond them),
 // the client below the install root, its uninstall entry; no finished callback from this worker.
+// The open-API package's part on a computer without a platform, unattended: the stack's members, the
+// agent, the web service and the database, each once on the worker, every stage counted. The stack's
+// install scripts registered its services, the runtimes' environment scripts made them known, the
+// gateway's database scripts wait in the database's folder for its initialisation, and the package's
+// uninstall entry is written. (The web service's, the database's and the agent's steps come with their
+// components; their archives are unpacked all the same.)
+TEST(OpenApiInstall, InstallsTheStackUnattended)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartOpenApi}, kRoot, true);
+
+    const std::vector<int> stack = {200, 201, 202, 203, 204, 205, 206, 207};
+    ExpectProgressOfWholeRun(reports.progress, 18);
+    EXPECT_EQ(reports.finished.load(), 1);
+    for (const std::string& failure : engine->GetFailures())
+        for (int id : stack)
+            EXPECT_EQ(failure.find(SetUp::GetComponentName(id)), std::string::npos) << failure;
+    ExpectArchivesUnpacked({200, 201, 202, 203, 204, 205, 206, 207, 103, 5, 0});
+    ExpectServicesRegistered({202, 203, 204, 205});
+    const std::string openApi = kRoot + "\\VRX Servers\\OpenAPI";
+    EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\PostgreSQL11.8\\Brevant_init\\x-createDB-Integration.bat"));
+    EXPECT_TRUE(Exists(kRoot + "\\VRX Servers\\PostgreSQL11.8\\Brevant_update\\x-createDB-Integration.bat"));
+    EXPECT_EQ(ReadFile(openApi + "\\Brevant\\conf\\gateway.conf"), ReadFile(openApi + "\\Brevant\\conf-backup\\gateway.conf"));
+    const std::string storage = ReadFile(openApi + "\\OpenDataServer\\maintain\\Storage.xml");
+    EXPECT_NE(storage.find("<HotSpareInstallType>0</HotSpareInstallType>"), std::string::npos) << storage;
+    EXPECT_NE(storage.find("<InstallPath>" + kRoot), std::string::npos) << storage;
+    EXPECT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), kRoot);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    ExpectEachComponentOnce(log, stack);
+    for (const char* step : {"Jre", "Nodejs", "Redis", "Minio", "Brevant", "OpenDataServer"})
+        for (const char* when : {"Installing", "Installed"}) {
+            const std::string name = std::string("SetUp::CComponent::") + step + when;
+            EXPECT_NE(log.find(name + " ["), std::string::npos) << name;
+            for (size_t at = log.find(name + " ["); at != std::string::npos; at = log.find(name + " [", at + 1)) {
+                const std::string line = log.substr(at, log.find('\n', at) - at);
+                EXPECT_EQ(line.find("] FAILED"), std::string::npos) << line;
+            }
+        }
+}
+
 TEST(ClientInstall, InstallsTheClientInFiveStages)
 {
     Reports reports;
@@ -923,7 +997,7 @@ int main(int argc, char** argv)
     // CTest gives each case a fresh machine; a run by hand may meet an earlier run's installation,
     // which must not turn this one into a repair, nor pass its entry or links for this run's work.
     SetUp::CRegeditInfo registry;
-    for (int product : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductClientMsi})
+    for (int product : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductClientMsi, SetUp::kProductOpenApi})
         registry.DeleteKeyByGuid(registry.GetProductGUID(product));
     const std::wstring menu = SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false);
     for (const std::wstring& link : Links(menu))

@@ -33,6 +33,8 @@ struct RoundTrip {
     int id;
     const char* folder; // below the install root: where the component's programs lie
     bool folderGoes;    // the removal deletes that folder (see the central server's case)
+    // The machine environment value the component's installation sets and its removal takes away.
+    const char* environmentValue = nullptr;
 };
 
 std::string Lower(std::string text)
@@ -90,6 +92,17 @@ bool Running(const std::string& service)
     return true;
 }
 
+// A value of the machine environment ("" when there is none).
+std::string MachineEnvironment(const char* name)
+{
+    char value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager\\Environment", name,
+                     RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "";
+    return value;
+}
+
 std::vector<std::string> Services(int id)
 {
     return SetUp::RowServices(SetUp::Row(id), SetUp::CConfigXmlHandler::GetInstance()->GetBrandType());
@@ -141,13 +154,18 @@ void Install(const RoundTrip& c)
     // Running, as after the installation's service start.
     int registered = 0;
     for (const std::string& service : Services(c.id)) {
-        if (ServiceStartType(service) == -1)
+        if (ServiceStartType(service) == -1) {
+            ASSERT_TRUE(SetUp::Row(c.id).streamServices) << service << " was not registered";
             continue; // another edition's name
+        }
         ++registered;
         Base::CServerManager::GetInstance()->startService(service);
         ASSERT_TRUE(Running(service)) << service;
     }
-    ASSERT_GT(registered, 0) << "the installation registers the component's service";
+    if (!Services(c.id).empty())
+        ASSERT_GT(registered, 0) << "the installation registers the component's service";
+    if (c.environmentValue)
+        ASSERT_FALSE(MachineEnvironment(c.environmentValue).empty()) << c.environmentValue;
 }
 
 class RemovalRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -157,7 +175,8 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
     const RoundTrip& c = GetParam();
     const std::string folder = kRoot + "\\" + c.folder;
     Install(c);
-    ASSERT_FALSE(ProgramsRunningIn(folder).empty()) << "the installation runs the component's program";
+    if (!Services(c.id).empty())
+        ASSERT_FALSE(ProgramsRunningIn(folder).empty()) << "the installation runs the component's program";
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run == 1 ? "the removal" : "the removal again, on nothing");
@@ -170,6 +189,8 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
         EXPECT_EQ(ProgramsRunningIn(folder), std::vector<std::string>{});
         if (c.folderGoes)
             EXPECT_FALSE(Exists(folder));
+        if (c.environmentValue)
+            EXPECT_EQ(MachineEnvironment(c.environmentValue), "") << c.environmentValue;
     }
     if (c.id == SetUp::kComponentQuavServer)
         EXPECT_FALSE(Exists(kWork + "\\Npf")) << "the capture driver's folder beside the install root";
@@ -199,6 +220,20 @@ const RoundTrip kGateways[] = {
     {"StreamMediaServer", SetUp::kComponentStreamMediaServer, "Stream Media Server", true},
 };
 
+// The open-API stack: the runtimes have no service, their environment scripts set a value instead. (The
+// gateway's database scripts that its installation copies into the database's folder are the database
+// component's to remove.)
+const RoundTrip kOpenApi[] = {
+    {"Jre", SetUp::kComponentJre, "VRX Servers\\OpenAPI\\jre", true, "JAVA_HOME"},
+    {"Nodejs", SetUp::kComponentNodejs, "VRX Servers\\OpenAPI\\nodejs", true, "nodejs840win64_nodejs_PATH"},
+    {"Redis", SetUp::kComponentRedis, "VRX Servers\\OpenAPI\\redis", true},
+    {"Minio", SetUp::kComponentMinio, "VRX Servers\\OpenAPI\\minio", true},
+    {"Brevant", SetUp::kComponentBrevant, "VRX Servers\\OpenAPI\\Brevant", true},
+    {"OpenDataServer", SetUp::kComponentOpenDataServer, "VRX Servers\\OpenAPI\\OpenDataServer", true},
+    {"Document", SetUp::kComponentDocument, "VRX Servers\\OpenAPI\\Document", true},
+    {"WyfeVideoSDK", SetUp::kComponentWyfeVideoSdk, "VRX Servers\\OpenAPI\\WyfeVideoSDK", true},
+};
+
 std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 {
     return info.param.label;
@@ -206,6 +241,7 @@ std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 
 INSTANTIATE_TEST_SUITE_P(Servers, RemovalRoundTrip, ::testing::ValuesIn(kServers), Label);
 INSTANTIATE_TEST_SUITE_P(Gateways, RemovalRoundTrip, ::testing::ValuesIn(kGateways), Label);
+INSTANTIATE_TEST_SUITE_P(OpenApi, RemovalRoundTrip, ::testing::ValuesIn(kOpenApi), Label);
 
 } // namespace
 

@@ -27,35 +27,26 @@ std::string GatewayFolder()
 }
 const char* const kSettingsKey = "SOFTWARE\\Client\\YH";
 
-// The stream service stopped and gone (the install scripts start it). The service manager drops a
-// deleted service once its process has ended: that is waited for, within a few seconds.
+// The stream service stopped and gone (the install scripts start it), by the installer's own removal:
+// it waits for a service that is still starting, and for the service's process to end, which holds
+// the last handle to it.
 void RemoveStreamService()
 {
-    Base::CServerManager::GetInstance()->stopService("STREAM");
-    RemoveService("STREAM");
-    for (int wait = 0; wait < 100 && ServiceStartType("STREAM") != -1; ++wait)
-        Sleep(50);
+    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot).UninstallService("STREAM");
     ASSERT_EQ(ServiceStartType("STREAM"), -1) << "the stream service did not go";
 }
 
-// Registers the stand-in stream service with its program in the folder. The name of a service that
-// was just deleted can stay taken for a moment after it no longer opens, so the registration is
-// tried again for a few seconds.
+// Registers the stand-in stream service with its program in the folder.
 void RegisterStreamIn(const std::string& folder)
 {
     WriteRegisteringScript(folder, "register.bat", "STREAM", "stream.exe");
-    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot);
-    for (int attempt = 0; attempt < 50 && ServiceStartType("STREAM") == -1; ++attempt) {
-        if (attempt)
-            Sleep(100);
-        component.InstallService("register.bat", folder, "");
-    }
+    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot).InstallService("register.bat", folder, "");
 }
 
 // An empty root, no stream service, no record of a stand-in script.
 void StartClean()
 {
-    RemoveStreamService();
+    ASSERT_NO_FATAL_FAILURE(RemoveStreamService());
     RemoveTree(kRoot);
     RemoveTree(StandinRecordFolder());
 }
@@ -86,7 +77,7 @@ bool SettingsWritten()
 // its own folder, not the streaming gateway's, and nothing else of the old folder is left.
 TEST(StreamSteps, AnUpgradeOfTheOldLayoutCarriesThePortsIntoTheNewFilesOfItsOwnFolder)
 {
-    StartClean();
+    ASSERT_NO_FATAL_FAILURE(StartClean());
     ASSERT_FALSE(SetUp::CModeMgr::GetInstance()->IsStreamServerSelected());
     WriteFile(ServerFolder() + "\\stream.exe", "old program");
     WriteFile(ServerFolder() + "\\stream.xml", "<stream><rtsp port=\"10554\"/><websocket port=\"9100\"/>"
@@ -126,7 +117,7 @@ TEST(StreamSteps, AnUpgradeOfTheOldLayoutCarriesThePortsIntoTheNewFilesOfItsOwnF
 // replaces the one the folder holds and runs there, the generated files go.
 TEST(StreamSteps, AnUpgradeOfTheNewLayoutRunsThisRunsPreInstallScriptNotTheOneInTheFolder)
 {
-    StartClean();
+    ASSERT_NO_FATAL_FAILURE(StartClean());
     const std::string scripts = GatewayFolder() + "\\script\\sms";
     WriteFile(GatewayFolder() + "\\bin\\media.exe", "new program");
     WriteFile(GatewayFolder() + "\\bin\\api_config.xml", "<generated/>");
@@ -153,7 +144,7 @@ TEST(StreamSteps, AnUpgradeOfTheNewLayoutRunsThisRunsPreInstallScriptNotTheOneIn
 // service, which is set to start on demand, and the registry block is written.
 TEST(StreamSteps, AFirstInstallationRegistersTheStreamServiceAndWritesItsSettings)
 {
-    StartClean();
+    ASSERT_NO_FATAL_FAILURE(StartClean());
     DeleteRegTree(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_WOW64_64KEY);
     ASSERT_FALSE(SettingsWritten());
 
@@ -176,13 +167,13 @@ TEST(StreamSteps, AFirstInstallationRegistersTheStreamServiceAndWritesItsSetting
 // that belong to another program covers them for either twin.
 TEST(StreamSteps, AStreamServiceOfAnotherProgramIsFoundBeforeAFirstInstallation)
 {
-    StartClean();
+    ASSERT_NO_FATAL_FAILURE(StartClean());
     const std::string elsewhere = kWork + "\\Other Vendor";
     RegisterStreamIn(elsewhere);
     ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentStreamingGateway}, kRoot), "STREAM");
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentSys, SetUp::kComponentStreamMediaServer}, kRoot), "STREAM");
-    RemoveStreamService();
+    ASSERT_NO_FATAL_FAILURE(RemoveStreamService());
 
     RegisterStreamIn(GatewayFolder() + "\\bin");
     ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);

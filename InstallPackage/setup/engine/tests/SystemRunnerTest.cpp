@@ -1,7 +1,7 @@
 // The system action runner under Wine: every kind of action once for real, in one step's plan each,
 // through the plan executor.
 //
-//   engine_runner_tests <7z archive> <sleeper program>
+//   engine_runner_tests <7z archive> <sleeper program> <slow service program>
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "base/ServerManager.h"
 #include "components/KpsAdsPlans.h"
 #include "config/Codes.h"
 #include "engine/Component.h"
@@ -24,6 +25,7 @@ namespace {
 
 std::string g_archive; // a 7z archive holding a "translations" folder
 std::string g_sleeper; // a program that sleeps for a minute
+std::string g_slowService; // a service program that stays "start pending" for the milliseconds it is given
 
 const std::string kRoot = "C:\\runner test";
 
@@ -227,6 +229,30 @@ TEST(SystemRunner, ServicesFromRegistrationToRemoval)
     EXPECT_TRUE(passed.Ok());
     EXPECT_EQ(passed.actions[0].outcome, ActionResult::kPassed);
     EXPECT_EQ(passed.actions[1].outcome, ActionResult::kDone);
+}
+
+// A service that its script started a moment ago may still be starting when a removal comes. It
+// accepts no stop then; deleted at that point it would go on to run under its name for good.
+TEST(SystemRunner, AServiceStillStartingIsRemovedOnceItRuns)
+{
+    const std::wstring service = L"ExecutorSlowService";
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    const std::wstring binary = L"\"" + Base::StringToWString(g_slowService) + L"\" 3000";
+    SC_HANDLE handle = CreateServiceW(manager, service.c_str(), service.c_str(), SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                      binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr) << GetLastError();
+    EXPECT_TRUE(StartServiceW(handle, 0, nullptr)) << GetLastError();
+    SERVICE_STATUS status = {};
+    EXPECT_TRUE(QueryServiceStatus(handle, &status));
+    CloseServiceHandle(handle);
+    CloseServiceHandle(manager);
+    ASSERT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_START_PENDING));
+
+    const StepResult result = Execute(Plan().RemoveService(Base::WStringToString(service)));
+    EXPECT_TRUE(result.Ok()) << (result.actions.empty() ? "" : result.actions[0].detail);
+    EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(Base::WStringToString(service)));
 }
 
 TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
@@ -519,12 +545,14 @@ TEST(SystemRunner, ZzLogLinesRunTimesAndOutcomes)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc < 3) {
-        fprintf(stderr, "usage: engine_runner_tests <7z archive> <sleeper program> [gtest options]\n");
+    if (argc < 4) {
+        fprintf(stderr, "usage: engine_runner_tests <7z archive> <sleeper program> <slow service program> "
+                        "[gtest options]\n");
         return 2;
     }
     g_archive = argv[1];
     g_sleeper = argv[2];
+    g_slowService = argv[3];
     testing::AddGlobalTestEnvironment(new Environment);
     return RUN_ALL_TESTS();
 }

@@ -362,8 +362,11 @@ TEST_F(SetupE2e, LanguagePackRoad)
          std::to_string(engineTo100) + " ms (four 100 ms page pauses included); finish page opened " +
          std::to_string(toFinishPage) + " ms after the start");
     ASSERT_GT(engineTo100, 0);
-    // Past the engine's 100 %: the fifth pause and the hand-over; nothing that grows with the work.
-    EXPECT_LT(toFinishPage - engineTo100, 1000);
+    // Past the engine's 100 %: the fifth pause and the hand-over; nothing that grows with the work. A
+    // busy machine slows the hand-over as much as the work before it, so the one is weighed against
+    // the other, not against the clock: work done again after the 100 % would take about as long as
+    // the work itself.
+    EXPECT_LT(toFinishPage - engineTo100, engineTo100 / 2);
 }
 
 TEST_F(SetupE2e, UnzipErrorsReported)

@@ -1,0 +1,92 @@
+// The Calderin package's plans (components 500-503), run by run and install type, without touching the
+// computer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StepPlansSupport.h"
+#include "components/CalderinPlans.h"
+#include "config/Codes.h"
+
+using namespace SetUp;
+using namespace stepplans;
+
+namespace {
+const std::string kData = "C:\\ProgramData\\brisolde\\Calderin\\";
+
+std::string Scripts(int id)
+{
+    return CalderinScriptFolder(id, Facts(false, false, ""), kData);
+}
+} // namespace
+
+TEST(CalderinPlans, ScriptFolders)
+{
+    EXPECT_EQ(Scripts(kComponentCalderinCore), "C:\\P\\CalderinCore\\META_INFO");
+    EXPECT_EQ(Scripts(kComponentCalderinWebService), "C:\\P\\WebService\\META_INFO");
+    EXPECT_EQ(Scripts(kComponentCalderinData), kData + "META_INFO") << "the data folder, not below the root";
+    EXPECT_EQ(Scripts(kComponentMongoDb), "C:\\P\\MongoDB\\META_INFO");
+    EXPECT_EQ(Scripts(kComponentSys), "");
+}
+
+TEST(CalderinPlans, StepsByRunAndInstallType)
+{
+    struct Case {
+        const char* label;
+        bool repair, upgrade;
+        int installType;
+        bool preInstall;
+        const char* kind;
+        const char* installType_; // written into Config.xml by the core, or "" for none
+    };
+    const Case cases[] = {
+        {"first installation", false, false, kInstallTypeNormal, false, "1", "0"},
+        {"first installation, shared hot spare", false, false, kInstallTypeSharedStorageHotSpare, false, "2", "2"},
+        {"first installation, mirror hot spare", false, false, kInstallTypeMirrorHotSpare, false, "2", "2"},
+        {"repair", true, false, kInstallTypeNormal, true, "1", ""},
+        {"upgrade, hot spare", false, true, kInstallTypeMirrorHotSpare, true, "2", ""},
+    };
+    for (const Case& c : cases) {
+        for (int id : {kComponentCalderinCore, kComponentCalderinWebService, kComponentCalderinData, kComponentMongoDb}) {
+            SCOPED_TRACE(std::string(c.label) + ", component " + std::to_string(id));
+            const StepFacts facts = Facts(c.repair, c.upgrade, "1.0.0", c.installType);
+            const std::string scripts = CalderinScriptFolder(id, facts, kData);
+            const std::vector<std::string> pre = CalderinPreInstallPlan(id, facts, kData).Descriptions();
+            const std::vector<std::string> expectedPre =
+                c.preInstall ? std::vector<std::string>{"cmd /c cd /d \"" + scripts + "\" && .\\PreInstall.bat"}
+                             : std::vector<std::string>{};
+            EXPECT_EQ(pre, expectedPre);
+
+            const Plan install = CalderinInstallPlan(id, facts, kData);
+            const std::vector<std::string> lines = install.Descriptions();
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[1], "cmd /c cd /d \"" + scripts + "\" && .\\Install.bat " + c.kind);
+            // The script's presence and its exit code decide: both vital.
+            EXPECT_EQ(install.Actions()[0].kind, ActionKind::kCheck);
+            EXPECT_EQ(install.Actions()[0].checked.subject, scripts + "\\Install.bat");
+            EXPECT_TRUE(install.Actions()[0].vital);
+            EXPECT_EQ(install.Actions()[1].kind, ActionKind::kCommand);
+            EXPECT_TRUE(install.Actions()[1].vital);
+
+            const bool writesConfig = id == kComponentCalderinCore && *c.installType_;
+            EXPECT_EQ(Has(lines, "write resource XML 423 as \"C:\\P\\Config.xml\""), writesConfig);
+            EXPECT_EQ(Mentions(lines, std::string("InstallType")), writesConfig);
+            if (writesConfig) {
+                EXPECT_TRUE(Mentions(lines, std::string("\"") + c.installType_ + "\"")) << lines.back();
+            }
+        }
+    }
+    EXPECT_TRUE(CalderinInstallPlan(kComponentSys, Facts(false, false, ""), kData).Empty());
+}
+
+TEST(CalderinPlans, RemovalRunsTheComponentsUninstallScript)
+{
+    for (int id : {kComponentCalderinCore, kComponentCalderinWebService, kComponentMongoDb}) {
+        const Plan plan = CalderinUninstallingPlan(id, Facts(false, false, ""));
+        EXPECT_EQ(plan.Descriptions(),
+                  std::vector<std::string>{"cmd /c cd /d \"" + Scripts(id) + "\" && .\\uninstall.bat"});
+        EXPECT_FALSE(plan.Actions()[0].vital);
+    }
+    EXPECT_TRUE(CalderinUninstallingPlan(kComponentCalderinData, Facts(false, false, "")).Empty());
+}
