@@ -18,6 +18,11 @@
 
 if(NOT TARGET wine_fixture_marker)
   add_custom_target(wine_fixture_marker)
+  # Keeps each program's Windows exit code for wine-run.sh, beside the build's prefix.
+  add_executable(wine_exit_keeper ${CMAKE_CURRENT_LIST_DIR}/wine-exit-keeper.c)
+  set_target_properties(wine_exit_keeper PROPERTIES OUTPUT_NAME wine-exit-keeper
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_link_options(wine_exit_keeper PRIVATE -municode)
   add_test(NAME wine.setup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh setup)
   add_test(NAME wine.cleanup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh cleanup)
   set_tests_properties(wine.setup PROPERTIES FIXTURES_SETUP wine

@@ -17,7 +17,19 @@ wine_env_init
 wine_prefix_ensure
 
 name="${WINE_TEST_NAME:-run}.$$"
+# A run that failed keeps the log files its machine holds (the installer's, the stand-ins' records
+# and event logs; below 2 MB each, none of Wine's own) in <build>/test-results/failed/<name>.
+keep_logs() {
+    local drive="${WINE_MACHINE:-}/drive_c" dest="$WINE_BUILD_ROOT/test-results/failed/$name"
+    [ -n "${WINE_MACHINE:-}" ] && [ -d "$drive" ] || return 0
+    mkdir -p "$dest"
+    (cd "$drive" && find . -path ./windows -prune -o -type f -name '*.log' -size -2M -print0 |
+        xargs -0 -r cp --parents -t "$dest") 2>/dev/null || true
+    echo "wine-run: the machine's log files are kept in $dest" >&2
+}
 finish() {
+    local status=$?
+    [ "$status" -ne 0 ] && keep_logs
     wine_machine_end
     wine_display_end
 }
@@ -32,11 +44,38 @@ else
 fi
 wine_machine_start "$name"
 
+# The program runs under wine-exit-keeper (built beside the tests), which writes the program's exit
+# code to a file before it ends: Wine's server kills a program's Unix process with SIGKILL when it
+# has not left within about half a second of the program's end, and on a loaded host the shell then
+# sees 137 for a program that returned 0. The file holds what Windows gave the program.
+keeper="$WINE_BUILD_ROOT/wine-exit-keeper.exe"
+code_file="$WINE_MACHINE/exit-code"
+dos_path() { local p; p=$(realpath -- "$1"); printf 'Z:%s' "${p//\//\\}"; }
+if [ -f "$keeper" ] && [ -f "$1" ]; then
+    program=$(dos_path "$1")
+    shift
+    set -- "$keeper" "$(dos_path "$WINE_MACHINE")\\exit-code" "$program" "$@"
+fi
+# The exit status of the program: Wine's Unix exit status is the low byte of the Windows exit code
+# (1 when that byte is 0 and the code is not).
+kept_status() { # kept_status <status the shell saw>
+    local code
+    if [ -s "$code_file" ] && read -r code <"$code_file" && [[ "$code" =~ ^[0-9]+$ ]]; then
+        local low=$((code & 255))
+        [ "$code" -ne 0 ] && [ "$low" -eq 0 ] && low=1
+        [ "$low" -ne "$1" ] &&
+            echo "wine-run: the program ended with exit code $code; its Unix process ended with $1 (Wine's server kills a process that is slow to leave)" >&2
+        echo "$low"
+    else
+        echo "$1"
+    fi
+}
+
 limit=${WINE_TEST_TIMEOUT:-0}
 if [ "$limit" -le 0 ]; then
     status=0
     "$WINE" "$@" || status=$?
-    exit $status
+    exit "$(kept_status $status)"
 fi
 
 "$WINE" "$@" &
@@ -48,7 +87,7 @@ ended=""
 wait -n -p ended "$program" "$timer" || status=$?
 if [ "$ended" = "$program" ]; then
     kill "$timer" 2>/dev/null || true
-    exit $status
+    exit "$(kept_status $status)"
 fi
 
 echo "wine-run: $name did not end within $limit s; its machine is ended" >&2

@@ -47,11 +47,28 @@ done
 # at a time per core, but at least four at once.
 wine_jobs=$((jobs < 4 ? 4 : jobs))
 status=0
+failed_presets=()
 test_run() {
     echo "=== tests: $1"
-    ctest --preset "$1" -j "$2" || status=1
+    ctest --preset "$1" -j "$2" || { status=1; failed_presets+=("$1"); }
+}
+# The end of each failed test's output once more, after every test has run (side by side, a
+# failure's output is otherwise buried among the others' lines).
+print_failed_outputs() {
+    local dir=build/$1/Testing/Temporary name
+    [ -f "$dir/LastTestsFailed.log" ] || return 0
+    while IFS=: read -r _ name; do
+        echo "=== output of the failed test $name (its last 80 lines)"
+        awk -v name="$name" '
+            /^[0-9]+\/[0-9]+ Test: / { current = substr($0, index($0, "Test: ") + 6) }
+            /^Output:$/ && current == name { getline; keep = 1; next }
+            /^<end of output>$/ { keep = 0 }
+            keep { print }
+        ' "$dir/LastTest.log" | tail -n 80
+    done <"$dir/LastTestsFailed.log"
 }
 phase "tests native" test_run native "$jobs"
 phase "tests win64" test_run win64 "$wine_jobs"
+for preset in "${failed_presets[@]}"; do print_failed_outputs "$preset"; done
 [ $status = 0 ] && echo "=== all tests passed" || echo "=== some tests FAILED"
 exit $status

@@ -27,6 +27,10 @@ enum ExitCode : int {
     // A service a component installs is registered for a program outside the install root (Windows'
     // "the name is already in use as a service name"); nothing was installed.
     kExitServiceConflict = 1078,
+    // A TCP port a component listens on (the web service's HTTP or HTTPS port) was in use and no other
+    // port was chosen (the port prompt closed, or nobody there to answer it): the installation went on
+    // and that component keeps its delivered configuration; no other failure happened.
+    kExitPortInUse = 10049,
 };
 
 } // namespace SetUp

@@ -1,6 +1,7 @@
 // The boxes behind the engine's user prompt.
 #include "BoxPrompt.h"
 
+#include "controls/NignxPort.h"
 #include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
 #include "controls/UiText.h"
@@ -18,4 +19,13 @@ bool CBoxPrompt::Confirm(const CString& question)
     box.SetButtonTexts(UiText("Yes"), UiText("No"));
     box.SetMessageText(question);
     return box.DoModal() == IDOK;
+}
+
+bool CBoxPrompt::AskPort(unsigned short& port)
+{
+    CNignxPort box(port, nullptr);
+    if (box.DoModal() != IDOK)
+        return false;
+    port = box.GetPort();
+    return true;
 }

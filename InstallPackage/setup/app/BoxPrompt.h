@@ -10,4 +10,6 @@ public:
     void Tell(const CString& message) override;
     // The question box with the captions "Yes" and "No"; true only for "Yes".
     bool Confirm(const CString& question) override;
+    // The port prompt for the taken port; true with the free port the user entered.
+    bool AskPort(unsigned short& port) override;
 };

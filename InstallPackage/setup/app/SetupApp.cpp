@@ -400,7 +400,7 @@ void CsetupApp::EndUnattendedOperation(const char* what)
     }
     // The engine has logged each failure at its end.
     LOG("%s finished with failures", what);
-    Refuse(SetUp::kExitInstallFailure, FALSE);
+    Refuse(engine->FailureExitCode(), FALSE);
 }
 
 void CsetupApp::SilentInstall(int productType)

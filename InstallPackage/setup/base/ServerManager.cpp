@@ -3,6 +3,8 @@
 #include "Log.h"
 #include "StringUtils.h"
 
+#include <vector>
+
 namespace Base {
 
 namespace {
@@ -160,6 +162,26 @@ bool CServerManager::isServiceExist(const std::string& name)
     ServiceHandles handles(name, SERVICE_CHANGE_CONFIG);
     // A service that this process may not change exists all the same.
     return handles.service() != nullptr || handles.serviceError() == ERROR_ACCESS_DENIED;
+}
+
+bool CServerManager::getServiceCommandLine(const std::string& name, std::string& commandLine)
+{
+    commandLine.clear();
+    ServiceHandles handles(name, SERVICE_QUERY_CONFIG);
+    if (!handles.service())
+        return handles.serviceError() == ERROR_ACCESS_DENIED;
+    DWORD needed = 0;
+    QueryServiceConfigW(handles.service(), nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed > sizeof(QUERY_SERVICE_CONFIGW) ? needed : sizeof(QUERY_SERVICE_CONFIGW));
+    if (QueryServiceConfigW(handles.service(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                            static_cast<DWORD>(buffer.size()), &needed)) {
+        const wchar_t* path = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data())->lpBinaryPathName;
+        if (path)
+            commandLine = WStringToString(path);
+    } else {
+        LOG("cannot read the configuration of service %s: %lu", name.c_str(), GetLastError());
+    }
+    return true;
 }
 
 bool CServerManager::isServiceRunning(const std::string& name)

@@ -21,6 +21,10 @@ public:
     bool queryServiceStatus(const std::string& name, SERVICE_STATUS& status);
     bool isServiceExist(const std::string& name);
     bool isServiceRunning(const std::string& name);
+    // The service's registered command line (its program, quoted or not, and its arguments). False when
+    // no service of the name is registered; a registered service whose configuration cannot be read
+    // gives true and an empty line (whose program it runs cannot be told).
+    bool getServiceCommandLine(const std::string& name, std::string& commandLine);
 
 private:
     CServerManager() = default;

@@ -38,7 +38,7 @@ Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server)
 {
     const ComponentRow& vrx = Row(kComponentSms);
     Plan plan;
-    AddRemoveServices(plan, vrx);
+    AddRemoveServices(plan, vrx, facts);
     AddEndProcesses(plan, vrx, facts);
 
     // The time service is configured while it is stopped; the installed step starts it again.
@@ -86,11 +86,9 @@ Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server)
 
 Plan VRXUninstallingPlan(const StepFacts& facts)
 {
-    const ComponentRow& vrx = Row(kComponentSms);
     Plan plan;
-    AddRemoveServices(plan, vrx);
-    AddEndProcesses(plan, vrx, facts);
-    return plan.AllBestEffort();
+    AddStandardRemoval(plan, Row(kComponentSms), facts, false); // the central server has no stop script
+    return plan;
 }
 
 } // namespace SetUp

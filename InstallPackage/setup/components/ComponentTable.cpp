@@ -127,6 +127,22 @@ std::vector<ComponentRow> MakeRows()
     quav.scriptParameter = ""; // the script knows its service
     rows.push_back(quav);
 
+    // The web service: nginx (the main instance in "Nginx", further ones in "Nginx1" to "Nginx5", all
+    // ended by name inside the folder), its configuration kept across a repair and its certificate
+    // across a repair or an upgrade. Its install script lies in the nginx folder (WebServicePlans.cpp).
+    ComponentRow web;
+    web.id = kComponentWebService;
+    web.folder = "VRX Servers\\Web Service";
+    web.services = {"nginx"};
+    web.processes = {"nginx.exe"};
+    web.processesByName = true;
+    web.keptFiles = {
+        {"Nginx\\conf\\nginx.conf", kRepairOnly},
+        {"ssl\\A-server", kEveryUpgrade},
+    };
+    web.certificate = {"SSL", false, "ssl", {"A-server"}};
+    rows.push_back(web);
+
     // The stream media server: the streaming gateway's twin in a folder of its own.
     ComponentRow streamServer = gateway;
     streamServer.id = kComponentStreamMediaServer;
@@ -174,6 +190,19 @@ std::vector<ComponentRow> MakeRows()
         row.folder = calderin.second;
         rows.push_back(row);
     }
+    // Storage access: its service and its database, each with its own folder. Their install scripts take
+    // a parameter text of three values (SacPlans.h); their programs are ended with their services.
+    ComponentRow sac;
+    sac.id = kComponentSac;
+    sac.folder = "VRX Servers\\StorageAccessComponent\\sac";
+    sac.services = {"tomcat8Sac", "common_server", "sam_server"};
+    rows.push_back(sac);
+
+    ComponentRow mdb;
+    mdb.id = kComponentMdb;
+    mdb.folder = "VRX Servers\\StorageAccessComponent\\mdb";
+    mdb.services = {"sac_mdb"};
+    rows.push_back(mdb);
 
     return rows;
 }

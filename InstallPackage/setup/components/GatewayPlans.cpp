@@ -27,11 +27,11 @@ Plan ThirdPluginServerInstallingPlan(const StepFacts& facts, bool fullGuidPackag
     const ComponentRow& row = Row(kComponentThirdPluginServer);
     Plan plan;
     if (fullGuidPackage && UpgradePasses({kThreshold, kInstalledIsVersionOrOlder}, facts))
-        plan.RemoveService(kOldGatewayService).Leaves(ServiceAbsent(kOldGatewayService));
+        plan.RemoveService(kOldGatewayService, facts.root);
     const std::string& service = row.services.front();
     // Its removal must have completed (waited for, bounded) before the install script registers the
     // name again: one still registered would make the script's registration fail unseen.
-    plan.RemoveService(service);
+    plan.RemoveService(service, facts.root);
     AddEndProcesses(plan, row, facts);
     return plan;
 }
@@ -49,11 +49,10 @@ Plan ThirdPluginServerUninstallingPlan(const StepFacts& facts, bool fullGuidPack
 {
     const ComponentRow& row = Row(kComponentThirdPluginServer);
     Plan plan;
-    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
     const bool oldService = facts.upgrade && fullGuidPackage && facts.installedVersion <= std::string(kThreshold);
-    AddRemoveServices(plan, oldService ? std::vector<std::string>{kOldGatewayService} : row.services);
-    AddEndProcesses(plan, row, facts);
-    return plan.AllBestEffort();
+    AddStandardRemoval(plan, row, facts, oldService ? std::vector<std::string>{kOldGatewayService} : row.services,
+                       ComponentFolder(row, facts), stopScriptPresent);
+    return plan;
 }
 
 // --- the extended device access service ------------------------------------------------------------------
@@ -62,10 +61,10 @@ Plan ExtendedDeviceAccessServerInstallingPlan(const StepFacts& facts)
 {
     const ComponentRow& row = Row(kComponentExtendedDeviceAccess);
     Plan plan;
-    AddRemoveServices(plan, row);
+    AddRemoveServices(plan, row, facts);
     AddEndProcesses(plan, row, facts);
     // Gone already after its removal; the stop only makes sure.
-    plan.StopService(row.services.front()).BestEffort();
+    plan.StopService(row.services.front(), facts.root).BestEffort();
     // The installed version's own removal script, on every run; a first installation has none.
     plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat", "").BestEffort();
     return plan;
@@ -82,12 +81,9 @@ Plan ExtendedDeviceAccessServerInstalledPlan(const StepFacts& facts)
 
 Plan ExtendedDeviceAccessServerUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
 {
-    const ComponentRow& row = Row(kComponentExtendedDeviceAccess);
     Plan plan;
-    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
-    AddRemoveServices(plan, row);
-    AddEndProcesses(plan, row, facts);
-    return plan.AllBestEffort();
+    AddStandardRemoval(plan, Row(kComponentExtendedDeviceAccess), facts, stopScriptPresent);
+    return plan;
 }
 
 // --- SWMS ------------------------------------------------------------------------------------------------
@@ -120,11 +116,11 @@ Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms)
         plan.Command(commands::WaitForCmdExec(InComponent(row, facts, "stop.bat"), "")).BestEffort();
         // While its processes run the service may only be marked for deletion; once they are ended,
         // the second removal must leave it gone.
-        plan.RemoveService(row.services.front()).BestEffort();
+        plan.RemoveService(row.services.front(), facts.root).BestEffort();
         AddEndProcesses(plan, row, facts);
-        AddRemoveServices(plan, row);
+        AddRemoveServices(plan, row, facts);
     } else {
-        AddRemoveServices(plan, row);
+        AddRemoveServices(plan, row, facts);
         AddEndProcesses(plan, row, facts);
     }
     if (!SwmsBacksUp(facts, swms.fullGuidPackage))
@@ -199,12 +195,9 @@ Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms)
 
 Plan SWMSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
 {
-    const ComponentRow& row = Row(kComponentSwms);
     Plan plan;
-    AddStopScript(plan, ComponentFolder(row, facts), stopScriptPresent);
-    AddRemoveServices(plan, row);
-    AddEndProcesses(plan, row, facts);
-    return plan.AllBestEffort();
+    AddStandardRemoval(plan, Row(kComponentSwms), facts, stopScriptPresent);
+    return plan;
 }
 
 } // namespace SetUp

@@ -11,7 +11,7 @@ namespace {
 Plan InstallingPlan(const ComponentRow& row, const StepFacts& facts)
 {
     Plan plan;
-    AddRemoveServices(plan, row);
+    AddRemoveServices(plan, row, facts);
     AddEndProcesses(plan, row, facts);
     AddBackups(plan, row, facts);
     return plan;
@@ -61,21 +61,16 @@ Plan ADSInstalledPlan(const StepFacts& facts)
 
 Plan KPSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
 {
-    const ComponentRow& kps = Row(kComponentKps);
     Plan plan;
-    AddStopScript(plan, ComponentFolder(kps, facts), stopScriptPresent);
-    AddRemoveServices(plan, kps);
-    AddEndProcesses(plan, kps, facts);
-    return plan.AllBestEffort();
+    AddStandardRemoval(plan, Row(kComponentKps), facts, stopScriptPresent);
+    return plan;
 }
 
 Plan ADSUninstallingPlan(const StepFacts& facts)
 {
-    const ComponentRow& ads = Row(kComponentAds);
     Plan plan;
-    AddRemoveServices(plan, ads);
-    AddEndProcesses(plan, ads, facts);
-    return plan.AllBestEffort();
+    AddStandardRemoval(plan, Row(kComponentAds), facts, false); // ADS has no stop script
+    return plan;
 }
 
 Plan ADSUninstalledPlan(const std::function<bool()>& deleteUninstallShortcut)

@@ -138,7 +138,7 @@ Plan MinioInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
     const std::string service = Row(kComponentMinio).services.front();
     Plan plan;
     if (!openApi.minioUninstallScriptPresent) {
-        plan.RemoveService(service);
+        plan.RemoveService(service, facts.root);
         return plan;
     }
     plan.StopService(service).BestEffort();
@@ -164,7 +164,7 @@ Plan BrevantInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
     // Without its script (a first installation over an older layout) a service is removed directly.
     for (const ServiceScript& pair : BrevantUninstallScripts()) {
         if (!Listed(openApi.brevantScriptsPresent, pair.service)) {
-            plan.RemoveService(pair.service);
+            plan.RemoveService(pair.service, facts.root);
             continue;
         }
         plan.StopService(pair.service).BestEffort();
@@ -255,7 +255,7 @@ Plan RedisUninstallingPlan(const StepFacts& facts)
     Plan plan;
     plan.StopService(service);
     AddOldScripts(plan, In(kComponentRedis, facts, kRedisScripts), service, true);
-    plan.RemoveService(service);
+    plan.RemoveService(service, facts.root);
     return plan.AllBestEffort();
 }
 
@@ -265,7 +265,7 @@ Plan MinioUninstallingPlan(const StepFacts& facts)
     Plan plan;
     plan.StopService(service);
     plan.RunBatch(In(kComponentMinio, facts, kMinioScripts), "preuninstall.bat", service);
-    plan.RemoveService(service);
+    plan.RemoveService(service, facts.root);
     return plan.AllBestEffort();
 }
 
@@ -279,11 +279,11 @@ Plan BrevantUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi
         if (Listed(openApi.brevantScriptsPresent, pair.service))
             plan.RunBatch(BrevantScripts(facts, pair.service), pair.script, pair.service);
         else
-            plan.RemoveService(pair.service);
+            plan.RemoveService(pair.service, facts.root);
     }
     // Whatever the scripts did, no service of the gateway is left.
     for (const ServiceScript& pair : BrevantUninstallScripts())
-        plan.RemoveService(pair.service);
+        plan.RemoveService(pair.service, facts.root);
     return plan.AllBestEffort();
 }
 

@@ -18,7 +18,7 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
         plan.RunBatch(folder, "stop.bat").Within(kQuavStopTimeoutMs).BestEffort();
     AddEndProcesses(plan, row, facts);
     // The uninstall script may be what removes the service: its absence is checked at the end.
-    plan.RemoveService(service).Leaves(ServiceAbsent(service)).BestEffort();
+    plan.RemoveService(service, facts.root).BestEffort();
     if (quav.uninstallScriptPresent)
         plan.RunBatch(folder, "uninstall.bat").BestEffort();
 
@@ -29,7 +29,7 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
     }
 
     // A service that survived all of this is reported, and the step stops: the install script would
-    // find its name still taken.
+    // find its name still taken (also by another program's service, which is never removed).
     plan.Check(ServiceAbsent(service)).LogsOutcome("", service + " uninstall failed");
     return plan;
 }
@@ -60,7 +60,7 @@ Plan QuavServerUninstallingPlan(const StepFacts& facts, const QuavServerFacts& q
     Plan plan;
     AddStopScript(plan, ComponentFolder(row, facts), quav.stopScriptPresent, kQuavStopTimeoutMs);
     AddEndProcesses(plan, row, facts);
-    AddRemoveServices(plan, row);
+    AddRemoveServices(plan, row, facts);
     return plan.AllBestEffort();
 }
 

@@ -59,37 +59,16 @@ std::string InProgramFolder(const StepFacts& facts, const std::string& relative)
     return facts.programFolder + (last == '\\' || last == '/' ? "" : "\\") + relative;
 }
 
-bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root)
+void AddRemoveServices(Plan& plan, const ComponentRow& row, const StepFacts& facts)
 {
-    std::string program = commandLine;
-    if (!program.empty() && program.front() == '"') {
-        const std::string::size_type close = program.find('"', 1);
-        program = program.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    }
-    std::string folder = root;
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        folder.pop_back();
-    if (folder.empty() || program.size() <= folder.size() + 1)
-        return false;
-    auto lower = [](std::string text) {
-        for (char& c : text)
-            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : (c == '/' ? '\\' : c);
-        return text;
-    };
-    return lower(program.substr(0, folder.size() + 1)) == lower(folder + "\\");
+    AddRemoveServices(plan, row.services, facts);
 }
 
-void AddRemoveServices(Plan& plan, const ComponentRow& row)
-{
-    AddRemoveServices(plan, row.services);
-}
-
-void AddRemoveServices(Plan& plan, const std::vector<std::string>& services)
+void AddRemoveServices(Plan& plan, const std::vector<std::string>& services, const StepFacts& facts)
 {
     // Deleting a service that is not there fails, and is what a first installation meets: the
     // service's absence afterwards is what counts.
-    for (const std::string& service : services)
-        plan.RemoveService(service).Leaves(ServiceAbsent(service));
+    plan.RemoveServices(services, facts.root);
 }
 
 void AddEndProcesses(Plan& plan, const ComponentRow& row, const StepFacts& facts)
@@ -190,6 +169,21 @@ void AddStopScript(Plan& plan, const std::string& folder, bool present, unsigned
 {
     if (present)
         plan.RunBatch(folder, "stop.bat").Within(timeoutMs);
+}
+
+void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& facts, bool stopScriptPresent)
+{
+    AddStandardRemoval(plan, row, facts, row.services, ComponentFolder(row, facts), stopScriptPresent);
+}
+
+void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& facts,
+                        const std::vector<std::string>& services, const std::string& stopFolder,
+                        bool stopScriptPresent)
+{
+    AddStopScript(plan, stopFolder, stopScriptPresent);
+    AddRemoveServices(plan, services, facts);
+    AddEndProcesses(plan, row, facts);
+    plan.AllBestEffort();
 }
 
 } // namespace SetUp

@@ -10,7 +10,7 @@
 //     {
 //         const ComponentRow& row = Row(kComponentSms);
 //         Plan plan;
-//         AddRemoveServices(plan, row);
+//         AddRemoveServices(plan, row, facts);
 //         AddEndProcesses(plan, row, facts);
 //         ...                                  // what only this component does
 //         AddBackups(plan, row, facts);        // repair, or an upgrade that passes the file's gate
@@ -88,15 +88,13 @@ std::string InComponent(const ComponentRow& row, const StepFacts& facts, const s
 // A path the installer carries beside itself ("res\enable_ntp.bat"), resolved against its own folder.
 std::string InProgramFolder(const StepFacts& facts, const std::string& relative);
 
-// Whether a service's program (its registered command line, the program quoted or not) lies below
-// the install root: only such a service is this product's to remove at a first installation.
-bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root);
-
 // --- the recurring sequence, each adding its actions ------------------------------------------------------
-// Stops and deletes each of the row's services; each must be gone afterwards (none there is fine).
-void AddRemoveServices(Plan& plan, const ComponentRow& row);
+// Stops and deletes each of the row's services whose program lies below the install root; each of ours
+// must be gone afterwards (none there is fine). A service of the name that another program registered
+// is left alone (Plan::RemoveService).
+void AddRemoveServices(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // The same for services named by the run (the brand's stream services).
-void AddRemoveServices(Plan& plan, const std::vector<std::string>& services);
+void AddRemoveServices(Plan& plan, const std::vector<std::string>& services, const StepFacts& facts);
 // Ends the row's programs, each waited for until it is gone: a program given by its path in the
 // component folder only when its process runs that file, a row of names (processesByName) by name
 // inside the component folder. A program of the same name in another folder (another server's crash
@@ -126,5 +124,14 @@ void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& 
 // The component's "stop.bat" in the folder, run there when the step found it (`present`); one that hangs is
 // ended after its time.
 void AddStopScript(Plan& plan, const std::string& folder, bool present, unsigned long timeoutMs = kChildTimeoutMs);
+
+// The uninstalling step most servers share: "stop.bat" in the component folder where the step found it
+// (`stopScriptPresent`), the row's services, the row's programs (AddEndProcesses); every action of the
+// plan best effort.
+void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& facts, bool stopScriptPresent);
+// The same with the services the run names and "stop.bat" in a folder of its own.
+void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& facts,
+                        const std::vector<std::string>& services, const std::string& stopFolder,
+                        bool stopScriptPresent);
 
 } // namespace SetUp

@@ -45,7 +45,7 @@ Plan StreamInstallingPlan(int componentId, const StepFacts& facts, const StreamF
 {
     const ComponentRow& row = Row(componentId);
     Plan plan;
-    AddRemoveServices(plan, StreamServices(stream.brandType));
+    AddRemoveServices(plan, StreamServices(stream.brandType), facts);
     AddEndProcesses(plan, row, facts);
     if (facts.Fresh())
         return plan;
@@ -101,10 +101,9 @@ Plan StreamUninstallingPlan(int componentId, const StepFacts& facts, const Strea
 {
     const ComponentRow& row = Row(componentId);
     Plan plan;
-    AddStopScript(plan, StreamStopFolder(componentId, facts), stopScriptPresent);
-    AddRemoveServices(plan, RowServices(row, stream.brandType));
-    AddEndProcesses(plan, row, facts);
-    return plan.AllBestEffort();
+    AddStandardRemoval(plan, row, facts, RowServices(row, stream.brandType), StreamStopFolder(componentId, facts),
+                       stopScriptPresent);
+    return plan;
 }
 
 } // namespace SetUp

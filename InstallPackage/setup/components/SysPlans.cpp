@@ -143,7 +143,7 @@ Plan SYSUninstallingPlan(const StepFacts& facts, bool servicePresent)
     AddEndProcesses(plan, row, facts);
     plan.RunBatch(scripts, "uninstaller.bat").Within(kSysStopTimeoutMs);
     if (servicePresent)
-        AddRemoveServices(plan, row);
+        AddRemoveServices(plan, row, facts);
     // The uninstaller may have started programs of its own, or a monitor may have restarted one.
     AddEndProcesses(plan, row, facts);
     return plan.AllBestEffort();

@@ -201,12 +201,9 @@ bool CTargetExeController::TerminateProcessByName(std::string name, bool brandPr
     const std::vector<DWORD> ours = FindProcesses(ProcessImage::NamedIn(name, m_installRoot));
     if (ours.empty())
         return false;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, ours.front());
-    if (!process)
-        return false;
-    const bool ended = TerminateProcess(process, 0) != 0;
-    CloseHandle(process);
-    return ended;
+    // The termination is asynchronous: the call returns once the process has ended, so that the next
+    // call (the callers end a restarting program call by call) finds the next one, not this one again.
+    return EndProcessIds({ours.front()}, kProcessEndTimeoutMs);
 }
 
 bool CTargetExeController::StopServerProcesses()

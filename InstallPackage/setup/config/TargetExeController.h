@@ -36,8 +36,9 @@ public:
     bool GetProcessImagePath(std::string name, wchar_t path[MAX_PATH]);
     bool GetImagePathById(DWORD processId, wchar_t* path);
     // Ends the first process of that name whose image lies inside the install root given to the
-    // constructor (a program of the name elsewhere is another product's); with brandPrefix the brand
-    // name goes before the name. Without an install root nothing is ours and nothing is ended.
+    // constructor (a program of the name elsewhere is another product's) and waits until it has ended
+    // (kProcessEndTimeoutMs); true when it has. With brandPrefix the brand name goes before the name.
+    // Without an install root nothing is ours and nothing is ended.
     bool TerminateProcessByName(std::string name, bool brandPrefix);
     bool StopServerProcesses();
 

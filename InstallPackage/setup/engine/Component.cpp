@@ -201,6 +201,10 @@ std::string CComponent::GetSubDir()
         return "OpenAPI\\" + name;
     if (id == kComponentSac || id == kComponentMdb)
         return "StorageAccessComponent\\" + name;
+    // The central server's component name is "SMS", yet its service program, install script and
+    // certificates lie in "VRX" (its row's folder): the folder it has is the one its removal takes.
+    if (id == kComponentSms)
+        return "VRX";
     return name;
 }
 

@@ -15,6 +15,7 @@
 #include "ComponentUnit.h"
 #include "ConfigEdits.h"
 #include "PlanExecutor.h"
+#include "components/NginxPorts.h"
 #include "components/StepRules.h"
 #include "winui/CString.h"
 
@@ -127,13 +128,6 @@ protected:
 // The certificate maker that CComponentImp::CreateServer and the plans' certificate action run.
 bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder);
 
-// The listen ports of one nginx configuration file of the web service.
-struct NginxPorts {
-    std::string http;
-    std::string https;
-    std::string http2;
-    std::string upstream;
-};
 
 class CComponent : public CComponentImp {
 public:
@@ -178,6 +172,14 @@ public:
     // m_streamPortBackup, when saved, into the new layout of the same folder (conf\config.properties,
     // bin\plugin_config.xml).
     void SetStreamConfigPort();
+    // Whether the main nginx configuration has IPv6 listen lines.
+    bool HasNginxIPv6Listen();
+    // Records the listen lines of every nginx instance of the installed version (m_vecNginxPortBackup);
+    // each instance's own IPv6 layout decides which lines it has.
+    void BackupNginxPort();
+    // Writes the recorded lines into the new instances' configurations; false when one could not be
+    // carried (logged, that file left as it is).
+    bool RestoreNginxPort();
 
     // --- install steps, before (…Installing) and after (…Installed) the archive is unpacked --------
     void DatabaseInstalled();
@@ -275,7 +277,11 @@ protected:
     std::string m_strPackageVersion;
     bool m_bStreamSelected = false;
     bool m_bServerSelected = false;
-    std::vector<NginxPorts> m_vecNginxPorts;
+    // The listen lines of each nginx instance, recorded before an upgrade's unpacking (this run's only).
+    std::vector<NginxPortBackup> m_vecNginxPortBackup;
+    // The web service's steps before the unpacking made this run's backups (restored only then).
+    bool m_bNginxConfigBackupMade = false;
+    bool m_bWebCertificateBackupMade = false;
     StreamPortBackup m_streamPortBackup;
     // SWMSInstalling made and checked every backup of this run (SWMSInstalled restores only then).
     bool m_bSwmsBackupsMade = false;

@@ -134,7 +134,8 @@ bool CComponentImp::UninstallService(const std::string& serviceName)
     if (serviceName.empty())
         return true;
     LOG("delete service '%s'", serviceName.c_str());
-    return RunOne("UninstallService", Plan().RemoveService(serviceName));
+    // Only a service whose program lies in this installation is ours to remove.
+    return RunOne("UninstallService", Plan().RemoveService(serviceName, m_strInstallRoot));
 }
 
 void CComponentImp::QuotePath(std::string& text, bool add)

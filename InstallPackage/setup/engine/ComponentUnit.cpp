@@ -41,6 +41,8 @@ StepResult ComponentUnit::Run(const std::string& step, const Plan& plan, IAction
         return skipped;
     }
 
+    if (plan.Actions().empty())
+        LOG("%s: nothing to do", step.c_str()); // a reader of the log still sees the step was reached
     StepResult result = ExecutePlan(step, plan, runner, cancelled);
     if (m_open) {
         for (size_t i = 0; i < result.actions.size(); ++i) {

@@ -53,10 +53,12 @@ std::string Postcondition::Describe() const
     case kNone: return "";
     case kServiceRegistered: return "service " + Quote(subject) + " registered";
     case kServiceRunning: return "service " + Quote(subject) + " running";
+    // The same words for ours alone (the folder): what is judged is that ours is gone.
     case kServiceAbsent: return "service " + Quote(subject) + " absent";
     case kFilePresent: return Quote(subject) + " present";
     case kFileAbsent: return Quote(subject) + " absent";
     case kProcessGone: return "process " + Process().Describe() + " gone";
+    case kTcpPortFree: return "TCP port " + subject + " free";
     }
     return "";
 }
@@ -72,6 +74,10 @@ Postcondition ServiceRunning(const std::string& service)
 Postcondition ServiceAbsent(const std::string& service)
 {
     return {Postcondition::kServiceAbsent, service, ""};
+}
+Postcondition ServiceAbsentFrom(const std::string& service, const std::string& folder)
+{
+    return {Postcondition::kServiceAbsent, service, folder};
 }
 Postcondition FilePresent(const std::string& path)
 {
@@ -93,6 +99,30 @@ Postcondition ProcessGone(const std::string& image)
 Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder)
 {
     return {Postcondition::kProcessGone, exeName, folder};
+}
+Postcondition TcpPortFree(unsigned short port)
+{
+    return {Postcondition::kTcpPortFree, std::to_string(port), ""};
+}
+
+bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root)
+{
+    std::string program = commandLine;
+    if (!program.empty() && program.front() == '"') {
+        const std::string::size_type close = program.find('"', 1);
+        program = program.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    std::string folder = root;
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    if (folder.empty() || program.size() <= folder.size() + 1)
+        return false;
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : (c == '/' ? '\\' : c);
+        return text;
+    };
+    return lower(program.substr(0, folder.size() + 1)) == lower(folder + "\\");
 }
 
 bool Action::UsesCmd() const
@@ -228,22 +258,31 @@ Action ServiceAction(ActionKind kind, const std::string& verb, const std::string
 }
 } // namespace
 
-Plan& Plan::RemoveService(const std::string& service)
+Plan& Plan::RemoveService(const std::string& service, const std::string& ownFolder)
 {
-    Add(ServiceAction(ActionKind::kRemoveService, "remove", service));
-    return Leaves(ServiceAbsent(service)).DoneWhenAbsent();
+    Action action = ServiceAction(ActionKind::kRemoveService, "remove", service);
+    action.target = ownFolder;
+    Add(std::move(action));
+    return Leaves(ServiceAbsentFrom(service, ownFolder)).DoneWhenAbsent();
 }
 
-Plan& Plan::RemoveServices(const std::vector<std::string>& services)
+Plan& Plan::RemoveServices(const std::vector<std::string>& services, const std::string& ownFolder)
 {
     for (const std::string& service : services)
-        RemoveService(service);
+        RemoveService(service, ownFolder);
     return *this;
 }
 
 Plan& Plan::StopService(const std::string& service)
 {
     return Add(ServiceAction(ActionKind::kStopService, "stop", service));
+}
+
+Plan& Plan::StopService(const std::string& service, const std::string& ownFolder)
+{
+    Action action = ServiceAction(ActionKind::kStopService, "stop", service);
+    action.target = ownFolder;
+    return Add(std::move(action));
 }
 
 Plan& Plan::RunService(const std::string& service)

@@ -4,7 +4,7 @@
 // compared with the expected list of action descriptions without running anything.
 //
 //     Plan plan;
-//     plan.RemoveServices(row.services).EndProcess(folder + "\\ADS.exe");
+//     plan.RemoveServices(row.services, root).EndProcess(folder + "\\ADS.exe");
 //     plan.Copy(source, target);
 //     plan.RunBatch(folder, "install.bat", service).Leaves(ServiceRunning(service)).BestEffort();
 //
@@ -57,10 +57,13 @@ constexpr unsigned long kServiceRemovalWaitMs = 30 * 1000;
 
 // What an action must leave behind.
 struct Postcondition {
-    enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone };
+    enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone, kTcpPortFree };
     Kind kind = kNone;
-    std::string subject; // the service name, the path (wildcards allowed) or the program's image
-    std::string folder;  // kProcessGone of a program known by its name (the subject): where it is ours
+    std::string subject; // the service name, the path (wildcards allowed) or the program's image or the port
+    // kProcessGone of a program known by its name (the subject): where it is ours. kServiceAbsent:
+    // where the program of a service of ours lies; a service of the name whose program lies elsewhere
+    // is another program's and does not count.
+    std::string folder;
 
     std::string Describe() const;
     // A service absent, a file absent, a process gone.
@@ -71,13 +74,23 @@ struct Postcondition {
 
 Postcondition ServiceRegistered(const std::string& service);
 Postcondition ServiceRunning(const std::string& service);
+// No service of that name is registered at all.
 Postcondition ServiceAbsent(const std::string& service);
+// No service of that name is registered whose program lies inside the folder: ours is gone, and one of
+// the name that another program registered (its program elsewhere) is not ours to judge.
+Postcondition ServiceAbsentFrom(const std::string& service, const std::string& folder);
 Postcondition FilePresent(const std::string& path);
 Postcondition FileAbsent(const std::string& path);
 // No process runs whose image is that file.
 Postcondition ProcessGone(const std::string& image);
 // No process of that exe name runs whose image lies inside the folder.
 Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder);
+// No process holds the local TCP port and it is not reserved (Base::CPortCheck): a component may take it.
+Postcondition TcpPortFree(unsigned short port);
+
+// Whether a service's program (its registered command line, the program quoted or not) lies inside the
+// folder: only such a service is this product's to stop or remove. An empty folder holds nothing.
+bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root);
 
 enum class RegistryRoot { kLocalMachine, kCurrentUser };
 
@@ -92,8 +105,8 @@ enum class ActionKind {
     kRunBatch,            // cmd: a batch file or program run in its own folder (no exit-code contract); one
                           // that is not in the folder is skipped as ended, without the interpreter
     kRunProgram,          // a program started directly, without the interpreter: source, with text
-    kRemoveService,       // stop, then delete: name
-    kStopService,         // name
+    kRemoveService,       // stop, then delete: name, only when its program lies inside the folder target
+    kStopService,         // name; with a folder in target only when its program lies inside it
     kStartService,        // name
     kSetStartType,        // name, flag (true: automatic, false: on demand)
     kEndProcess,          // every process whose image is the file name, or with a folder in target: every
@@ -176,10 +189,15 @@ public:
 
     // --- services and processes ----------------------------------------------------------------------
     // Stops and deletes the service and waits, up to kServiceRemovalWaitMs, until it is no longer
-    // registered; done when it is absent (also when it never was).
-    Plan& RemoveService(const std::string& service);
-    Plan& RemoveServices(const std::vector<std::string>& services);
+    // registered; done when it is absent (also when it never was). Only a service whose program lies
+    // inside ownFolder (the install root) is ours: a service of the name that another program
+    // registered is left alone, logged, and counts as absent (ServiceAbsentFrom).
+    Plan& RemoveService(const std::string& service, const std::string& ownFolder);
+    Plan& RemoveServices(const std::vector<std::string>& services, const std::string& ownFolder);
     Plan& StopService(const std::string& service);
+    // The same for a service of ours only: one of the name whose program lies outside ownFolder is
+    // another program's and is left running (done).
+    Plan& StopService(const std::string& service, const std::string& ownFolder);
     // Starts the service and waits until it runs ("StartService" is taken by a macro of windows.h).
     Plan& RunService(const std::string& service);
     Plan& SetStartType(const std::string& service, bool automatic);

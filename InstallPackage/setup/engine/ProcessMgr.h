@@ -212,6 +212,38 @@ public:
     void WriteWebPortToSetupXml(bool maintainCopy);
     void SetWebPort(int port) { m_nWebPort = port; }
     int GetWebPort() const { return m_nWebPort; }
+
+    // --- local web servers and their web clients (ProcessMgrWeb.cpp) ------------------------------
+    // The platform's HTTP port: the port chosen in this run (SetWebPort) when there is one, else the
+    // settings file's (Setup.xml, then its maintain copy; WebPorts.h), 80 without one or for a value
+    // that is not a port (logged).
+    int GetHttpPort();
+    // The settings file's HTTPS port, 443 without one (logged as above).
+    int GetHttpsPort();
+    // The storage-access component's web port (its Tomcat server.xml), 9012 without one.
+    int GetSacTomcatPort();
+    // Writes the storage-access web port into server.xml; nothing when the file does not load.
+    void SetSacTomcatPort(int port);
+    std::string GetCalderinWebUrl();
+    // Each opens "http://127.0.0.1:<port>" of its server through the address opener.
+    void OpenPlatformWebClient();
+    void OpenApiWebClient();
+    void OpenSacWebClient();
+    void OpenCalderinWebClient();
+    // The web-client shortcut's target for the product type: Calderin's address, the storage-access
+    // component's port, else the platform's HTTP port (the one chosen in this run when there is one).
+    std::string WebClientShortcutAddress(int productType);
+    // What opens an address: the shell's "open" unless replaced (tests read the addresses given).
+    using AddressOpener = std::function<void(const std::string& address)>;
+    static void SetAddressOpener(AddressOpener opener);
+
+    // --- ports a component wanted and nobody replaced --------------------------------------------
+    // The port was taken and no other one was chosen (the prompt closed, or no user there): recorded
+    // as the component's failure, and the operation's exit code says a port was busy when every
+    // failure is such a port.
+    void RecordBusyPort(int componentId, int port);
+    // kExitPortInUse when every recorded failure is a busy port, else kExitInstallFailure.
+    int FailureExitCode();
     static std::string GetXmlText(const tinyxml2::XMLElement* element);
     // Keeps the text of the element ClusterSharePath directly below the file's root element as the
     // installed platform's cluster share path; nothing changes when the file or the element is
@@ -264,6 +296,7 @@ private:
     int m_nSacInstallOption = 1;
     // Written by the web-server step on a component-group thread.
     std::atomic<int> m_nWebPort{-1};
+    std::atomic<int> m_nBusyPortFailures{0};
     // Written by the group thread that unpacks the agent, read by the shortcut stage.
     std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;

@@ -446,6 +446,7 @@ void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vec
         m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(installRoot);
     setProcessText(Text("CreateAMenulzLNyDH"));
     m_pMenuAndDesk->SetInstallRoot(installRoot);
+    m_pMenuAndDesk->SetWebClientAddress(WebClientShortcutAddress(CConfigXmlHandler::GetInstance()->GetProductType()));
     m_pMenuAndDesk->CreateUninstallShortcuts(m_bAgentDeployed);
     updateStage();
 }

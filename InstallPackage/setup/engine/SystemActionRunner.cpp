@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/PortCheck.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/TargetExeController.h"
@@ -440,21 +442,51 @@ void WaitWhileStarting(Base::CServerManager* services, const std::string& servic
             static_cast<unsigned long>(GetTickCount64() - start));
 }
 
-// Stops and deletes the service, then waits until it is no longer registered: a service marked for
-// deletion keeps its name until its process has ended and the last handle is closed (the service's
-// own process holds one while it runs), and an install script run meanwhile would find the name taken.
-ActionReport RemoveService(const std::string& service)
+// Whether a service of the name is registered whose program lies inside the folder (an empty folder:
+// any service of the name). One whose configuration cannot be read is not taken for ours.
+bool OwnServiceRegistered(const std::string& service, const std::string& folder)
+{
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    if (folder.empty())
+        return services->isServiceExist(service);
+    std::string commandLine;
+    return services->getServiceCommandLine(service, commandLine) && ServiceBelongsToRoot(commandLine, folder);
+}
+
+// A service of the name registered for a program outside the folder: another program's, which a removal
+// leaves alone (logged).
+bool ForeignService(const std::string& service, const std::string& folder, ActionReport& report)
+{
+    std::string commandLine;
+    if (!Base::CServerManager::GetInstance()->getServiceCommandLine(service, commandLine) ||
+        ServiceBelongsToRoot(commandLine, folder))
+        return false;
+    LOG("service %s runs '%s', outside '%s': another program's, left alone", service.c_str(), commandLine.c_str(),
+        folder.c_str());
+    report = Result(true, "");
+    report.detail = "another program's service (outside " + folder + "), left alone";
+    return true;
+}
+
+// Stops and deletes the service when its program lies inside the folder, then waits until it is no
+// longer registered: a service marked for deletion keeps its name until its process has ended and the
+// last handle is closed, and an install script run meanwhile would find the name taken. A service of
+// the name that another program registered is never touched.
+ActionReport RemoveService(const std::string& service, const std::string& folder)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     if (!services->isServiceExist(service))
         return Result(true, "not registered");
+    ActionReport foreign;
+    if (ForeignService(service, folder, foreign))
+        return foreign;
     WaitWhileStarting(services, service);
     services->stopService(service);
     const bool deleted = services->deleteService(service);
     const ULONGLONG start = GetTickCount64();
-    while (deleted && services->isServiceExist(service) && GetTickCount64() - start < kServiceRemovalWaitMs)
+    while (deleted && OwnServiceRegistered(service, folder) && GetTickCount64() - start < kServiceRemovalWaitMs)
         Sleep(kServiceRemovalPollMs);
-    if (services->isServiceExist(service))
+    if (OwnServiceRegistered(service, folder))
         return Result(false,
                       std::string(deleted ? "deleted, but still registered after " : "not deleted; registered after ") +
                           std::to_string(kServiceRemovalWaitMs) + " ms");
@@ -516,8 +548,13 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
         }
         return RunCmd(action);
     case ActionKind::kRunProgram: return RunProgram(action);
-    case ActionKind::kRemoveService: return RemoveService(action.name);
-    case ActionKind::kStopService: return Result(services->stopService(action.name), "the service did not stop");
+    case ActionKind::kRemoveService: return RemoveService(action.name, action.target);
+    case ActionKind::kStopService: {
+        ActionReport foreign;
+        if (!action.target.empty() && ForeignService(action.name, action.target, foreign))
+            return foreign;
+        return Result(services->stopService(action.name), "the service did not stop");
+    }
     case ActionKind::kStartService: return Result(services->startService(action.name), "the service did not start");
     case ActionKind::kSetStartType:
         return Result(services->setStartType(action.name, action.flag), "the start type was not changed");
@@ -556,10 +593,15 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     case Postcondition::kNone: return true;
     case Postcondition::kServiceRegistered: return services->isServiceExist(condition.subject);
     case Postcondition::kServiceRunning: return services->isServiceRunning(condition.subject);
-    case Postcondition::kServiceAbsent: return !services->isServiceExist(condition.subject);
+    case Postcondition::kServiceAbsent: return !OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kFilePresent: return PathPresent(condition.subject);
     case Postcondition::kFileAbsent: return !PathPresent(condition.subject);
     case Postcondition::kProcessGone: return FindProcesses(condition.Process()).empty();
+    case Postcondition::kTcpPortFree: {
+        const unsigned long port = std::strtoul(condition.subject.c_str(), nullptr, 10);
+        return port >= 1 && port <= 65535 &&
+               !Base::CPortCheck::GetInstance()->CheckPort(static_cast<unsigned short>(port), Base::CPortCheck::kTcp);
+    }
     }
     return false;
 }

@@ -50,4 +50,22 @@ bool ConfirmWithUser(const CString& question, bool unattendedAnswer)
     return yes;
 }
 
+bool AskUserForPort(unsigned short& port)
+{
+    const unsigned taken = port;
+    IUserPrompt* prompt = Answerer();
+    if (!prompt) {
+        LOG("port %u is in use; no port prompt in an unattended run", taken);
+        return false;
+    }
+    unsigned short chosen = port;
+    if (!prompt->AskPort(chosen)) {
+        LOG("port %u is in use; the port prompt was closed without a port", taken);
+        return false;
+    }
+    LOG("port %u is in use; the user chose port %u", taken, static_cast<unsigned>(chosen));
+    port = chosen;
+    return true;
+}
+
 } // namespace SetUp

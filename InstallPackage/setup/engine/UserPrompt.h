@@ -14,6 +14,10 @@ public:
     virtual void Tell(const CString& message) = 0;
     // A two-button question; true only for the affirmative button.
     virtual bool Confirm(const CString& question) = 0;
+    // The port question: TCP port `port` is taken and the user may enter another one, which the prompt
+    // has found free before it lets the user go on. True with that port in `port`; false when the user
+    // closed the prompt, `port` unchanged.
+    virtual bool AskPort(unsigned short& port) = 0;
 };
 
 // Installs the run's answerer (nullptr: none). Set once at start-up, before any worker starts.
@@ -23,5 +27,9 @@ void SetUserPrompt(IUserPrompt* prompt);
 bool TellUser(const CString& message);
 // The step's question: asked by the answerer, or logged and answered with unattendedAnswer.
 bool ConfirmWithUser(const CString& question, bool unattendedAnswer);
+// The step's port question for the taken `port`: asked by the answerer and logged. False, with `port`
+// unchanged, when the user closed the prompt or when the run has no answerer (nobody is there to choose
+// a port, so the caller keeps its file and reports the port as busy).
+bool AskUserForPort(unsigned short& port);
 
 } // namespace SetUp

@@ -16,6 +16,7 @@
 #include "controls/BoxCommon.h"
 #include "controls/TipDlg.h"
 #include "engine/ProcessMgr.h"
+#include "engine/WebPorts.h"
 #include "res/pages/InstallPageIds.h"
 
 using Pages::Text;
@@ -111,6 +112,19 @@ void CInstallFinishDlg::BindControls()
     m_btnClose.Attach(GetSafeHwnd(), IDC_PAGE_CLOSE);
     m_btnComplete.Attach(GetSafeHwnd(), IDC_FINISH_COMPLETE);
     m_checkRunWeb.Attach(GetSafeHwnd(), IDC_FINISH_RUN_WEB);
+}
+
+void CInstallFinishDlg::OpenWebClient()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    switch (SetUp::webports::WebClientOf(productType, Base::CServerManager::GetInstance()->isServiceExist("SYS"))) {
+    case SetUp::webports::WebClient::kPlatform: engine->OpenPlatformWebClient(); break;
+    case SetUp::webports::WebClient::kOpenApi: engine->OpenApiWebClient(); break;
+    case SetUp::webports::WebClient::kStorageAccess: engine->OpenSacWebClient(); break;
+    case SetUp::webports::WebClient::kCalderin: engine->OpenCalderinWebClient(); break;
+    case SetUp::webports::WebClient::kNone: LOG("product type %d has no web client to open", productType); break;
+    }
 }
 
 bool CInstallFinishDlg::RunWebClientShown() const
@@ -214,13 +228,15 @@ void CInstallFinishDlg::OnBnClickedComplete()
         OnCancel();
         Base::ExitProgram(exitCode);
     }
-    LOG("starting the agent's user interface and the web client is not available in this build");
+    LOG("starting the agent's user interface is not available in this build");
+    if (m_checkRunWeb.GetCheckState() == 1)
+        OpenWebClient();
     // An installation that left components out did not do what it was asked: the engine has told the
     // user which ones at its end, and the exit code says so too.
     if (SetUp::CProcessMgr::GetInstance()->HasFailures()) {
         LOG("the installation finished with failures");
         OnCancel();
-        Base::ExitProgram(SetUp::kExitInstallFailure);
+        Base::ExitProgram(SetUp::CProcessMgr::GetInstance()->FailureExitCode());
     }
     OnCancel();
     Base::ExitProgram(exitCode);

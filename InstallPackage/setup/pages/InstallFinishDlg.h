@@ -30,6 +30,8 @@ private:
     void LoadConfigValues();
     void OnBnClickedComplete();
     bool RunWebClientShown() const;
+    // The web client of the product type in the user's browser (the run-web-client box was checked).
+    void OpenWebClient();
 
     CButtonST m_btnClose;
     CMyButton m_btnComplete;

@@ -339,8 +339,16 @@ void CInstallingDlg::StartWork()
         SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
         return;
     }
+    case SetUp::kProductSac: {
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("storage access installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
     case SetUp::kProductAds:
-    case SetUp::kProductSac: NotAvailable("the installation of this product"); return;
+        NotAvailable("the installation of this product");
+        return;
     default: LOG("product type %d starts no operation", productType); return;
     }
 }

@@ -124,13 +124,29 @@ TEST(TargetExeController, TerminationEndsOneOwnProcessPerCall)
     Sleepers sleepers;
     const DWORD other = sleepers.Start(elsewhere, "TwinProgram.exe");
     ASSERT_NE(other, 0u);
-    ASSERT_NE(sleepers.Start(folder, "TwinProgram.exe"), 0u);
-    ASSERT_NE(sleepers.Start(folder, "TwinProgram.exe"), 0u);
+    HANDLE ours[2] = {};
+    for (HANDLE& process : ours) {
+        const DWORD id = sleepers.Start(folder, "TwinProgram.exe");
+        ASSERT_NE(id, 0u);
+        process = OpenProcess(SYNCHRONIZE, FALSE, id);
+        ASSERT_NE(process, nullptr);
+    }
     ASSERT_EQ(CountProcesses(L"TwinProgram.exe"), 3);
+    auto ended = [&ours] {
+        int count = 0;
+        for (HANDLE process : ours)
+            count += WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? 1 : 0;
+        return count;
+    };
+    // Each call returns once its process has ended, so that the next call finds the next one.
     CTargetExeController controller(folder.path());
     EXPECT_TRUE(controller.TerminateProcessByName("twinprogram.exe", false));
-    // Termination is asynchronous: the snapshot may still list the process for a moment.
-    EXPECT_TRUE(controller.TerminateProcessByName("TwinProgram.exe", false) || CountProcesses(L"TwinProgram.exe") <= 2);
+    EXPECT_EQ(ended(), 1) << "the first call ends one of ours, ended when it returns";
+    EXPECT_TRUE(controller.TerminateProcessByName("TwinProgram.exe", false));
+    EXPECT_EQ(ended(), 2) << "the second call ends the other one, not the first again";
+    EXPECT_FALSE(controller.TerminateProcessByName("TwinProgram.exe", false)) << "none of ours is left";
+    for (HANDLE process : ours)
+        CloseHandle(process);
     EXPECT_FALSE(controller.TerminateProcessByName("NoSuchProgram.exe", false));
     EXPECT_FALSE(CTargetExeController(elsewhere.path() + "\\none").TerminateProcessByName("TwinProgram.exe", false));
     EXPECT_FALSE(CTargetExeController("").TerminateProcessByName("TwinProgram.exe", false)) << "no root, nothing ours";

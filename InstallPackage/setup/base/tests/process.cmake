@@ -42,13 +42,12 @@ if(WIN32)
   # The crash-dump cases apart, side by side with the rest: each crash writes a full-memory dump and
   # starts Wine's debugger, which takes a minute on a loaded machine.
   # A full memory dump of a process under Wine is about 200 MB, read page by page through the wine
-  # server: a minute or more on a loaded machine. Two runs of two dumps each, side by side.
-  add_wine_test(NAME base.process.crashdump COMMAND process_tests
-    --gtest_filter=CrashDump.CrashWritesAFullDumpCreatingItsFolders:CrashDump.NoDumpWhenSwitchedOffOrWithoutHomePath
-    TIMEOUT 600)
-  add_wine_test(NAME base.process.crashdump.handler COMMAND process_tests
-    --gtest_filter=CrashDump.LaterFiltersCannotReplaceTheHandler:CrashDump.EverythingTheFilterNeedsIsReadyBeforeTheCrash
-    TIMEOUT 600)
+  # server: ten seconds on a quiet machine, minutes under heavy load. One test per case, side by side.
+  foreach(_case CrashWritesAFullDumpCreatingItsFolders NoDumpWhenSwitchedOffOrWithoutHomePath
+          LaterFiltersCannotReplaceTheHandler EverythingTheFilterNeedsIsReadyBeforeTheCrash)
+    add_wine_test(NAME base.process.crashdump.${_case} COMMAND process_tests --gtest_filter=CrashDump.${_case}
+                  TIMEOUT 600)
+  endforeach()
   # Paths in a double-byte code page, whose second bytes may look like cmd's operators.
   add_wine_test(NAME base.process.zh_CN COMMAND process_tests --gtest_filter=CommandLine*:ProcessRunner.Batch*:SevenZip.*
                 ENVIRONMENT LC_ALL=zh_CN.UTF-8 TIMEOUT 120)

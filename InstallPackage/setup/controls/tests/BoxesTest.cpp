@@ -48,7 +48,10 @@ TEST_F(MessageBoxTest, LayoutTextsAndPlacementOnTheDesktop)
     EXPECT_EQ(editRect.right - editRect.left, 296);
     EXPECT_GT(editRect.top, 24);
     EXPECT_EQ(editRect.bottom, 152);
-    // Dark skin: the background picture behind everything, the action button's secondary colours.
+    // Dark skin: the background picture behind everything, the action button's secondary colours. The
+    // pixels are read off the screen: the box is painted through first (a loaded machine showed the
+    // background where the button's first paint had not come yet).
+    PaintNow(box);
     EXPECT_EQ(UiDriver::ClientPixel(box, 150, 10), RGB(0x29, 0x29, 0x29));
     EXPECT_EQ(UiDriver::ClientPixel(box, 283, 155), RGB(0x29, 0x29, 0x29));
     EXPECT_EQ(UiDriver::ClientPixel(box, 280, 152), RGB(0x47, 0x47, 0x47));

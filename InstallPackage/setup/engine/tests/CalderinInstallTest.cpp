@@ -49,23 +49,6 @@ std::string ScriptFolder(const char* folder)
     return folder ? kRoot + "\\" + folder + "\\META_INFO" : Base::CFileUtils::GetCalderinDataDir() + "META_INFO";
 }
 
-std::vector<std::string> Records(const std::string& name)
-{
-    std::vector<std::string> lines;
-    const std::string text = ReadFile(StandinRecordFolder() + "\\" + name + ".log");
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
 
 // Each component's script, run once in its folder with the arguments, in install order.
 std::vector<std::string> EachOnce(const std::string& script, const std::string& arguments)

@@ -26,23 +26,6 @@ namespace {
 const char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // The lines "<name>|<working folder>|<arguments>" a stand-in recorded.
-std::vector<std::string> Records(const std::string& name)
-{
-    std::vector<std::string> lines;
-    const std::string text = ReadFile(StandinRecordFolder() + "\\" + name + ".log");
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
 
 std::string PreloadValue()
 {

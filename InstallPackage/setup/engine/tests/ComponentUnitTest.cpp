@@ -156,7 +156,7 @@ TEST(ComponentUnit, PlansAfterTheStopRunNothingAndANewUnitStartsClean)
     runner.notHolding.insert("service \"KPS\" absent");
     ComponentUnit unit;
     unit.Begin();
-    EXPECT_FALSE(unit.Run("first", Plan().RemoveService("KPS"), runner).Ok());
+    EXPECT_FALSE(unit.Run("first", Plan().RemoveService("KPS", "C:\\P"), runner).Ok());
     const StepResult later = unit.Run("second", Plan().StopService("A").Copy("C:\\a", "C:\\b"), runner);
     EXPECT_EQ(later.status, StepResult::kFailed);
     ASSERT_EQ(later.actions.size(), 2u);

@@ -46,26 +46,6 @@ std::string Temp()
     return Base::CFileUtils::GetTempDir();
 }
 
-// The lines the stand-in program recorded under that exe name, each "<exe>|<folder>|<arguments>".
-[[maybe_unused]] std::vector<std::string> Records(const std::string& exe)
-{
-    std::vector<std::string> lines;
-    std::string text = ReadFile(StandinRecordFolder() + "\\" + exe + ".log");
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 [[maybe_unused]] std::string ArgumentsOf(const std::string& record)
 {
     const size_t bar = record.rfind('|');

@@ -206,6 +206,8 @@ TEST(Components, SubFoldersBelowVrxServers)
         {SetUp::kComponentWebService, "Web Service"},          {SetUp::kComponentClient, "..\\Client"},
         {SetUp::kComponentCalderinCore, "..\\CalderinCore"},   {SetUp::kComponentMinio, "OpenAPI\\minio"},
         {SetUp::kComponentMdb, "StorageAccessComponent\\mdb"}, {999, ""},
+        // The central server's name is "SMS"; its folder is "VRX".
+        {SetUp::kComponentSms, "VRX"},
     };
     for (const auto& row : rows) {
         CComponent component(row.id, kRoot);
@@ -229,6 +231,24 @@ TEST(Components, UninstallDeletesOnlyTheComponentsFolder)
     EXPECT_TRUE(Exists(servers + "\\OpenAPI\\redis\\redis.conf"));
     CComponent(500, kRoot + "\\uninstall").uninstall(); // "..\CalderinCore": the root's own folder
     EXPECT_FALSE(Exists(kRoot + "\\uninstall\\CalderinCore"));
+}
+
+// An install root that is not a whole path names no folder of this installation: the removal's folder
+// deletion is refused, and nothing below the current folder goes.
+TEST(Components, UninstallWithARootThatIsNoWholePathDeletesNothing)
+{
+    const std::string current = kRoot + "\\current";
+    for (const std::string root : {".", "relative"}) {
+        SCOPED_TRACE("root \"" + root + "\"");
+        const std::string file = current + "\\" + root + "\\VRX Servers\\DBUpgradeTool\\tool.exe";
+        WriteFile(file, "x");
+        char before[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, before);
+        ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
+        CComponent(SetUp::kComponentDbUpgradeTool, root).uninstall();
+        SetCurrentDirectoryA(before);
+        EXPECT_TRUE(Exists(file));
+    }
 }
 
 // --- command helpers --------------------------------------------------------------------------------
@@ -384,9 +404,9 @@ TEST(Commands, BatchRunsInItsOwnFolderWithItsQuotedParameter)
 // Runs last: the lines of the helpers and of the dispatch, as the log holds them.
 TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
 {
-    CComponent web(5, kRoot);
-    web.installing();
-    web.installed();
+    CComponent agent(103, kRoot);
+    agent.installing();
+    agent.installed();
     CComponent documents(206, kRoot);
     documents.installing();
     SetUp::CADSComponent ads(1, kRoot);
@@ -400,19 +420,17 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
 
     const std::string log = StopLogAndRead(kLogDir);
     const char* expected[] = {
-        "start installing component[5]",
-        "step CComponent::NginxInstalling of component 5 is not available in this build",
-        "step CComponent::WebClientInstalling of component 5 is not available",
-        "step CComponent::WebSslInstalling of component 5 is not available",
-        "start installed component[5]",
-        "step CComponent::WebDownloadInstalled of component 5 is not available",
+        "start installing component[103]",
+        "step CComponent::WatchDogInstalling of component 103 is not available in this build",
+        "start installed component[103]",
+        "step CComponent::WatchDogInstalled of component 103 is not available",
         "start installing component[206]",
         "start installed component[1]",
         "step CADSComponent::DBUpgradeInstalled of component 1 is not available",
         "exec script is not exist missing.bat, path at C:\\engine test\\nowhere.",
         "cmd:/c cd /d \"C:\\engine test\\nowhere\" && .\\missing.bat \"svc\"",
         "Terminate process: no-such-program.exe",
-        "delete dir", // never: every deletion above succeeded
+        "delete dir 'C:", // never for a whole path: each succeeded (the refused relative ones log theirs)
         "is running!!",
         "delete service",
         "refused: the value 'echo arg.bat'",
@@ -420,7 +438,7 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
     };
     for (const char* line : expected) {
         const bool present = log.find(line) != std::string::npos;
-        const bool wanted = std::string(line) != "delete dir" && std::string(line) != "is running!!" &&
+        const bool wanted = std::string(line) != "delete dir 'C:" && std::string(line) != "is running!!" &&
                             std::string(line) != "delete service";
         EXPECT_EQ(present, wanted) << line;
     }

@@ -57,11 +57,11 @@ bool ServiceExists(const std::string& service)
     return Base::CServerManager::GetInstance()->isServiceExist(service);
 }
 
-// A service of the stand-in program registered from a folder of the work folder (an earlier
-// installation's, or another product's).
+// A service of the stand-in program registered as an earlier installation of this product left it: its
+// program in a folder of the install root (one outside the root is another program's, never removed).
 void RegisterService(const std::string& service, const std::string& program)
 {
-    const std::string folder = kWork + "\\registered";
+    const std::string folder = kRoot + "\\registered";
     WriteRegisteringScript(folder, "register.bat", service, program);
     SetUp::CComponent helper(SetUp::kComponentKps, kRoot);
     helper.InstallService("register.bat", folder, "");

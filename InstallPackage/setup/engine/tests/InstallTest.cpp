@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -833,6 +834,8 @@ TEST(Install, SharedHotSpareSettingsReachSysFilesOnFirstInstallationAndRepair)
         ADD_FAILURE() << (repair != std::string::npos && at > repair ? "repair: " : "first installation: ")
                       << log.substr(begin, log.find('\n', at) - begin);
     }
+    if (HasFailure())
+        std::printf("%s", FailureContext(log, {"service", "FAILED", kRepairStarts}, kRoot).c_str());
 }
 
 // The servers and the stream media server: the web service and the agent that both parts bring are
@@ -856,6 +859,8 @@ TEST(Install, ServersAndStreamServerInstallSharedComponentsOnce)
     ExpectArchivesUnpacked({0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {0, 1, 2, 3, 5, 6, 9, 11, 10, 103, 102});
+    if (HasFailure())
+        std::printf("%s", FailureContext(log, {"STREAM", "Stream", "FAILED"}, kRoot).c_str());
 }
 
 // A component whose archive does not unpack is recorded; the others are installed, every stage is
@@ -975,6 +980,59 @@ TEST(ClientInstall, MsiClientOfThePackagesVersionKeepsItsEntry)
 }
 
 } // namespace
+
+// The storage-access package, unattended with its ports free: the database, then the service, then
+// the agent; both install scripts registered their services, the product configuration records the
+// install type, the uninstall entry is the storage-access product's.
+TEST(SacInstall, StorageAccessPackageInstallsDatabaseThenService)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CConfigXmlHandler::GetInstance()->GetProductType(), SetUp::kProductSac);
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartStorageAccess}, kRoot, true);
+
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    ExpectArchivesUnpacked({SetUp::kComponentMdb, SetUp::kComponentSac, SetUp::kComponentAgent});
+    ExpectServicesRegistered({SetUp::kComponentMdb, SetUp::kComponentSac});
+    const std::string config = ReadFile(Base::CFileUtils::GetProductPublicDir(SetUp::kProductSac) + "\\Config.xml");
+    EXPECT_NE(config.find("<InstallType>0</InstallType>"), std::string::npos) << config;
+    EXPECT_EQ(UninstallValue(SetUp::kProductSac, "InstallLocation"), kRoot);
+
+    const std::string log = StopLogAndRead(kLogDir);
+    ExpectEachComponentOnce(log, {SetUp::kComponentMdb, SetUp::kComponentSac});
+    const size_t database = log.find("] mdb installing start");
+    const size_t service = log.find("] sac installing start");
+    ASSERT_NE(database, std::string::npos);
+    EXPECT_LT(database, service) << "the database is installed first";
+    EXPECT_EQ(log.find("] FAILED"), std::string::npos);
+}
+
+// A "tomcat8Sac" service of another program (a Tomcat of the same name): a first installation of the
+// storage-access package refuses before anything changes, and the service stays.
+TEST(SacInstall, ForeignTomcatServiceRefusesTheFirstInstallation)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceW(manager, L"tomcat8Sac", L"tomcat8Sac", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       L"\"C:\\Other\\tomcat8.exe\"", nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    const std::string root = kWork + "\\foreign";
+    EXPECT_EQ(CProcessMgr::GetInstance()->InstallRefusal({SetUp::kPartStorageAccess}, root),
+              static_cast<int>(SetUp::kExitServiceConflict));
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("tomcat8Sac")) << "someone else's service stays";
+    EXPECT_FALSE(Exists(root));
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
 
 int main(int argc, char** argv)
 {

@@ -61,7 +61,7 @@ TEST(PlanBuilders, DescriptionsCarryTheExactCommandLines)
         .RunBatch("C:\\p\\ThirdPluginServer\\", "install.bat", "3rd Party Device Access Gateway")
         .RunBatchArgs("C:\\f", "PreInstall.exe", "UNINSTALL 0_0 \"0_3,2_0\" \"\" 0")
         .RunProgram("C:\\r\\vc_redist.x64.exe", "/install /quiet")
-        .RemoveServices({"Redis", "Minio"})
+        .RemoveServices({"Redis", "Minio"}, "C:\\P")
         .StopService("A")
         .RunService("B")
         .SetStartType("C", true)
@@ -256,14 +256,14 @@ TEST(PlanExecutor, OutcomesOfVitalAndBestEffortActions)
          1},
         // What is asked of a removal is an absence: once that holds, the removal is done.
         {"removing a service that was never registered is done, although its deletion failed",
-         Plan().RemoveService("S").Delete("C:\\f.txt"),
+         Plan().RemoveService("S", "C:\\P").Delete("C:\\f.txt"),
          {{"remove service \"S\"", kExit1}, {"cmd /c del /q \"C:\\f.txt\"", kExit1}},
          {"service \"S\" absent", "\"C:\\f.txt\" absent"},
          StepResult::kOk,
          {ActionResult::kDone, ActionResult::kDone},
          2},
         {"a removed service that is still registered fails",
-         Plan().RemoveService("S").StopService("T"),
+         Plan().RemoveService("S", "C:\\P").StopService("T"),
          {},
          {},
          StepResult::kFailed,

@@ -34,23 +34,6 @@ const char* const kFinished = "execute file{delete_npf.bat} finished.";
 const char* const kNotWritten = "liberate file{delete_npf.bat} failed.";
 
 // The lines "<name>|<working folder>|<arguments>" a stand-in recorded.
-std::vector<std::string> Records(const std::string& name)
-{
-    std::vector<std::string> lines;
-    const std::string text = ReadFile(StandinRecordFolder() + "\\" + name + ".log");
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
 
 // The lines of the log that end with the text: the step's own log lines, not the executor's lines
 // that describe the action logging it (those quote the text).

@@ -36,7 +36,7 @@ std::string StopScript(const std::string& folder)
 std::vector<std::string> ServicesRemoved(const std::vector<std::string>& services)
 {
     Plan plan;
-    AddRemoveServices(plan, services);
+    AddRemoveServices(plan, services, Facts(false, false, "2.4.1"));
     return plan.Descriptions();
 }
 
@@ -293,5 +293,64 @@ TEST(RemovalPlans, PlatformRecordsGoOnlyWhenTheProductGoes)
         EXPECT_TRUE(ExecutePlan("SYSUninstalled", plan, runner).Ok());
         EXPECT_EQ(entries, c.removed ? 1 : 0);
         EXPECT_EQ(folders, c.removed ? 1 : 0);
+    }
+}
+
+// A service is removed only when its program lies in this installation: every service removal of the
+// removal steps and of the install steps (first installation, repair, upgrade), and every stop of a
+// component's service, names the install root as the place of ours, and a removal is judged by ours
+// being gone (another program's service of the name is left alone: SystemRunnerTest).
+TEST(RemovalPlans, EveryServiceRemovalIsConfinedToTheInstallRoot)
+{
+    std::vector<std::pair<std::string, Plan>> plans;
+    for (const RemovalCase& c : Cases())
+        plans.emplace_back(c.step, c.build(true));
+    plans.emplace_back("SYSUninstalling", SYSUninstallingPlan(Facts(false, false, "2.4.1"), true));
+    const struct {
+        const char* run;
+        StepFacts facts;
+    } runs[] = {
+        {"first installation", Facts(false, false, "2.4.1")},
+        {"repair", Facts(true, false, "2.4.1")},
+        {"upgrade", Facts(false, true, "1.00.005")},
+    };
+    for (const auto& run : runs) {
+        const StepFacts& facts = run.facts;
+        const std::string suffix = std::string(" (") + run.run + ")";
+        CentralServerFacts central;
+        central.present = true;
+        StreamFacts stream;
+        stream.brandType = kBrandDefault;
+        SwmsFacts swms;
+        swms.stopScriptPresent = swms.uninstallScriptPresent = true;
+        plans.emplace_back("VRXInstalling" + suffix, VRXInstallingPlan(facts, central));
+        plans.emplace_back("KPSInstalling" + suffix, KPSInstallingPlan(facts));
+        plans.emplace_back("ADSInstalling" + suffix, ADSInstallingPlan(facts));
+        plans.emplace_back("ThirdPluginServerInstalling" + suffix, ThirdPluginServerInstallingPlan(facts, true));
+        plans.emplace_back("ExtendedDeviceAccessServerInstalling" + suffix,
+                           ExtendedDeviceAccessServerInstallingPlan(facts));
+        plans.emplace_back("SWMSInstalling" + suffix, SWMSInstallingPlan(facts, swms));
+        plans.emplace_back("QuavServerInstalling" + suffix, QuavServerInstallingPlan(facts, QuavServerFacts()));
+        for (const int id : {kComponentStreamingGateway, kComponentStreamMediaServer})
+            plans.emplace_back("StreamInstalling " + std::to_string(id) + suffix,
+                               StreamInstallingPlan(id, facts, stream, StreamHooks()));
+    }
+    for (const auto& named : plans) {
+        SCOPED_TRACE(named.first);
+        int removals = 0;
+        for (const Action& action : named.second.Actions()) {
+            // A stop of a component's service is confined as well (the time service is Windows' own).
+            if (action.kind == ActionKind::kStopService && action.name != "w32time")
+                EXPECT_EQ(action.target, "C:\\P") << action.description;
+            if (action.kind != ActionKind::kRemoveService)
+                continue;
+            ++removals;
+            EXPECT_EQ(action.target, "C:\\P") << action.description;
+            EXPECT_EQ(action.leaves.kind, Postcondition::kServiceAbsent) << action.description;
+            EXPECT_EQ(action.leaves.subject, action.name);
+            EXPECT_EQ(action.leaves.folder, "C:\\P") << action.description << ": judged by any service of the name";
+            EXPECT_TRUE(action.doneWhenAbsent) << action.description;
+        }
+        EXPECT_GT(removals, 0);
     }
 }

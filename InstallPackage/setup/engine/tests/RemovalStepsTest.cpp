@@ -32,7 +32,6 @@ struct RoundTrip {
     const char* label;
     int id;
     const char* folder; // below the install root: where the component's programs lie
-    bool folderGoes;    // the removal deletes that folder (see the central server's case)
     // The machine environment value the component's installation sets and its removal takes away.
     const char* environmentValue = nullptr;
 };
@@ -177,6 +176,9 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
     Install(c);
     if (!Services(c.id).empty())
         ASSERT_FALSE(ProgramsRunningIn(folder).empty()) << "the installation runs the component's program";
+    // What another component that stays installed has beside it is not the removal's to take.
+    const std::string neighbour = kRoot + "\\VRX Servers\\Neighbour\\kept.txt";
+    WriteFile(neighbour, "another component's");
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run == 1 ? "the removal" : "the removal again, on nothing");
@@ -187,8 +189,8 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
         for (const std::string& service : Services(c.id))
             EXPECT_FALSE(StillRegistered(service)) << service;
         EXPECT_EQ(ProgramsRunningIn(folder), std::vector<std::string>{});
-        if (c.folderGoes)
-            EXPECT_FALSE(Exists(folder));
+        EXPECT_FALSE(Exists(folder));
+        EXPECT_TRUE(Exists(neighbour));
         if (c.environmentValue)
             EXPECT_EQ(MachineEnvironment(c.environmentValue), "") << c.environmentValue;
     }
@@ -198,40 +200,47 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
         EXPECT_FALSE(ProductRegistered());
         EXPECT_FALSE(Exists(PublicDataFolder()));
     }
-    if (c.id == SetUp::kComponentSms) // the legacy server's folder is not this installer's to take
-        RemoveTree(folder);
 }
 
 const RoundTrip kServers[] = {
-    // The central server's folder stays: it is the legacy installation's (this installer brings no archive
-    // of it), and the removal deletes the folder of the component's name, "SMS", which it never has.
-    {"CentralServer", SetUp::kComponentSms, "VRX Servers\\VRX", false},
-    {"SYS", SetUp::kComponentSys, "VRX Servers\\SYS", true},
-    {"ADS", SetUp::kComponentAds, "VRX Servers\\ADS", true},
-    {"SWMS", SetUp::kComponentSwms, "VRX Servers\\SWMS", true},
-    {"KPS", SetUp::kComponentKps, "VRX Servers\\KPS", true},
+    // The central server's component name is "SMS", its folder "VRX".
+    {"CentralServer", SetUp::kComponentSms, "VRX Servers\\VRX"},
+    {"SYS", SetUp::kComponentSys, "VRX Servers\\SYS"},
+    {"ADS", SetUp::kComponentAds, "VRX Servers\\ADS"},
+    {"SWMS", SetUp::kComponentSwms, "VRX Servers\\SWMS"},
+    {"KPS", SetUp::kComponentKps, "VRX Servers\\KPS"},
 };
 
 const RoundTrip kGateways[] = {
-    {"StreamingGateway", SetUp::kComponentStreamingGateway, "VRX Servers\\Streaming Gateway", true},
-    {"ThirdPluginServer", SetUp::kComponentThirdPluginServer, "VRX Servers\\ThirdPluginServer", true},
-    {"QuavServer", SetUp::kComponentQuavServer, "VRX Servers\\QuavServer", true},
-    {"ExtendedDeviceAccess", SetUp::kComponentExtendedDeviceAccess, "VRX Servers\\extendeddeviceaccessserver", true},
-    {"StreamMediaServer", SetUp::kComponentStreamMediaServer, "Stream Media Server", true},
+    {"StreamingGateway", SetUp::kComponentStreamingGateway, "VRX Servers\\Streaming Gateway"},
+    {"ThirdPluginServer", SetUp::kComponentThirdPluginServer, "VRX Servers\\ThirdPluginServer"},
+    {"QuavServer", SetUp::kComponentQuavServer, "VRX Servers\\QuavServer"},
+    {"ExtendedDeviceAccess", SetUp::kComponentExtendedDeviceAccess, "VRX Servers\\extendeddeviceaccessserver"},
+    {"StreamMediaServer", SetUp::kComponentStreamMediaServer, "Stream Media Server"},
 };
 
 // The open-API stack: the runtimes have no service, their environment scripts set a value instead. (The
 // gateway's database scripts that its installation copies into the database's folder are the database
 // component's to remove.)
 const RoundTrip kOpenApi[] = {
-    {"Jre", SetUp::kComponentJre, "VRX Servers\\OpenAPI\\jre", true, "JAVA_HOME"},
-    {"Nodejs", SetUp::kComponentNodejs, "VRX Servers\\OpenAPI\\nodejs", true, "nodejs840win64_nodejs_PATH"},
-    {"Redis", SetUp::kComponentRedis, "VRX Servers\\OpenAPI\\redis", true},
-    {"Minio", SetUp::kComponentMinio, "VRX Servers\\OpenAPI\\minio", true},
-    {"Brevant", SetUp::kComponentBrevant, "VRX Servers\\OpenAPI\\Brevant", true},
-    {"OpenDataServer", SetUp::kComponentOpenDataServer, "VRX Servers\\OpenAPI\\OpenDataServer", true},
-    {"Document", SetUp::kComponentDocument, "VRX Servers\\OpenAPI\\Document", true},
-    {"WyfeVideoSDK", SetUp::kComponentWyfeVideoSdk, "VRX Servers\\OpenAPI\\WyfeVideoSDK", true},
+    {"Jre", SetUp::kComponentJre, "VRX Servers\\OpenAPI\\jre", "JAVA_HOME"},
+    {"Nodejs", SetUp::kComponentNodejs, "VRX Servers\\OpenAPI\\nodejs", "nodejs840win64_nodejs_PATH"},
+    {"Redis", SetUp::kComponentRedis, "VRX Servers\\OpenAPI\\redis"},
+    {"Minio", SetUp::kComponentMinio, "VRX Servers\\OpenAPI\\minio"},
+    {"Brevant", SetUp::kComponentBrevant, "VRX Servers\\OpenAPI\\Brevant"},
+    {"OpenDataServer", SetUp::kComponentOpenDataServer, "VRX Servers\\OpenAPI\\OpenDataServer"},
+    {"Document", SetUp::kComponentDocument, "VRX Servers\\OpenAPI\\Document"},
+    {"WyfeVideoSDK", SetUp::kComponentWyfeVideoSdk, "VRX Servers\\OpenAPI\\WyfeVideoSDK"},
+};
+
+// The storage access service and its database (the database's step needs the host's port 3306 free).
+const RoundTrip kStorageAccess[] = {
+    {"StorageAccessService", SetUp::kComponentSac, "VRX Servers\\StorageAccessComponent\\sac"},
+    {"StorageAccessDatabase", SetUp::kComponentMdb, "VRX Servers\\StorageAccessComponent\\mdb"},
+};
+
+const RoundTrip kWeb[] = {
+    {"WebService", SetUp::kComponentWebService, "VRX Servers\\Web Service"},
 };
 
 std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
@@ -242,8 +251,48 @@ std::string Label(const ::testing::TestParamInfo<RoundTrip>& info)
 INSTANTIATE_TEST_SUITE_P(Servers, RemovalRoundTrip, ::testing::ValuesIn(kServers), Label);
 INSTANTIATE_TEST_SUITE_P(Gateways, RemovalRoundTrip, ::testing::ValuesIn(kGateways), Label);
 INSTANTIATE_TEST_SUITE_P(OpenApi, RemovalRoundTrip, ::testing::ValuesIn(kOpenApi), Label);
+INSTANTIATE_TEST_SUITE_P(StorageAccess, RemovalRoundTrip, ::testing::ValuesIn(kStorageAccess), Label);
+INSTANTIATE_TEST_SUITE_P(Web, RemovalRoundTrip, ::testing::ValuesIn(kWeb), Label);
 
 } // namespace
+
+// A service of a row's name that another program registered (its program outside the install root) is
+// never stopped or deleted: not by the removal of that row's component, not by its installing step's
+// removal of the old service on a repair; the removal takes the component's own service all the same.
+TEST(ForeignService, SurvivesRemovalAndRepairWhileOursGoes)
+{
+    const RoundTrip kps = {"KPS", SetUp::kComponentKps, "VRX Servers\\KPS"};
+    Install(kps);
+    const std::string foreign = "ADS";
+    const std::string elsewhere = kWork + "\\Other Vendor";
+    WriteRegisteringScript(elsewhere, "register.bat", foreign, "ADS.exe");
+    for (int attempt = 0; attempt < 50 && ServiceStartType(foreign) == -1; ++attempt) {
+        if (attempt)
+            Sleep(100);
+        SetUp::CComponent(SetUp::kComponentAds, kRoot).InstallService("register.bat", elsewhere, "");
+    }
+    ASSERT_NE(ServiceStartType(foreign), -1);
+    Base::CServerManager::GetInstance()->startService(foreign);
+    ASSERT_TRUE(Running(foreign));
+
+    for (const int id : {kps.id, SetUp::kComponentAds}) {
+        SetUp::CComponent component(id, kRoot);
+        component.uninstall();
+    }
+    EXPECT_FALSE(StillRegistered("KPS")) << "ours";
+    EXPECT_EQ(ProgramsRunningIn(kRoot + "\\" + kps.folder), std::vector<std::string>{});
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning(foreign)) << "another program's, left running";
+    EXPECT_EQ(ProgramsRunningIn(elsewhere).size(), 1u);
+
+    PrepareRun(Run::kRepair);
+    SetUp::CComponent(SetUp::kComponentAds, kRoot).installing();
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning(foreign)) << "after a repair's installing step";
+    EXPECT_EQ(ProgramsRunningIn(elsewhere).size(), 1u);
+
+    PrepareRun(Run::kFresh);
+    Base::CServerManager::GetInstance()->stopService(foreign);
+    RemoveService(foreign);
+}
 
 // A modify that removes the stream media server while the platform stays keeps the platform's uninstall
 // entry and public data folder; the removal of the whole product takes them.

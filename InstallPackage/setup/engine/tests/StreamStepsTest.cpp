@@ -29,10 +29,10 @@ const char* const kSettingsKey = "SOFTWARE\\Client\\YH";
 
 // The stream service stopped and gone (the install scripts start it), by the installer's own removal:
 // it waits for a service that is still starting, and for the service's process to end, which holds
-// the last handle to it.
-void RemoveStreamService()
+// the last handle to it. It removes only a service whose program lies below the root it is given.
+void RemoveStreamService(const std::string& root = kRoot)
 {
-    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot).UninstallService("STREAM");
+    SetUp::CComponent(SetUp::kComponentStreamingGateway, root).UninstallService("STREAM");
     ASSERT_EQ(ServiceStartType("STREAM"), -1) << "the stream service did not go";
 }
 
@@ -173,7 +173,10 @@ TEST(StreamSteps, AStreamServiceOfAnotherProgramIsFoundBeforeAFirstInstallation)
     ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentStreamingGateway}, kRoot), "STREAM");
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentSys, SetUp::kComponentStreamMediaServer}, kRoot), "STREAM");
-    ASSERT_NO_FATAL_FAILURE(RemoveStreamService());
+    // Our removal leaves the other program's service alone; removed here as its own program would.
+    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot).UninstallService("STREAM");
+    ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START) << "another program's service was removed";
+    ASSERT_NO_FATAL_FAILURE(RemoveStreamService(elsewhere));
 
     RegisterStreamIn(GatewayFolder() + "\\bin");
     ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START);

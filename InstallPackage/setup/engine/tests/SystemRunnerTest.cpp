@@ -204,7 +204,8 @@ TEST(SystemRunner, ServicesFromRegistrationToRemoval)
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
     // A program of the system that runs as a service of its own process.
-    const std::string program = Base::WStringToString(system) + "\\spoolsv.exe";
+    const std::string systemFolder = Base::WStringToString(system);
+    const std::string program = systemFolder + "\\spoolsv.exe";
     Base::CCmdLine create;
     create.Text("/c sc create ").Word(service).Text(" binPath= ").Quoted(program);
     const StepResult result = Execute(Plan()
@@ -214,13 +215,22 @@ TEST(SystemRunner, ServicesFromRegistrationToRemoval)
                                           .RunService(service)
                                           .StopService(service)
                                           .RunService(service)
-                                          .RemoveService(service)
+                                          // Its program is not in the install root: another program's
+                                          // service, neither stopped nor deleted, and none of ours is there.
+                                          .RemoveService(service, kRoot)
+                                          .Check(ServiceRunning(service))
+                                          .Check(ServiceAbsentFrom(service, kRoot))
+                                          // Where its program lies it is ours.
+                                          .RemoveService(service, systemFolder)
                                           .Leaves(ServiceAbsent(service)));
     EXPECT_TRUE(result.Ok());
+    ASSERT_EQ(result.actions.size(), 9u);
+    EXPECT_EQ(result.actions[5].outcome, ActionResult::kDone);
+    EXPECT_NE(result.actions[5].detail.find("another program's service"), std::string::npos) << result.actions[5].detail;
     // Removing it again is done: its absence is all a removal asks. Stopping it fails: a vital failure
     // stops the step, a best-effort one does not.
     const StepResult again =
-        Execute(Plan().RemoveService(service).StopService(service).Custom("after", [] { return true; }));
+        Execute(Plan().RemoveService(service, systemFolder).StopService(service).Custom("after", [] { return true; }));
     EXPECT_EQ(again.status, StepResult::kFailed);
     EXPECT_EQ(again.actions[0].outcome, ActionResult::kDone);
     EXPECT_EQ(again.actions[1].outcome, ActionResult::kFailed);
@@ -250,7 +260,8 @@ TEST(SystemRunner, AServiceStillStartingIsRemovedOnceItRuns)
     CloseServiceHandle(manager);
     ASSERT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_START_PENDING));
 
-    const StepResult result = Execute(Plan().RemoveService(Base::WStringToString(service)));
+    const StepResult result = Execute(
+        Plan().RemoveService(Base::WStringToString(service), g_slowService.substr(0, g_slowService.find_last_of('\\'))));
     EXPECT_TRUE(result.Ok()) << (result.actions.empty() ? "" : result.actions[0].detail);
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(Base::WStringToString(service)));
 }
@@ -313,6 +324,7 @@ TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
     struct Prompt : IUserPrompt {
         void Tell(const CString& message) override { told = message; }
         bool Confirm(const CString&) override { return true; }
+        bool AskPort(unsigned short&) override { return false; }
         CString told;
     } prompt;
     SetUserPrompt(&prompt);

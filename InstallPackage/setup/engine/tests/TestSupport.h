@@ -190,6 +190,42 @@ inline std::string StopLogAndRead(const std::string& folder)
     return text;
 }
 
+// What a failure that came once, on a loaded machine, leaves to read: the log's lines that name one of
+// the words (the last 300), and the event logs ("<program>.log") of the stand-in services below the
+// folder (the last 20 lines of each).
+inline std::string FailureContext(const std::string& log, const std::vector<std::string>& words,
+                                  const std::string& folder)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        for (const std::string& word : words)
+            if (line.find(word) != std::string::npos) {
+                lines.push_back(line);
+                break;
+            }
+    std::string text = "--- the log's lines that name " + std::to_string(words.size()) + " word(s):\n";
+    for (size_t i = lines.size() > 300 ? lines.size() - 300 : 0; i < lines.size(); ++i)
+        text += lines[i] + "\n";
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    for (const std::string& file : files) {
+        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".log") != 0)
+            continue;
+        const std::string events = ReadFile(folder + "\\" + file);
+        if (events.find(" started") == std::string::npos)
+            continue; // not a stand-in service's event log
+        std::vector<std::string> tail;
+        std::istringstream eventLines(events);
+        for (std::string line; std::getline(eventLines, line);)
+            tail.push_back(line);
+        text += "--- " + file + ":\n";
+        for (size_t i = tail.size() > 20 ? tail.size() - 20 : 0; i < tail.size(); ++i)
+            text += tail[i] + "\n";
+    }
+    return text;
+}
+
 // --- HTTP listener -----------------------------------------------------------------------------------
 
 struct Request {
@@ -286,6 +322,25 @@ inline void UseFreshWorkFolder(const std::string& work)
 inline std::string StandinRecordFolder()
 {
     return Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\StandinRecords";
+}
+
+// The lines a stand-in recorded under its name ("<name>.log"), without empty lines and line ends.
+inline std::vector<std::string> Records(const std::string& name)
+{
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(StandinRecordFolder() + "\\" + name + ".log");
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 // A stand-in for a program of the platform: a copy of the running test program under the program's

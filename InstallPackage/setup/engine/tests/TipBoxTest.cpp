@@ -11,6 +11,7 @@
 
 #include "app/BoxPrompt.h"
 #include "config/InstallState.h"
+#include "controls/NignxPort.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
@@ -24,14 +25,30 @@ thread_local HHOOK t_hook = nullptr;
 thread_local int t_button = 0;
 thread_local HWND t_box = nullptr;
 thread_local HWND t_boxOwner = nullptr;
+// The port prompt's answer: typed into its edit once the box runs its loop, then OK, or its Close.
+thread_local const wchar_t* t_typedPort = nullptr;
+
+void CALLBACK AnswerPortPrompt(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (t_button == IDCANCEL) {
+        PostMessageW(t_box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+    SetWindowTextW(GetDlgItem(t_box, IDC_PORT_EDIT), t_typedPort);
+    SendMessageW(t_box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(t_box, IDOK)));
+}
 
 LRESULT CALLBACK PressButton(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && !t_box) {
         t_box = reinterpret_cast<HWND>(wParam);
         t_boxOwner = GetWindow(t_box, GW_OWNER);
-        PostMessageW(t_box, WM_COMMAND, MAKEWPARAM(t_button, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(t_box, t_button)));
+        if (t_typedPort)
+            SetTimer(nullptr, 0, 0, AnswerPortPrompt); // after the box has filled its controls
+        else
+            PostMessageW(t_box, WM_COMMAND, MAKEWPARAM(t_button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(t_box, t_button)));
     }
     return CallNextHookEx(t_hook, code, wParam, lParam);
 }
@@ -42,11 +59,12 @@ struct Asked {
 };
 
 // Runs the question on a worker thread, as the steps do, pressing that button of any box it opens.
-Asked AskOnWorker(int button, const std::function<void()>& ask)
+Asked AskOnWorker(int button, const std::function<void()>& ask, const wchar_t* typedPort = nullptr)
 {
     Asked asked;
     std::thread worker([&] {
         t_button = button;
+        t_typedPort = typedPort;
         t_box = nullptr;
         t_hook = SetWindowsHookExW(WH_CBT, PressButton, nullptr, GetCurrentThreadId());
         ask();
@@ -126,6 +144,49 @@ TEST_F(UserPromptTest, QuestionAnsweredByTheUserOrByTheDefault)
         EXPECT_EQ(asked.boxOpened, c.opens) << c.what;
         EXPECT_EQ(yes, c.expected) << c.what;
     }
+}
+
+bool PortFree(unsigned short port)
+{
+    return port != 80 && port != 8081;
+}
+
+TEST_F(UserPromptTest, PortQuestionTakesTheUsersPortAndNeverOpensUnattended)
+{
+    struct Case {
+        const char* what;
+        bool unattended;
+        int button;
+        const wchar_t* typed;
+        bool opens;
+        bool answered;
+        unsigned short port;
+        const char* logged;
+    } cases[] = {
+        {"user enters a free port", false, IDOK, L"8080", true, true, 8080, "port 80 is in use; the user chose port 8080"},
+        {"closed keeps the taken port", false, IDCANCEL, L"", true, false, 80,
+         "port 80 is in use; the port prompt was closed without a port"},
+        {"unattended opens nothing", true, IDOK, L"8080", false, false, 80,
+         "port 80 is in use; no port prompt in an unattended run"},
+    };
+    CNignxPort::SetPortBusyCheck([](unsigned short port) { return !PortFree(port); });
+    // The process's logger writes into the folder it first had, also after it was stopped once.
+    const std::string logDir = "C:\\engine prompt\\log";
+    StartLog(logDir);
+    for (const Case& c : cases) {
+        SetUp::CInstallState::GetInstance()->SetUnattended(c.unattended);
+        unsigned short port = 80;
+        bool answered = !c.answered;
+        const Asked asked = AskOnWorker(c.button, [&] { answered = SetUp::AskUserForPort(port); }, c.typed);
+        EXPECT_EQ(asked.boxOpened, c.opens) << c.what;
+        EXPECT_FALSE(asked.boxHadOwner) << c.what;
+        EXPECT_EQ(answered, c.answered) << c.what;
+        EXPECT_EQ(port, c.port) << c.what;
+    }
+    CNignxPort::SetPortBusyCheck(nullptr);
+    const std::string log = StopLogAndRead(logDir);
+    for (const Case& c : cases)
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << "\n" << log;
 }
 
 } // namespace

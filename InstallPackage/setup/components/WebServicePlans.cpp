@@ -1,0 +1,223 @@
+// The web service's steps as plans (WebServicePlans.h).
+#include "WebServicePlans.h"
+
+#include "ComponentTable.h"
+#include "NginxPorts.h"
+#include "config/Codes.h"
+
+namespace SetUp {
+
+const char* const kNginxParametersKey = "SYSTEM\\CurrentControlSet\\Services\\Nginx\\Parameters";
+
+namespace {
+const char* const kService = "Web Service"; // install.bat's parameter
+const char* const kConfig = "Nginx\\conf\\nginx.conf";
+const char* const kCertificate = "ssl\\A-server";
+
+const ComponentRow& Web()
+{
+    return Row(kComponentWebService);
+}
+
+std::string NginxFolder(const StepFacts& facts)
+{
+    return InComponent(Web(), facts, "Nginx");
+}
+
+std::string ClusterFolder(const StepFacts& facts)
+{
+    return InComponent(Web(), facts, "nginx_cluster");
+}
+
+// One kept file copied to its "_bak" name, an older "_bak" deleted first so that it never passes for
+// this run's; the copy must be there afterwards, or the unpacking would overwrite the only one.
+void AddBackupOf(Plan& plan, const StepFacts& facts, const std::string& file)
+{
+    const std::string backup = InComponent(Web(), facts, BackupName(file));
+    plan.Delete(backup);
+    plan.Copy(InComponent(Web(), facts, file), backup).Leaves(FilePresent(backup));
+}
+
+std::string InstallerName(const std::string& name, const char* kind, const std::string& version,
+                          const std::string& jkn)
+{
+    return name + kind + version + (jkn.empty() ? "" : "_" + jkn) + "_Win_x64_Installer.exe";
+}
+} // namespace
+
+std::wstring FillName(const std::wstring& pattern, const std::wstring& text)
+{
+    std::wstring name = pattern;
+    const std::wstring::size_type at = name.find(L"%s");
+    if (at != std::wstring::npos)
+        name.replace(at, 2, text);
+    return name;
+}
+
+std::vector<WebShortcut> OldWebShortcuts(const StepFacts& facts, const std::wstring& pattern,
+                                         const std::wstring& displayName, const std::wstring& brandDisplayName)
+{
+    std::vector<WebShortcut> shortcuts;
+    if (!facts.upgrade)
+        return shortcuts;
+    const bool before107 = UpgradePasses({"1.07.000", kInstalledIsOlder}, facts);
+    shortcuts.push_back({FillName(pattern, before107 ? brandDisplayName : displayName)});
+    if (UpgradePasses({"2.0.0", kInstalledIsOlder}, facts))
+        shortcuts.push_back({FillName(pattern, L"Vantrel Professional")});
+    shortcuts.push_back({L"Vantrel Web Client"});
+    shortcuts.push_back({L"Uninstall Vantrel", false});
+    return shortcuts;
+}
+
+std::string ClientInstallerName(const std::string& productFolderName, const std::string& version,
+                                const std::string& jkn)
+{
+    return InstallerName(productFolderName, "_Control_Client_V", version, jkn);
+}
+
+std::string AdsInstallerName(const std::string& productFolderName, const std::string& version, const std::string& jkn)
+{
+    return InstallerName(productFolderName, "_ADS_v", version, jkn);
+}
+
+Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines)
+{
+    const ComponentRow& row = Web();
+    Plan plan;
+    if (facts.Fresh()) {
+        // An earlier installation's service parameters; a value that is not there is no failure.
+        for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
+            plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value).BestEffort();
+    }
+    AddStopScript(plan, NginxFolder(facts), web.stopScriptPresent);
+    AddRemoveServices(plan, row, facts);
+    AddEndProcesses(plan, row, facts);
+    if (facts.repair) {
+        if (web.configPresent)
+            AddBackupOf(plan, facts, kConfig);
+        else
+            plan.LogLine("nginx.conf is not there: nothing to keep across the unpacking");
+        plan.RunBatch(ClusterFolder(facts), "nginx_cluster_backup.bat");
+    }
+    if (facts.upgrade)
+        plan.Custom("record the listen lines of every nginx configuration", recordListenLines);
+    return plan;
+}
+
+Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::vector<WebShortcut>& shortcuts,
+                             const std::function<bool(const WebShortcut&)>& deleteShortcut)
+{
+    Plan plan;
+    if (web.runMode != kInstallModePatchUpgrade && !facts.Fresh()) {
+        // Waited for, each gone before the unpacking writes the new web client.
+        for (const char* folder : {"www\\lib", "www\\js", "www\\css", "www\\download"})
+            plan.RemoveFolder(InComponent(Web(), facts, folder));
+        // The pattern takes the files directly in "www"; its other folders stay, so the pattern's
+        // absence is no measure: the deletion is judged by its own result, and a "www" that is not
+        // there (nothing to delete) stops nothing.
+        plan.Delete(InComponent(Web(), facts, "www\\*")).Leaves(Postcondition()).BestEffort();
+    }
+    for (const WebShortcut& shortcut : shortcuts) {
+        std::string name(shortcut.name.begin(), shortcut.name.end());
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = '?';
+        plan.Custom(std::string("delete the ") + (shortcut.desktop ? "desktop and start-menu" : "start-menu") +
+                        " shortcut \"" + name + "\"",
+                    [deleteShortcut, shortcut] { return deleteShortcut(shortcut); })
+            .BestEffort();
+    }
+    return plan;
+}
+
+Plan WebSslInstallingPlan(const StepFacts& facts, const WebFacts& web)
+{
+    Plan plan;
+    if (facts.Fresh())
+        return plan;
+    if (web.certificatePresent)
+        AddBackupOf(plan, facts, kCertificate);
+    else
+        plan.LogLine("ssl\\A-server is not there: a certificate is made after the unpacking");
+    return plan;
+}
+
+Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& carryListenLines,
+                        const std::function<bool()>& choosePorts)
+{
+    const std::string nginx = NginxFolder(facts);
+    Plan plan;
+    // The first value written creates the key; a value that is not written fails the step, and the
+    // service would start without its program.
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "Application", nginx + "\\nginx.exe")
+        .LogsOutcome("", "Create Nginx Reg Failed!");
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppDirectory", nginx + "\\");
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppParameters", "");
+    plan.RunBatch(nginx, "install.bat", kService).Leaves(ServiceRegistered("nginx"));
+    if (facts.upgrade) {
+        // A configuration that could not take its lines is left as delivered and reported; the
+        // others still take theirs, and the step goes on.
+        plan.Custom("carry the recorded listen lines into the new nginx configurations", carryListenLines)
+            .BestEffort();
+        plan.RunBatch(nginx, "update.bat", "");
+    }
+    if (facts.repair) {
+        if (web.configBackupMade) {
+            const std::string backup = InComponent(Web(), facts, BackupName(kConfig));
+            plan.Copy(backup, InComponent(Web(), facts, kConfig));
+            plan.Delete(backup).BestEffort();
+        } else {
+            plan.LogLine("no backup of nginx.conf was made in this run: the unpacked configuration stays");
+        }
+        plan.RunBatch(ClusterFolder(facts), "nginx_cluster_restore.bat");
+        return plan;
+    }
+    plan.Custom("choose the HTTP and HTTPS ports of nginx.conf", choosePorts);
+    return plan;
+}
+
+Plan WebDownloadInstalledPlan(const StepFacts& facts, const std::string& productFolderName, const std::string& version,
+                              const std::string& jkn)
+{
+    const std::string download = InComponent(Web(), facts, "www\\download\\");
+    Plan plan;
+    plan.WriteResource(388, "EXE", download + ClientInstallerName(productFolderName, version, jkn));
+    plan.WriteResource(423, "EXE", download + AdsInstallerName(productFolderName, version, jkn));
+    return plan;
+}
+
+Plan WebSslInstalledPlan(const StepFacts& facts, const WebFacts& web)
+{
+    // Only a backup this run made is restored; without one the certificate is made as at a first
+    // installation.
+    StepFacts certificateFacts = facts;
+    if (!web.certificateBackupMade)
+        certificateFacts.repair = certificateFacts.upgrade = false;
+    Plan plan;
+    AddCertificate(plan, Web(), certificateFacts);
+    return plan;
+}
+
+Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
+{
+    const ComponentRow& row = Web();
+    Plan plan;
+    for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
+        plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value);
+    plan.RunBatch(ClusterFolder(facts), "nginx_cluster_uninstall.bat");
+    AddStopScript(plan, NginxFolder(facts), stopScriptPresent);
+    AddRemoveServices(plan, row, facts);
+    AddEndProcesses(plan, row, facts);
+    return plan.AllBestEffort();
+}
+
+Plan NginxUninstalledPlan(const std::function<bool()>& deleteDesktopShortcut,
+                          const std::function<bool()>& deleteStartMenuShortcut)
+{
+    Plan plan;
+    plan.Custom("delete the desktop shortcut \"zirkprowebcut\"", deleteDesktopShortcut);
+    plan.Custom("delete the start-menu shortcut \"zirkprowebcut\"", deleteStartMenuShortcut);
+    return plan.AllBestEffort();
+}
+
+} // namespace SetUp
