@@ -40,6 +40,7 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
+#include "base/SevenZip.h"
 #include "base/StringUtils.h"
 #include "components/ComponentTable.h"
 #include "config/Catalogue.h"
@@ -122,21 +123,12 @@ long CountFiles(const std::string& folder)
     return count;
 }
 
-// One archive unpacked by the 7-Zip program as the engine calls it (the command interpreter in the
-// temporary folder, the program's output in a log file of its own). "" when it unpacked, else why not.
+// One archive unpacked by the 7-Zip program as the engine calls it (the program in the temporary
+// folder started there, its output in a log file of its own). "" when it unpacked, else why not.
 std::string Unpack(const std::string& temp, const Archive& archive)
 {
-    Base::CCmdLine line;
-    line.Text("/c cd /d ")
-        .Quoted(temp)
-        .Text(" && .\\7za.exe x ")
-        .Quoted(temp + "baseline\\" + archive.file)
-        .Text(" -o")
-        .Quoted(archive.folder)
-        .Text(" -aoa >>")
-        .Quoted(temp + "baseline\\" + archive.file + ".log")
-        .Text(" 2>&1");
-    const Base::ChildResult result = Base::RunHiddenCmd(line.Str(), INFINITE, true);
+    const Base::ChildResult result = Base::Run7za(temp, temp + "baseline\\" + archive.file, archive.folder,
+                                                  temp + "baseline\\" + archive.file + ".log", INFINITE);
     if (!result.finished || result.exitCode != 0)
         return "unpacking " + archive.file + " failed (exit code " + std::to_string(result.exitCode) + ")";
     return "";

@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include <mutex>
 #include <vector>
 
 #include "Log.h"
@@ -154,11 +155,15 @@ void CCmdLine::Refuse(const std::string& value)
 
 #ifdef _WIN32
 // Running children: Windows only. The composition above is OS-free.
-ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait)
+namespace {
+// Children that write into a file inherit its handle; while one is being started no other thread
+// makes such a handle, so that each child inherits its own only.
+std::mutex g_inheritedOutput;
+
+ChildResult RunHidden(const std::wstring& application, const std::wstring& line, const wchar_t* folder,
+                      const std::wstring& outputFile, unsigned long timeoutMs, bool wait)
 {
     ChildResult result;
-    const std::wstring application = SystemCmdPath();
-    std::wstring line = L"cmd " + StringToWString(parameters);
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
 
@@ -172,8 +177,29 @@ ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs,
     // created suspended and joins the job before it can start anything.
     HANDLE job = wait ? CreateJobObjectW(nullptr, nullptr) : nullptr;
     const DWORD flags = CREATE_NO_WINDOW | (job ? CREATE_SUSPENDED : 0);
-    if (!CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
-                        &process)) {
+    bool created = false;
+    if (outputFile.empty()) {
+        created = CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
+                                 &startup, &process) != 0;
+    } else {
+        // Its output and errors are appended to the file, as ">>file 2>&1" would.
+        std::lock_guard<std::mutex> lock(g_inheritedOutput);
+        SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+        HANDLE output = CreateFileW(outputFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (output != INVALID_HANDLE_VALUE) {
+            startup.dwFlags |= STARTF_USESTDHANDLES;
+            startup.hStdInput = nullptr;
+            startup.hStdOutput = output;
+            startup.hStdError = output;
+            created = CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                     folder, &startup, &process) != 0;
+            const DWORD error = GetLastError();
+            CloseHandle(output);
+            SetLastError(error);
+        }
+    }
+    if (!created) {
         result.error = GetLastError();
         if (job)
             CloseHandle(job);
@@ -196,7 +222,7 @@ ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs,
             result.finished = true;
             result.exitCode = code;
         } else {
-            // The whole tree: cmd and whatever it started and is still running.
+            // The whole tree: the child and whatever it started and is still running.
             result.timedOut = true;
             if (!job || !TerminateJobObject(job, 1))
                 TerminateProcess(process.hProcess, 1);
@@ -209,6 +235,21 @@ ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs,
         CloseHandle(job);
     CloseHandle(process.hProcess);
     return result;
+}
+} // namespace
+
+ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait)
+{
+    return RunHidden(SystemCmdPath(), L"cmd " + StringToWString(parameters), nullptr, L"", timeoutMs, wait);
+}
+
+ChildResult RunHiddenProgram(const std::string& program, const std::string& arguments, const std::string& folder,
+                             const std::string& outputFile, unsigned long timeoutMs)
+{
+    const std::wstring application = StringToWString(program);
+    const std::wstring workFolder = StringToWString(folder);
+    return RunHidden(application, L"\"" + application + L"\" " + StringToWString(arguments),
+                     folder.empty() ? nullptr : workFolder.c_str(), StringToWString(outputFile), timeoutMs, true);
 }
 
 bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs)

@@ -56,6 +56,11 @@ struct ChildResult {
 // Nothing is logged here; the callers log their own lines.
 ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait);
 
+// Starts the program itself (no interpreter), hidden, with the arguments after its quoted path, in
+// the folder ("" for this program's), in a job of its own, and waits up to timeoutMs as RunHiddenCmd
+// does. With an output file its output and errors are appended to that file.
+ChildResult RunHiddenProgram(const std::string& program, const std::string& arguments, const std::string& folder,
+                             const std::string& outputFile, unsigned long timeoutMs);
 // Logs what became of a waited child ("exit code", "no end after", "cannot start") and answers
 // whether it ran to its end with exit code 0.
 bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs);

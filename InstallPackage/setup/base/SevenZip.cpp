@@ -37,6 +37,16 @@ void AppendError(const std::string& logPath, const std::string& text)
 }
 } // namespace
 
+ChildResult Run7za(const std::string& folder, const std::string& archive, const std::string& outputDir,
+                   const std::string& logPath, unsigned long timeoutMs)
+{
+    std::string program = folder;
+    if (!program.empty() && program.back() != '\\')
+        program += '\\';
+    program += "7za.exe";
+    return RunHiddenProgram(program, "x \"" + archive + "\" -o\"" + outputDir + "\" -aoa", folder, logPath, timeoutMs);
+}
+
 bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& archive, unsigned long timeoutMs)
 {
     const int number = ++g_redirectLogCounter;
@@ -44,27 +54,20 @@ bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& 
     LOG("redirect log file is [%s]\n", logName.c_str());
     const std::string logPath = CFileUtils::GetUnzipInfoDir() + logName;
 
+    // The values are checked as for a line of the interpreter, which the unpack ran through before.
+    const std::string temp = CFileUtils::GetTempDir();
     CCmdLine line;
-    line.Text("/c cd /d ")
-        .Quoted(CFileUtils::GetTempDir())
-        .Text(" && .\\7za.exe x ")
-        .Quoted(archive)
-        .Text(" -o")
-        .Quoted(outputDir)
-        .Text(" -aoa >>")
-        .Quoted(logPath)
-        .Text(" 2>&1");
+    line.Quoted(temp).Quoted(archive).Quoted(outputDir).Quoted(logPath);
     if (!line.IsValid()) {
         LOG("refused to run: the value '%s' cannot be passed to the command interpreter safely",
             line.Refused().c_str());
         AppendError(logPath, "unpacking refused, unsafe path: " + line.Refused());
         return false;
     }
-    const ChildResult result = RunHiddenCmd(line.Str(), timeoutMs, true);
+    const ChildResult result = Run7za(temp, archive, outputDir, logPath, timeoutMs);
     if (!result.started) {
-        LOG("cannot start the command interpreter: %lu", result.error);
-        AppendError(logPath,
-                    "cannot start the command interpreter, error " + IntToString(static_cast<int>(result.error)));
+        LOG("cannot start the 7-Zip program: %lu", result.error);
+        AppendError(logPath, "cannot start the 7-Zip program, error " + IntToString(static_cast<int>(result.error)));
         return false;
     }
     if (result.timedOut) {

@@ -4,6 +4,8 @@
 // output to a numbered log of its own in the temporary folder's "unzip_info".
 #include <string>
 
+#include "CommandLine.h"
+
 namespace Base {
 
 // The largest archive (the platform's central server, a few GB unpacked) takes minutes on a slow
@@ -19,6 +21,12 @@ public:
     bool uncompress7zFile(const std::string& outputDir, const std::string& archive,
                           unsigned long timeoutMs = kUnpackTimeoutMs);
 };
+
+// The 7-Zip program of the folder (its "7za.exe", run in that folder, without the interpreter)
+// unpacking the archive into outputDir, replacing existing files; its output and errors are appended
+// to the log file. Ended with everything it started at the time-out.
+ChildResult Run7za(const std::string& folder, const std::string& archive, const std::string& outputDir,
+                   const std::string& logPath, unsigned long timeoutMs);
 
 // The program's one archiver runner.
 extern C7Zaexe g_7zaexe;

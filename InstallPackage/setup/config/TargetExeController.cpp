@@ -82,6 +82,11 @@ std::vector<DWORD> FindProcesses(const ProcessImage& which)
     ProcessImage wanted = which;
     wanted.file = LongPathA(which.file);
     wanted.folder = LongPathA(which.folder);
+    // No program runs from a folder that is not there (a first installation's folders): nothing to
+    // look for.
+    if (wanted.file.empty() && !wanted.folder.empty() &&
+        GetFileAttributesW(Base::StringToWString(wanted.folder).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return found;
     const std::wstring name = Base::StringToWString(wanted.ExeName());
     const std::wstring::size_type slash = name.find_last_of(L"\\/");
     const std::wstring fileName = slash == std::wstring::npos ? name : name.substr(slash + 1);
@@ -219,6 +224,12 @@ bool CTargetExeController::StopServerProcesses()
 
     const std::string nginx =
         m_installRoot + "\\" + GetServerDir(0) + "\\" + GetComponentName(kComponentWebService) + "\\Nginx";
+    // Without its program (a first installation) there is no web server to stop.
+    if (GetFileAttributesW(Base::StringToWString(nginx + "\\nginx.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        LOG("%s\\nginx.exe is not there: no web server to stop", nginx.c_str());
+        Base::CServerManager::GetInstance()->stopService("nginx");
+        return true;
+    }
     Base::CCmdLine line;
     line.Text("/c cd /d ").Quoted(nginx).Text(" && nginx.exe -s stop -c ").Quoted(nginx + "\\conf\\nginx.conf");
     if (!line.IsValid()) {

@@ -95,13 +95,15 @@ bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& roo
 enum class RegistryRoot { kLocalMachine, kCurrentUser };
 
 enum class ActionKind {
-    kCopyFile,            // cmd copy /y: source file -> target (file or folder)
+    kCopyFile,            // cmd copy /y: source file -> target (file or folder); one file is copied by the
+                          // system runner itself, as copy copies it
     kDeleteFile,          // cmd del /q: target (file or pattern)
-    kRemoveFolder,        // cmd rd /s/q: target
+    kRemoveFolder,        // cmd rd /s/q: target; deleted by the system runner itself, as rd deletes it
     kCopyTree,            // cmd xcopy /E /Y /I: source folder -> target folder; every file checked
     kMove,                // cmd move /Y: source -> target
     kCommand,             // a command line composed by a command helper (ComponentCommands.h)
-    kRunBatch,            // cmd: a batch file or program run in its own folder (no exit-code contract)
+    kRunBatch,            // cmd: a batch file or program run in its own folder (no exit-code contract); one
+                          // that is not in the folder is skipped as ended, without the interpreter
     kRunProgram,          // a program started directly, without the interpreter: source, with text
     kRemoveService,       // stop, then delete: name, only when its program lies inside the folder target
     kStopService,         // name; with a folder in target only when its program lies inside it

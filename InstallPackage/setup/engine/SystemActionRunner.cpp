@@ -124,6 +124,111 @@ void EndDescendants(DWORD parent)
         }
 }
 
+// A plain path: no wildcard for the interpreter to expand.
+bool Literal(const std::string& path)
+{
+    return path.find_first_of("*?") == std::string::npos;
+}
+
+DWORD Attributes(const std::string& path)
+{
+    return GetFileAttributesW(Base::StringToWString(path).c_str());
+}
+
+std::string InFolder(std::string folder, const std::string& name)
+{
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder + "\\" + name;
+}
+
+// A batch file or program run in its folder that is not there: the interpreter would only fail to
+// find it. Known only for a name with its extension (without one the interpreter tries each of
+// PATHEXT); a first installation meets the old installation's scripts missing in every step.
+bool ScriptMissing(const Action& action)
+{
+    const size_t name = action.name.find_last_of("\\/");
+    const bool extension = action.name.find('.', name == std::string::npos ? 0 : name + 1) != std::string::npos;
+    return !action.name.empty() && extension && Literal(action.name) &&
+           Attributes(InFolder(action.target, action.name)) == INVALID_FILE_ATTRIBUTES;
+}
+
+// One file copied by the system, as "copy /y" copies it: into the target when that is a folder,
+// else as the target. Only for a literal source that is a file; the rest (patterns, the files of a
+// folder) stays with the interpreter.
+bool CopiesDirectly(const Action& action)
+{
+    const DWORD source = Attributes(action.source);
+    return Literal(action.source) && Literal(action.target) &&
+           (source == INVALID_FILE_ATTRIBUTES || !(source & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+ActionReport CopyOneFile(const Action& action)
+{
+    ActionReport report;
+    report.completed = true;
+    if (Attributes(action.source) == INVALID_FILE_ATTRIBUTES) {
+        report.detail = "the source is not there: nothing copied";
+        return report;
+    }
+    std::string target = action.target;
+    const DWORD existing = Attributes(target);
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+        const size_t slash = action.source.find_last_of("\\/");
+        target = InFolder(target, slash == std::string::npos ? action.source : action.source.substr(slash + 1));
+    }
+    report.succeeded =
+        CopyFileW(Base::StringToWString(action.source).c_str(), Base::StringToWString(target).c_str(), FALSE) != 0;
+    report.detail = report.succeeded ? "copied" : ErrorDetail("not copied", GetLastError());
+    return report;
+}
+
+// Deletes what lies below the folder and the folder, as "rd /s/q" does: read-only files too, a link
+// to a folder as the link only (never what it points at); what cannot go (a file in use) stays, and
+// the rest goes. True when everything went.
+bool DeleteTree(const std::wstring& folder)
+{
+    bool all = true;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                all = DeleteFileW(path.c_str()) && all;
+            else if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                all = RemoveDirectoryW(path.c_str()) && all;
+            else
+                all = DeleteTree(path) && all;
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    return RemoveDirectoryW(folder.c_str()) && all;
+}
+
+ActionReport RemoveFolder(const Action& action)
+{
+    ActionReport report;
+    report.completed = true;
+    const DWORD attributes = Attributes(action.target);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        report.detail = "not there";
+    else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        report.detail = "not a folder";
+    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        report.succeeded = RemoveDirectoryW(Base::StringToWString(action.target).c_str()) != 0;
+    else
+        report.succeeded = DeleteTree(Base::StringToWString(action.target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !report.succeeded)
+        report.detail = ErrorDetail("not everything was deleted, the last", GetLastError());
+    return report;
+}
+
 ActionReport RunProgram(const Action& action)
 {
     ActionReport report;
@@ -409,6 +514,12 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     switch (action.kind) {
     case ActionKind::kCopyTree: {
+        if (Literal(action.source) && Attributes(action.source) == INVALID_FILE_ATTRIBUTES) {
+            ActionReport missing;
+            missing.completed = true;
+            missing.detail = "the source is not there: nothing copied";
+            return missing;
+        }
         ActionReport report = RunCmd(action);
         if (report.completed && !TreeCopied(action.source, action.target, report.detail))
             report.succeeded = false;
@@ -422,12 +533,20 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
                              "\" is not a whole path, is a root, or holds the running program or the current folder";
             return refused;
         }
-        return RunCmd(action);
-    case ActionKind::kCopyFile:
+        return Literal(action.target) ? RemoveFolder(action) : RunCmd(action);
+    case ActionKind::kCopyFile: return CopiesDirectly(action) ? CopyOneFile(action) : RunCmd(action);
     case ActionKind::kDeleteFile:
     case ActionKind::kMove:
     case ActionKind::kCommand:
-    case ActionKind::kRunBatch: return RunCmd(action);
+    case ActionKind::kRunBatch:
+        if (ScriptMissing(action)) {
+            // Judged as the interpreter's run would be: it ended, and left nothing.
+            ActionReport skipped;
+            skipped.completed = true;
+            skipped.detail = InFolder(action.target, action.name) + " is not there: skipped, nothing ran";
+            return skipped;
+        }
+        return RunCmd(action);
     case ActionKind::kRunProgram: return RunProgram(action);
     case ActionKind::kRemoveService: return RemoveService(action.name, action.target);
     case ActionKind::kStopService: {

@@ -109,6 +109,95 @@ TEST(SystemRunner, BatchInItsFolderWithParameterAndTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// A first installation meets every script of the old installation missing, in folders that may not be
+// there either: each is skipped as the interpreter's run of it would have ended, and judged the same
+// way, by what it must leave when it names that.
+TEST(SystemRunner, MissingScriptSkippedAndJudgedByWhatItLeaves)
+{
+    const std::string tools = kRoot + "\\scripts present";
+    WriteFile(tools + "\\other.bat", "@echo off\r\n");
+    struct Case {
+        const char* what;
+        std::string folder;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"folder there, script not", tools, "stop.bat"},
+        {"folder there, given with a separator", tools + "\\", "stop.bat"},
+        {"folder not there", kRoot + "\\no such folder", "uninstaller.bat"},
+        {"a program, not a batch file", kRoot + "\\no such folder", "npf_Install.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StepResult ended = Execute(Plan().RunBatch(c.folder, c.script, "x"));
+        EXPECT_TRUE(ended.Ok());
+        EXPECT_NE(ended.actions[0].detail.find("is not there: skipped"), std::string::npos) << ended.actions[0].detail;
+        const StepResult judged =
+            Execute(Plan().RunBatch(c.folder, c.script).Leaves(FilePresent(c.folder + "\\registered.txt")));
+        EXPECT_EQ(judged.status, StepResult::kFailed);
+    }
+    EXPECT_FALSE(Exists(kRoot + "\\no such folder")) << "nothing ran that could have made it";
+}
+
+// One file is copied as "copy /y" copies it, into a folder or as the target; a source that is not there
+// fails and leaves an older target as it was (it cannot pass for this run's copy); patterns and the
+// files of a folder still go through the interpreter.
+TEST(SystemRunner, FileCopiesAsCopyCopiesThem)
+{
+    const std::string base = kRoot + "\\copies";
+    WriteFile(base + "\\cert\\A-server", "new certificate");
+    WriteFile(base + "\\target folder\\A-server", "old certificate");
+    WriteFile(base + "\\old\\A-server_bak", "an earlier run's backup");
+    WriteFile(base + "\\many\\one.xml", "1");
+    WriteFile(base + "\\many\\two.xml", "2");
+    MakeFolders(base + "\\into");
+    MakeFolders(base + "\\pattern target");
+    MakeFolders(base + "\\folder target");
+
+    EXPECT_TRUE(Execute(Plan()
+                            .Copy(base + "\\cert\\A-server", base + "\\target folder\\A-server")
+                            .Copy(base + "\\cert\\A-server", base + "\\into")
+                            .Copy(base + "\\cert\\A-server", base + "\\into\\")
+                            .Copy(base + "\\many\\*.xml", base + "\\pattern target")
+                            .Copy(base + "\\many", base + "\\folder target"))
+                    .Ok());
+    EXPECT_EQ(ReadFile(base + "\\target folder\\A-server"), "new certificate");
+    EXPECT_EQ(ReadFile(base + "\\into\\A-server"), "new certificate");
+    EXPECT_EQ(ReadFile(base + "\\pattern target\\two.xml"), "2");
+    EXPECT_EQ(ReadFile(base + "\\folder target\\one.xml"), "1");
+
+    const std::string backup = base + "\\old\\A-server_bak";
+    const StepResult missing =
+        Execute(Plan().Copy(base + "\\cert\\Distributed-Server", backup).Leaves(FilePresent(backup)));
+    EXPECT_EQ(missing.status, StepResult::kFailed);
+    EXPECT_EQ(ReadFile(backup), "an earlier run's backup");
+    EXPECT_EQ(Execute(Plan().Copy(base + "\\cert\\A-server", base + "\\no folder\\A-server")).status,
+              StepResult::kFailed);
+    EXPECT_EQ(Execute(Plan().CopyTree(base + "\\Version.v", base + "\\into")).status, StepResult::kFailed);
+}
+
+// A folder goes as "rd /s/q" takes it: nested folders and read-only files too; a file held open stays
+// and the removal fails (its folder is still there); a folder that is not there is removed already.
+TEST(SystemRunner, FolderRemovedWithEverythingBelowIt)
+{
+    const std::string base = kRoot + "\\removal";
+    WriteFile(base + "\\tool\\bin\\deep\\a.dll", "a");
+    WriteFile(base + "\\tool\\readme.txt", "r");
+    SetFileAttributesW(Base::StringToWString(base + "\\tool\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(Execute(Plan().RemoveFolder(base + "\\tool").RemoveFolder(base + "\\never there")).Ok());
+    EXPECT_FALSE(Exists(base + "\\tool"));
+
+    WriteFile(base + "\\busy\\held.log", "h");
+    WriteFile(base + "\\busy\\free.txt", "f");
+    HANDLE held = CreateFileW(Base::StringToWString(base + "\\busy\\held.log").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Execute(Plan().RemoveFolder(base + "\\busy")).status, StepResult::kFailed);
+    EXPECT_FALSE(Exists(base + "\\busy\\free.txt"));
+    CloseHandle(held);
+    EXPECT_TRUE(Execute(Plan().RemoveFolder(base + "\\busy")).Ok());
+}
+
 TEST(SystemRunner, ServicesFromRegistrationToRemoval)
 {
     const std::string service = "ExecutorTestService";
