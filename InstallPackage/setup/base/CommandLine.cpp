@@ -160,6 +160,17 @@ namespace {
 // makes such a handle, so that each child inherits its own only.
 std::mutex g_inheritedOutput;
 
+// A start that failed in the system while the new process was being set up, before any of its own
+// code ran: out of resources for a moment, or (under Wine, on a loaded machine) a new process that
+// died while it initialised (ERROR_INTERNAL_ERROR). Such a start is made once more; nothing of the
+// child has run, so nothing is done twice.
+bool StartFailedInTheSystem(DWORD error)
+{
+    return error == ERROR_INTERNAL_ERROR || error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_NOT_ENOUGH_MEMORY ||
+           error == ERROR_OUTOFMEMORY || error == ERROR_COMMITMENT_LIMIT;
+}
+constexpr DWORD kStartAgainAfterMs = 250;
+
 ChildResult RunHidden(const std::wstring& application, const std::wstring& line, const wchar_t* folder,
                       const std::wstring& outputFile, unsigned long timeoutMs, bool wait)
 {
@@ -177,27 +188,34 @@ ChildResult RunHidden(const std::wstring& application, const std::wstring& line,
     // created suspended and joins the job before it can start anything.
     HANDLE job = wait ? CreateJobObjectW(nullptr, nullptr) : nullptr;
     const DWORD flags = CREATE_NO_WINDOW | (job ? CREATE_SUSPENDED : 0);
-    bool created = false;
-    if (outputFile.empty()) {
-        created = CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
-                                 &startup, &process) != 0;
-    } else {
+    const auto start = [&]() {
+        if (outputFile.empty())
+            return CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
+                                  &startup, &process) != 0;
         // Its output and errors are appended to the file, as ">>file 2>&1" would.
         std::lock_guard<std::mutex> lock(g_inheritedOutput);
         SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
         HANDLE output = CreateFileW(outputFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (output != INVALID_HANDLE_VALUE) {
-            startup.dwFlags |= STARTF_USESTDHANDLES;
-            startup.hStdInput = nullptr;
-            startup.hStdOutput = output;
-            startup.hStdError = output;
-            created = CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                     folder, &startup, &process) != 0;
-            const DWORD error = GetLastError();
-            CloseHandle(output);
-            SetLastError(error);
-        }
+        if (output == INVALID_HANDLE_VALUE)
+            return false;
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+        const bool started = CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                            folder, &startup, &process) != 0;
+        const DWORD error = GetLastError();
+        CloseHandle(output);
+        SetLastError(error);
+        return started;
+    };
+    bool created = start();
+    if (!created && StartFailedInTheSystem(GetLastError())) {
+        LOG("starting '%s' failed in the system (error %lu); started once more", Base::WStringToString(line).c_str(),
+            static_cast<unsigned long>(GetLastError()));
+        Sleep(kStartAgainAfterMs);
+        created = start();
     }
     if (!created) {
         result.error = GetLastError();
