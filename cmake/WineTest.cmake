@@ -23,6 +23,9 @@ if(NOT TARGET wine_fixture_marker)
   set_target_properties(wine_exit_keeper PROPERTIES OUTPUT_NAME wine-exit-keeper
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_options(wine_exit_keeper PRIVATE -municode)
+  add_test(NAME wine.harness COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-run-test.sh)
+  set_tests_properties(wine.harness PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 300
+                       ENVIRONMENT "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}")
   add_test(NAME wine.setup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh setup)
   add_test(NAME wine.cleanup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh cleanup)
   set_tests_properties(wine.setup PROPERTIES FIXTURES_SETUP wine

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The harness's own test: a Windows program's exit code reaches CTest as Windows gave it, through
+# wine-exit-keeper.exe and wine-run.sh (the low byte, 1 for a nonzero code whose low byte is 0),
+# whatever the status of the program's Unix process, and a nonzero code is said in hex.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+: "${WINE_BUILD_ROOT:?set by the test}"
+keeper="$WINE_BUILD_ROOT/wine-exit-keeper.exe"
+failures=0
+# expect <wanted status> <text wanted on stderr or ""> <program and arguments...>
+expect() {
+    local wanted=$1 said=$2 status err
+    shift 2
+    err=$(WINE_TEST_NAME=harness "$here/wine-run.sh" "$@" 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" != "$wanted" ]; then
+        echo "FAILED: $* ended with $status, wanted $wanted; it said: $err"
+        failures=$((failures + 1))
+    elif [ -n "$said" ] && [[ "$err" != *"$said"* ]]; then
+        echo "FAILED: $* did not say \"$said\"; it said: $err"
+        failures=$((failures + 1))
+    else
+        echo "ok: $* -> $status"
+    fi
+}
+# The keeper runs the program given after the code file; here the keeper itself is that program,
+# so that the inner one's exit code is set exactly (cmd's exit).
+expect 0 "" "$keeper" 'C:\inner.code' cmd /c exit 0
+expect 7 "exit code 7 (0x00000007)" "$keeper" 'C:\inner.code' cmd /c exit 7
+expect 1 "exit code 256 (0x00000100)" "$keeper" 'C:\inner.code' cmd /c exit 256
+expect 5 "(0xC0000005)" "$keeper" 'C:\inner.code' cmd /c exit -1073741819
+# The keeper without a program: its own usage error.
+expect 2 "usage" "$keeper"
+[ "$failures" -eq 0 ] && echo "all passed" || { echo "$failures failed"; exit 1; }
