@@ -6,8 +6,8 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
 keeper="$WINE_BUILD_ROOT/wine-exit-keeper.exe"
-failures=0
-# expect <wanted status> <text wanted on stderr or ""> <program and arguments...>
+# expect <wanted status> <text wanted on stderr or ""> <program and arguments...>: prints one line,
+# starting with "ok:" or "FAILED:".
 expect() {
     local wanted=$1 said=$2 status err
     shift 2
@@ -15,20 +15,24 @@ expect() {
     status=$?
     if [ "$status" != "$wanted" ]; then
         echo "FAILED: $* ended with $status, wanted $wanted; it said: $err"
-        failures=$((failures + 1))
     elif [ -n "$said" ] && [[ "$err" != *"$said"* ]]; then
         echo "FAILED: $* did not say \"$said\"; it said: $err"
-        failures=$((failures + 1))
     else
         echo "ok: $* -> $status"
     fi
 }
 # The keeper runs the program given after the code file; here the keeper itself is that program,
-# so that the inner one's exit code is set exactly (cmd's exit).
-expect 0 "" "$keeper" 'C:\inner.code' cmd /c exit 0
-expect 7 "exit code 7 (0x00000007)" "$keeper" 'C:\inner.code' cmd /c exit 7
-expect 1 "exit code 256 (0x00000100)" "$keeper" 'C:\inner.code' cmd /c exit 256
-expect 5 "(0xC0000005)" "$keeper" 'C:\inner.code' cmd /c exit -1073741819
+# so that the inner one's exit code is set exactly (cmd's exit). Each case is a machine of its own:
+# they run side by side.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+expect 0 "" "$keeper" 'C:\inner.code' cmd /c exit 0 >"$results/1" &
+expect 7 "exit code 7 (0x00000007)" "$keeper" 'C:\inner.code' cmd /c exit 7 >"$results/2" &
+expect 1 "exit code 256 (0x00000100)" "$keeper" 'C:\inner.code' cmd /c exit 256 >"$results/3" &
+expect 5 "(0xC0000005)" "$keeper" 'C:\inner.code' cmd /c exit -1073741819 >"$results/4" &
 # The keeper without a program: its own usage error.
-expect 2 "usage" "$keeper"
-[ "$failures" -eq 0 ] && echo "all passed" || { echo "$failures failed"; exit 1; }
+expect 2 "usage" "$keeper" >"$results/5" &
+wait
+cat "$results"/*
+if grep -q '^FAILED' "$results"/*; then exit 1; fi
+echo "all passed"
