@@ -257,6 +257,29 @@ public:
     std::string GetUpgradeToVersion(const std::string& file);
     std::string GetUpgradeDstDataPath(const std::string& file);
 
+    // --- the database-upgrade step (DbUpgradeSteps.cpp; DbUpgradePlans.h) --------------------------
+    // Starts DBUpgradeTool.exe in its folder through the command interpreter, hidden, and returns at
+    // once; the callers watch it (WatchDBUpgradeTool).
+    void AsyncDBUpgradeToolExec();
+    // The duration question: the tool's estimate (run with "1", waited for, bounded), and when it finds
+    // much recorded data the question with its minutes (taken as confirmed in an unattended run).
+    // Declined: logged, and the run ends with kExitDatabaseUpgradeDeclined.
+    void CheckUpgradeTime();
+    // The platform's services stopped and its programs ended (by their paths in the install root).
+    void StopAllServerServices();
+    bool IsVarnetDeleteModuleNeeded();
+    // UpgradeResult.xml of an earlier run removed, right before a run of the tool whose result is
+    // awaited, so that it can never pass for this run's; false (logged) when it stays.
+    bool RemoveStaleUpgradeResult();
+    // Waits for the tool started by AsyncDBUpgradeToolExec: until it shows (in the process list, or by
+    // its result file; kToolAppearanceTimeoutMs), then while it runs, reading its result file each poll
+    // and handing the record to onPoll (a file that is missing or half written keeps the last record).
+    // kBoundReached, with the tool left running, when its progress stalled (UpgradeToolWatch).
+    enum class ToolWatchEnd { kEnded, kBoundReached };
+    ToolWatchEnd WatchDBUpgradeTool(int costTimeMinutes, const std::function<void(const DBUpgradeToolResult&)>& onPoll);
+    // Shorter bounds for the tests (0: the product's own).
+    static void SetUpgradeToolBoundsForTest(unsigned long appearanceMs, unsigned long stallMs, unsigned long pollMs);
+
     // --- steps of the engine's own stages ----------------------------------------------------------
     // Id 0: the product's database-creation scripts (the database initialisation of the ADS and
     // open-API packages).
