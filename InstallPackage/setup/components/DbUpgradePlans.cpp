@@ -164,6 +164,30 @@ std::string DataPathAfterUpgrade(const std::string& configured, const std::strin
     return toolsDstDataPath.empty() ? configured : toolsDstDataPath;
 }
 
+// --- the engine's check -----------------------------------------------------------------------------
+
+std::string DbUpgradeCheckRefusal(const DbUpgradeCheckFacts& facts)
+{
+    if (facts.refusalMarker)
+        return "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg";
+    if (facts.toolRunning)
+        return "DbUpgradeToolRunningTip";
+    if (!facts.databaseRuns)
+        return "STARTDATAUPGRA";
+    if (!facts.setupWritten)
+        return "szUpgradefailed";
+    if (!facts.toolPresent)
+        return "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg";
+    return "";
+}
+
+int DbUpgradeTypeOf(const DBUpgradeToolResult& result)
+{
+    if (result.ErrorCode != kUpgradeOk)
+        return -1;
+    return result.UpgradeStep == 1 || result.UpgradeStep == 2 ? result.UpgradeStep : -1;
+}
+
 // --- watching the tool -----------------------------------------------------------------------------
 
 UpgradeToolWatch::UpgradeToolWatch(unsigned long stallMs, int costTimeMinutes, unsigned long long startMs)

@@ -70,6 +70,22 @@ Plan SaveSetupForNextAttemptPlan(const StepFacts& facts);
 // one when the tool's is empty (an empty path would send the later steps to no folder at all).
 std::string DataPathAfterUpgrade(const std::string& configured, const std::string& toolsDstDataPath);
 
+// --- the engine's check -----------------------------------------------------------------------------
+// What the engine's database-upgrade check has found so far; each fact defaults to "go on", so the check
+// asks after each look.
+struct DbUpgradeCheckFacts {
+    bool refusalMarker = false; // the agent's marker that refuses the tool on this installation
+    bool toolRunning = false;   // a DBUpgradeTool.exe of the tool folder runs (it may be converting)
+    bool databaseRuns = true;   // the database service runs (or could be started)
+    bool setupWritten = true;   // UpgradeSetup.xml was there and took this run's values
+    bool toolPresent = true;    // DBUpgradeTool.exe is in its folder after the unpacking
+};
+// The text key of the message with which the check refuses, in the order it looks; "" to go on.
+std::string DbUpgradeCheckRefusal(const DbUpgradeCheckFacts& facts);
+// The check's result from the tool's result: the upgrade type (1 within the installation, 2 the implicit
+// upgrade) when the tool succeeded and found one; -1 for an error or any other step.
+int DbUpgradeTypeOf(const DBUpgradeToolResult& result);
+
 // --- watching the tool -----------------------------------------------------------------------------
 // How long the tool may take to appear in the process list after the command interpreter started it:
 // the interpreter starts it within a second; a minute covers a loaded machine.

@@ -227,4 +227,43 @@ TEST(DbUpgradeWatch, BoundFollowsProgressAndEstimate)
     EXPECT_TRUE(estimated.Expired(2 * 60 * 1000));
 }
 
+// The engine's check: what stops it before the tool runs, in the order it looks (a running tool is refused,
+// never ended), and the type it reports from the tool's result.
+TEST(DbUpgradeCheck, RefusalsAndTheTypeFound)
+{
+    struct Refusal {
+        const char* name;
+        DbUpgradeCheckFacts facts;
+        const char* key;
+    };
+    const Refusal refusals[] = {
+        {"nothing_in_the_way", {}, ""},
+        {"marker_first", {true, true, false, false, false}, "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg"},
+        {"a_running_tool", {false, true, false, true, true}, "DbUpgradeToolRunningTip"},
+        {"database_service_down", {false, false, false, false, true}, "STARTDATAUPGRA"},
+        {"setup_missing_or_damaged", {false, false, true, false, false}, "szUpgradefailed"},
+        {"tool_missing", {false, false, true, true, false}, "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(DbUpgradeCheckRefusal(r.facts), r.key);
+    }
+    struct Type {
+        int step;
+        int error;
+        int type;
+    };
+    const Type types[] = {
+        {1, 0, 1}, {2, 0, 2}, {3, 0, -1}, {0, 0, -1}, {1, 4, -1}, {2, -1, -1}, {2, 8, -1},
+    };
+    for (const Type& t : types) {
+        SCOPED_TRACE(std::to_string(t.step) + "/" + std::to_string(t.error));
+        DBUpgradeToolResult result;
+        result.UpgradeStep = t.step;
+        result.ErrorCode = t.error;
+        EXPECT_EQ(DbUpgradeTypeOf(result), t.type);
+    }
+    EXPECT_EQ(DbUpgradeTypeOf(DBUpgradeToolResult()), -1); // a result without ErrorCode
+}
+
 } // namespace

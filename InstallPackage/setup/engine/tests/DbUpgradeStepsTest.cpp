@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "ExitCodes.h"
 #include "base/FileUtils.h"
@@ -165,6 +168,7 @@ void LayOutUpgrade(const std::string& dstDataPath)
     registry.DeleteProductKey(SetUp::kProductFull);
     registry.WriteUninstallValue("ProductGuid", registry.GetProductGUID(SetUp::kProductFull), SetUp::kProductFull);
     registry.WriteUninstallValue("DisplayVersion", kInstalledVersion, SetUp::kProductFull);
+    registry.WriteUninstallValue("InstallLocation", kRoot, SetUp::kProductFull);
     ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->unrarComponents(kTool, "DBUpgradeTool.7z", 281, "ZIP"));
     WriteFile(kSetup, "<UpgradeSetup><GUID>g</GUID><UpgradeFrom><Version>" + kInstalledVersion +
                           "</Version></UpgradeFrom><UpgradeTo><Version>" +
@@ -319,6 +323,112 @@ TEST(DbUpgradeStep, StalledToolIsLeftRunningAtItsBound)
     SetUp::EndProcesses(tool);
 }
 
+// --- the engine's check and implicit upgrade, in this process ------------------------------------------
+
+// Waits (bounded) until the predicate holds under the lock.
+template <typename Predicate>
+bool WaitFor(std::mutex& lock, std::condition_variable& changed, Predicate predicate)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(120), predicate);
+}
+
+// The check run on its thread reports through its callback: the type the tool found, and the implicit
+// upgrade recorded for type 2.
+TEST(DbUpgradeCheck, TypeTheToolFoundComesThroughTheCallback)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        LayOutUpgrade("F:\\converted data");
+        Tell("step", std::to_string(step));
+        Tell("millis", "400");
+        std::mutex lock;
+        std::condition_variable changed;
+        int type = 0;
+        CString message = L"untouched";
+        engine->setDbUpgradeTypeResultFunc([&](int found, CString text) {
+            std::lock_guard<std::mutex> guard(lock);
+            type = found;
+            message = text;
+            changed.notify_all();
+        });
+        engine->StartCheckDbUpgradeType();
+        ASSERT_TRUE(WaitFor(lock, changed, [&] { return type != 0; }));
+        engine->setDbUpgradeTypeResultFunc(nullptr);
+        EXPECT_EQ(type, step);
+        EXPECT_TRUE(message.empty());
+        EXPECT_EQ(engine->IsImplicitUpgrade(), step == 2);
+        // The tool ran on the setup the check wrote for this run.
+        EXPECT_NE(ReadFile(StandinRecordFolder() + "\\DBUpgradeTool.setup.xml")
+                      .find("<Version>" + SetUp::CConfigXmlHandler::GetInstance()->GetVersion() + "</Version>"),
+                  std::string::npos);
+    }
+}
+
+// A tool that still runs (it may be converting) makes the check refuse; it is not ended.
+TEST(DbUpgradeCheck, RunningToolIsRefusedNotEnded)
+{
+    LayOutUpgrade("F:\\converted data");
+    Tell("hang", "");
+    SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot).AsyncDBUpgradeToolExec();
+    const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
+    for (int look = 0; look < 100 && SetUp::FindProcesses(tool).empty(); ++look)
+        Sleep(100);
+    ASSERT_FALSE(SetUp::FindProcesses(tool).empty());
+    CString message;
+    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message), -1);
+    EXPECT_EQ(message, CString(SetUp::CCharacterMgr::GetInstance()->GetString("DbUpgradeToolRunningTip")));
+    EXPECT_FALSE(SetUp::FindProcesses(tool).empty());
+    SetUp::EndProcesses(tool);
+}
+
+// The implicit upgrade reports the tool's progress (the mean of its phases, never past 100) while it runs,
+// and 101 only once it has ended without error.
+TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
+{
+    LayOutUpgrade("F:\\converted data");
+    WriteFile(kResult, "<UpgradeResult><UpgradeStep>2</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>");
+    SetUp::CComponent::SetUpgradeToolBoundsForTest(20000, 0, 400);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> values;
+    bool toolGoneAtTheEnd = false;
+    std::vector<std::wstring> status;
+    engine->setProcessImplicitValueFunc([&](int value) {
+        const bool gone = value > 100 && SetUp::FindProcesses(tool).empty();
+        std::lock_guard<std::mutex> guard(lock);
+        values.push_back(value);
+        toolGoneAtTheEnd = gone;
+        changed.notify_all();
+    });
+    engine->setProcessTextFunc([&](const std::wstring& text) {
+        std::lock_guard<std::mutex> guard(lock);
+        status.push_back(text);
+    });
+    engine->DBUpgradeImplicit(engine->IsWait());
+    const bool ended = WaitFor(lock, changed, [&] { return !values.empty() && values.back() > 100; });
+    engine->setProcessImplicitValueFunc(nullptr);
+    engine->setProcessTextFunc(nullptr);
+    SetUp::CComponent::SetUpgradeToolBoundsForTest(0, 0, 0);
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_TRUE(ended);
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(values.back(), 101);
+    EXPECT_TRUE(toolGoneAtTheEnd);
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        EXPECT_LE(values[i], 100);
+        if (i > 0)
+            EXPECT_GE(values[i], values[i - 1]);
+    }
+    EXPECT_GT(values[values.size() - 2], 0);
+    ASSERT_FALSE(status.empty());
+    const std::wstring silent = SetUp::CCharacterMgr::GetInstance()->GetString(SetUp::kSilentUpgradeKey);
+    EXPECT_EQ(status.back().rfind(silent + L"(", 0), 0u);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -332,5 +442,7 @@ int main(int argc, char** argv)
     MakeFolders(kWork + "\\log");
     StartLog(kWork + "\\log");
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    SetUp::CCharacterMgr::GetInstance()->init();
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
     return RUN_ALL_TESTS();
 }
