@@ -96,6 +96,25 @@ int RunStepChild()
                                                              &utf8[0], static_cast<int>(utf8.size()), nullptr, nullptr)));
         out << utf8 << "\n";
     });
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string step = Env("DBUP_STEP");
+    if (step == "implicit") {
+        // The page's side: the progress values into a file; the end (101) ends the child with 0. A failure
+        // ends the process on the engine's thread before that.
+        static HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        engine->setProcessImplicitValueFunc([](int value) {
+            std::ofstream(Base::StringToWString(kStatusFile).c_str(), std::ios::app) << value << "\n";
+            if (value > 100)
+                SetEvent(finished);
+        });
+        engine->DBUpgradeImplicit(engine->IsWait());
+        WaitForSingleObject(finished, 120000);
+        Base::ExitProgram(0);
+    }
+    if (step == "silent") {
+        engine->SlientImplicitUpgrade();
+        Base::ExitProgram(0);
+    }
     SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot);
     component.DBUpgradeInstalled();
     WriteFile(kDataPathFile, SetUp::CInstallState::GetInstance()->GetDBDataPath());
@@ -103,9 +122,9 @@ int RunStepChild()
 }
 
 // Starts this program as the child and waits for it (bounded): its exit code.
-DWORD RunStep(const std::vector<std::pair<std::string, std::string>>& environment = {})
+DWORD RunStep(const std::vector<std::pair<std::string, std::string>>& environment = {}, const char* step = "installed")
 {
-    SetEnvironmentVariableA("DBUP_STEP", "1");
+    SetEnvironmentVariableA("DBUP_STEP", step);
     for (const auto& variable : environment)
         SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
     wchar_t self[MAX_PATH] = {};
@@ -427,6 +446,61 @@ TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
     ASSERT_FALSE(status.empty());
     const std::wstring silent = SetUp::CCharacterMgr::GetInstance()->GetString(SetUp::kSilentUpgradeKey);
     EXPECT_EQ(status.back().rfind(silent + L"(", 0), 0u);
+}
+
+// The implicit upgrade's failures end the run with a failure's code on the engine's own thread, after the
+// message (a log line here), and never report the end (101); the unattended twin returns after a success.
+TEST(DbUpgradeImplicit, FailuresEndTheRunWithTheirCodeNeverZero)
+{
+    struct Case {
+        const char* name;
+        const char* step;
+        const char* told;     // a file told to the tool ("" none)
+        const char* setup;    // nullptr: the setup file as laid out
+        DWORD exitCode;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"tool_error", "implicit", "errorcode", nullptr, SetUp::kExitDatabaseUpgradeFailed,
+         "Slient install error: Database connection exception."},
+        {"no_result", "implicit", "noresult", nullptr, SetUp::kExitDatabaseUpgradeFailed,
+         "Slient install error: Upgrading database failed."},
+        {"half_written_setup", "implicit", "", "<UpgradeSetup><GUID>", SetUp::kExitDatabaseUpgradeFailed,
+         "UpgradeSetup.xml is missing or damaged: the tool does not run on it"},
+        {"silent_tool_error", "silent", "errorcode", nullptr, SetUp::kExitDatabaseUpgradeFailed,
+         "the silent database upgrade failed: Database connection exception."},
+        {"silent_success", "silent", "", nullptr, 0, "execute"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutUpgrade("F:\\converted data");
+        WriteFile(kResult, "<UpgradeResult><UpgradeStep>2</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>");
+        if (*c.told)
+            Tell(c.told, "3");
+        if (c.setup)
+            WriteFile(kSetup, c.setup);
+        EXPECT_EQ(RunStep({}, c.step), c.exitCode);
+        const std::string log = StepLog();
+        if (c.exitCode != 0)
+            EXPECT_NE(log.find(c.logLine), std::string::npos) << FailureContext(log, {"upgrade", "Slient"}, kServers);
+        EXPECT_EQ(ReadFile(kStatusFile).find("101"), std::string::npos);
+        EXPECT_EQ(Records("DBUpgradeTool.exe").empty(), c.setup != nullptr);
+    }
+}
+
+// The installed platform counts as a ROZ version by the fourth field of its product file's version,
+// unless this package is one itself.
+TEST(DbUpgradeCheck, InstalledRozVersion)
+{
+    LayOutUpgrade("F:\\converted data");
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    ASSERT_FALSE(SetUp::CConfigXmlHandler::GetInstance()->GetROZFlag());
+    const std::string product = kServers + "\\Product.xml";
+    EXPECT_FALSE(engine->IsInstalledRozVersion());
+    WriteFile(product, "<Product><Version>2.0.0.ROZ1</Version></Product>");
+    EXPECT_TRUE(engine->IsInstalledRozVersion());
+    WriteFile(product, "<Product><Version>2.0.0.build7</Version></Product>");
+    EXPECT_FALSE(engine->IsInstalledRozVersion());
 }
 
 } // namespace
