@@ -152,19 +152,27 @@ void Tell(const std::string& name, const std::string& text)
     WriteFile(StandinRecordFolder() + "\\DBUpgradeTool." + name, text);
 }
 
-void RegisterDatabaseService()
+// The stand-in service copied as the program (below the servers' folder) and registered under the name
+// (once: a later call only brings the program back).
+void RegisterStandinService(const std::string& name, const std::string& relativeProgram)
 {
-    const std::string program = kServers + "\\PostgreSQL11.8\\bin\\postgres.exe";
-    MakeFolders(kServers + "\\PostgreSQL11.8\\bin");
+    const std::string program = kServers + "\\" + relativeProgram;
+    MakeFolders(program.substr(0, program.rfind('\\')));
     CopyFileA(g_service.c_str(), program.c_str(), FALSE);
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     const std::wstring path = L"\"" + Base::StringToWString(program) + L"\"";
-    SC_HANDLE service = CreateServiceW(manager, L"PostgreSQL", L"PostgreSQL", SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                       path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (service)
-        CloseServiceHandle(service);
+    const std::wstring service = Base::StringToWString(name);
+    SC_HANDLE handle = CreateServiceW(manager, service.c_str(), service.c_str(), SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                      path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (handle)
+        CloseServiceHandle(handle);
     CloseServiceHandle(manager);
+}
+
+void RegisterDatabaseService()
+{
+    RegisterStandinService("PostgreSQL", "PostgreSQL11.8\\bin\\postgres.exe");
 }
 
 bool DatabaseServiceRuns()
@@ -176,6 +184,9 @@ bool DatabaseServiceRuns()
 // data path the tool converts to given), a first result that found an upgrade within the installation.
 void LayOutUpgrade(const std::string& dstDataPath)
 {
+    // The services of an earlier case stop before their programs' folders go; the programs come back below.
+    for (const char* service : {"PostgreSQL", "SYS"})
+        Base::CServerManager::GetInstance()->stopService(service);
     RemoveTree(kRoot);
     RemoveTree(StandinRecordFolder());
     MakeFolders(StandinRecordFolder());
@@ -197,8 +208,7 @@ void LayOutUpgrade(const std::string& dstDataPath)
     WriteFile(kResult, "<UpgradeResult><UpgradeStep>1</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>");
     for (const char* retired : {"ADS", "KPS", "SWMS"})
         WriteFile(kServers + "\\" + retired + "\\left.txt", "x");
-    if (!Base::CServerManager::GetInstance()->isServiceExist("PostgreSQL"))
-        RegisterDatabaseService();
+    RegisterDatabaseService();
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -284,7 +294,13 @@ TEST(DbUpgradeStep, ToolErrorEndsTheRunWithItsMessage)
         SCOPED_TRACE(c.code);
         LayOutUpgrade("F:\\converted data");
         Tell("errorcode", c.code);
+        // A platform server that runs: the step stops it before the tool, and it stays stopped.
+        RegisterStandinService("SYS", "SYS\\SYS.exe");
+        ASSERT_TRUE(Base::CServerManager::GetInstance()->startService("SYS"));
         EXPECT_EQ(RunStep(), static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed));
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("SYS"));
+        EXPECT_TRUE(SetUp::FindProcesses(SetUp::ProcessImage::File(kServers + "\\SYS\\SYS.exe")).empty());
+        EXPECT_TRUE(DatabaseServiceRuns());
         const std::string log = StepLog();
         EXPECT_NE(log.find(c.message), std::string::npos) << FailureContext(log, {"Slient", "DBUpgrade"}, kServers);
         EXPECT_NE(log.find("the platform's services are stopped"), std::string::npos);
