@@ -262,7 +262,8 @@ public:
     // --- database-upgrade check and implicit upgrade (ProcessMgrDbUpgrade.cpp) ---------------------
     // The check: runs the upgrade tool once (unpacked into its folder with this run's setup) and answers
     // the upgrade type: 1 within the installation, 2 the implicit upgrade, -1 refused or failed with the
-    // message set. A running tool is never ended: the check refuses. Records whether type 2 was found.
+    // message set. A running tool is never ended: the check refuses; the tool it starts is watched like
+    // the upgrade (WatchDBUpgradeTool) and left running at its bound. Records whether type 2 was found.
     int CheckDbUpgradeType(CString* message);
     // The check on a detached thread; its result through the db-upgrade-type callback.
     void StartCheckDbUpgradeType();

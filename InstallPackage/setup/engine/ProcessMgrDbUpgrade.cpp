@@ -113,7 +113,14 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
             *message = CString(UiText("szUpgradefailed"));
         return -1;
     }
-    component.WaitForExec(tool, "");
+    // Started and watched like the upgrade itself: a tool that may be converting is never ended, only no
+    // longer waited for once its progress has stopped.
+    component.AsyncDBUpgradeToolExec();
+    if (component.WatchDBUpgradeTool(0, nullptr) == CComponent::ToolWatchEnd::kBoundReached) {
+        if (message)
+            *message = CString(UiText("DbUpgradeToolNoProgressTip"));
+        return -1;
+    }
     LOG("execute DBUpgradeTool.exe end");
     const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
     if (result.ErrorCode != kUpgradeOk) {

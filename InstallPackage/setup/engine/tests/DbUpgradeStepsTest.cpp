@@ -418,6 +418,22 @@ TEST(DbUpgradeCheck, RunningToolIsRefusedNotEnded)
     SetUp::EndProcesses(tool);
 }
 
+// The tool the check starts is never ended either: once its progress has stopped for the bound (shortened
+// here) the check reports and leaves it running.
+TEST(DbUpgradeCheck, StalledToolIsReportedAndLeftRunning)
+{
+    LayOutUpgrade("F:\\converted data");
+    Tell("hang", "");
+    SetUp::CComponent::SetUpgradeToolBoundsForTest(20000, 2000, 400);
+    CString message;
+    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message), -1);
+    SetUp::CComponent::SetUpgradeToolBoundsForTest(0, 0, 0);
+    EXPECT_EQ(message, CString(SetUp::CCharacterMgr::GetInstance()->GetString("DbUpgradeToolNoProgressTip")));
+    const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
+    EXPECT_FALSE(SetUp::FindProcesses(tool).empty());
+    SetUp::EndProcesses(tool);
+}
+
 // The implicit upgrade reports the tool's progress (the mean of its phases, never past 100) while it runs,
 // and 101 only once it has ended without error.
 TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
@@ -455,8 +471,9 @@ TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
     EXPECT_TRUE(toolGoneAtTheEnd);
     for (size_t i = 0; i + 1 < values.size(); ++i) {
         EXPECT_LE(values[i], 100);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(values[i], values[i - 1]);
+        }
     }
     EXPECT_GT(values[values.size() - 2], 0);
     ASSERT_FALSE(status.empty());
@@ -497,8 +514,9 @@ TEST(DbUpgradeImplicit, FailuresEndTheRunWithTheirCodeNeverZero)
             WriteFile(kSetup, c.setup);
         EXPECT_EQ(RunStep({}, c.step), c.exitCode);
         const std::string log = StepLog();
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_NE(log.find(c.logLine), std::string::npos) << FailureContext(log, {"upgrade", "Slient"}, kServers);
+        }
         EXPECT_EQ(ReadFile(kStatusFile).find("101"), std::string::npos);
         EXPECT_EQ(Records("DBUpgradeTool.exe").empty(), c.setup != nullptr);
     }
