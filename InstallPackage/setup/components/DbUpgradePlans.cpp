@@ -4,6 +4,7 @@
 #include "base/Version.h"
 #include "config/Codes.h"
 #include "engine/ConfigEdits.h"
+#include "engine/InstallFolders.h"
 
 namespace SetUp {
 
@@ -20,6 +21,16 @@ std::string Servers(const StepFacts& facts)
 std::string VarnetVersion(int productType, const char* proAndWyfe, const char* lite)
 {
     return productType == kProductVarnetLite ? lite : proAndWyfe;
+}
+
+// Removes the folder, waited for, unless the database's data lie in it: a removal never takes them.
+void AddRemoveFolder(Plan& plan, const std::string& folder, const std::string& dataPath)
+{
+    if (!dataPath.empty() && (IsSamePath(dataPath, folder) || IsPathInside(dataPath, folder))) {
+        plan.LogLine(folder + " holds the database data path " + dataPath + ": kept");
+        return;
+    }
+    plan.RemoveFolder(folder);
 }
 
 void AddVarnetScript(Plan& plan, const StepFacts& facts, const std::string& script, const std::string& dataPath)
@@ -70,11 +81,10 @@ bool RestartsDatabaseService(const StepFacts& facts, const DbUpgradeFacts& upgra
 Plan DbUpgradeOutsideUpgradePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
 {
     Plan plan;
-    plan.RemoveFolder(DbUpgradeToolFolder(facts.root)).BestEffort();
-    const Plan data = EmptyDataFolderPlan(facts, upgrade);
-    for (const Action& action : data.Actions())
-        plan.RemoveFolder(action.target).BestEffort();
-    return plan;
+    AddRemoveFolder(plan, DbUpgradeToolFolder(facts.root), upgrade.dataPath);
+    if (upgrade.dataFolderEmpty)
+        AddRemoveFolder(plan, configedit::PostgreSqlFolder(facts.root, false) + "\\data", upgrade.dataPath);
+    return plan.AllBestEffort();
 }
 
 Plan DbUpgradePreparePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
@@ -135,11 +145,11 @@ Plan VarnetDeleteModulePlan(const StepFacts& facts, const DbUpgradeFacts& upgrad
     return plan;
 }
 
-Plan RetiredServerFoldersPlan(const StepFacts& facts)
+Plan RetiredServerFoldersPlan(const StepFacts& facts, const std::string& dataPath)
 {
     Plan plan;
     for (const char* server : {"ADS", "KPS", "SWMS"})
-        plan.RemoveFolder(Servers(facts) + "\\" + server);
+        AddRemoveFolder(plan, Servers(facts) + "\\" + server, dataPath);
     return plan.AllBestEffort();
 }
 
@@ -147,8 +157,8 @@ Plan EmptyDataFolderPlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
 {
     Plan plan;
     if (upgrade.dataFolderEmpty)
-        plan.RemoveFolder(configedit::PostgreSqlFolder(facts.root, false) + "\\data").BestEffort();
-    return plan;
+        AddRemoveFolder(plan, configedit::PostgreSqlFolder(facts.root, false) + "\\data", upgrade.dataPath);
+    return plan.AllBestEffort();
 }
 
 Plan SaveSetupForNextAttemptPlan(const StepFacts& facts)

@@ -47,6 +47,7 @@ bool UpgradeToolRuns(const DbUpgradeFacts& upgrade);
 // a code-6 attempt only while its saved setup targets this package's version.
 bool RestartsDatabaseService(const StepFacts& facts, const DbUpgradeFacts& upgrade);
 
+// Every folder removal below keeps a folder that is or holds the database data path (logged instead).
 // Outside an upgrade: the tool's folder removed, and the database's empty data folder.
 Plan DbUpgradeOutsideUpgradePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
 // The Varnet pre-script of their first versions, and the earlier attempt's setup: after an error its
@@ -60,7 +61,7 @@ Plan DatabaseServiceRestartPlan();
 // deleteModule.bat of the Varnet products that need it, when present.
 Plan VarnetDeleteModulePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
 // The servers the new version no longer has: their folders removed, waited for.
-Plan RetiredServerFoldersPlan(const StepFacts& facts);
+Plan RetiredServerFoldersPlan(const StepFacts& facts, const std::string& dataPath);
 // The database's data folder of the archive, when empty or missing.
 Plan EmptyDataFolderPlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
 // After the tool reported an error: the setup saved as UpgradeSetup_bak.xml for the next attempt.

@@ -371,7 +371,7 @@ void CComponent::DBUpgradeInstalled()
     ADSUninstalled();
     KPSUninstalling();
     SWMSUninstalling();
-    RunPlan(kStep, RetiredServerFoldersPlan(facts));
+    RunPlan(kStep, RetiredServerFoldersPlan(facts, upgrade.dataPath));
 
     const std::string dstDataPath = GetUpgradeDstDataPath(DbUpgradeToolFile(facts.root, kUpgradeSetupFile));
     const std::string dataPath = DataPathAfterUpgrade(upgrade.dataPath, dstDataPath);

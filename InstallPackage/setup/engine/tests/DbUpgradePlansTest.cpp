@@ -192,10 +192,22 @@ TEST(DbUpgradePlans, FoldersRemovedAndDataPathKept)
     upgrade.dataFolderEmpty = false;
     EXPECT_EQ(DbUpgradeOutsideUpgradePlan(facts, upgrade).Descriptions(),
               (std::vector<std::string>{"cmd /c rd /s/q " + Quoted(kTool)}));
-    EXPECT_EQ(RetiredServerFoldersPlan(facts).Descriptions(),
+    EXPECT_EQ(RetiredServerFoldersPlan(facts, "").Descriptions(),
               (std::vector<std::string>{"cmd /c rd /s/q \"C:\\P\\VRX Servers\\ADS\"",
                                         "cmd /c rd /s/q \"C:\\P\\VRX Servers\\KPS\"",
                                         "cmd /c rd /s/q \"C:\\P\\VRX Servers\\SWMS\""}));
+    // A folder that is, or holds, the database data path is never removed.
+    EXPECT_EQ(RetiredServerFoldersPlan(facts, "c:\\p\\vrx servers\\kps\\pgdata").Descriptions(),
+              (std::vector<std::string>{"cmd /c rd /s/q \"C:\\P\\VRX Servers\\ADS\"",
+                                        "log \"C:\\P\\VRX Servers\\KPS holds the database data path "
+                                        "c:\\p\\vrx servers\\kps\\pgdata: kept\"",
+                                        "cmd /c rd /s/q \"C:\\P\\VRX Servers\\SWMS\""}));
+    upgrade.dataFolderEmpty = true;
+    upgrade.dataPath = "C:\\P\\VRX Servers\\PostgreSQL11.8\\data";
+    EXPECT_EQ(DbUpgradeOutsideUpgradePlan(facts, upgrade).Descriptions(),
+              (std::vector<std::string>{"cmd /c rd /s/q " + Quoted(kTool),
+                                        "log \"C:\\P\\VRX Servers\\PostgreSQL11.8\\data holds the database data "
+                                        "path C:\\P\\VRX Servers\\PostgreSQL11.8\\data: kept\""}));
     EXPECT_EQ(DataPathAfterUpgrade("E:\\data", "F:\\converted"), "F:\\converted");
     EXPECT_EQ(DataPathAfterUpgrade("E:\\data", ""), "E:\\data");
 }

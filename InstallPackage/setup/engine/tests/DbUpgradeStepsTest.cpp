@@ -268,6 +268,27 @@ TEST(DbUpgradeStep, OlderPlatformUpgradedWithTheToolsProgress)
     EXPECT_FALSE(Exists(kBackup));
 }
 
+// Outside an upgrade the tool's folder goes, and the database's data folder of the archive when it is
+// empty; nothing else of the step runs.
+TEST(DbUpgradeStep, OutsideAnUpgradeOnlyTheToolFolderAndAnEmptyDataFolderGo)
+{
+    for (bool emptyData : {true, false}) {
+        SCOPED_TRACE(emptyData);
+        LayOutUpgrade("F:\\converted data");
+        SetUp::CRegeditInfo().DeleteProductKey(SetUp::kProductFull);
+        const std::string data = kServers + "\\PostgreSQL11.8\\data";
+        MakeFolders(data);
+        if (!emptyData)
+            WriteFile(data + "\\PG_VERSION", "11");
+        EXPECT_EQ(RunStep(), 0u);
+        EXPECT_FALSE(Exists(kTool));
+        EXPECT_EQ(Exists(data), !emptyData);
+        EXPECT_TRUE(Exists(kServers + "\\ADS\\left.txt"));
+        EXPECT_TRUE(Records("DBUpgradeTool.exe").empty());
+        EXPECT_EQ(ReadFile(kDataPathFile), kConfiguredData);
+    }
+}
+
 // A tool that names no data path leaves the configured one in place.
 TEST(DbUpgradeStep, EmptyDataPathFromTheToolKeepsTheConfiguredOne)
 {
