@@ -121,6 +121,29 @@ TEST(AgentSteps, OldWatchdogLayoutKeptWhenItsCopyFailsMovedWhenItSucceeds)
     RemoveAgent();
 }
 
+// An upgrade whose backup script cannot be copied into the agent folder runs no script and keeps the agent
+// folder with its configuration: the step fails before the folder is deleted and the archive is not
+// unpacked over it.
+TEST(AgentSteps, UpgradeWhoseBackupScriptIsNotInPlaceKeepsTheAgentFolder)
+{
+    RemoveTree(kRoot);
+    PrepareRun(Run::kFresh);
+    ASSERT_EQ(InstallAgent(), std::vector<std::string>{});
+    const std::string marker = kAgent + "\\standin.txt";
+    // A folder of the script's name, with a file in it, stands where the script must go.
+    const std::string blocked = kAgent + "\\backup.bat";
+    PrepareRun(Run::kUpgrade, "2.3.0");
+    RemoveTree(StandinRecordFolder());
+    WriteFile(blocked + "\\held.txt", "in the way");
+    WriteFile(marker, "this installation's");
+    EXPECT_NE(InstallAgent(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(marker), "this installation's") << "the agent folder was replaced without its backup";
+    EXPECT_TRUE(Exists(kAgent + "\\META_INFO\\TuvoAgent\\runtime_script\\ComponentDetail.config"));
+    EXPECT_EQ(Records("backup.bat"), std::vector<std::string>{}) << "nothing of that name runs";
+    RemoveTree(blocked);
+    RemoveAgent();
+}
+
 // A repair whose pre-install tool fails, or is missing, saves nothing: the step fails and the agent folder
 // is not unpacked over; with the tool working the repair saves and restores.
 TEST(AgentSteps, RepairThatCannotSaveTheConfigurationReplacesNothing)
