@@ -261,8 +261,10 @@ CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
         Sleep(200);
         ids = FindProcesses(tool);
     }
-    if (ids.empty() && !Base::CFileUtils::IsFileExist(resultFile))
+    if (ids.empty() && !Base::CFileUtils::IsFileExist(resultFile)) {
         LOG("%s did not show within %lu ms", tool.Describe().c_str(), appearanceMs);
+        return ToolWatchEnd::kNeverStarted;
+    }
 
     DBUpgradeToolResult record;
     UpgradeToolWatch watch(Bound(g_stallMs, kToolStallTimeoutMs), costTimeMinutes, GetTickCount64());
@@ -353,9 +355,14 @@ void CComponent::DBUpgradeInstalled()
             EndUpgradeRun(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
         }
         AsyncDBUpgradeToolExec();
-        if (WatchDBUpgradeTool(estimate.CostTime, ShowToolProgress) == ToolWatchEnd::kBoundReached) {
+        const ToolWatchEnd watched = WatchDBUpgradeTool(estimate.CostTime, ShowToolProgress);
+        if (watched == ToolWatchEnd::kBoundReached) {
             ShowTipDlg(CString(UiText("DbUpgradeToolNoProgressTip")));
             EndUpgradeRun(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+        }
+        if (watched == ToolWatchEnd::kNeverStarted) {
+            ShowTipDlg(CString(UiText("szUpgradefailed")));
+            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
         }
         const DBUpgradeToolResult outcome = GetDBUpgradeToolResult();
         CString message;

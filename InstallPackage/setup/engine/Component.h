@@ -274,8 +274,10 @@ public:
     // Waits for the tool started by AsyncDBUpgradeToolExec: until it shows (in the process list, or by
     // its result file; kToolAppearanceTimeoutMs), then while it runs, reading its result file each poll
     // and handing the record to onPoll (a file that is missing or half written keeps the last record).
-    // kBoundReached, with the tool left running, when its progress stalled (UpgradeToolWatch).
-    enum class ToolWatchEnd { kEnded, kBoundReached };
+    // kBoundReached, with the tool left running, when its progress stalled (UpgradeToolWatch);
+    // kNeverStarted when neither the tool nor its result file showed within the appearance bound (a
+    // tool that shows later is not waited for: its result would not be this run's yet).
+    enum class ToolWatchEnd { kEnded, kBoundReached, kNeverStarted };
     ToolWatchEnd WatchDBUpgradeTool(int costTimeMinutes, const std::function<void(const DBUpgradeToolResult&)>& onPoll);
     // Shorter bounds for the tests (0: the product's own).
     static void SetUpgradeToolBoundsForTest(unsigned long appearanceMs, unsigned long stallMs, unsigned long pollMs);

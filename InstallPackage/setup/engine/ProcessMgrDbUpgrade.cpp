@@ -116,9 +116,11 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
     // Started and watched like the upgrade itself: a tool that may be converting is never ended, only no
     // longer waited for once its progress has stopped.
     component.AsyncDBUpgradeToolExec();
-    if (component.WatchDBUpgradeTool(0, nullptr) == CComponent::ToolWatchEnd::kBoundReached) {
+    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(0, nullptr);
+    if (watched != CComponent::ToolWatchEnd::kEnded) {
         if (message)
-            *message = CString(UiText("DbUpgradeToolNoProgressTip"));
+            *message = CString(UiText(watched == CComponent::ToolWatchEnd::kBoundReached ? "DbUpgradeToolNoProgressTip"
+                                                                                         : "szUpgradefailed"));
         return -1;
     }
     LOG("execute DBUpgradeTool.exe end");
@@ -208,9 +210,14 @@ void CProcessMgr::DBUpgradeImplicitThreadProc()
         m_fpProcessImplicitValue(progress);
         setProcessText(ImplicitUpgradeStatusText(progress, UiText));
     };
-    if (component.WatchDBUpgradeTool(estimate.CostTime, onPoll) == CComponent::ToolWatchEnd::kBoundReached) {
+    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(estimate.CostTime, onPoll);
+    if (watched == CComponent::ToolWatchEnd::kBoundReached) {
         TellUser(CString(UiText("DbUpgradeToolNoProgressTip")));
         EndImplicitUpgrade(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+    }
+    if (watched == CComponent::ToolWatchEnd::kNeverStarted) {
+        TellUser(CString(UiText("szUpgradefailed")));
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
     }
     const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
     CString message;
@@ -241,8 +248,11 @@ void CProcessMgr::SlientImplicitUpgrade()
     if (!component.RemoveStaleUpgradeResult())
         EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
     component.AsyncDBUpgradeToolExec();
-    if (component.WatchDBUpgradeTool(estimate.CostTime, nullptr) == CComponent::ToolWatchEnd::kBoundReached)
+    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(estimate.CostTime, nullptr);
+    if (watched == CComponent::ToolWatchEnd::kBoundReached)
         EndImplicitUpgrade(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+    if (watched == CComponent::ToolWatchEnd::kNeverStarted)
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
     const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
     CString message;
     if (component.GetDBUpgradeErrorMessage(result, message)) {
