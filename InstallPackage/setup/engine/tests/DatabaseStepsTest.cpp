@@ -335,6 +335,23 @@ TEST(DatabaseRemoval, InstalledThenRemovedLeavesOnlyTheKeptData)
     ForgetDatabase();
 }
 
+// The upgrade tool (id 1) has no removal step: its removal takes its folder, twice without a failure,
+// and leaves the database's folder beside it alone.
+TEST(DatabaseRemoval, TheUpgradeToolsRemovalTakesOnlyItsFolder)
+{
+    const std::string tool = kRoot + "\\VRX Servers\\DBUpgradeTool";
+    WriteFile(tool + "\\DBUpgradeTool.exe", "the tool");
+    WriteFile(tool + "\\UpgradeSetup.xml", "<UpgradeSetup/>");
+    WriteFile(Db() + "\\standin.txt", "the database's");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot).uninstall();
+        EXPECT_FALSE(Exists(tool));
+        EXPECT_EQ(ReadFile(Db() + "\\standin.txt"), "the database's");
+    }
+    RemoveTree(Db());
+}
+
 // The INITDATA stage's two operations through a component object of id 0. initDatabase (the full
 // package with the servers selected) starts the database and runs the open-data server's createDB.bat
 // with its output appended to the installation log's createDB.log. SetSYSHotSpareInstallType writes "2"
