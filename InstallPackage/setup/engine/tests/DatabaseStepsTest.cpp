@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/ServerManager.h"
 #include "components/DatabasePlans.h"
@@ -240,6 +242,28 @@ TEST(DatabaseSteps, FirstInstallationByTheInitdbAnswer)
     ForgetDatabase();
 }
 
+// Through the engine's unit, as an installation runs the component: a failed initialisation stops the
+// unit and is recorded once as the database's failure (an unattended run then ends with its failure
+// code, not 0).
+TEST(DatabaseSteps, AFailedInitialisationIsTheComponentsRecordedFailure)
+{
+    ForgetDatabase();
+    PrepareRun(Run::kFresh);
+    TellInitDb("2");
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(kData);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const size_t before = engine->GetFailures().size();
+    engine->setTotalStage(2);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
+    engine->installOneComponent(SetUp::kComponentDatabase, kRoot, component);
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), before + 1);
+    EXPECT_NE(failures.back().find("(0)"), std::string::npos) << failures.back();
+    EXPECT_NE(failures.back().find("the database could not be initialised"), std::string::npos) << failures.back();
+    EXPECT_EQ(ServiceStartType(kService), -1);
+    ForgetDatabase();
+}
+
 // A repair runs only preinstall.bat with REPAIR and restarts the service; an upgrade runs only
 // preinstall.bat with UPGRADE. Neither initialises, registers or makes the instance again.
 TEST(DatabaseSteps, RepairAndUpgradeOnlyPrepareTheInstalledDatabase)
@@ -374,6 +398,18 @@ TEST(DatabaseStages, InitDatabaseAndTheHotSpareType)
         << createDb[0];
     EXPECT_NE(ReadFile(kRoot + "\\installation log\\createDB.log").find("created"), std::string::npos);
     Base::CServerManager::GetInstance()->stopService(kService);
+
+    // A database that does not start creates nothing and is the run's failure, also where no component
+    // is being installed to record it against.
+    ForgetRecords();
+    WriteFile(Bin() + "\\postgres.fail-start", "");
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const size_t before = engine->GetFailures().size();
+    SetUp::CComponent(SetUp::kComponentDatabase, kRoot).initDatabase();
+    EXPECT_TRUE(Records("createDB.bat").empty());
+    ASSERT_EQ(engine->GetFailures().size(), before + 1);
+    EXPECT_NE(engine->GetFailures().back().find("the database service did not start"), std::string::npos);
+    DeleteFileA((Bin() + "\\postgres.fail-start").c_str());
     RemoveService(kService);
 
     const std::string config = kRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml";
