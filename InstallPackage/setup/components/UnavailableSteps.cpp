@@ -11,10 +11,6 @@
 
 // Install and removal steps of the platform components.
 STEP_NOT_AVAILABLE(CComponent, DBUpgradeInstalled)
-STEP_NOT_AVAILABLE(CComponent, WatchDogInstalling)
-STEP_NOT_AVAILABLE(CComponent, WatchDogInstalled)
-STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalling)
-STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalled)
 
 // The ADS package.
 STEP_NOT_AVAILABLE(CADSComponent, DatabaseInstalling)
