@@ -3,11 +3,13 @@
 #include "Log.h"
 #include "StringUtils.h"
 
+#include <mutex>
 #include <vector>
 
 namespace Base {
 
 namespace {
+std::mutex g_requestLock;
 const int kPolls = 120;
 const DWORD kPollMs = 1000;
 
@@ -69,7 +71,16 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
         return false;
     if (status.dwCurrentState != fromState)
         return status.dwCurrentState == wantedState; // on the way somewhere: no waiting
-    if (!request(service)) {
+    bool requested = false;
+    {
+        // One start or stop request of this program at a time. The request waits in the service
+        // manager until the service has answered it, and the service answers through the manager too:
+        // under Wine two requests at once (the component groups' threads, one stopping a service while
+        // another stops or starts its own) have left both services unanswered for the manager's 30 s.
+        std::lock_guard<std::mutex> lock(g_requestLock);
+        requested = request(service);
+    }
+    if (!requested) {
         LOG("%s (%lu)", failedLine, GetLastError());
         return false;
     }

@@ -96,6 +96,15 @@ bool StartsDatabaseInstance(int productType)
     return productType == kProductFull || IsVarnetFamily(productType);
 }
 
+ClusterSource ChooseClusterSource(int productType, const DatabaseFacts& db)
+{
+    if (db.dataPath.empty())
+        return ClusterSource::kNoDataPath;
+    if (InitialisesClusterWithInitDb(productType))
+        return ClusterSource::kInitDb;
+    return db.clusterInDataPath ? ClusterSource::kExistingCluster : ClusterSource::kTemplate;
+}
+
 Plan DataTemplatePlan(const StepFacts& facts, const DatabaseFacts& db)
 {
     Plan plan;

@@ -74,6 +74,11 @@ Plan DatabaseMaintenancePlan(const StepFacts& facts, const DatabaseFacts& db);
 bool InitialisesClusterWithInitDb(int productType);
 // Whether the step starts the database service and creates its instance (product types 0, 15-17).
 bool StartsDatabaseInstance(int productType);
+// How a first installation gets its database cluster. A data path that holds a cluster already keeps
+// it in every product type (the template is never copied over it): that is the old-cluster result,
+// reported; initdb finds it itself. Without a data path nothing can be made.
+enum class ClusterSource { kInitDb, kTemplate, kExistingCluster, kNoDataPath };
+ClusterSource ChooseClusterSource(int productType, const DatabaseFacts& db);
 // The template's copy into the data path, timed ("copy data time: %d"). A data path that holds a
 // cluster already is never overwritten: the step reports kInitDbOldCluster instead (not this plan).
 Plan DataTemplatePlan(const StepFacts& facts, const DatabaseFacts& db);

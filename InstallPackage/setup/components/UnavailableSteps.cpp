@@ -9,12 +9,6 @@
         ::SetUp::LogStepNotAvailable(#Class "::" #Step, m_nComponentId);                                               \
     }
 
-// Install and removal steps of the platform components.
-STEP_NOT_AVAILABLE(CComponent, DatabaseInstalled)
-STEP_NOT_AVAILABLE(CComponent, initDatabase)
-STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalling)
-STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalled)
-
 // The ADS package.
 STEP_NOT_AVAILABLE(CADSComponent, DatabaseInstalling)
 STEP_NOT_AVAILABLE(CADSComponent, DatabaseInstalled)
