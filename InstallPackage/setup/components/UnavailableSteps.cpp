@@ -21,10 +21,4 @@ STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalling)
 STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalled)
 
 // The ADS package.
-STEP_NOT_AVAILABLE(CADSComponent, DatabaseInstalling)
-STEP_NOT_AVAILABLE(CADSComponent, DatabaseInstalled)
 STEP_NOT_AVAILABLE(CADSComponent, DBUpgradeInstalled)
-STEP_NOT_AVAILABLE(CADSComponent, ADSInstalling)
-STEP_NOT_AVAILABLE(CADSComponent, ADSInstalled)
-STEP_NOT_AVAILABLE(CADSComponent, WatchDogInstalling)
-STEP_NOT_AVAILABLE(CADSComponent, WatchDogInstalled)

@@ -1,0 +1,300 @@
+// The ADS package's own steps' plans (database, ADS server, agent), run by run, without touching the
+// computer; a runner that keeps a set of files plays the folders where a case needs the executor.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "StepPlansSupport.h"
+#include "components/AdsPackagePlans.h"
+#include "config/Codes.h"
+#include "engine/InstallFolders.h"
+#include "engine/PlanExecutor.h"
+
+using namespace SetUp;
+using namespace stepplans;
+
+namespace {
+
+const std::string kServers = "C:\\P\\VRX Servers\\";
+const std::string kDb = kServers + "PostgreSQL11.8";
+const std::string kDbBak = kDb + "_bak";
+const std::string kTemplate = kDb + "\\data";
+const std::string kAds = kServers + "ADS\\";
+const std::string kAgent = kServers + "TuvoAgent\\";
+
+StepFacts Ads(bool repair, bool upgrade, const std::string& installed)
+{
+    StepFacts facts = Facts(repair, upgrade, installed);
+    facts.productType = kProductAds;
+    return facts;
+}
+
+AdsFacts Node(const std::string& nodeType, const std::string& dataPath = "D:\\PgData")
+{
+    AdsFacts ads;
+    ads.nodeType = nodeType;
+    ads.dbDataPath = dataPath;
+    ads.storageDataPath = dataPath;
+    return ads;
+}
+
+std::string Rd(const std::string& folder)
+{
+    return "cmd /c rd /s/q \"" + folder + "\"";
+}
+
+std::string Xcopy(const std::string& from, const std::string& to)
+{
+    return "cmd /c \"xcopy /E /Y /I \"" + from + "\" \"" + to + "\"\"";
+}
+
+std::string Copy(const std::string& from, const std::string& to)
+{
+    return "cmd /c copy /y \"" + from + "\" \"" + to + "\"";
+}
+
+// Files as a set: copies need their source, xcopy copies what lies below its source, rd removes
+// what lies below its folder. Every other action succeeds; a service an install script names is
+// registered.
+class FolderRunner : public IActionRunner {
+public:
+    ActionReport Perform(const Action& action) override
+    {
+        performed.push_back(action.description);
+        switch (action.kind) {
+        case ActionKind::kCopyFile:
+            if (!files.count(action.source))
+                return {true, false, "exit code 1"};
+            files.insert(action.target);
+            return {true, true, "exit code 0"};
+        case ActionKind::kCopyTree: {
+            std::set<std::string> copied;
+            for (const std::string& file : files)
+                if (file.rfind(action.source + "\\", 0) == 0)
+                    copied.insert(action.target + file.substr(action.source.size()));
+            files.insert(copied.begin(), copied.end());
+            return {true, !copied.empty(), copied.empty() ? "exit code 4" : "exit code 0"};
+        }
+        case ActionKind::kRemoveFolder:
+            for (auto it = files.begin(); it != files.end();)
+                it = it->rfind(action.target + "\\", 0) == 0 ? files.erase(it) : std::next(it);
+            return {true, true, "exit code 0"};
+        case ActionKind::kCreateFolder: files.insert(action.target); return {true, true, ""};
+        case ActionKind::kCheck: return {true, Holds(action.checked), ""};
+        default: return {true, true, "exit code 0"};
+        }
+    }
+    bool Holds(const Postcondition& condition) override
+    {
+        switch (condition.kind) {
+        case Postcondition::kFilePresent: return files.count(condition.subject) > 0;
+        case Postcondition::kFileAbsent: {
+            for (const std::string& file : files)
+                if (file == condition.subject || file.rfind(condition.subject + "\\", 0) == 0)
+                    return false;
+            return true;
+        }
+        default: return true;
+        }
+    }
+    std::set<std::string> files;
+    std::vector<std::string> performed;
+};
+
+// --- the database ----------------------------------------------------------------------------------------
+
+TEST(AdsDatabasePlans, OnlyAStandbyRepairKeepsTheProgramFolderAndOnlyAFirstInstallationCopiesTheData)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        const char* node;
+        bool keepsProgramFolder;
+        bool copiesData;
+    };
+    const Case cases[] = {
+        {"repair of a standby node", Ads(true, false, "2.4.1"), kAdsStandbyNode, true, false},
+        {"repair of a main node", Ads(true, false, "2.4.1"), "", false, false},
+        {"upgrade of a standby node", Ads(false, true, "1.05.000"), kAdsStandbyNode, false, false},
+        {"first installation", Ads(false, false, "2.4.1"), "", false, true},
+        // A first installation has no program folder of its own to keep.
+        {"first installation on a standby node", Ads(false, false, "2.4.1"), kAdsStandbyNode, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = AdsDatabaseInstallingPlan(c.facts, Node(c.node)).Descriptions();
+        const std::vector<std::string> after = AdsDatabaseInstalledPlan(c.facts, Node(c.node)).Descriptions();
+        if (c.keepsProgramFolder) {
+            // A stale backup goes first: xcopy would mix its files into this run's.
+            EXPECT_EQ(before, (std::vector<std::string>{Rd(kDbBak), Xcopy(kDb, kDbBak)}));
+            EXPECT_EQ(after, (std::vector<std::string>{Xcopy(kDbBak, kDb), Rd(kDbBak)}));
+        } else {
+            EXPECT_EQ(before, std::vector<std::string>());
+        }
+        EXPECT_EQ(Mentions(after, Xcopy(kTemplate, "D:\\PgData")), c.copiesData);
+        EXPECT_EQ(Has(after, Rd(kTemplate)), c.copiesData);
+        EXPECT_EQ(Mentions(after, "InstallService.bat"), c.copiesData);
+        if (!c.keepsProgramFolder && !c.copiesData) {
+            EXPECT_EQ(after, std::vector<std::string>());
+        }
+    }
+}
+
+TEST(AdsDatabasePlans, AFirstInstallationRegistersTheServiceWithTheDataCopiedIntoTheDataPath)
+{
+    FolderRunner runner;
+    runner.files = {kTemplate + "\\PG_VERSION", kTemplate + "\\base\\1"};
+    const StepResult result =
+        ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("")), runner);
+    EXPECT_TRUE(result.Ok());
+    EXPECT_TRUE(runner.files.count("D:\\PgData\\PG_VERSION"));
+    EXPECT_TRUE(runner.files.count("D:\\PgData\\base\\1"));
+    EXPECT_FALSE(runner.files.count(kTemplate + "\\PG_VERSION")) << "the template is removed";
+    ASSERT_FALSE(runner.performed.empty());
+    EXPECT_NE(runner.performed.back().find("cd /d \"" + kDb + "\\bin\" && .\\InstallService.bat \"D:\\PgData\""),
+              std::string::npos)
+        << runner.performed.back();
+}
+
+// The user's database in the chosen path: the plan stops at its first action, before anything is
+// copied over it, the template is not removed and no service is registered on it.
+TEST(AdsDatabasePlans, ADataPathThatHoldsAClusterIsNeverOverwritten)
+{
+    FolderRunner runner;
+    runner.files = {kTemplate + "\\PG_VERSION", "D:\\PgData\\PG_VERSION", "D:\\PgData\\base\\16384"};
+    const StepResult result =
+        ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("")), runner);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(runner.performed, std::vector<std::string>{"check \"D:\\PgData\\PG_VERSION\" absent"});
+    EXPECT_TRUE(runner.files.count(kTemplate + "\\PG_VERSION"));
+    EXPECT_EQ(ClusterMarker("D:\\PgData\\"), "D:\\PgData\\PG_VERSION");
+}
+
+// Whatever the run and wherever the user put the data, no removal of these steps takes the data path
+// or a folder that holds it.
+TEST(AdsDatabasePlans, NoRemovalTakesTheDataPath)
+{
+    const char* const dataPaths[] = {"D:\\PgData", "C:\\P\\VRX Servers\\PostgreSQL11.8\\data",
+                                     "c:\\p\\vrx servers\\postgresql11.8\\DATA\\", "C:\\P\\VRX Servers\\PostgreSQL11.8_bak",
+                                     "C:\\P\\VRX Servers\\PostgreSQL11.8_bak\\data", ""};
+    const StepFacts runs[] = {Ads(true, false, "2.4.1"), Ads(false, true, "1.05.000"), Ads(false, false, "2.4.1")};
+    for (const char* data : dataPaths)
+        for (const StepFacts& facts : runs) {
+            SCOPED_TRACE(std::string(data) + (facts.repair ? " repair" : facts.upgrade ? " upgrade" : " fresh"));
+            const AdsFacts ads = Node(kAdsStandbyNode, data);
+            for (const Plan& plan : {AdsDatabaseInstallingPlan(facts, ads), AdsDatabaseInstalledPlan(facts, ads)})
+                for (const Action& action : plan.Actions()) {
+                    if (action.kind != ActionKind::kRemoveFolder || !*data)
+                        continue;
+                    EXPECT_FALSE(IsSamePath(action.target, data) || IsPathInside(data, action.target))
+                        << action.description;
+                }
+        }
+    // The data path that is the archive's data folder is used where it is: not copied onto itself.
+    const std::vector<std::string> inPlace =
+        AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("", kTemplate)).Descriptions();
+    EXPECT_FALSE(Mentions(inPlace, "xcopy"));
+    EXPECT_TRUE(Mentions(inPlace, "InstallService.bat"));
+    // No data path at all: nothing is copied to the current drive's root, and the step fails.
+    FolderRunner runner;
+    runner.files = {kTemplate + "\\PG_VERSION"};
+    EXPECT_FALSE(ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("", "")),
+                             runner)
+                     .Ok());
+    EXPECT_EQ(runner.files, std::set<std::string>{kTemplate + "\\PG_VERSION"});
+}
+
+// --- the ADS server -------------------------------------------------------------------------------------
+
+TEST(AdsServerPlans, CertificatesSurviveRepairAndUpgradeAndStorageSettingsARepair)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        bool keepsCertificates;
+        bool keepsStorage;
+    };
+    const Case cases[] = {
+        {"first installation", Ads(false, false, "2.4.1"), false, false},
+        {"repair", Ads(true, false, "2.4.1"), true, true},
+        {"upgrade", Ads(false, true, "1.03.000"), true, false},
+    };
+    const std::string certs = kAds + "maintain\\DefaultCert\\";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = AdsServerInstallingPlan(c.facts).Descriptions();
+        const std::vector<std::string> after = AdsServerInstalledPlan(c.facts, Node("")).Descriptions();
+        EXPECT_TRUE(Mentions(before, "service \"ADS\""));
+        EXPECT_TRUE(Mentions(before, "ADS.exe"));
+        EXPECT_TRUE(Mentions(before, kAds + "CrashServerDamon.exe"));
+        for (const char* cert : {"A-server", "Distributed-Server"}) {
+            EXPECT_EQ(Has(before, Copy(certs + cert, certs + cert + "_bak")), c.keepsCertificates) << cert;
+            EXPECT_EQ(Has(after, Copy(certs + cert + "_bak", certs + cert)), c.keepsCertificates) << cert;
+        }
+        EXPECT_EQ(Mentions(after, "make the server and internal"), !c.keepsCertificates);
+        EXPECT_EQ(Has(before, Copy(kAds + "maintain\\Storage.xml", kAds + "maintain\\Storage_bak.xml")), c.keepsStorage);
+        EXPECT_EQ(Has(after, Copy(kAds + "maintain\\Storage_bak.xml", kAds + "maintain\\Storage.xml")), c.keepsStorage);
+        EXPECT_EQ(Mentions(after, "Storage.xml\": DatabaseData"), !c.keepsStorage);
+        EXPECT_TRUE(Mentions(after, "PostgreSQLPath/Value"));
+        EXPECT_TRUE(Mentions(after, "cd /d \"" + kAds.substr(0, kAds.size() - 1) + "\" && .\\install.bat"));
+    }
+}
+
+// --- the agent ------------------------------------------------------------------------------------------
+
+TEST(AdsAgentPlans, SettingsSurviveByVersionAndTheOldLayoutMovesIntoTheNestedOne)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        bool migrates;
+        bool keepsCertificate;
+        bool keepsDetail;
+        bool keepsDesktopSetup;
+    };
+    const Case cases[] = {
+        {"first installation", Ads(false, false, "2.4.1"), false, false, false, false},
+        {"repair", Ads(true, false, "2.4.1"), false, true, true, true},
+        {"upgrade from 1.03.000", Ads(false, true, "1.03.000"), true, false, false, false},
+        {"upgrade from 1.04.000", Ads(false, true, "1.04.000"), true, false, true, false},
+        {"upgrade from 1.05.000", Ads(false, true, "1.05.000"), false, false, true, true},
+    };
+    const std::string service = kAgent + "TuvoAgent\\";
+    const std::string desktop = kAgent + "TuvoAgentGUI\\";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = AdsAgentInstallingPlan(c.facts).Descriptions();
+        const std::vector<std::string> after = AdsAgentInstalledPlan(c.facts, Node("")).Descriptions();
+        EXPECT_EQ(Mentions(before, "service \"wds\""), c.migrates);
+        EXPECT_EQ(Mentions(before, "service \"TuvoAgent\""), !c.migrates);
+        EXPECT_EQ(Mentions(before, "move /Y \"" + kServers + "Watchdog\" \"" + desktop.substr(0, desktop.size() - 1)),
+                  c.migrates);
+        EXPECT_TRUE(Mentions(before, service + "TuvoAgent.exe"));
+        const std::string cert = service + "maintain\\DefaultCert\\A-server";
+        EXPECT_EQ(Has(before, Copy(cert, cert + "_bak")), c.keepsCertificate);
+        EXPECT_EQ(Mentions(after, "make the server certificates"), !c.keepsCertificate);
+        EXPECT_EQ(Has(before, Copy(service + "ComponentDetail.config", service + "ComponentDetail_bak.config")),
+                  c.keepsDetail);
+        EXPECT_EQ(Has(after, Copy(service + "ComponentDetail_bak.config", service + "ComponentDetail.config")),
+                  c.keepsDetail);
+        EXPECT_EQ(Has(before, Copy(desktop + "Setup.xml", desktop + "Setup_bak.xml")), c.keepsDesktopSetup);
+        EXPECT_EQ(Has(after, Copy(desktop + "Setup_bak.xml", desktop + "Setup.xml")), c.keepsDesktopSetup);
+        // Every run: the desktop program's script, then the service's, then the server type.
+        const std::vector<std::string> tail(after.end() - 4, after.end());
+        EXPECT_NE(tail[0].find("TuvoAgentGUI\" && .\\install.bat"), std::string::npos) << tail[0];
+        EXPECT_NE(tail[1].find("TuvoAgent\\TuvoAgent\" && .\\install.bat"), std::string::npos) << tail[1];
+        EXPECT_NE(tail[2].find("ServerType = \"ADS\""), std::string::npos) << tail[2];
+        EXPECT_EQ(tail[3], Copy(desktop + "Setup.xml", kServers + "Watchdog\\Setup.xml"));
+    }
+}
+
+TEST(AdsAgentPlans, TheAgentDetailFileIsThePredecessorsUntilTheAgentMoved)
+{
+    EXPECT_EQ(AdsAgentDetailFile(Ads(false, true, "1.04.003")), kServers + "Watchdog\\WatchDogServer\\ComponentDetail.config");
+    for (const StepFacts& facts : {Ads(false, true, "1.05.000"), Ads(true, false, "2.4.1"), Ads(false, false, "2.4.1")})
+        EXPECT_EQ(AdsAgentDetailFile(facts), kAgent + "TuvoAgent\\ComponentDetail.config");
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// The ADS package (product type 2) under Wine, with its configuration and its own stand-in payload:
+// its road through the engine (the first installation of its four components), and its steps through
+// the one-step runner (the engine's component object for the package, one component installed as the
+// engine installs it). Each case runs in a process and on a machine of its own (--gtest_filter).
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/FileUtils.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "engine/Component.h"
+#include "engine/ProcessMgr.h"
+
+using namespace enginetest;
+using SetUp::CProcessMgr;
+
+namespace {
+
+const std::string kWork = "C:\\ads test";
+const std::string kLogDir = kWork + "\\log";
+const std::string kRoot = kWork + "\\Program";
+const std::string kData = kWork + "\\Database data";
+const std::string kServers = kRoot + "\\VRX Servers\\";
+const std::string kDb = kServers + "PostgreSQL11.8";
+const std::string kAdsFolder = kServers + "ADS\\";
+const std::string kAgent = kServers + "TuvoAgent\\TuvoAgent\\";
+const std::string kDesktop = kServers + "TuvoAgent\\TuvoAgentGUI\\";
+
+enum class Run { kFresh, kRepair, kUpgrade };
+
+// What the engine sees: the ADS product installed in this version (repair) or an older one (upgrade),
+// or none; the database data path the pages would have set.
+void PrepareRun(Run run, const std::string& installedVersion = "")
+{
+    SetUp::CRegeditInfo registry;
+    registry.DeleteProductKey(SetUp::kProductAds);
+    if (run != Run::kFresh) {
+        registry.WriteUninstallValue("ProductGuid", registry.GetProductGUID(SetUp::kProductAds), SetUp::kProductAds);
+        registry.WriteUninstallValue("DisplayVersion", run == Run::kUpgrade ? installedVersion : "2.4.1",
+                                     SetUp::kProductAds);
+        registry.WriteUninstallValue("InstallLocation", kRoot, SetUp::kProductAds);
+    }
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    state->SetOperateType(run == Run::kRepair ? SetUp::kOperateRepair : SetUp::kOperateNone);
+    state->SetInstallPath(CString(Base::StringToWString(kRoot)));
+    state->SetDBDataPath(kData);
+}
+
+// One component installed by the engine's one-step runner with the package's component object.
+void InstallOne(int id)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setTotalStage(4);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
+    ASSERT_NE(dynamic_cast<SetUp::CADSComponent*>(component.get()), nullptr);
+    engine->installOneComponent(id, kRoot, component);
+}
+
+// The element's text, whether the file has it as <e>...</e> or as the empty <e/> a rewrite leaves.
+void SetElement(const std::string& file, const std::string& element, const std::string& text)
+{
+    std::string xml = ReadFile(file);
+    const std::string empty = "<" + element + "/>";
+    const std::string open = "<" + element + ">";
+    const std::string close = "</" + element + ">";
+    const size_t at = xml.find(empty);
+    if (at != std::string::npos) {
+        xml.replace(at, empty.size(), open + text + close);
+    } else {
+        const size_t start = xml.find(open);
+        const size_t end = xml.find(close);
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << file << ": " << element;
+        xml.replace(start + open.size(), end - start - open.size(), text);
+    }
+    WriteFile(file, xml);
+}
+
+std::string Record(const std::string& script)
+{
+    return ReadFile(StandinRecordFolder() + "\\" + script + ".log");
+}
+
+std::atomic<int> g_dbInitFailed{0};
+
+} // namespace
+
+// The package's four components, unattended: the database's data template copied into the chosen
+// data path and its service registered with it, the ADS server with both certificates made and its
+// settings pointed at the database, the agent in the nested layout with its certificate, both install
+// scripts run and the server type "ADS" written.
+TEST(AdsInstall, FirstInstallationOfTheFourComponents)
+{
+    PrepareRun(Run::kFresh);
+    ASSERT_EQ(SetUp::CConfigXmlHandler::GetInstance()->GetProductType(), SetUp::kProductAds);
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    std::atomic<int> finished{0};
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setInstallFinishedFunc([&finished] { ++finished; });
+    engine->install({SetUp::kPartAds}, kRoot, true);
+
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    // The database.
+    EXPECT_TRUE(Exists(kData + "\\PG_VERSION"));
+    EXPECT_FALSE(Exists(kDb + "\\data")) << "the template goes once copied";
+    EXPECT_NE(ServiceStartType("PostgreSQL"), -1);
+    EXPECT_NE(Record("InstallService.bat").find("|\"" + kData + "\""), std::string::npos) << Record("InstallService.bat");
+    // The ADS server.
+    for (const char* cert : {"A-server", "Distributed-Server"})
+        EXPECT_TRUE(Exists(kAdsFolder + "maintain\\DefaultCert\\" + cert)) << cert;
+    EXPECT_NE(ServiceStartType("ADS"), -1);
+    EXPECT_NE(ReadFile(kAdsFolder + "maintain\\Config.xml").find("PostgreSQL11.8\\</Value>"), std::string::npos)
+        << ReadFile(kAdsFolder + "maintain\\Config.xml");
+    // The agent.
+    EXPECT_TRUE(Exists(kAgent + "maintain\\DefaultCert\\A-server"));
+    EXPECT_NE(ServiceStartType("TuvoAgent"), -1);
+    EXPECT_NE(ReadFile(kAgent + "ComponentDetail.config").find("<ServerType>ADS</ServerType>"), std::string::npos);
+    EXPECT_NE(Record("install.bat").find(kDesktop.substr(0, kDesktop.size() - 1) + "|"), std::string::npos)
+        << Record("install.bat");
+    EXPECT_NE(ReadFile(kDesktop + "Setup.xml").find("<Value>0,1</Value>"), std::string::npos)
+        << ReadFile(kDesktop + "Setup.xml");
+
+    const std::string log = StopLogAndRead(kLogDir);
+    for (const char* step : {"DatabaseInstalled", "ADSInstalling", "ADSInstalled", "WatchDogInstalling",
+                             "WatchDogInstalled"})
+        EXPECT_NE(log.find(std::string("SetUp::CADSComponent::") + step + " ["), std::string::npos) << step;
+    EXPECT_EQ(log.find("] FAILED"), std::string::npos);
+}
+
+// A repair of a hot-standby node keeps its database program folder as it was: copied aside before the
+// unpacking (a backup an earlier run left is removed first, or its files would come back) and copied
+// back afterwards; the backup goes and the data stay untouched.
+TEST(AdsSteps, RepairOfAStandbyNodeKeepsItsDatabaseProgramFolder)
+{
+    PrepareRun(Run::kFresh);
+    for (int id : {SetUp::kComponentDatabase, SetUp::kComponentAgent})
+        InstallOne(id);
+    ASSERT_TRUE(Exists(kData + "\\PG_VERSION"));
+    SetElement(kAgent + "ComponentDetail.config", "ADSNodeType", "standy");
+    WriteFile(kDb + "\\standby.conf", "this node's settings");
+    WriteFile(kDb + "\\bin\\InstallService.bat", "@echo off\r\nrem this node's own script\r\n");
+    MakeFolders(kDb + "_bak");
+    WriteFile(kDb + "_bak\\left by an earlier run.txt", "stale");
+    WriteFile(kData + "\\base.dat", "the node's data");
+    const size_t failures = CProcessMgr::GetInstance()->GetFailures().size();
+
+    PrepareRun(Run::kRepair);
+    InstallOne(SetUp::kComponentDatabase);
+
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
+    EXPECT_EQ(ReadFile(kDb + "\\standby.conf"), "this node's settings");
+    EXPECT_EQ(ReadFile(kDb + "\\bin\\InstallService.bat"), "@echo off\r\nrem this node's own script\r\n");
+    EXPECT_FALSE(Exists(kDb + "\\left by an earlier run.txt"));
+    EXPECT_FALSE(Exists(kDb + "_bak"));
+    EXPECT_EQ(ReadFile(kData + "\\base.dat"), "the node's data");
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("SetUp::CADSComponent::DatabaseInstalling ["), std::string::npos);
+    EXPECT_EQ(log.find("] FAILED"), std::string::npos);
+}
+
+// A first installation into a data path that holds a database cluster: the cluster is the user's and
+// stays as it was; nothing is copied over it, no service is registered on it, the data are kept through
+// a roll-back, and the run reports it (the message, logged in an unattended run) and fails the component.
+TEST(AdsSteps, ADataPathHoldingAClusterIsKeptAndReported)
+{
+    PrepareRun(Run::kFresh);
+    WriteFile(kData + "\\PG_VERSION", "11\n");
+    WriteFile(kData + "\\base.dat", "the user's database");
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setDbInitFailedFunc([] { ++g_dbInitFailed; });
+    InstallOne(SetUp::kComponentDatabase);
+
+    EXPECT_EQ(ReadFile(kData + "\\PG_VERSION"), "11\n");
+    EXPECT_EQ(ReadFile(kData + "\\base.dat"), "the user's database");
+    EXPECT_EQ(ServiceStartType("PostgreSQL"), -1);
+    EXPECT_EQ(g_dbInitFailed.load(), 1);
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), 1u) << testing::PrintToString(failures);
+    EXPECT_NE(failures[0].find("PG_VERSION"), std::string::npos) << failures[0];
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("There is an old database cluster in the database installation path"), std::string::npos);
+    EXPECT_EQ(log.find("copy data time"), std::string::npos);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    UseFreshWorkFolder(kWork);
+    MakeFolders(kLogDir);
+    StartLog(kLogDir);
+    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    return RUN_ALL_TESTS();
+}
