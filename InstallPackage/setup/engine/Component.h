@@ -9,12 +9,14 @@
 // a bounded time, judged and logged in the executor's format. Every cmd line is composed by
 // Base::CCmdLine: a value that cmd cannot carry inside double quotes is refused (logged, nothing runs).
 // A step with more than one action builds a Plan and runs it with RunPlan.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ComponentUnit.h"
 #include "ConfigEdits.h"
 #include "PlanExecutor.h"
+#include "components/DbUpgradeFiles.h"
 #include "components/NginxPorts.h"
 #include "components/StepRules.h"
 #include "winui/CString.h"
@@ -230,6 +232,30 @@ public:
     void SacInstalled();
     void MdbInstalling();
     void MdbInstalled();
+
+    // --- the database-upgrade tool's files (DbUpgradeSteps.cpp; DbUpgradeFiles.h) ----------------
+    // Usable on an object of any component id: they work on <root>\VRX Servers\DBUpgradeTool.
+    // Fills UpgradeSetup.xml as the tool needs it (every element but HotStandy), in one rewrite. False,
+    // logged, when the file is missing or not well-formed: the tool must then not run (nothing is
+    // created, so it would run on a setup that is not this run's).
+    bool SetDBUpgradeSetupXML();
+    // VRXPath, and VRXClusterPath when a cluster share path is registered; false for a missing or
+    // unreadable file. A missing element is not created.
+    bool UpgradeSetup(const std::string& setupFile, const std::string& vrxPath);
+    // One child of the root; false for a missing or unreadable file.
+    bool SetUpgradeSetupValue(const std::string& file, const std::string& text, const std::string& element);
+    // The tool's result as the file says it once the tool has ended. A file that is missing ends the
+    // run: "Upgrading database failed." (a log line in an unattended run), exit code
+    // kExitDatabaseUpgradeFailed; it never returns then. A file that does not parse gives the record's
+    // defaults (ErrorCode -1: a failure).
+    DBUpgradeToolResult GetDBUpgradeToolResult();
+    // The message for the record's ErrorCode (the generic one names PluginName); true when the code is
+    // an error (not 0). The message is built either way.
+    bool GetDBUpgradeErrorMessage(const DBUpgradeToolResult& result, CString& message);
+    // The texts of ErrorCode, UpgradeTo/Version and UpgradeInfo/DstDataPath; "" when missing.
+    std::string GetUpgradeErrorCode(const std::string& file);
+    std::string GetUpgradeToVersion(const std::string& file);
+    std::string GetUpgradeDstDataPath(const std::string& file);
 
     // --- steps of the engine's own stages ----------------------------------------------------------
     // Id 0: the product's database-creation scripts (the database initialisation of the ADS and
