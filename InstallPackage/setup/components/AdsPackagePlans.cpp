@@ -2,6 +2,7 @@
 #include "AdsPackagePlans.h"
 
 #include "ComponentTable.h"
+#include "DbUpgradeFiles.h"
 #include "config/Codes.h"
 #include "engine/ComponentCommands.h"
 #include "engine/InstallFolders.h"
@@ -192,6 +193,119 @@ Plan AdsAgentInstalledPlan(const StepFacts& facts, const AdsFacts& ads)
         .BestEffort();
     plan.Copy(desktop + "\\Setup.xml", Servers(facts) + "\\Watchdog\\Setup.xml").BestEffort();
     return plan;
+}
+
+// --- the database upgrade ---------------------------------------------------------------------------------
+
+namespace {
+// A database service that has not started within this time will not: the tool must not run without it.
+constexpr unsigned long kAdsDatabaseStartMs = 2 * 60 * 1000;
+
+std::string ToolFile(const StepFacts& facts, const char* name)
+{
+    return DbUpgradeToolFile(facts.root, name);
+}
+} // namespace
+
+bool AdsUpgradeRuns(const StepFacts& facts, const AdsUpgradeFacts& upgrade)
+{
+    if (!facts.upgrade || upgrade.serverType != kAdsServerType || !upgrade.serversFolderPresent)
+        return false;
+    return upgrade.databaseServicePresent || upgrade.previousErrorCode == kUpgradeVersionUpgradeFailed;
+}
+
+std::string AdsDatabaseStartDescription()
+{
+    return Plan().RunService("PostgreSQL").Actions().front().description;
+}
+
+bool IsAdsSetupFileAction(const Action& action)
+{
+    return action.kind == ActionKind::kEditXml && action.editor.name == "SetUpgradeSetup";
+}
+
+Plan AdsUpgradePreparationPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade)
+{
+    const std::string setup = ToolFile(facts, kUpgradeSetupFile);
+    const std::string setupBackup = ToolFile(facts, kUpgradeSetupBackupFile);
+    Plan plan;
+    if (upgrade.previousErrorCode != kUpgradeOk) {
+        // The input of the failed attempt is used again; the copy must be in place before its backup goes.
+        plan.Copy(setupBackup, setup).BestEffort();
+        plan.Delete(setupBackup).BestEffort();
+    }
+    const bool agentMoves = UpgradePasses({"1.05.000", kInstalledIsOlder}, facts);
+    plan.StopService(agentMoves ? "wds" : "TuvoAgent", facts.root);
+    plan.StopService("ADS", facts.root);
+    for (const char* program : {"TuvoAgent\\TuvoAgent\\TuvoAgent.exe", "Watchdog\\WatchDogServer\\wds.exe", "ADS\\ADS.exe",
+                                "ADS\\CrashServerDamon.exe"})
+        plan.EndProcess(Servers(facts) + "\\" + program);
+    if (upgrade.previousErrorCode != kUpgradeVersionUpgradeFailed) {
+        plan.RunService("PostgreSQL").Within(kAdsDatabaseStartMs);
+        std::vector<configedit::XmlEdit> edits = configedit::UpgradeVersionEdits(facts.installedVersion,
+                                                                                   upgrade.packageVersion);
+        for (const auto& more : {configedit::DataBaseVersionEdits(kUpgradeDatabaseVersion),
+                                 configedit::UpgradeInfoPathEdits(AdsDatabaseFolder(facts) + "\\", ads.dbDataPath)})
+            edits.insert(edits.end(), more.begin(), more.end());
+        if (ads.Standby())
+            edits.push_back({{"HotStandy"}, "1"});
+        edits.push_back({{"VRXPath"}, Servers(facts) + "\\ADS"});
+        plan.EditXml({"SetUpgradeSetup", setup, edits, ""});
+    }
+    plan.CreateFolder(facts.root + "\\installation log");
+    plan.Delete(ToolFile(facts, kUpgradeResultFile));
+    return plan;
+}
+
+Base::CCmdLine AdsUpgradeToolLine(const StepFacts& facts)
+{
+    Base::CCmdLine line;
+    line.Text("/c cd /d ")
+        .Quoted(DbUpgradeToolFolder(facts.root))
+        .Text(" && .\\")
+        .Word(kDbUpgradeToolExe)
+        .Text(" >> ")
+        .Quoted(facts.root + "\\installation log\\InSDBUpgradeToolInstall.log")
+        .Text(" 2>&1");
+    return line;
+}
+
+std::string AdsUpgradeErrorKey(int errorCode)
+{
+    switch (errorCode) {
+    case kUpgradeOk: return "";
+    case kUpgradeBadConfiguration: return "RrrorCodeONE";
+    case kUpgradeDatabaseOperation: return "RrrorCodeTWO";
+    case kUpgradeDatabaseConnection: return "RrrorCodeTHREE";
+    case kUpgradeVersionUnsupported: return "RrrorCodeFOUR";
+    case kUpgradeVersionCheck: return "XYoHZAcQFtGYSWOoNk";
+    case kUpgradeVersionUpgradeFailed: return "RrrorCodeFIFVE";
+    case kUpgradeDiskFull: return "RrrorCodeSeven";
+    default: return "szUpgradefailed";
+    }
+}
+
+std::wstring AdsUpgradeSummary(const std::wstring& roleNames, const std::wstring& userNames,
+                               const std::function<std::wstring(const std::string&)>& text)
+{
+    if (roleNames.empty() && userNames.empty())
+        return std::wstring();
+    std::wstring summary = text("szUpgradeComplete") + L"\n";
+    if (!roleNames.empty())
+        summary += text("szRoleFailure") + roleNames + (userNames.empty() ? L"." : L".\n");
+    if (!userNames.empty())
+        summary += text("szUserFailure") + userNames + (roleNames.empty() ? L"." : L"");
+    return summary;
+}
+
+Plan AdsUpgradeCleanupPlan(const StepFacts& facts, const AdsFacts& ads, bool dataTemplatePresent)
+{
+    Plan plan;
+    if (!facts.upgrade)
+        RemoveFolderUnlessData(plan, DbUpgradeToolFolder(facts.root), ads);
+    if (dataTemplatePresent)
+        RemoveFolderUnlessData(plan, AdsDataTemplateFolder(facts), ads);
+    return plan.AllBestEffort();
 }
 
 } // namespace SetUp

@@ -3,6 +3,7 @@
 // database (id 0), copied from the archive's data template and registered as a service, its ADS server
 // (id 4) and its agent in the nested layout (id 103), each on its row (AdsPackageRow). OS-free;
 // AdsPackageSteps.cpp gathers the facts and runs them.
+#include <functional>
 #include <string>
 
 #include "StepRules.h"
@@ -61,5 +62,47 @@ Plan AdsServerInstalledPlan(const StepFacts& facts, const AdsFacts& ads);
 // Setup.xml copied into the predecessor's folder.
 Plan AdsAgentInstallingPlan(const StepFacts& facts);
 Plan AdsAgentInstalledPlan(const StepFacts& facts, const AdsFacts& ads);
+
+// --- the database upgrade (the upgrade tool's `installed` step) ------------------------------------------
+// What the upgrade step decides on besides the run's and the package's facts.
+struct AdsUpgradeFacts {
+    std::string serverType;          // `ServerType` of the agent's ComponentDetail.config
+    bool serversFolderPresent = false; // <root>\VRX Servers
+    bool databaseServicePresent = false; // the service "PostgreSQL"
+    // The ErrorCode of the result file an earlier run left (read before anything else): 0 when there is
+    // none, -1 when it does not say.
+    int previousErrorCode = 0;
+    std::string packageVersion;
+};
+
+// The tool converts only on an upgrade of an installation whose agent is the ADS package's, on a
+// machine with the servers' folder and the database service (or whose previous attempt failed at code 6,
+// when the tool had taken the database over).
+bool AdsUpgradeRuns(const StepFacts& facts, const AdsUpgradeFacts& upgrade);
+
+// Before the tool runs: the setup file of a failed earlier attempt put back, the agent and the ADS server
+// stopped, the database service started (unless the previous attempt failed at code 6) and the setup file
+// filled (a missing or half-written one fails the step: the tool never runs on it), the installation log's
+// folder there, and the result file of an earlier run removed, so that only this run's can be read.
+Plan AdsUpgradePreparationPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade);
+// The description of the preparation's database start and setup-file actions, to tell which one failed.
+std::string AdsDatabaseStartDescription();
+bool IsAdsSetupFileAction(const Action& action);
+
+// The tool run through the command interpreter in its folder, its output appended to
+// <root>\installation log\InSDBUpgradeToolInstall.log.
+Base::CCmdLine AdsUpgradeToolLine(const StepFacts& facts);
+
+// The text key of the message for the tool's ErrorCode: "" for success (0); the ADS package's own text
+// for codes 1 to 7; "szUpgradefailed" for every other code (-1, 8 and above, negative): a result that
+// does not say it succeeded is a failure.
+std::string AdsUpgradeErrorKey(int errorCode);
+// The summary of a successful upgrade with failed role or user names; "" when there are none.
+std::wstring AdsUpgradeSummary(const std::wstring& roleNames, const std::wstring& userNames,
+                               const std::function<std::wstring(const std::string&)>& text);
+
+// After the step, in every case that goes on: without an upgrade the tool's folder goes; the archive's data
+// template goes when it is there (never the data path, nor a folder that holds it).
+Plan AdsUpgradeCleanupPlan(const StepFacts& facts, const AdsFacts& ads, bool dataTemplatePresent);
 
 } // namespace SetUp

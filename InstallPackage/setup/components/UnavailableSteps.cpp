@@ -19,6 +19,3 @@ STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalling)
 STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalled)
 STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalling)
 STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalled)
-
-// The ADS package.
-STEP_NOT_AVAILABLE(CADSComponent, DBUpgradeInstalled)

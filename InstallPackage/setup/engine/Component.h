@@ -334,6 +334,11 @@ public:
     void ADSInstalled();
     void WatchDogInstalling();
     void WatchDogInstalled();
+
+    // How long the database-upgrade tool may go without progress before DBUpgradeInstalled stops waiting
+    // for it (it is left running); at least its own duration estimate. A shorter one for the tests (0:
+    // the product's own).
+    static void SetUpgradeStallBoundForTest(unsigned long timeoutMs);
 };
 
 class CCalderinComponent : public CComponentImp {

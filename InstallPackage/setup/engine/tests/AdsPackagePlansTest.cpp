@@ -2,6 +2,7 @@
 // computer; a runner that keeps a set of files plays the folders where a case needs the executor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -295,6 +296,146 @@ TEST(AdsAgentPlans, TheAgentDetailFileIsThePredecessorsUntilTheAgentMoved)
     EXPECT_EQ(AdsAgentDetailFile(Ads(false, true, "1.04.003")), kServers + "Watchdog\\WatchDogServer\\ComponentDetail.config");
     for (const StepFacts& facts : {Ads(false, true, "1.05.000"), Ads(true, false, "2.4.1"), Ads(false, false, "2.4.1")})
         EXPECT_EQ(AdsAgentDetailFile(facts), kAgent + "TuvoAgent\\ComponentDetail.config");
+}
+
+// --- the database upgrade -------------------------------------------------------------------------------
+
+AdsUpgradeFacts Upgrade(const std::string& serverType, bool serversFolder, bool databaseService, int previous)
+{
+    AdsUpgradeFacts upgrade;
+    upgrade.serverType = serverType;
+    upgrade.serversFolderPresent = serversFolder;
+    upgrade.databaseServicePresent = databaseService;
+    upgrade.previousErrorCode = previous;
+    upgrade.packageVersion = "2.4.1";
+    return upgrade;
+}
+
+TEST(AdsUpgradePlans, TheToolRunsOnlyOnAnUpgradeOfTheAdsPackagesOwnInstallation)
+{
+    const StepFacts upgrade = Ads(false, true, "1.05.000");
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        AdsUpgradeFacts found;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"upgrade with the database service", upgrade, Upgrade("ADS", true, true, 0), true},
+        {"repair", Ads(true, false, "2.4.1"), Upgrade("ADS", true, true, 0), false},
+        {"first installation", Ads(false, false, "2.4.1"), Upgrade("ADS", true, true, 0), false},
+        {"agent of another server type", upgrade, Upgrade("SYS", true, true, 0), false},
+        {"agent without a server type", upgrade, Upgrade("", true, true, 0), false},
+        {"no servers folder", upgrade, Upgrade("ADS", false, true, 0), false},
+        {"no database service", upgrade, Upgrade("ADS", true, false, 0), false},
+        // The tool had taken the database over when it failed: it runs again without the service.
+        {"no database service after error 6", upgrade, Upgrade("ADS", true, false, 6), true},
+        {"no database service after error 2", upgrade, Upgrade("ADS", true, false, 2), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdsUpgradeRuns(c.facts, c.found), c.runs) << c.name;
+}
+
+TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemovesTheOldResultLast)
+{
+    const std::string tool = kServers + "DBUpgradeTool\\";
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        const char* node;
+        int previous;
+        bool restoresInput;
+        const char* agentService;
+        bool startsDatabaseAndFillsSetup;
+    };
+    const Case cases[] = {
+        {"first attempt", Ads(false, true, "1.05.000"), "", 0, false, "TuvoAgent", true},
+        {"after error 2", Ads(false, true, "1.05.000"), "", 2, true, "TuvoAgent", true},
+        {"after an unreadable result", Ads(false, true, "1.05.000"), "", -1, true, "TuvoAgent", true},
+        {"after error 6", Ads(false, true, "1.05.000"), "", 6, true, "TuvoAgent", false},
+        {"from before the agent moved", Ads(false, true, "1.04.000"), "", 0, false, "wds", true},
+        {"standby node", Ads(false, true, "1.05.000"), kAdsStandbyNode, 0, false, "TuvoAgent", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plan plan = AdsUpgradePreparationPlan(c.facts, Node(c.node), Upgrade("ADS", true, true, c.previous));
+        const std::vector<std::string> lines = plan.Descriptions();
+        EXPECT_EQ(Has(lines, Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml")), c.restoresInput);
+        EXPECT_EQ(lines.front() == Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml"), c.restoresInput);
+        EXPECT_TRUE(Mentions(lines, std::string("stop service \"") + c.agentService + "\""));
+        EXPECT_TRUE(Mentions(lines, "stop service \"ADS\""));
+        for (const char* program : {"TuvoAgent\\TuvoAgent\\TuvoAgent.exe", "ADS\\ADS.exe", "ADS\\CrashServerDamon.exe"})
+            EXPECT_TRUE(Mentions(lines, kServers + program)) << program;
+        EXPECT_EQ(Has(lines, AdsDatabaseStartDescription()), c.startsDatabaseAndFillsSetup);
+        const auto setup = std::find_if(plan.Actions().begin(), plan.Actions().end(), IsAdsSetupFileAction);
+        ASSERT_EQ(setup != plan.Actions().end(), c.startsDatabaseAndFillsSetup);
+        if (setup != plan.Actions().end()) {
+            EXPECT_TRUE(setup->vital) << "the tool never runs on a setup file that was not filled";
+            EXPECT_EQ(setup->editor.file, tool + "UpgradeSetup.xml");
+            const std::string values = setup->description;
+            for (const char* value : {"UpgradeFrom/Version = \"1.0", "UpgradeTo/Version = \"2.4.1\"", "DstVer = \"11.8\"",
+                                      "DstDataPath = \"D:\\PgData\"", "ResDBMSPath = \"C:\\P\\VRX Servers\\PostgreSQL11.8\\\"",
+                                      "VRXPath = \"C:\\P\\VRX Servers\\ADS\""})
+                EXPECT_NE(values.find(value), std::string::npos) << value << " in " << values;
+            EXPECT_EQ(values.find("HotStandy = \"1\"") != std::string::npos, std::string(c.node) == kAdsStandbyNode);
+        }
+        // Only this run's result can be read afterwards.
+        EXPECT_EQ(lines.back(), "cmd /c del /q \"" + tool + "UpgradeResult.xml\"");
+        EXPECT_TRUE(plan.Actions().back().vital);
+    }
+}
+
+TEST(AdsUpgradePlans, TheToolRunsThroughCmdWithItsOutputAppendedToTheInstallationLog)
+{
+    const Base::CCmdLine line = AdsUpgradeToolLine(Ads(false, true, "1.05.000"));
+    ASSERT_TRUE(line.IsValid());
+    EXPECT_EQ(line.Str(), "/c cd /d \"" + kServers + "DBUpgradeTool\" && .\\DBUpgradeTool.exe >> "
+                          "\"C:\\P\\installation log\\InSDBUpgradeToolInstall.log\" 2>&1");
+}
+
+TEST(AdsUpgradePlans, EveryErrorCodeButZeroIsAFailureWithItsText)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, ""},
+        {1, "RrrorCodeONE"},
+        {2, "RrrorCodeTWO"},
+        {3, "RrrorCodeTHREE"},
+        {4, "RrrorCodeFOUR"},
+        {5, "XYoHZAcQFtGYSWOoNk"},
+        {6, "RrrorCodeFIFVE"},
+        {7, "RrrorCodeSeven"},
+        {8, "szUpgradefailed"},
+        {9, "szUpgradefailed"},
+        {15, "szUpgradefailed"},
+        {-1, "szUpgradefailed"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AdsUpgradeErrorKey(c.first), c.second) << c.first;
+}
+
+TEST(AdsUpgradePlans, TheSummaryNamesTheFailedRolesAndUsers)
+{
+    const auto text = [](const std::string& key) { return L"<" + std::wstring(key.begin(), key.end()) + L">"; };
+    EXPECT_EQ(AdsUpgradeSummary(L"", L"", text), L"");
+    EXPECT_EQ(AdsUpgradeSummary(L"r1,r2", L"", text), L"<szUpgradeComplete>\n<szRoleFailure>r1,r2.");
+    EXPECT_EQ(AdsUpgradeSummary(L"", L"u1", text), L"<szUpgradeComplete>\n<szUserFailure>u1.");
+    EXPECT_EQ(AdsUpgradeSummary(L"r1", L"u1", text), L"<szUpgradeComplete>\n<szRoleFailure>r1.\n<szUserFailure>u1");
+}
+
+TEST(AdsUpgradePlans, CleanupTakesTheToolFolderOnlyWithoutAnUpgradeAndNeverTheData)
+{
+    const std::string tool = Rd(kServers + "DBUpgradeTool");
+    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(false, true, "1.05.000"), Node(""), false).Descriptions(),
+              std::vector<std::string>());
+    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(false, true, "1.05.000"), Node(""), true).Descriptions(),
+              std::vector<std::string>{Rd(kTemplate)});
+    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(true, false, "2.4.1"), Node(""), true).Descriptions(),
+              (std::vector<std::string>{tool, Rd(kTemplate)}));
+    // The data path is the archive's data folder: it stays.
+    const std::vector<std::string> inPlace =
+        AdsUpgradeCleanupPlan(Ads(false, false, "2.4.1"), Node("", kTemplate), true).Descriptions();
+    EXPECT_FALSE(Has(inPlace, Rd(kTemplate)));
+    EXPECT_TRUE(Has(inPlace, tool));
 }
 
 } // namespace

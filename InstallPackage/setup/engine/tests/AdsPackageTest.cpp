@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
+#include "ExitCodes.h"
 
 using namespace enginetest;
 using SetUp::CProcessMgr;
@@ -195,9 +197,154 @@ TEST(AdsSteps, ADataPathHoldingAClusterIsKeptAndReported)
     EXPECT_EQ(log.find("copy data time"), std::string::npos);
 }
 
+namespace {
+
+const std::string kTool = kServers + "DBUpgradeTool\\";
+
+// An installed ADS package of version 1.05.000 (its database, server and agent, the agent marked "ADS"),
+// the upgrade tool in its folder, with the result file an earlier attempt left: a success, which this run
+// must never take for its own.
+void LayOutInstalledForUpgrade()
+{
+    PrepareRun(Run::kFresh);
+    for (int id : {SetUp::kComponentDatabase, SetUp::kComponentAds, SetUp::kComponentAgent})
+        InstallOne(id);
+    ASSERT_NE(ReadFile(kAgent + "ComponentDetail.config").find("<ServerType>ADS</ServerType>"), std::string::npos);
+    // The tool's own archive deploys nothing: the database-upgrade check puts the tool in place first.
+    ASSERT_TRUE(CProcessMgr::GetInstance()->unrarComponents(kTool.substr(0, kTool.size() - 1), "DBUpgradeTool.7z", 281,
+                                                            "ZIP"));
+    WriteFile(kTool + "UpgradeResult.xml", "<UpgradeResult><ErrorCode>0</ErrorCode></UpgradeResult>\r\n");
+}
+
+// The upgrade tool's step run by the engine's one-step runner, as an upgrade from 1.05.000.
+void UpgradeTheDatabase()
+{
+    PrepareRun(Run::kUpgrade, "1.05.000");
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeUpgrade);
+    InstallOne(SetUp::kComponentDbUpgradeTool);
+}
+
+struct ChildRun {
+    DWORD exitCode = 0;
+    std::string log;
+};
+
+// This program again as ADS_CHILD=upgrade: the step ends a failed run's whole process.
+ChildRun RunUpgradeChild()
+{
+    ChildRun run;
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableA("ADS_CHILD", "upgrade");
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::string line = "\"" + std::string(self) + "\"";
+    const BOOL started = CreateProcessA(self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA("ADS_CHILD", nullptr);
+    EXPECT_TRUE(started);
+    if (!started)
+        return run;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 100000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::vector<std::string> files;
+    ListFiles(kWork + "\\child log", "", files);
+    for (const std::string& file : files)
+        run.log += ReadFile(kWork + "\\child log\\" + file);
+    return run;
+}
+
+std::string Element(const std::string& xml, const std::string& element)
+{
+    const size_t start = xml.find("<" + element + ">");
+    const size_t end = xml.find("</" + element + ">", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return "<missing>";
+    return xml.substr(start + element.size() + 2, end - start - element.size() - 2);
+}
+
+bool Running(const std::string& service)
+{
+    return Base::CServerManager::GetInstance()->isServiceRunning(service);
+}
+
+} // namespace
+
+// An upgrade of an installed ADS package: the agent and the server stopped, the database running, the
+// tool's setup filled for this installation, the tool run through cmd with its output appended to the
+// installation log, its success read from this run's result file (the earlier run's is gone first), and
+// the run goes on with the tool's folder kept.
+TEST(AdsUpgrade, TheToolConvertsAndTheRunGoesOn)
+{
+    LayOutInstalledForUpgrade();
+    const size_t failures = CProcessMgr::GetInstance()->GetFailures().size();
+    UpgradeTheDatabase();
+
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
+    const std::vector<std::string> runs = Records("DBUpgradeTool.exe");
+    ASSERT_EQ(runs.size(), 1u) << testing::PrintToString(runs);
+    EXPECT_EQ(runs[0], "DBUpgradeTool.exe|" + kTool.substr(0, kTool.size() - 1) + "|");
+    EXPECT_TRUE(Exists(kRoot + "\\installation log\\InSDBUpgradeToolInstall.log"));
+    const std::string setup = ReadFile(kTool + "UpgradeSetup.xml");
+    EXPECT_NE(setup.find("<UpgradeFrom>\n        <Version>1.05.000</Version>"), std::string::npos) << setup;
+    EXPECT_NE(setup.find("<UpgradeTo>\n        <Version>2.4.1</Version>"), std::string::npos) << setup;
+    EXPECT_EQ(Element(setup, "DstVer"), "11.8");
+    EXPECT_EQ(Element(setup, "DstDataPath"), kData);
+    EXPECT_EQ(Element(setup, "ResDBMSPath"), kDb + "\\");
+    EXPECT_EQ(Element(setup, "VRXPath"), kServers + "ADS");
+    EXPECT_EQ(Element(setup, "HotStandy"), "0") << "a main node";
+    EXPECT_TRUE(Running("PostgreSQL"));
+    EXPECT_FALSE(Running("ADS"));
+    EXPECT_FALSE(Running("TuvoAgent"));
+    EXPECT_TRUE(Exists(kTool + "DBUpgradeTool.exe")) << "an upgrade keeps the tool's folder";
+    EXPECT_FALSE(Exists(kTool + "UpgradeSetup_bak.xml"));
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("database upgrade tool error code: 0"), std::string::npos);
+    EXPECT_EQ(log.find("Slient install error"), std::string::npos);
+}
+
+// The tool reports an error: its message (logged in an unattended run), the setup file saved for the next
+// attempt, the services left stopped, and the run ends with the upgrade's exit code. An error code the ADS
+// texts do not name (9) is a failure as well, never read as success; neither is the earlier run's success.
+TEST(AdsUpgrade, AnErrorCodeEndsTheRunWithTheUpgradeExitCode)
+{
+    LayOutInstalledForUpgrade();
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {{"2", "Database operation failed."}, {"9", "Upgrading database failed."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        WriteFile(StandinRecordFolder() + "\\DBUpgradeTool.errorcode", std::string(c.code) + "\r\n");
+        DeleteFileA((kTool + "UpgradeSetup_bak.xml").c_str());
+        RemoveTree(kWork + "\\child log");
+        const ChildRun run = RunUpgradeChild();
+
+        EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed)) << run.log;
+        EXPECT_NE(run.log.find("Slient install error: " + std::string(c.message)), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("error code " + std::string(c.code)), std::string::npos) << run.log;
+        EXPECT_EQ(Element(ReadFile(kTool + "UpgradeSetup_bak.xml"), "DstDataPath"), kData);
+        EXPECT_EQ(Element(ReadFile(kTool + "UpgradeResult.xml"), "ErrorCode"), c.code);
+        EXPECT_FALSE(Running("ADS"));
+        EXPECT_FALSE(Running("TuvoAgent"));
+    }
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    const char* child = std::getenv("ADS_CHILD");
+    if (child && std::string(child) == "upgrade") {
+        MakeFolders(kWork + "\\child log");
+        StartLog(kWork + "\\child log");
+        SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+        SetUp::CInstallState::GetInstance()->SetUnattended(true);
+        UpgradeTheDatabase();
+        return 0;
+    }
     UseFreshWorkFolder(kWork);
     MakeFolders(kLogDir);
     StartLog(kLogDir);
