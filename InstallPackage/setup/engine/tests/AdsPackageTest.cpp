@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -96,6 +97,15 @@ std::string Record(const std::string& script)
 }
 
 std::atomic<int> g_dbInitFailed{0};
+std::string g_sleeper; // a program that sleeps a minute (the first argument)
+
+std::string WinePath(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
 
 } // namespace
 
@@ -333,11 +343,37 @@ TEST(AdsUpgrade, AnErrorCodeEndsTheRunWithTheUpgradeExitCode)
     }
 }
 
+// A tool that has stopped advancing: once its result file has shown no progress for the stall bound (a
+// few seconds here) the run stops waiting, says so and ends with the timeout's exit code; the tool is
+// never cut off mid-way and still runs afterwards.
+TEST(AdsUpgrade, AToolWithoutProgressIsLeftRunningAtItsBound)
+{
+    ASSERT_FALSE(g_sleeper.empty()) << "the sleeping program is the first argument";
+    LayOutInstalledForUpgrade();
+    ASSERT_TRUE(CopyFileA(g_sleeper.c_str(), (kTool + "DBUpgradeTool.exe").c_str(), FALSE));
+    RemoveTree(kWork + "\\child log");
+    SetEnvironmentVariableA("ADS_STALL_MS", "3000");
+    const ULONGLONG started = GetTickCount64();
+    const ChildRun run = RunUpgradeChild();
+    const ULONGLONG took = GetTickCount64() - started;
+    SetEnvironmentVariableA("ADS_STALL_MS", nullptr);
+
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitDatabaseUpgradeTimeout)) << run.log;
+    EXPECT_LT(took, 45000u) << "the bound, not the tool's end, ended the wait";
+    EXPECT_NE(run.log.find("made no progress within its bound: left running"), std::string::npos) << run.log;
+    EXPECT_TRUE(CProcessMgr::GetInstance()->IsProcessRunning("DBUpgradeTool.exe", kTool.substr(0, kTool.size() - 1)));
+    CProcessMgr::GetInstance()->TerminateProcessByName("DBUpgradeTool.exe", kTool.substr(0, kTool.size() - 1));
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    if (argc > 1)
+        g_sleeper = WinePath(argv[1]);
     const char* child = std::getenv("ADS_CHILD");
     if (child && std::string(child) == "upgrade") {
+        if (const char* stall = std::getenv("ADS_STALL_MS"))
+            SetUp::CADSComponent::SetUpgradeStallBoundForTest(std::strtoul(stall, nullptr, 10));
         MakeFolders(kWork + "\\child log");
         StartLog(kWork + "\\child log");
         SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
