@@ -136,6 +136,8 @@ TEST(AdsInstall, FirstInstallationOfTheFourComponents)
     EXPECT_NE(ServiceStartType("ADS"), -1);
     EXPECT_NE(ReadFile(kAdsFolder + "maintain\\Config.xml").find("PostgreSQL11.8\\</Value>"), std::string::npos)
         << ReadFile(kAdsFolder + "maintain\\Config.xml");
+    EXPECT_NE(ReadFile(kAdsFolder + "maintain\\Storage.xml").find("<Path>" + kData + "</Path>"), std::string::npos)
+        << ReadFile(kAdsFolder + "maintain\\Storage.xml");
     // The agent.
     EXPECT_TRUE(Exists(kAgent + "maintain\\DefaultCert\\A-server"));
     EXPECT_NE(ServiceStartType("TuvoAgent"), -1);
