@@ -76,6 +76,13 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
     for (int poll = 0; poll < kPolls; ++poll) {
         if (!QueryServiceStatus(service, &status))
             return false;
+        // A start request leaves the service pending (or running) before it returns: a service that is
+        // stopped again has given up its start, and will not run however long it is waited for.
+        if (wantedState == SERVICE_RUNNING && status.dwCurrentState == SERVICE_STOPPED) {
+            LOG("%s the service stopped again (exit code %lu, service exit code %lu)", failedLine,
+                status.dwWin32ExitCode, status.dwServiceSpecificExitCode);
+            return false;
+        }
         Sleep(kPollMs);
         if (status.dwCurrentState == wantedState)
             return true;

@@ -264,6 +264,14 @@ public:
     // Id 101: the player program that the client archive brought along (the client-only install).
     void InstallPelvane();
 
+    // --- the database service (DatabaseSteps.cpp) --------------------------------------------------
+    // True when the database service "PostgreSQL" runs at the end. A service that does not run is
+    // stopped, the database's programs of the component's "bin" folder are ended and the service is
+    // started, then started again up to kDbServiceStartRetries times while it does not run; a running
+    // service is left as it is. The engine's database-upgrade check and implicit upgrade call it (on an
+    // object of id 1) before the upgrade tool runs.
+    bool EnsureDBServiceRunning();
+
     // --- removal steps ------------------------------------------------------------------------------
     void DatabaseUninstalling();
     void DatabaseUninstalled();
