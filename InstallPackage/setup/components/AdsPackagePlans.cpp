@@ -198,9 +198,6 @@ Plan AdsAgentInstalledPlan(const StepFacts& facts, const AdsFacts& ads)
 // --- the database upgrade ---------------------------------------------------------------------------------
 
 namespace {
-// A database service that has not started within this time will not: the tool must not run without it.
-constexpr unsigned long kAdsDatabaseStartMs = 2 * 60 * 1000;
-
 std::string ToolFile(const StepFacts& facts, const char* name)
 {
     return DbUpgradeToolFile(facts.root, name);
@@ -214,24 +211,18 @@ bool AdsUpgradeRuns(const StepFacts& facts, const AdsUpgradeFacts& upgrade)
     return upgrade.databaseServicePresent || upgrade.previousErrorCode == kUpgradeVersionUpgradeFailed;
 }
 
-std::string AdsDatabaseStartDescription()
-{
-    return Plan().RunService("PostgreSQL").Actions().front().description;
-}
-
 bool IsAdsSetupFileAction(const Action& action)
 {
     return action.kind == ActionKind::kEditXml && action.editor.name == "SetUpgradeSetup";
 }
 
-Plan AdsUpgradePreparationPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade)
+Plan AdsUpgradeStopPlan(const StepFacts& facts, const AdsUpgradeFacts& upgrade)
 {
-    const std::string setup = ToolFile(facts, kUpgradeSetupFile);
-    const std::string setupBackup = ToolFile(facts, kUpgradeSetupBackupFile);
     Plan plan;
     if (upgrade.previousErrorCode != kUpgradeOk) {
         // The input of the failed attempt is used again; the copy must be in place before its backup goes.
-        plan.Copy(setupBackup, setup).BestEffort();
+        const std::string setupBackup = ToolFile(facts, kUpgradeSetupBackupFile);
+        plan.Copy(setupBackup, ToolFile(facts, kUpgradeSetupFile)).BestEffort();
         plan.Delete(setupBackup).BestEffort();
     }
     const bool agentMoves = UpgradePasses({"1.05.000", kInstalledIsOlder}, facts);
@@ -240,8 +231,18 @@ Plan AdsUpgradePreparationPlan(const StepFacts& facts, const AdsFacts& ads, cons
     for (const char* program : {"TuvoAgent\\TuvoAgent\\TuvoAgent.exe", "Watchdog\\WatchDogServer\\wds.exe", "ADS\\ADS.exe",
                                 "ADS\\CrashServerDamon.exe"})
         plan.EndProcess(Servers(facts) + "\\" + program);
+    return plan;
+}
+
+bool AdsUpgradeStartsDatabase(const AdsUpgradeFacts& upgrade)
+{
+    return upgrade.previousErrorCode != kUpgradeVersionUpgradeFailed;
+}
+
+Plan AdsUpgradeSetupPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade)
+{
+    Plan plan;
     if (upgrade.previousErrorCode != kUpgradeVersionUpgradeFailed) {
-        plan.RunService("PostgreSQL").Within(kAdsDatabaseStartMs);
         std::vector<configedit::XmlEdit> edits = configedit::UpgradeVersionEdits(facts.installedVersion,
                                                                                    upgrade.packageVersion);
         for (const auto& more : {configedit::DataBaseVersionEdits(kUpgradeDatabaseVersion),
@@ -250,7 +251,7 @@ Plan AdsUpgradePreparationPlan(const StepFacts& facts, const AdsFacts& ads, cons
         if (ads.Standby())
             edits.push_back({{"HotStandy"}, "1"});
         edits.push_back({{"VRXPath"}, Servers(facts) + "\\ADS"});
-        plan.EditXml({"SetUpgradeSetup", setup, edits, ""});
+        plan.EditXml({"SetUpgradeSetup", ToolFile(facts, kUpgradeSetupFile), edits, ""});
     }
     plan.CreateFolder(facts.root + "\\installation log");
     plan.Delete(ToolFile(facts, kUpgradeResultFile));

@@ -80,13 +80,15 @@ struct AdsUpgradeFacts {
 // when the tool had taken the database over).
 bool AdsUpgradeRuns(const StepFacts& facts, const AdsUpgradeFacts& upgrade);
 
-// Before the tool runs: the setup file of a failed earlier attempt put back, the agent and the ADS server
-// stopped, the database service started (unless the previous attempt failed at code 6) and the setup file
-// filled (a missing or half-written one fails the step: the tool never runs on it), the installation log's
-// folder there, and the result file of an earlier run removed, so that only this run's can be read.
-Plan AdsUpgradePreparationPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade);
-// The description of the preparation's database start and setup-file actions, to tell which one failed.
-std::string AdsDatabaseStartDescription();
+// Before the tool runs, in two plans around the database service's start (CComponent::
+// EnsureDBServiceRunning, unless the previous attempt failed at code 6): first the setup file of a failed
+// earlier attempt put back and the agent and the ADS server stopped; then the setup file filled (unless
+// after code 6; a missing or half-written one fails the plan: the tool never runs on it), the installation
+// log's folder made and the result file of an earlier run removed, so that only this run's can be read.
+Plan AdsUpgradeStopPlan(const StepFacts& facts, const AdsUpgradeFacts& upgrade);
+bool AdsUpgradeStartsDatabase(const AdsUpgradeFacts& upgrade);
+Plan AdsUpgradeSetupPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade);
+// Whether the action is the one that fills the setup file.
 bool IsAdsSetupFileAction(const Action& action);
 
 // The tool run through the command interpreter in its folder, its output appended to

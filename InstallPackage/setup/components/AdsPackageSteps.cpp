@@ -167,19 +167,20 @@ void CADSComponent::DBUpgradeInstalled()
     if (AdsUpgradeRuns(facts, upgrade)) {
         LOG("database upgrade from %s to %s (previous error code %d)", facts.installedVersion.c_str(),
             upgrade.packageVersion.c_str(), upgrade.previousErrorCode);
-        const Plan preparation = AdsUpgradePreparationPlan(facts, ads, upgrade);
-        const StepResult prepared = RunPlan(step, preparation);
+        RunPlan(step, AdsUpgradeStopPlan(facts, upgrade));
+        if (AdsUpgradeStartsDatabase(upgrade)) {
+            CComponent database(kComponentDbUpgradeTool, facts.root);
+            database.SetFacts(facts);
+            if (!database.EnsureDBServiceRunning())
+                EndRun("Failed to start the database service.", UiText("STARTDATAUPGRA"), kExitDatabaseUpgradeFailed);
+        }
+        const Plan setup = AdsUpgradeSetupPlan(facts, ads, upgrade);
+        const StepResult prepared = RunPlan(step, setup);
         if (!prepared.Ok()) {
-            for (size_t i = 0; i < prepared.actions.size(); ++i) {
-                if (prepared.actions[i].outcome != ActionResult::kFailed)
-                    continue;
-                if (prepared.actions[i].description == AdsDatabaseStartDescription())
-                    EndRun("Failed to start the database service.", UiText("STARTDATAUPGRA"),
-                           kExitDatabaseUpgradeFailed);
-                if (IsAdsSetupFileAction(preparation.Actions()[i]))
+            for (size_t i = 0; i < prepared.actions.size(); ++i)
+                if (prepared.actions[i].outcome == ActionResult::kFailed && IsAdsSetupFileAction(setup.Actions()[i]))
                     EndRun("the upgrade tool's setup file is missing or damaged: the tool does not run",
                            UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
-            }
             EndRun("the database upgrade could not be prepared: the tool does not run", UiText("szUpgradefailed"),
                    kExitDatabaseUpgradeFailed);
         }

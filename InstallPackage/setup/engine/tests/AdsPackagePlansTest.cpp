@@ -358,15 +358,17 @@ TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemov
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Plan plan = AdsUpgradePreparationPlan(c.facts, Node(c.node), Upgrade("ADS", true, true, c.previous));
-        const std::vector<std::string> lines = plan.Descriptions();
-        EXPECT_EQ(Has(lines, Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml")), c.restoresInput);
-        EXPECT_EQ(lines.front() == Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml"), c.restoresInput);
-        EXPECT_TRUE(Mentions(lines, std::string("stop service \"") + c.agentService + "\""));
-        EXPECT_TRUE(Mentions(lines, "stop service \"ADS\""));
+        const AdsUpgradeFacts found = Upgrade("ADS", true, true, c.previous);
+        const std::vector<std::string> stops = AdsUpgradeStopPlan(c.facts, found).Descriptions();
+        EXPECT_EQ(Has(stops, Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml")), c.restoresInput);
+        EXPECT_EQ(stops.front() == Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml"), c.restoresInput);
+        EXPECT_TRUE(Mentions(stops, std::string("stop service \"") + c.agentService + "\""));
+        EXPECT_TRUE(Mentions(stops, "stop service \"ADS\""));
         for (const char* program : {"TuvoAgent\\TuvoAgent\\TuvoAgent.exe", "ADS\\ADS.exe", "ADS\\CrashServerDamon.exe"})
-            EXPECT_TRUE(Mentions(lines, kServers + program)) << program;
-        EXPECT_EQ(Has(lines, AdsDatabaseStartDescription()), c.startsDatabaseAndFillsSetup);
+            EXPECT_TRUE(Mentions(stops, kServers + program)) << program;
+        EXPECT_EQ(AdsUpgradeStartsDatabase(found), c.startsDatabaseAndFillsSetup);
+        const Plan plan = AdsUpgradeSetupPlan(c.facts, Node(c.node), found);
+        const std::vector<std::string> lines = plan.Descriptions();
         const auto setup = std::find_if(plan.Actions().begin(), plan.Actions().end(), IsAdsSetupFileAction);
         ASSERT_EQ(setup != plan.Actions().end(), c.startsDatabaseAndFillsSetup);
         if (setup != plan.Actions().end()) {

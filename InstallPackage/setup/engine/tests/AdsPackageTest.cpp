@@ -345,6 +345,24 @@ TEST(AdsUpgrade, AnErrorCodeEndsTheRunWithTheUpgradeExitCode)
     }
 }
 
+// A database service that does not start: the tool never runs on a database it cannot reach; the message
+// (logged when unattended) and the upgrade's exit code end the run, the setup file is not filled.
+TEST(AdsUpgrade, ADatabaseThatDoesNotStartEndsTheRunBeforeTheTool)
+{
+    LayOutInstalledForUpgrade();
+    ASSERT_TRUE(Base::CServerManager::GetInstance()->stopService("PostgreSQL"));
+    WriteFile(kDb + "\\bin\\postgres.fail-start", "");
+    RemoveTree(kWork + "\\child log");
+    const ChildRun run = RunUpgradeChild();
+
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed)) << run.log;
+    EXPECT_NE(run.log.find("Slient install error: Failed to start the database service."), std::string::npos)
+        << run.log;
+    EXPECT_EQ(Records("DBUpgradeTool.exe").size(), 0u) << "the tool did not run";
+    EXPECT_EQ(Element(ReadFile(kTool + "UpgradeSetup.xml"), "DstVer"), "");
+    EXPECT_FALSE(Running("PostgreSQL"));
+}
+
 // A tool that has stopped advancing: once its result file has shown no progress for the stall bound (a
 // few seconds here) the run stops waiting, says so and ends with the timeout's exit code; the tool is
 // never cut off mid-way and still runs afterwards.
