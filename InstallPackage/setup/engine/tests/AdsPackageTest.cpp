@@ -172,6 +172,11 @@ TEST(AdsSteps, RepairOfAStandbyNodeKeepsItsDatabaseProgramFolder)
     const size_t failures = CProcessMgr::GetInstance()->GetFailures().size();
 
     PrepareRun(Run::kRepair);
+    std::string node;
+    std::string serverType;
+    CProcessMgr::GetInstance()->ReadAgentNodeType(&node, &serverType);
+    EXPECT_EQ(node, "standy") << "the engine's reader finds the nested layout's agent";
+    EXPECT_EQ(serverType, "ADS");
     InstallOne(SetUp::kComponentDatabase);
 
     EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
