@@ -32,9 +32,7 @@ AdsFacts GatherAdsFacts(const StepFacts& facts)
     ads.languageId = GetUserDefaultLangID();
     return ads;
 }
-} // namespace
 
-namespace {
 // The upgrade tool converts the whole database and may take hours on much recorded data; it rewrites its
 // result file as it advances. Half an hour without any change of that file, and beyond its own duration
 // estimate, means it has stopped advancing: the run stops waiting (the tool is never cut off mid-way).
@@ -141,6 +139,59 @@ ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder
 }
 } // namespace
 
+void CADSComponent::DatabaseInstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CADSComponent::DatabaseInstalling", AdsDatabaseInstallingPlan(facts, GatherAdsFacts(facts)));
+}
+
+void CADSComponent::DatabaseInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    const AdsFacts ads = GatherAdsFacts(facts);
+    // A database cluster already in the chosen data path is the user's: the plan's first action refuses
+    // it, and the run reports it as the database initialisation reports an old cluster, keeping the
+    // folder through a roll-back.
+    const bool oldCluster = facts.Fresh() && !ads.dbDataPath.empty() &&
+                            !IsSamePath(ads.dbDataPath, AdsDataTemplateFolder(facts)) &&
+                            Base::CFileUtils::IsFileExist(ClusterMarker(ads.dbDataPath));
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    if (oldCluster)
+        engine->SetKeepDbData(true);
+    RunPlan("SetUp::CADSComponent::DatabaseInstalled", AdsDatabaseInstalledPlan(facts, ads));
+    if (!oldCluster)
+        return;
+    LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
+        ads.dbDataPath.c_str());
+    TellUser(CString(CCharacterMgr::GetInstance()->GetString("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
+    engine->NotifyDbInitFailed();
+}
+
+void CADSComponent::ADSInstalling()
+{
+    RunPlan("SetUp::CADSComponent::ADSInstalling", AdsServerInstallingPlan(FactsOf(*this)));
+}
+
+void CADSComponent::ADSInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    AdsFacts ads = GatherAdsFacts(facts);
+    if (!facts.repair)
+        ads.storageDataPath = CProcessMgr::GetInstance()->GetDataPath();
+    RunPlan("SetUp::CADSComponent::ADSInstalled", AdsServerInstalledPlan(facts, ads));
+}
+
+void CADSComponent::WatchDogInstalling()
+{
+    RunPlan("SetUp::CADSComponent::WatchDogInstalling", AdsAgentInstallingPlan(FactsOf(*this)));
+}
+
+void CADSComponent::WatchDogInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CADSComponent::WatchDogInstalled", AdsAgentInstalledPlan(facts, GatherAdsFacts(facts)));
+}
+
 void CADSComponent::SetUpgradeStallBoundForTest(unsigned long timeoutMs)
 {
     g_upgradeStallForTestMs = timeoutMs;
@@ -213,59 +264,6 @@ void CADSComponent::DBUpgradeInstalled()
             TellUser(CString(summary));
     }
     RunPlan(step, AdsUpgradeCleanupPlan(facts, ads, Base::CFileUtils::IsFileExist(AdsDataTemplateFolder(facts))));
-}
-
-void CADSComponent::DatabaseInstalling()
-{
-    const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CADSComponent::DatabaseInstalling", AdsDatabaseInstallingPlan(facts, GatherAdsFacts(facts)));
-}
-
-void CADSComponent::DatabaseInstalled()
-{
-    const StepFacts facts = FactsOf(*this);
-    const AdsFacts ads = GatherAdsFacts(facts);
-    // A database cluster already in the chosen data path is the user's: the plan's first action refuses
-    // it, and the run reports it as the database initialisation reports an old cluster, keeping the
-    // folder through a roll-back.
-    const bool oldCluster = facts.Fresh() && !ads.dbDataPath.empty() &&
-                            !IsSamePath(ads.dbDataPath, AdsDataTemplateFolder(facts)) &&
-                            Base::CFileUtils::IsFileExist(ClusterMarker(ads.dbDataPath));
-    CProcessMgr* engine = CProcessMgr::GetInstance();
-    if (oldCluster)
-        engine->SetKeepDbData(true);
-    RunPlan("SetUp::CADSComponent::DatabaseInstalled", AdsDatabaseInstalledPlan(facts, ads));
-    if (!oldCluster)
-        return;
-    LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
-        ads.dbDataPath.c_str());
-    TellUser(CString(CCharacterMgr::GetInstance()->GetString("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
-    engine->NotifyDbInitFailed();
-}
-
-void CADSComponent::ADSInstalling()
-{
-    RunPlan("SetUp::CADSComponent::ADSInstalling", AdsServerInstallingPlan(FactsOf(*this)));
-}
-
-void CADSComponent::ADSInstalled()
-{
-    const StepFacts facts = FactsOf(*this);
-    AdsFacts ads = GatherAdsFacts(facts);
-    if (!facts.repair)
-        ads.storageDataPath = CProcessMgr::GetInstance()->GetDataPath();
-    RunPlan("SetUp::CADSComponent::ADSInstalled", AdsServerInstalledPlan(facts, ads));
-}
-
-void CADSComponent::WatchDogInstalling()
-{
-    RunPlan("SetUp::CADSComponent::WatchDogInstalling", AdsAgentInstallingPlan(FactsOf(*this)));
-}
-
-void CADSComponent::WatchDogInstalled()
-{
-    const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CADSComponent::WatchDogInstalled", AdsAgentInstalledPlan(facts, GatherAdsFacts(facts)));
 }
 
 } // namespace SetUp
