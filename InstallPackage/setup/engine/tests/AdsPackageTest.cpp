@@ -190,6 +190,48 @@ TEST(AdsSteps, RepairOfAStandbyNodeKeepsItsDatabaseProgramFolder)
     EXPECT_EQ(log.find("] FAILED"), std::string::npos);
 }
 
+// A repair keeps what makes the node itself: the ADS server's certificates and storage settings, the
+// agent's certificate, its ComponentDetail.config (the standby marking with it) and the desktop program's
+// Setup.xml; no backup is left behind and both services are registered again.
+TEST(AdsSteps, RepairKeepsTheServersAndTheAgentsSettings)
+{
+    PrepareRun(Run::kFresh);
+    for (int id : {SetUp::kComponentAds, SetUp::kComponentAgent})
+        InstallOne(id);
+    const std::string adsCerts = kAdsFolder + "maintain\\DefaultCert\\";
+    const std::vector<std::string> kept = {adsCerts + "A-server", adsCerts + "Distributed-Server",
+                                           kAdsFolder + "maintain\\Storage.xml",
+                                           kAgent + "maintain\\DefaultCert\\A-server", kDesktop + "Setup.xml"};
+    for (const std::string& file : kept)
+        WriteFile(file, "this node's " + file);
+    SetElement(kAgent + "ComponentDetail.config", "ADSNodeType", "standy");
+    const std::string detail = ReadFile(kAgent + "ComponentDetail.config");
+    const size_t failures = CProcessMgr::GetInstance()->GetFailures().size();
+
+    PrepareRun(Run::kRepair);
+    for (int id : {SetUp::kComponentAds, SetUp::kComponentAgent})
+        InstallOne(id);
+
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
+    for (const std::string& file : kept) {
+        if (file == kDesktop + "Setup.xml") // its language is set again
+            EXPECT_NE(ReadFile(file).find("this node's"), std::string::npos) << file;
+        else
+            EXPECT_EQ(ReadFile(file), "this node's " + file);
+        const size_t dot = file.rfind('.');
+        const std::string backup = dot != std::string::npos && dot > file.rfind('\\')
+                                       ? file.substr(0, dot) + "_bak" + file.substr(dot)
+                                       : file + "_bak";
+        EXPECT_FALSE(Exists(backup)) << backup;
+    }
+    const std::string repaired = ReadFile(kAgent + "ComponentDetail.config");
+    EXPECT_NE(repaired.find("<ADSNodeType>standy</ADSNodeType>"), std::string::npos) << repaired;
+    EXPECT_NE(repaired.find("<ServerType>ADS</ServerType>"), std::string::npos) << repaired;
+    EXPECT_NE(ServiceStartType("ADS"), -1);
+    EXPECT_NE(ServiceStartType("TuvoAgent"), -1);
+    EXPECT_EQ(StopLogAndRead(kLogDir).find("] FAILED"), std::string::npos);
+}
+
 // A first installation into a data path that holds a database cluster: the cluster is the user's and
 // stays as it was; nothing is copied over it, no service is registered on it, the data are kept through
 // a roll-back, and the run reports it (the message, logged in an unattended run) and fails the component.
