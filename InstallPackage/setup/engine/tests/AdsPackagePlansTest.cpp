@@ -273,6 +273,17 @@ TEST(AdsAgentPlans, SettingsSurviveByVersionAndTheOldLayoutMovesIntoTheNestedOne
         EXPECT_EQ(Mentions(before, "move /Y \"" + kServers + "Watchdog\" \"" + desktop.substr(0, desktop.size() - 1)),
                   c.migrates);
         EXPECT_TRUE(Mentions(before, service + "TuvoAgent.exe"));
+        if (c.migrates) {
+            // The predecessor's service and program are gone before its folder moves: a running program
+            // holds its files.
+            const auto at = [&](const std::string& part) {
+                return std::find_if(before.begin(), before.end(),
+                                    [&](const std::string& line) { return line.find(part) != std::string::npos; }) -
+                       before.begin();
+            };
+            EXPECT_LT(at("service \"wds\""), at("move /Y"));
+            EXPECT_LT(at("wds.exe"), at("move /Y"));
+        }
         const std::string cert = service + "maintain\\DefaultCert\\A-server";
         EXPECT_EQ(Has(before, Copy(cert, cert + "_bak")), c.keepsCertificate);
         EXPECT_EQ(Mentions(after, "make the server certificates"), !c.keepsCertificate);

@@ -232,6 +232,51 @@ TEST(AdsSteps, RepairKeepsTheServersAndTheAgentsSettings)
     EXPECT_EQ(StopLogAndRead(kLogDir).find("] FAILED"), std::string::npos);
 }
 
+// An upgrade from 1.04.000, whose agent is still the predecessor "Watchdog" with its running service
+// "wds": the service goes before its folder moves (a running program holds its files), the folders move
+// into the nested layout, the agent's settings of that version are kept and its service is registered.
+TEST(AdsSteps, UpgradeFromBeforeTheNestedLayoutMovesTheRunningPredecessor)
+{
+    PrepareRun(Run::kFresh);
+    InstallOne(SetUp::kComponentAgent);
+    const std::string watchdog = kServers + "Watchdog\\";
+    MakeFolders(watchdog + "WatchDogServer");
+    ASSERT_TRUE(CopyFileA((kAgent + "TuvoAgent.exe").c_str(), (watchdog + "WatchDogServer\\wds.exe").c_str(), FALSE));
+    WriteFile(watchdog + "WatchDogServer\\ComponentDetail.config",
+              "<?xml version=\"1.0\"?>\n<ComponentDetail><ServerType>ADS</ServerType><ADSNodeType>standy</ADSNodeType>"
+              "</ComponentDetail>\n");
+    WriteFile(watchdog + "Setup.xml", "<?xml version=\"1.0\"?>\n<Setup><Mark>the predecessor's</Mark></Setup>\n");
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    services->stopService("TuvoAgent");
+    services->deleteService("TuvoAgent");
+    RemoveTree(kServers + "TuvoAgent");
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    const std::wstring program = L"\"" + Base::StringToWString(watchdog) + L"WatchDogServer\\wds.exe\"";
+    SC_HANDLE wds = CreateServiceW(manager, L"wds", L"wds", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                   SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, program.c_str(), nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(wds, nullptr);
+    CloseServiceHandle(wds);
+    CloseServiceHandle(manager);
+    ASSERT_TRUE(services->startService("wds"));
+    const size_t failures = CProcessMgr::GetInstance()->GetFailures().size();
+
+    PrepareRun(Run::kUpgrade, "1.04.000");
+    InstallOne(SetUp::kComponentAgent);
+
+    EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
+    EXPECT_FALSE(services->isServiceExist("wds"));
+    EXPECT_FALSE(Exists(watchdog)) << "moved into the nested layout";
+    EXPECT_TRUE(Exists(kAgent + "wds.exe"));
+    const std::string detail = ReadFile(kAgent + "ComponentDetail.config");
+    EXPECT_NE(detail.find("<ADSNodeType>standy</ADSNodeType>"), std::string::npos) << detail;
+    EXPECT_EQ(ReadFile(kDesktop + "Setup.xml").find("the predecessor's"), std::string::npos)
+        << "1.04.000 does not keep the desktop program's settings";
+    EXPECT_NE(ServiceStartType("TuvoAgent"), -1);
+    EXPECT_EQ(StopLogAndRead(kLogDir).find("] FAILED"), std::string::npos);
+}
+
 // A first installation into a data path that holds a database cluster: the cluster is the user's and
 // stays as it was; nothing is copied over it, no service is registered on it, the data are kept through
 // a roll-back, and the run reports it (the message, logged in an unattended run) and fails the component.
