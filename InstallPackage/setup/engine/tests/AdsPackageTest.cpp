@@ -437,6 +437,26 @@ TEST(AdsUpgrade, AnErrorCodeEndsTheRunWithTheUpgradeExitCode)
     }
 }
 
+// A tool that ends without writing a result: the earlier run's success (left in the folder) is never read
+// as this run's; the upgrade failed, and the run ends with its exit code.
+TEST(AdsUpgrade, AToolThatLeavesNoResultFailsAndTheEarlierSuccessIsNotRead)
+{
+    LayOutInstalledForUpgrade();
+    ASSERT_TRUE(Exists(kTool + "UpgradeResult.xml"));
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    ASSERT_TRUE(CopyFileA((std::string(system) + "\\hostname.exe").c_str(), (kTool + "DBUpgradeTool.exe").c_str(), FALSE));
+    RemoveTree(kWork + "\\child log");
+    const ChildRun run = RunUpgradeChild();
+
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed)) << run.log;
+    EXPECT_NE(run.log.find("no result file"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Slient install error: Upgrading database failed."), std::string::npos) << run.log;
+    EXPECT_FALSE(Exists(kTool + "UpgradeResult.xml"));
+    // The tool's output went to the installation log.
+    EXPECT_NE(ReadFile(kRoot + "\\installation log\\InSDBUpgradeToolInstall.log"), "");
+}
+
 // A database service that does not start: the tool never runs on a database it cannot reach; the message
 // (logged when unattended) and the upgrade's exit code end the run, the setup file is not filled.
 TEST(AdsUpgrade, ADatabaseThatDoesNotStartEndsTheRunBeforeTheTool)
