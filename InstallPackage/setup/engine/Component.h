@@ -404,6 +404,11 @@ public:
     void ADSInstalled();
     void WatchDogInstalling();
     void WatchDogInstalled();
+
+    // How long the database-upgrade tool may go without progress before DBUpgradeInstalled stops waiting
+    // for it (it is left running); at least its own duration estimate. A shorter one for the tests (0:
+    // the product's own).
+    static void SetUpgradeStallBoundForTest(unsigned long timeoutMs);
 };
 
 class CCalderinComponent : public CComponentImp {
@@ -442,8 +447,5 @@ private:
     CComponent& m_owner;
     std::string m_strPath;
 };
-
-// A step that this build does not carry: logged, never taken for done.
-void LogStepNotAvailable(const char* step, int componentId);
 
 } // namespace SetUp
