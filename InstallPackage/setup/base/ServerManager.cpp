@@ -9,7 +9,6 @@
 namespace Base {
 
 namespace {
-std::mutex g_requestLock;
 const int kPolls = 120;
 const DWORD kPollMs = 1000;
 
@@ -19,7 +18,7 @@ class ServiceHandles {
 public:
     ServiceHandles(const std::string& name, DWORD serviceAccess)
     {
-        m_manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        m_manager = OpenServiceManager(SC_MANAGER_ALL_ACCESS);
         if (!m_manager) {
             m_error = GetLastError();
             LOG("cannot open the service control manager: %s (%lu)", Describe(m_error), m_error);
@@ -71,16 +70,7 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
         return false;
     if (status.dwCurrentState != fromState)
         return status.dwCurrentState == wantedState; // on the way somewhere: no waiting
-    bool requested = false;
-    {
-        // One start or stop request of this program at a time. The request waits in the service
-        // manager until the service has answered it, and the service answers through the manager too:
-        // under Wine two requests at once (the component groups' threads, one stopping a service while
-        // another stops or starts its own) have left both services unanswered for the manager's 30 s.
-        std::lock_guard<std::mutex> lock(g_requestLock);
-        requested = request(service);
-    }
-    if (!requested) {
+    if (!request(service)) {
         LOG("%s (%lu)", failedLine, GetLastError());
         return false;
     }
@@ -113,6 +103,18 @@ bool RequestStop(SC_HANDLE service)
     return ControlService(service, SERVICE_CONTROL_STOP, &status) != 0;
 }
 } // namespace
+
+SC_HANDLE OpenServiceManager(DWORD access)
+{
+    static std::once_flag linked;
+    std::call_once(linked, [] {
+        // Made on one thread before any other connection, and never closed: the manager's connections
+        // of this process then belong to one association (see the header).
+        if (!OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT))
+            LOG("cannot open the service control manager: %lu", GetLastError());
+    });
+    return OpenSCManagerW(nullptr, nullptr, access);
+}
 
 CServerManager* CServerManager::GetInstance()
 {

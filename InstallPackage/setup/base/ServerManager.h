@@ -1,11 +1,21 @@
 #pragma once
 // Control of Windows services: start and stop with a wait for the wanted state, removal, start type,
-// existence and state. Every operation opens its own connection to the service control manager.
+// existence and state. Every operation opens its own connection to the service control manager
+// (OpenServiceManager).
 #include <windows.h>
 
 #include <string>
 
 namespace Base {
+
+// A connection to the service control manager (OpenSCManagerW with the access asked for; close it
+// with CloseServiceHandle). Every part of the program opens the manager through this. The first call
+// of the process opens one more connection, on the calling thread alone, and keeps it for the life
+// of the process: under Wine, threads that reach the manager for the first time at once are each
+// given an RPC association of their own in the manager, and a service handle used later on another
+// thread's connection is not found there ("context mismatch"). Its close then fails, the manager
+// keeps the service referenced, and a deleted service stays registered until the program ends.
+SC_HANDLE OpenServiceManager(DWORD access);
 
 class CServerManager {
 public:

@@ -78,7 +78,7 @@ bool ServiceCommandLine(SC_HANDLE manager, const std::string& service, std::stri
 
 std::string FindForeignService(const std::vector<int>& components, const std::string& installRoot)
 {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE manager = Base::OpenServiceManager(SC_MANAGER_CONNECT);
     if (!manager) {
         LOG("the service manager does not open: %lu", GetLastError());
         return "";
@@ -136,7 +136,7 @@ bool EndInstallationPrograms(const std::string& installRoot)
     if (installRoot.empty())
         return true;
     bool allEnded = true;
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE manager = Base::OpenServiceManager(SC_MANAGER_CONNECT);
     if (!manager) {
         LOG("the service manager does not open: %lu", GetLastError());
         allEnded = false;

@@ -9,6 +9,9 @@
 //                              (what the crash finds then must not matter), then crashes
 //   -s stop -c <file>          stands in for the web server's stop command: adds its arguments
 //                              as a line to stop.txt in its current folder and signals an event of the tests
+//   service-manager-threads    eight threads reach the service manager at once, for the first time
+//                              in this process (Base::OpenServiceManager), and each opens, asks and
+//                              closes a service twenty times; ends with the number of calls that failed
 #include <winsock2.h>
 #include <windows.h>
 
@@ -16,8 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CrashDump.h"
+#include "ServerManager.h"
 
 namespace {
 LONG WINAPI OtherFilter(EXCEPTION_POINTERS*)
@@ -97,6 +103,40 @@ int StopStandIn(int argc, char** argv)
     }
     return 0;
 }
+int ServiceManagerThreads()
+{
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<int> failures(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < failures.size(); ++t) {
+        threads.emplace_back([go, &failed = failures[t]] {
+            WaitForSingleObject(go, INFINITE);
+            for (int round = 0; round < 20; ++round) {
+                SC_HANDLE manager = Base::OpenServiceManager(SC_MANAGER_CONNECT);
+                if (!manager) {
+                    ++failed;
+                    continue;
+                }
+                // Wine's event log service: registered on every machine.
+                SC_HANDLE service = OpenServiceW(manager, L"eventlog", SERVICE_QUERY_STATUS);
+                SERVICE_STATUS status = {};
+                if (!service || !QueryServiceStatus(service, &status) || !CloseServiceHandle(service))
+                    ++failed;
+                if (!CloseServiceHandle(manager))
+                    ++failed;
+            }
+        });
+    }
+    Sleep(100); // every thread waits at the event
+    SetEvent(go);
+    int failed = 0;
+    for (size_t t = 0; t < threads.size(); ++t) {
+        threads[t].join();
+        failed += failures[t];
+    }
+    std::printf("%d failed calls\n", failed);
+    return failed;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +160,8 @@ int main(int argc, char** argv)
         return Crash(std::strcmp(argv[2], "1") == 0, argc > 3 ? argv[3] : nullptr);
     if (mode == "-s")
         return StopStandIn(argc, argv);
+    if (mode == "service-manager-threads")
+        return ServiceManagerThreads();
     std::fprintf(stderr, "unknown mode\n");
     return 64;
 }

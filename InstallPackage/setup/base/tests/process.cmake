@@ -5,6 +5,12 @@ if(WIN32)
   add_executable(process_helper ProcessHelper.cpp)
   target_link_libraries(process_helper PRIVATE setup_base ws2_32)
 
+  # Threads reaching the service manager at once, each try on a fresh machine of its own.
+  add_test(NAME base.service_manager.first_contact
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/service-manager-threads.sh $<TARGET_FILE:process_helper>)
+  set_tests_properties(base.service_manager.first_contact PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 300
+                       ENVIRONMENT "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}")
+
   add_executable(process_service ProcessService.cpp)
   target_link_libraries(process_service PRIVATE advapi32)
 
