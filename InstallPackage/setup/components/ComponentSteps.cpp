@@ -1,12 +1,15 @@
 // The component steps' facts on Windows (ComponentSteps.h).
 #include "ComponentSteps.h"
 
+#include "AgentPlans.h"
+
 #include <windows.h>
 
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/ModeMgr.h"
 #include "ComponentTable.h"
@@ -87,6 +90,13 @@ std::string FindForeignService(const std::vector<int>& components, const std::st
             std::string commandLine;
             if (!ServiceCommandLine(manager, service, commandLine) || ServiceBelongsToRoot(commandLine, installRoot))
                 continue;
+            // The agent service of another of the platform's products is the platform's own, shared by its
+            // products: neither refused nor removed (its removal leaves a service outside the root alone).
+            if (id == kComponentAgent && IsPlatformAgentProgram(commandLine)) {
+                LOG("service %s is the platform's agent of another installation (%s): it is kept", service.c_str(),
+                    commandLine.c_str());
+                continue;
+            }
             LOG("service %s is registered for %s, outside %s", service.c_str(), commandLine.c_str(),
                 installRoot.c_str());
             foreign = service;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AgentPlans.h"
 #include "StepRules.h"
 
 namespace SetUp {
@@ -29,5 +30,9 @@ std::string FindForeignService(const std::vector<int>& components, const std::st
 // A service or program of the same name outside the root is another product's and is left alone.
 // True when none of them is left running.
 bool EndInstallationPrograms(const std::string& installRoot);
+
+// The agent's facts (AgentPlans.h): this package, the platform's products on the machine and what lies
+// in the agent's folders, read when a step of the agent, or a removal that tells the agent, starts.
+AgentFacts GatherAgentFacts(const StepFacts& facts);
 
 } // namespace SetUp

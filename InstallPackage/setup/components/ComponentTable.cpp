@@ -190,6 +190,16 @@ std::vector<ComponentRow> MakeRows()
         row.folder = calderin.second;
         rows.push_back(row);
     }
+    // The agent: its service is shared by the platform's products (AgentPlans.h); its programs lie in the
+    // flat layout, in the nested one of earlier versions ("TuvoAgent\TuvoAgent.exe") and, on a mirror hot
+    // spare, the state service's beside it. Its scripts lie below META_INFO (AgentPlans.cpp).
+    ComponentRow agent;
+    agent.id = kComponentAgent;
+    agent.folder = "VRX Servers\\TuvoAgent";
+    agent.services = {"TuvoAgent"};
+    agent.processes = {"TuvoAgent\\TuvoAgent.exe", "TuvoAgent.exe", "StateService.exe"};
+    rows.push_back(agent);
+
     // Storage access: its service and its database, each with its own folder. Their install scripts take
     // a parameter text of three values (SacPlans.h); their programs are ended with their services.
     ComponentRow sac;

@@ -296,12 +296,11 @@ Plan OpenDataServerUninstallingPlan(const StepFacts& facts, const OpenApiFacts& 
     return plan.AllBestEffort();
 }
 
-Plan WyfeVideoSDKUninstallingPlan(const std::function<bool()>& deleteUninstallShortcut)
+Plan WyfeVideoSDKUninstallingPlan(const StepFacts& facts, const AgentFacts& agent,
+                                  const std::function<bool()>& deleteUninstallShortcut)
 {
     Plan plan;
-    for (const char* step : {"WatchDogPreInstallUninstall", "RunWatchDogClusterBat"})
-        plan.LogLine(std::string("step CComponent::") + step + " of component " +
-                     std::to_string(kComponentWyfeVideoSdk) + " is not available in this build: nothing was done");
+    AddAgentRemovalCalls(plan, facts, agent);
     plan.Custom("delete the start-menu shortcut \"uninstallzirkpro\"", deleteUninstallShortcut);
     return plan.AllBestEffort();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AgentPlans.h"
 #include "StepRules.h"
 
 namespace SetUp {
@@ -78,8 +79,9 @@ Plan RedisUninstallingPlan(const StepFacts& facts);
 Plan MinioUninstallingPlan(const StepFacts& facts);
 Plan BrevantUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi);
 Plan OpenDataServerUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi);
-// The agent's removal calls belong to the agent's steps, which this build does not carry: logged as
-// such. Then the start-menu shortcut "uninstallzirkpro".
-Plan WyfeVideoSDKUninstallingPlan(const std::function<bool()>& deleteUninstallShortcut);
+// The agent told of the removal (AgentPlans.h: its pre-install tool, then its cluster script), then the
+// start-menu shortcut "uninstallzirkpro".
+Plan WyfeVideoSDKUninstallingPlan(const StepFacts& facts, const AgentFacts& agent,
+                                  const std::function<bool()>& deleteUninstallShortcut);
 
 } // namespace SetUp

@@ -193,7 +193,8 @@ void CComponent::OpenDataServerUninstalling()
 
 void CComponent::WyfeVideoSDKUninstalling()
 {
-    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling", WyfeVideoSDKUninstallingPlan([] {
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling", WyfeVideoSDKUninstallingPlan(facts, GatherAgentFacts(facts), [] {
                 const std::wstring name =
                     Base::FormatWString(CCharacterMgr::GetInstance()->GetString("uninstallzirkpro").c_str(),
                                         CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false).c_str());

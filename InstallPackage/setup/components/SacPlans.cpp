@@ -33,13 +33,6 @@ void AddRegistration(Plan& plan, const ComponentRow& row, const StepFacts& facts
     plan.RunBatchArgs(folder, "install.bat", SacScriptParameters(folder, facts, sac))
         .Leaves(ServiceRegistered(row.services.front()));
 }
-
-// What the agent's removal would do, said in the log until this build carries it.
-std::string NotAvailable(const char* step)
-{
-    return std::string("step CComponent::") + step + " of component " + std::to_string(kComponentSac) +
-           " is not available in this build: nothing was done";
-}
 } // namespace
 
 std::string SacDatabaseFolder(const StepFacts& facts)
@@ -125,11 +118,10 @@ Plan SacUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent)
     return plan.AllBestEffort();
 }
 
-Plan SacUninstalledPlan(const std::function<bool()>& deleteShortcuts)
+Plan SacUninstalledPlan(const StepFacts& facts, const AgentFacts& agent, const std::function<bool()>& deleteShortcuts)
 {
     Plan plan;
-    plan.LogLine(NotAvailable("WatchDogPreInstallUninstall"));
-    plan.LogLine(NotAvailable("RunWatchDogClusterBat"));
+    AddAgentRemovalCalls(plan, facts, agent);
     plan.Custom("delete the start-menu shortcut \"uninstallzirkpro\" and the desktop shortcut \"zirkprowebcut\"",
                 deleteShortcuts);
     return plan.AllBestEffort();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "AgentPlans.h"
 #include "StepRules.h"
 
 namespace SetUp {
@@ -51,11 +52,11 @@ Plan SacInstallingPlan(const StepFacts& facts, const SacFacts& sac);
 Plan SacInstalledPlan(const StepFacts& facts, const SacFacts& sac, unsigned short port);
 
 // Removal, each action best effort: the component's uninstall script when the step found it, then its
-// services, each gone before the step ends. The service's clean-up takes the agent off the computer
-// (not in this build: its line says so) and deletes the shortcuts "uninstallzirkpro" (start menu) and
-// "zirkprowebcut" (desktop) through the hook.
+// services, each gone before the step ends. The service's clean-up tells the agent of the removal
+// (AgentPlans.h: its pre-install tool, then its cluster script) and deletes the shortcuts
+// "uninstallzirkpro" (start menu) and "zirkprowebcut" (desktop) through the hook.
 Plan SacUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent);
-Plan SacUninstalledPlan(const std::function<bool()>& deleteShortcuts);
+Plan SacUninstalledPlan(const StepFacts& facts, const AgentFacts& agent, const std::function<bool()>& deleteShortcuts);
 Plan MdbUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent);
 
 } // namespace SetUp

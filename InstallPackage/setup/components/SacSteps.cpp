@@ -114,7 +114,8 @@ void CComponent::SacUninstalling()
 
 void CComponent::SacUninstalled()
 {
-    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan([] {
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan(facts, GatherAgentFacts(facts), [] {
                 CCharacterMgr* texts = CCharacterMgr::GetInstance();
                 const std::wstring product = CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false);
                 CProcessMgr* engine = CProcessMgr::GetInstance();

@@ -12,13 +12,9 @@
 // Install and removal steps of the platform components.
 STEP_NOT_AVAILABLE(CComponent, DatabaseInstalled)
 STEP_NOT_AVAILABLE(CComponent, DBUpgradeInstalled)
-STEP_NOT_AVAILABLE(CComponent, WatchDogInstalling)
-STEP_NOT_AVAILABLE(CComponent, WatchDogInstalled)
 STEP_NOT_AVAILABLE(CComponent, initDatabase)
 STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalling)
 STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalled)
-STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalling)
-STEP_NOT_AVAILABLE(CComponent, WatchDogUninstalled)
 
 // The ADS package.
 STEP_NOT_AVAILABLE(CADSComponent, DatabaseInstalling)

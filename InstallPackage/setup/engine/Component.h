@@ -233,6 +233,32 @@ public:
     void MdbInstalling();
     void MdbInstalled();
 
+    // --- the agent's pre-install tool, cluster scripts and configuration (AgentSteps.cpp) -------------
+    // Each runs its plan (AgentPlans.h) and answers whether it succeeded; a failure is logged and
+    // recorded against the component being installed.
+    // PreInstall.exe with the mode ("INSTALL", "REPAIR", "UPDATE") and verb ("Backup", "Restore",
+    // "CopyConfig"); PreInstall.exe told of the removal (true when it is not to run).
+    bool WatchDogPreInstall(const std::string& mode, const std::string& verb);
+    bool WatchDogPreInstallUninstall();
+    // CopyConfigForCluster.bat of the agent's META_INFO folder (a shared-storage hot spare of product
+    // type 0 or 4; true and nothing run otherwise).
+    bool RunWatchDogClusterBat(const std::string& mode, const std::string& verb);
+    // The upgrade's backup script (resource 495) and cluster script (resource 517), written, copied
+    // into the agent's folder and run there; never an earlier run's copy.
+    bool ReleaseWatchDogPreInstall(bool checkLayout);
+    bool ReleaseWatchDogClusterBat();
+    // The three stream-service configurations the Varnet products do not carry.
+    bool RemoveAgentServiceConfigs();
+    // The cluster section (WinCluster: ClusterEnable 1, ClusterSharePath) of the agent's
+    // ComponentDetail.config; a file that is missing or not well-formed is left alone (false).
+    bool UpdateTuvoAgentClusterConfig();
+    // The product code the pre-install tool is told for an agent server type ("0_3", "0_0", "4_0").
+    static std::string GetProductCode(int agentServerType);
+    // Whether the installed FULL (kProductFull), OpenAPI (kProductOpenApi) or SAC (kProductSac) product
+    // was found; when found and its uninstall entry records a TuvoAgentServerType, serverType becomes it
+    // (otherwise it keeps the caller's value).
+    static bool GetInstalledServerType(int productSlot, int& serverType);
+
     // --- steps of the engine's own stages ----------------------------------------------------------
     // Id 0: the product's database-creation scripts (the database initialisation of the ADS and
     // open-API packages).

@@ -25,7 +25,8 @@ std::string ClientExeName(int brandType, const std::string& brandName, const std
 
 bool ImagePathHasBrand(const std::string& imagePath, const std::string& brandName)
 {
-    return imagePath.find(brandName) != std::string::npos;
+    // An empty brand name is in every path: it names no product, so it makes nothing a target.
+    return !brandName.empty() && imagePath.find(brandName) != std::string::npos;
 }
 
 std::string NpfFolderOf(const std::string& installPath)

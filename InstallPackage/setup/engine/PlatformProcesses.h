@@ -28,7 +28,7 @@ std::string ClientExeName(int brandType, const std::string& brandName, const std
                           bool professional);
 
 // A process image path belongs to the brand when it contains the brand name (case counts). An empty
-// brand name matches every path.
+// brand name matches no path: it would make every process of an agent's name a target.
 bool ImagePathHasBrand(const std::string& imagePath, const std::string& brandName);
 
 // The capture driver's folder: beside the install folder ("D:\P\Brand" gives "D:\P\Npf"). A path

@@ -379,11 +379,10 @@ TEST(OpenApiRemovalPlans, EachStepsActionsAndNothingLeftNeverFails)
          OpenDataServerUninstallingPlan(facts, shared),
          {StopService("OpenDataServer"), Batch(kOds, "uninstall.bat", "\\\\share\\cluster")}},
         {"WyfeVideoSDKUninstalling",
-         WyfeVideoSDKUninstallingPlan([] { return false; }),
-         {"log \"step CComponent::WatchDogPreInstallUninstall of component 207 is not available in this build: "
-          "nothing was done\"",
-          "log \"step CComponent::RunWatchDogClusterBat of component 207 is not available in this build: nothing "
-          "was done\"",
+         WyfeVideoSDKUninstallingPlan(facts, AgentFacts(), [] { return false; }),
+         {"log \"TuvoAgent PreInstall.exe param: UNINSTALL 3_0 \"3_0\" \"\" 0\"",
+          "check \"C:\\P\\VRX Servers\\TuvoAgent\\PreInstall.exe\" present",
+          "cmd /c cd /d \"C:\\P\\VRX Servers\\TuvoAgent\" && .\\PreInstall.exe UNINSTALL 3_0 \"3_0\" \"\" 0",
           "delete the start-menu shortcut \"uninstallzirkpro\""}},
     };
     for (const auto& c : cases) {

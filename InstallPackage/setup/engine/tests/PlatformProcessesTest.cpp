@@ -49,9 +49,11 @@ TEST(WatchdogBrand, OnlyProcessesBelowTheBrandCount)
     // Another product's agent of the same exe name is left alone; the test is case-sensitive.
     EXPECT_FALSE(SetUp::ImagePathHasBrand("C:\\Other\\Agent\\TuvoAgentGUI.exe", "Brandy"));
     EXPECT_FALSE(SetUp::ImagePathHasBrand("C:\\brandy\\TuvoAgentGUI.exe", "Brandy"));
-    // No path (the image could not be read) never belongs to a brand; an empty brand takes anything.
+    // No path (the image could not be read) never belongs to a brand; an empty brand takes nothing: the
+    // agent of another product is not ended because a package names no brand.
     EXPECT_FALSE(SetUp::ImagePathHasBrand("", "Brandy"));
-    EXPECT_TRUE(SetUp::ImagePathHasBrand("C:\\Other\\TuvoAgentGUI.exe", ""));
+    EXPECT_FALSE(SetUp::ImagePathHasBrand("C:\\Other\\TuvoAgentGUI.exe", ""));
+    EXPECT_FALSE(SetUp::ImagePathHasBrand("", ""));
 }
 
 TEST(WatchdogNames, AreTestedAgentFirstWithTheirExactSpelling)

@@ -220,12 +220,15 @@ TEST(SacPlans, RemovalRunsEveryActionWhateverFails)
     EXPECT_EQ(MdbUninstallingPlan(facts, false).Descriptions(), std::vector<std::string>{Remove("sac_mdb")});
 
     int shortcutCalls = 0;
-    const Plan cleanUp = SacUninstalledPlan([&] {
+    StepFacts sacFacts = facts;
+    sacFacts.productType = kProductSac;
+    const Plan cleanUp = SacUninstalledPlan(sacFacts, AgentFacts(), [&] {
         ++shortcutCalls;
         return false;
     });
-    // The agent's removal is not in this build: its lines say so, and the shortcuts go all the same.
-    EXPECT_TRUE(Mentions(cleanUp.Descriptions(), "RunWatchDogClusterBat of component 300 is not available"));
+    // The agent is told of the removal of this package, the only platform product left; the shortcuts go
+    // whatever became of that.
+    EXPECT_TRUE(Mentions(cleanUp.Descriptions(), ".\\PreInstall.exe UNINSTALL 4_0 \"4_0\" \"\" 0"));
     class Failing : public IActionRunner {
     public:
         ActionReport Perform(const Action& action) override
