@@ -6,7 +6,7 @@
 
 namespace SetUp {
 
-std::string AgentScriptFolder(const std::string& root)
+std::string AgentRuntimeScripts(const std::string& root)
 {
     return root + "\\VRX Servers\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script";
 }
@@ -34,7 +34,7 @@ namespace {
 // the state has not been reached; then the bounded wait for it.
 bool DriveAgent(AgentServiceControl& control, const std::string& root, bool start, unsigned long waitMs)
 {
-    const std::string folder = AgentScriptFolder(root);
+    const std::string folder = AgentRuntimeScripts(root);
     const std::string script = start ? "start.bat" : "stop.bat";
     LOG("start execute TuvoAgent %s ...", script.c_str());
     control.RunScript(folder, script);

@@ -5,19 +5,19 @@
 // stop sequences with their bounded waits. OS-free; AgentRunSteps.cpp gives them the computer.
 #include <string>
 
+#include "AgentPlans.h"
 #include "StepRules.h"
 
 namespace SetUp {
 
-// The services these steps start, stop or look at.
-constexpr const char* kAgentService = "TuvoAgent";
+// The services these steps start, stop or look at besides the agent's (kAgentService, AgentPlans.h).
 constexpr const char* kAgentStateService = "StateService"; // the mirror hot spare's state service
 constexpr const char* kDatabaseService = "PostgreSQL";
 constexpr const char* kSysService = "SYS";
 constexpr const char* kQuavService = "QuavServer";
 
 // root + "\VRX Servers\TuvoAgent\META_INFO\TuvoAgent\runtime_script": start.bat and stop.bat.
-std::string AgentScriptFolder(const std::string& root);
+std::string AgentRuntimeScripts(const std::string& root);
 // The agent's desktop program, written with forward slashes after the root as the agent expects.
 std::string AgentGuiProgram(const std::string& root);
 

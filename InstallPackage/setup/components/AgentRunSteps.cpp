@@ -218,9 +218,14 @@ bool CComponent::StartWatchDogService()
     stage.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist(kSysService);
     const ServiceStageDecision decision = DecideServiceStage(stage);
 
-    // The agent takes over the configuration this run left.
-    LOG("the agent's configuration hand-over (%s%s) is not available in this build", decision.handoverMode.c_str(),
-        decision.clusterConfig ? ", cluster section" : "");
+    // The agent takes over the configuration this run left. Each call logs its own failure; the agent
+    // is started all the same.
+    if (decision.preInstall && !WatchDogPreInstall(decision.handoverMode, "CopyConfig"))
+        LOG("the agent's pre-install tool did not take over the configuration (%s)", decision.handoverMode.c_str());
+    if (!RunWatchDogClusterBat(decision.handoverMode, "CopyConfig"))
+        LOG("the agent's cluster script did not take over the configuration (%s)", decision.handoverMode.c_str());
+    if (decision.clusterConfig && !UpdateTuvoAgentClusterConfig())
+        LOG("the agent's cluster section was not written");
 
     bool ok = true;
     if (decision.restartDatabase) {

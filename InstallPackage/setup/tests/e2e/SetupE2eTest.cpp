@@ -593,21 +593,6 @@ protected:
 
     bool InstallRootHolds(const std::string& name) const { return Exists(m_installRoot + "\\" + name); }
 
-    // The agent's service "TuvoAgent" as the agent's install script registers it: its program in the
-    // agent's folder of the install root (the agent's archive brings the file), started on demand.
-    void RegisterAgentService() const
-    {
-        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(manager, nullptr);
-        const std::string program = "\"" + m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgent.exe\"";
-        SC_HANDLE service = CreateServiceA(manager, "TuvoAgent", "TuvoAgent", SERVICE_ALL_ACCESS,
-                                           SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                           program.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(service, nullptr) << GetLastError();
-        CloseServiceHandle(service);
-        CloseServiceHandle(manager);
-    }
-
     // Whether the agent's desktop program was started (the stand-in records its run; it is started
     // without being waited for, so its record may come a moment after the installer ended).
     static bool AgentUiStarted()
@@ -620,7 +605,6 @@ protected:
 
 TEST_F(FullE2e, SilentInstall)
 {
-    RegisterAgentService();
     SetupProcess setup(L"s", m_temp);
     ASSERT_TRUE(setup.Started());
     const long long code = setup.WaitExit(kInstallTimeoutMs);
@@ -645,7 +629,8 @@ TEST_F(FullE2e, SilentInstall)
         ++folders;
     }
     EXPECT_GE(folders, 5);
-    // The service stage restarted the agent, and the end of the run opened its desktop program.
+    // The agent's steps registered the agent, the service stage restarted it, and the end of the run
+    // opened its desktop program.
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent")) << log;
     EXPECT_NE(log.find("start execute TuvoAgent start.bat ..."), std::string::npos) << log;
     EXPECT_TRUE(AgentUiStarted()) << log;
@@ -889,7 +874,6 @@ TEST_F(FullE2e, HeldWebPortIsAskedAndTheFinishPageOpensTheChosenOne)
         GTEST_SKIP() << "port 443 or 8080 is held by something outside this test";
     BrowserStandin browser(m_root + "\\opened.txt");
     ASSERT_TRUE(browser.Registered());
-    RegisterAgentService();
 
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
