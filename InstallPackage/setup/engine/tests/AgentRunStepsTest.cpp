@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "base/ServerManager.h"
 #include "components/AgentRunPlans.h"
 #include "config/ModeMgr.h"
@@ -113,7 +114,8 @@ TEST(AgentStartLate, IsWaitedForAndStartsAgainAfterItsStop)
 
 // An agent that never starts: the start gives up at its bound (six seconds after its last attempt),
 // says so in the log and tells the user (an unattended run: the log line of the message), and answers
-// false; a stop of the still starting service is refused and reported at its own bound.
+// false; a stop of the still starting service is refused and reported at its own bound; the service
+// stage records the agent that did not start as the run's failure.
 TEST(AgentStartNever, IsReportedWithinItsBound)
 {
     PrepareRun(Run::kFresh);
@@ -134,11 +136,21 @@ TEST(AgentStartNever, IsReportedWithinItsBound)
     EXPECT_FALSE(agent.StopWatchDog());
     EXPECT_LT(GetTickCount() - begin, waits.stopMs + 60000u);
 
+    // The service stage of an installation of the platform servers does not claim success either: the
+    // run ends with the failure's exit code.
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    engine->setTotalStage(2);
+    engine->startServices(kRoot);
+    EXPECT_TRUE(engine->HasFailures());
+    EXPECT_EQ(engine->FailureExitCode(), SetUp::kExitInstallFailure);
+
     const std::string log = StopLogAndRead(kLogDir);
-    EXPECT_EQ(Count(log, "start TuvoAgent Service once again again..."), 1) << log;
-    EXPECT_EQ(Count(log, "start TuvoAgent Service failed..."), 1) << log;
-    EXPECT_EQ(Count(log, "Slient install error: Fail to start TuvoAgent Service. Start it manually."), 1) << log;
-    EXPECT_EQ(Count(log, "stop TuvoAgent Service failed..."), 1) << log;
+    EXPECT_EQ(Count(log, "start TuvoAgent Service once again again..."), 2) << log;
+    EXPECT_EQ(Count(log, "start TuvoAgent Service failed..."), 2) << log;
+    EXPECT_EQ(Count(log, "Slient install error: Fail to start TuvoAgent Service. Start it manually."), 2) << log;
+    EXPECT_EQ(Count(log, "stop TuvoAgent Service failed..."), 2) << log;
+    EXPECT_NE(log.find("the agent service TuvoAgent did not start"), std::string::npos) << log;
 }
 
 // The engine's service stage on a first installation of the platform servers: the scripts before the
