@@ -421,9 +421,9 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
     const std::string log = StopLogAndRead(kLogDir);
     const char* expected[] = {
         "start installing component[103]",
-        "step CComponent::WatchDogInstalling of component 103 is not available in this build",
+        "SetUp::CComponent::WatchDogInstalling [",
         "start installed component[103]",
-        "step CComponent::WatchDogInstalled of component 103 is not available",
+        "SetUp::CComponent::WatchDogInstalled [",
         "start installing component[206]",
         "start installed component[1]",
         "step CADSComponent::DBUpgradeInstalled of component 1 is not available",

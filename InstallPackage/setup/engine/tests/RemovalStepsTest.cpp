@@ -246,6 +246,11 @@ const RoundTrip kStorageAccess[] = {
     {"StorageAccessDatabase", SetUp::kComponentMdb, "VRX Servers\\StorageAccessComponent\\mdb"},
 };
 
+// The agent: its service, its programs, its scripts and the pre-install tool told of the removal.
+const RoundTrip kAgent[] = {
+    {"Agent", SetUp::kComponentAgent, "VRX Servers\\TuvoAgent"},
+};
+
 const RoundTrip kWeb[] = {
     {"WebService", SetUp::kComponentWebService, "VRX Servers\\Web Service"},
 };
@@ -260,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Gateways, RemovalRoundTrip, ::testing::ValuesIn(kGatewa
 INSTANTIATE_TEST_SUITE_P(OpenApi, RemovalRoundTrip, ::testing::ValuesIn(kOpenApi), Label);
 INSTANTIATE_TEST_SUITE_P(StorageAccess, RemovalRoundTrip, ::testing::ValuesIn(kStorageAccess), Label);
 INSTANTIATE_TEST_SUITE_P(Web, RemovalRoundTrip, ::testing::ValuesIn(kWeb), Label);
+INSTANTIATE_TEST_SUITE_P(Agent, RemovalRoundTrip, ::testing::ValuesIn(kAgent), Label);
 
 } // namespace
 

@@ -113,6 +113,10 @@ TEST(StepsHarness, TheChosenRunIsWhatTheComponentObjectSees)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--idle") {
+        Sleep(5 * 60 * 1000); // a program of a product (IdleProgram); the test ends it
+        return 0;
+    }
     testing::InitGoogleTest(&argc, argv);
     if (argc > 1)
         g_service = WinePath(argv[1]);
