@@ -31,10 +31,11 @@ std::vector<std::string> PackageClientNames()
             engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), false)};
 }
 
-// Every process of that exe name (compared as Windows compares file names) whose image path holds
-// the brand name. Each process is looked at, not only the first of the name: another product's agent
-// of the same name must neither hide this brand's nor be ended in its place.
-std::vector<DWORD> BrandedProcesses(const std::string& exeName, const std::string& brandName)
+// Every process of that exe name (compared as Windows compares file names), with brandOnly only those
+// whose image path holds the brand name (an empty brand name then takes none). Each process is looked
+// at, not only the first of the name: another product's agent of the same name must neither hide this
+// brand's nor be ended in its place.
+std::vector<DWORD> ProcessesNamed(const std::string& exeName, bool brandOnly, const std::string& brandName)
 {
     std::vector<DWORD> found;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -49,11 +50,16 @@ std::vector<DWORD> BrandedProcesses(const std::string& exeName, const std::strin
             continue;
         wchar_t image[MAX_PATH] = {};
         lookup.GetImagePathById(entry.th32ProcessID, image);
-        if (ImagePathHasBrand(Base::WStringToString(image), brandName))
+        if (!brandOnly || ImagePathHasBrand(Base::WStringToString(image), brandName))
             found.push_back(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
     return found;
+}
+
+std::vector<DWORD> BrandedProcesses(const std::string& exeName, const std::string& brandName)
+{
+    return ProcessesNamed(exeName, true, brandName);
 }
 
 } // namespace
@@ -130,7 +136,7 @@ void CProcessMgr::TerminateClient()
     // edition's): each process of those names is the client, wherever it was installed (for all users,
     // for one user, beside the servers). Each is waited for.
     for (const std::string& name : PackageClientNames()) {
-        const std::vector<DWORD> processes = BrandedProcesses(name, "");
+        const std::vector<DWORD> processes = ProcessesNamed(name, false, "");
         if (!processes.empty() && !EndProcessIds(processes, kProcessEndTimeoutMs))
             LOG("%s did not end", name.c_str());
     }

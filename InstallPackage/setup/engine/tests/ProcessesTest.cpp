@@ -84,6 +84,8 @@ TEST(Processes, WatchdogsOfTheBrandOnlyAreFoundAndEnded)
     ASSERT_TRUE(old.Running());
     EXPECT_TRUE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", brand));
     EXPECT_FALSE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", brand + "X"));
+    // An empty brand name names no product: none of the running agents is its.
+    EXPECT_FALSE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", ""));
     EXPECT_TRUE(engine->IsAnyWatchDogRunning());
     engine->TerminateWachDog();
     // Gone when the call returns: the callers go on to replace the agent's files.
