@@ -21,7 +21,9 @@ wine_env_init() {
     WINE_BUILD_ROOT=$(wine_find_root)
     export WINE_BUILD_ROOT
     export WINEPREFIX="$WINE_BUILD_ROOT/wineprefix"
-    export WINEDEBUG=${WINEDEBUG:--all}
+    # Wine's own error lines only (a program that fails to load or start says why), without the
+    # two channels that speak on every service start of these machines (no NTLM helper on the host).
+    export WINEDEBUG=${WINEDEBUG:--all,err+all,err-ntlm,err-winediag}
     # No Mono or Gecko offer; no menu entries or desktop files written onto the host for the
     # shortcuts that tests make.
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The harness's own test: a Windows program's exit code reaches CTest as Windows gave it, through
 # wine-exit-keeper.exe and wine-run.sh (the low byte, 1 for a nonzero code whose low byte is 0),
-# whatever the status of the program's Unix process, and a nonzero code is said in hex.
+# whatever the status of the program's Unix process, and a nonzero code is said in hex; a program
+# that left no exit code is said to have left none.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
@@ -32,6 +33,8 @@ expect 1 "exit code 256 (0x00000100)" "$keeper" 'C:\inner.code' cmd /c exit 256 
 expect 5 "(0xC0000005)" "$keeper" 'C:\inner.code' cmd /c exit -1073741819 >"$results/4" &
 # The keeper without a program: its own usage error.
 expect 2 "usage" "$keeper" >"$results/5" &
+# A program Wine cannot start: no exit code is kept, and the run says so with the status it saw.
+expect 53 "left no exit code; its Unix process ended with 53" /nonexistent/nowhere.exe >"$results/6" &
 wait
 cat "$results"/*
 if grep -q '^FAILED' "$results"/*; then exit 1; fi

@@ -72,6 +72,10 @@ kept_status() { # kept_status <status the shell saw>
         fi
         echo "$low"
     else
+        # Nothing was written: the keeper did not get as far as the program's end (Wine failed to
+        # start it, or it was ended from outside).
+        [ "$1" -ne 0 ] && [ -f "$keeper" ] &&
+            echo "wine-run: the program left no exit code; its Unix process ended with $1" >&2
         echo "$1"
     fi
 }

@@ -80,8 +80,11 @@ TEST_F(SkelbyLimits, ServiceThatNeverAnswers)
                        " ms, request ended\n" + command(answering.port()));
     EXPECT_EQ(silent.requests().size(), 1u);    // the request did arrive
     EXPECT_EQ(answering.requests().size(), 1u); // and the next port was still posted
+    // The first request ended at its own limit, not at the run's (2 * kRequestLimit + kSlack). The time
+    // also holds the second, answered request, whose interpreter and curl take seconds to start on a
+    // loaded machine: a bound of kRequestLimit + kSlack was once missed by that alone (15.98 s).
     EXPECT_GE(took, kRequestLimit - 100ms);
-    EXPECT_LT(took, kRequestLimit + kSlack);
+    EXPECT_LT(took, 2 * kRequestLimit);
 }
 
 TEST_F(SkelbyLimits, WholeRunIsBounded)

@@ -207,6 +207,22 @@ TEST(AgentPreInstall, ParametersForEachState)
     }
 }
 
+// The install root reaches cmd as the folder the tool and the scripts run in: a root cmd cannot carry is
+// refused and nothing runs.
+TEST(AgentPreInstall, InstallRootThatCmdCannotCarryIsRefused)
+{
+    StepFacts facts = RunOf("repair");
+    facts.root = "C:\\100%PATH%\\P";
+    Plan plan;
+    AddPreInstall(plan, facts, AgentFacts(), "REPAIR", "Backup");
+    AddReleasePreInstall(plan, facts, AgentFacts(), true);
+    for (const Action& action : plan.Actions())
+        if (action.UsesCmd())
+            EXPECT_FALSE(action.line.IsValid()) << action.description;
+    ScriptedRunner runner;
+    EXPECT_FALSE(ExecutePlan("WatchDogInstalling", plan, runner).Ok());
+}
+
 TEST(AgentPreInstall, RemovalParameters)
 {
     struct Case {

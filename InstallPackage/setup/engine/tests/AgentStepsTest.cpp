@@ -56,6 +56,35 @@ void LayOutOldWatchdog()
 
 } // namespace
 
+// A mirror hot spare's agent through the engine's one-component runner: the service set to start on demand
+// and the state service registered; its removal tells the pre-install tool and leaves neither service,
+// nor the folder, nor a program that would hold it.
+TEST(AgentSteps, MirrorInstalledThroughTheRunnerThenRemovedLeavesNothing)
+{
+    RemoveTree(kRoot);
+    PrepareRun(Run::kFresh, "", SetUp::kInstallTypeMirrorHotSpare);
+    RemoveTree(StandinRecordFolder());
+    ASSERT_EQ(InstallAgent(), std::vector<std::string>{});
+    EXPECT_EQ(ServiceStartType("TuvoAgent"), SERVICE_DEMAND_START);
+    EXPECT_NE(ServiceStartType("StateService"), -1);
+    EXPECT_EQ(Records("install.bat").size(), 3u) << "the desktop program's, the service's, the state service's";
+    EXPECT_TRUE(Exists(kAgent + "\\META_INFO\\TuvoAgent\\runtime_script\\maintain\\DefaultCert\\A-server"));
+
+    PrepareRun(Run::kFresh, "", SetUp::kInstallTypeMirrorHotSpare);
+    SetUp::CComponent(SetUp::kComponentAgent, kRoot).uninstall();
+    for (const char* service : {"TuvoAgent", "StateService"}) {
+        for (int attempt = 0; attempt < 100 && ServiceStartType(service) != -1; ++attempt)
+            Sleep(100);
+        EXPECT_EQ(ServiceStartType(service), -1) << service;
+    }
+    EXPECT_FALSE(Exists(kAgent));
+    const std::vector<std::string> tool = Records("PreInstall.exe");
+    ASSERT_FALSE(tool.empty());
+    EXPECT_EQ(tool.back(), "PreInstall.exe|" + kAgent + "|UNINSTALL 0_0 \"0_0\" \"\" 1");
+    EXPECT_EQ(Records("unins000.bat").size(), 1u);
+    PrepareRun(Run::kFresh);
+}
+
 // An upgrade from 1.04.000 whose copy into the agent's layout fails keeps both old folders with their files,
 // deletes nothing of the agent and unpacks nothing; once the copy can succeed the old layout is moved, its
 // backup script runs in the nested layout it made, and the agent is installed and restored from it.
@@ -89,6 +118,29 @@ TEST(AgentSteps, OldWatchdogLayoutKeptWhenItsCopyFailsMovedWhenItSucceeds)
     EXPECT_NE(tool[0].find("|UPDATE "), std::string::npos) << tool[0];
     EXPECT_NE(tool[0].find(" Restore 0"), std::string::npos) << tool[0];
     EXPECT_NE(ServiceStartType("TuvoAgent"), -1);
+    RemoveAgent();
+}
+
+// An upgrade whose backup script cannot be copied into the agent folder runs no script and keeps the agent
+// folder with its configuration: the step fails before the folder is deleted and the archive is not
+// unpacked over it.
+TEST(AgentSteps, UpgradeWhoseBackupScriptIsNotInPlaceKeepsTheAgentFolder)
+{
+    RemoveTree(kRoot);
+    PrepareRun(Run::kFresh);
+    ASSERT_EQ(InstallAgent(), std::vector<std::string>{});
+    const std::string marker = kAgent + "\\standin.txt";
+    // A folder of the script's name, with a file in it, stands where the script must go.
+    const std::string blocked = kAgent + "\\backup.bat";
+    PrepareRun(Run::kUpgrade, "2.3.0");
+    RemoveTree(StandinRecordFolder());
+    WriteFile(blocked + "\\held.txt", "in the way");
+    WriteFile(marker, "this installation's");
+    EXPECT_NE(InstallAgent(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(marker), "this installation's") << "the agent folder was replaced without its backup";
+    EXPECT_TRUE(Exists(kAgent + "\\META_INFO\\TuvoAgent\\runtime_script\\ComponentDetail.config"));
+    EXPECT_EQ(Records("backup.bat"), std::vector<std::string>{}) << "nothing of that name runs";
+    RemoveTree(blocked);
     RemoveAgent();
 }
 
