@@ -23,9 +23,10 @@ std::string AgentGuiProgram(const std::string& root);
 
 // --- the bounds ------------------------------------------------------------------------------------
 struct AgentWaits {
-    // How long a started agent has to report that it runs: six seconds, the time the agent's own
-    // start script gives the platform's services it starts before it reports.
-    unsigned long startMs = 6000;
+    // How long a started agent has to report that it runs. The agent starts the platform's services
+    // before it reports; on a loaded machine six seconds pass before even a stand-in reports, and an
+    // agent taken for not started now fails the run, so the bound is what a start can really take.
+    unsigned long startMs = 30000;
     // How long a stopped agent has to report that it stopped before it is started again: Windows
     // gives a service 20 s to end at shutdown (WaitToKillServiceTimeout). A start asked for while the
     // stop is still pending is refused, and the agent would stay down.

@@ -112,7 +112,7 @@ TEST(AgentStartLate, IsWaitedForAndStartsAgainAfterItsStop)
     EXPECT_EQ(Count(log, "Slient install error"), 0) << log;
 }
 
-// An agent that never starts: the start gives up at its bound (six seconds after its last attempt),
+// An agent that never starts: the start gives up at its bound (here six seconds after its last attempt),
 // says so in the log and tells the user (an unattended run: the log line of the message), and answers
 // false; a stop of the still starting service is refused and reported at its own bound; the service
 // stage records the agent that did not start as the run's failure.
@@ -121,6 +121,7 @@ TEST(AgentStartNever, IsReportedWithinItsBound)
     PrepareRun(Run::kFresh);
     LayOutAgent("never");
     SetUp::AgentWaits waits;
+    waits.startMs = 6000;
     waits.stopMs = 2000;
     SetUp::CComponent::SetAgentWaitsForTest(waits);
     SetUp::CComponent agent(SetUp::kComponentAgent, kRoot);
