@@ -3,11 +3,13 @@
 #include "Log.h"
 #include "StringUtils.h"
 
+#include <mutex>
 #include <vector>
 
 namespace Base {
 
 namespace {
+std::mutex g_requestLock;
 const int kPolls = 120;
 const DWORD kPollMs = 1000;
 
@@ -69,13 +71,29 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
         return false;
     if (status.dwCurrentState != fromState)
         return status.dwCurrentState == wantedState; // on the way somewhere: no waiting
-    if (!request(service)) {
+    bool requested = false;
+    {
+        // One start or stop request of this program at a time. The request waits in the service
+        // manager until the service has answered it, and the service answers through the manager too:
+        // under Wine two requests at once (the component groups' threads, one stopping a service while
+        // another stops or starts its own) have left both services unanswered for the manager's 30 s.
+        std::lock_guard<std::mutex> lock(g_requestLock);
+        requested = request(service);
+    }
+    if (!requested) {
         LOG("%s (%lu)", failedLine, GetLastError());
         return false;
     }
     for (int poll = 0; poll < kPolls; ++poll) {
         if (!QueryServiceStatus(service, &status))
             return false;
+        // A start request leaves the service pending (or running) before it returns: a service that is
+        // stopped again has given up its start, and will not run however long it is waited for.
+        if (wantedState == SERVICE_RUNNING && status.dwCurrentState == SERVICE_STOPPED) {
+            LOG("%s the service stopped again (exit code %lu, service exit code %lu)", failedLine,
+                status.dwWin32ExitCode, status.dwServiceSpecificExitCode);
+            return false;
+        }
         Sleep(kPollMs);
         if (status.dwCurrentState == wantedState)
             return true;

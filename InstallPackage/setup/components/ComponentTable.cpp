@@ -16,6 +16,22 @@ std::vector<ComponentRow> MakeRows()
 {
     std::vector<ComponentRow> rows;
 
+    // The database: its service runs the cluster in the data path the user chose. bin\InstallService.bat
+    // registers it with that path (DatabasePlans.cpp).
+    ComponentRow database;
+    database.id = kComponentDatabase;
+    database.folder = "VRX Servers\\PostgreSQL11.8";
+    database.services = {"PostgreSQL"};
+    database.processes = {"bin\\pg_ctl.exe", "bin\\postgres.exe", "bin\\psql.exe"};
+    rows.push_back(database);
+
+    // The database upgrade tool: no service. The installer never ends its tool, which may be converting
+    // the database's data.
+    ComponentRow upgradeTool;
+    upgradeTool.id = kComponentDbUpgradeTool;
+    upgradeTool.folder = "VRX Servers\\DBUpgradeTool";
+    rows.push_back(upgradeTool);
+
     ComponentRow sms;
     sms.id = kComponentSms;
     sms.folder = "VRX Servers\\VRX";

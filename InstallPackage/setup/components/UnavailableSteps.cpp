@@ -10,11 +10,7 @@
     }
 
 // Install and removal steps of the platform components.
-STEP_NOT_AVAILABLE(CComponent, DatabaseInstalled)
 STEP_NOT_AVAILABLE(CComponent, DBUpgradeInstalled)
-STEP_NOT_AVAILABLE(CComponent, initDatabase)
-STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalling)
-STEP_NOT_AVAILABLE(CComponent, DatabaseUninstalled)
 
 // The ADS package.
 STEP_NOT_AVAILABLE(CADSComponent, DatabaseInstalling)

@@ -7,6 +7,7 @@
 #include "Component.h"
 #include "ComponentCommands.h"
 #include "ProcessMgr.h"
+#include "InstallFolders.h"
 #include "UserPrompt.h"
 #include "components/ComponentTable.h"
 #include "base/FileUtils.h"
@@ -185,6 +186,16 @@ void CComponent::uninstall()
     const std::string folder = sub.compare(0, 3, "..\\") == 0
                                    ? m_strInstallRoot + "\\" + sub.substr(3)
                                    : m_strInstallRoot + "\\" + GetServerDir(0) + "\\" + sub;
+    // A database data path chosen inside the database's folder: data still there after the removal
+    // steps (kept by the user's choice, or not this product's to delete) never go with the folder.
+    if (m_nComponentId == kComponentDatabase) {
+        const std::string data = CProcessMgr::GetInstance()->GetDataPath();
+        if (!data.empty() && (IsSamePath(data, folder) || IsPathInside(data, folder) || IsPathInside(folder, data)) &&
+            Base::CFileUtils::IsFileExist(data)) {
+            LOG("the database data %s are still in %s: the folder stays", data.c_str(), folder.c_str());
+            return;
+        }
+    }
     WaitForDeleteDir(folder);
     if (Base::CFileUtils::IsFileExist(folder))
         LOG("delete dir '%s' failed.", folder.c_str());

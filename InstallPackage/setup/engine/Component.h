@@ -266,6 +266,25 @@ public:
     // Id 101: the player program that the client archive brought along (the client-only install).
     void InstallPelvane();
 
+    // --- the database (DatabaseSteps.cpp) ----------------------------------------------------------
+    // True when the database service "PostgreSQL" runs at the end. A service that does not run is
+    // stopped, the database's programs of the component's "bin" folder are ended and the service is
+    // started, then started again up to kDbServiceStartRetries times while it does not run; a running
+    // service is left as it is. The engine's database-upgrade check and implicit upgrade call it (on an
+    // object of id 1) before the upgrade tool runs.
+    bool EnsureDBServiceRunning();
+    // The cluster initialisation of a first installation: the initdb script and its helper service,
+    // then the first result file (kInitDb... of DatabasePlans.h), or kInitDbNoAnswer at the bound.
+    int InitDbBatExec();
+    // Starts a database service that does not run (a few attempts); when it still does not run, the
+    // user is told and the installation is aborted (NotifyAbortInstall).
+    void StartDBService();
+    // The INITDATA stage, after initDatabase, for the full product types: on a repair of a mirror hot
+    // spare the SYS maintenance configuration's install type.
+    void SetSYSHotSpareInstallType();
+    // A shorter bound for the cluster initialisation's result, for the tests (0: the product's own).
+    static void SetInitDbResultTimeoutForTest(unsigned long timeoutMs);
+
     // --- the agent's start and stop (components/AgentRunSteps.cpp, AgentRunPlans.h) -----------------
     // The service stage's step (on an object for id 0): the scripts before the start, the agent's
     // configuration hand-over, the cluster settings, the database restart and the sign reset where the

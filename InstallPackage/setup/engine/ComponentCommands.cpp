@@ -41,6 +41,14 @@ Base::CCmdLine BatchWithParams(const std::string& folder, const std::string& pro
     return line;
 }
 
+Base::CCmdLine BatchWithParamsToLog(const std::string& folder, const std::string& program,
+                                    const std::string& parameters, const std::string& logFile)
+{
+    Base::CCmdLine line = BatchWithParams(folder, program, parameters);
+    line.Text(" >>").Quoted(logFile);
+    return line;
+}
+
 Base::CCmdLine WaitForDeleteDir(const std::string& folder)
 {
     Base::CCmdLine line;

@@ -20,6 +20,9 @@ Base::CCmdLine CmdMoveDir(const std::string& source, const std::string& target);
 Base::CCmdLine BatchWithParam(const std::string& folder, const std::string& program, const std::string& parameter);
 // /c cd /d "<folder>" && .\<program> <parameters>   (the caller's text, checked, not quoted)
 Base::CCmdLine BatchWithParams(const std::string& folder, const std::string& program, const std::string& parameters);
+// /c cd /d "<folder>" && .\<program> <parameters> >>"<log file>"   (its output appended to the log file)
+Base::CCmdLine BatchWithParamsToLog(const std::string& folder, const std::string& program,
+                                    const std::string& parameters, const std::string& logFile);
 // /c rd /s/q "<folder>"
 Base::CCmdLine WaitForDeleteDir(const std::string& folder);
 // /c "copy /y "<source>" "<target>""

@@ -237,6 +237,15 @@ Plan& Plan::RunBatchArgs(const std::string& folder, const std::string& batch, co
     return *this;
 }
 
+Plan& Plan::RunBatchArgsToLog(const std::string& folder, const std::string& batch, const std::string& arguments,
+                              const std::string& logFile)
+{
+    AddCmd(ActionKind::kRunBatch, commands::BatchWithParamsToLog(folder, batch, arguments, logFile));
+    m_actions.back().target = folder;
+    m_actions.back().name = batch;
+    return *this;
+}
+
 Plan& Plan::RunProgram(const std::string& program, const std::string& parameters)
 {
     Action action;

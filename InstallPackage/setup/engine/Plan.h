@@ -184,6 +184,9 @@ public:
     Plan& RunBatch(const std::string& folder, const std::string& batch);
     Plan& RunBatch(const std::string& folder, const std::string& batch, const std::string& parameter);
     Plan& RunBatchArgs(const std::string& folder, const std::string& batch, const std::string& arguments);
+    // The same with the batch file's output appended to the log file.
+    Plan& RunBatchArgsToLog(const std::string& folder, const std::string& batch, const std::string& arguments,
+                            const std::string& logFile);
     // Started directly (the default action of the file), with the parameters unchanged.
     Plan& RunProgram(const std::string& program, const std::string& parameters);
 

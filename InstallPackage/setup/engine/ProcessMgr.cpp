@@ -90,6 +90,8 @@ void CProcessMgr::NotifyAbortInstall()
 
 void CProcessMgr::NotifyDbInitFailed()
 {
+    // A failed database initialisation is the component's failure, as an abort is.
+    RecordStepFailure("the database could not be initialised");
     if (m_fpDbInitFailed)
         m_fpDbInitFailed();
 }

@@ -102,6 +102,7 @@ public:
     std::string GetDataPath();
     void SetDataPath(std::string path);
     void SetKeepDbData(bool keep) { m_bKeepDbData = keep; }
+    bool GetKeepDbData() const { return m_bKeepDbData; }
     // Removes the database data (or parks them beside the install root when they are to be kept)
     // and a shared-storage hot spare's share folder. The parking counts as done only when the data
     // have left the install root.

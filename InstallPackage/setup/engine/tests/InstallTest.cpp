@@ -272,7 +272,7 @@ int PortChild(const std::string& mode)
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     SetUp::CModeMgr::GetInstance()->SetCrossUpgrade(mode == "cross");
-    if (mode == "service" || mode == "redis") {
+    if (mode == "service" || mode == "pgservice" || mode == "redis") {
         const int part = mode == "redis" ? SetUp::kPartOpenApi : SetUp::kPartPlatformServers;
         CProcessMgr::GetInstance()->install({part}, kWork + "\\" + mode, true);
         Base::CLog::GetInstance()->Stop();
@@ -301,23 +301,45 @@ int PortChild(const std::string& mode)
 // remove it, and ends before anything changes, with its own exit code.
 TEST(Install, ForeignServiceNameEndsAFirstInstallationBeforeAnythingChanges)
 {
+    struct Case {
+        const char* mode; // the child run's, and the folder it would install into
+        const wchar_t* service;
+        const wchar_t* program;
+    };
+    const Case cases[] = {
+        {"service", L"VRX", L"\"C:\\Other\\VRX.exe\""},
+        // Another program's database server, under the name the database component registers.
+        {"pgservice", L"PostgreSQL", L"\"C:\\Other\\PostgreSQL\\bin\\pg_ctl.exe\" runservice -N \"PostgreSQL\""},
+    };
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager, nullptr);
-    SC_HANDLE service =
-        CreateServiceW(manager, L"VRX", L"VRX", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                       SERVICE_ERROR_NORMAL, L"\"C:\\Other\\VRX.exe\"", nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(service, nullptr);
+    for (const Case& c : cases) {
+        const std::string name = Base::WStringToString(c.service);
+        SCOPED_TRACE(name);
+        SC_HANDLE service = CreateServiceW(manager, c.service, c.service, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                           SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, c.program, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr);
+        ASSERT_NE(service, nullptr);
 
-    const ChildRun run = RunChild("service");
-    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitServiceConflict));
-    EXPECT_EQ(static_cast<DWORD>(SetUp::kExitServiceConflict), 1078u);
-    EXPECT_NE(run.log.find("service VRX belongs to another program"), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find("installing start"), std::string::npos);
-    EXPECT_FALSE(Exists(kWork + "\\service"));
-    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("VRX")) << "someone else's service stays";
+        const ChildRun run = RunChild(c.mode);
+        EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitServiceConflict));
+        EXPECT_EQ(static_cast<DWORD>(SetUp::kExitServiceConflict), 1078u);
+        EXPECT_NE(run.log.find("service " + name + " belongs to another program"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("installing start"), std::string::npos);
+        EXPECT_FALSE(Exists(kWork + "\\" + c.mode));
+        // Someone else's service stays as it was: registered, with its own program, not started.
+        std::vector<BYTE> buffer(8192);
+        DWORD needed = 0;
+        ASSERT_TRUE(QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                                        static_cast<DWORD>(buffer.size()), &needed));
+        EXPECT_EQ(std::wstring(reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data())->lpBinaryPathName), c.program);
+        SERVICE_STATUS status = {};
+        ASSERT_TRUE(QueryServiceStatus(service, &status));
+        EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
 
-    DeleteService(service);
-    CloseServiceHandle(service);
+        DeleteService(service);
+        CloseServiceHandle(service);
+    }
     CloseServiceHandle(manager);
 }
 
@@ -1095,5 +1117,8 @@ int main(int argc, char** argv)
     const std::wstring menu = SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false);
     for (const std::wstring& link : Links(menu))
         DeleteFileW((menu + L"\\" + link).c_str());
+    // The database's data folder, which the start page or an unattended run's defaults always give; the
+    // database's step makes its cluster there.
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(kRoot + "\\DBData");
     return RUN_ALL_TESTS();
 }
