@@ -32,6 +32,18 @@ enum ExitCode : int {
     // there to answer it): the installation went on and that component keeps its delivered
     // configuration (the storage-access service is then not installed); no other failure happened.
     kExitPortInUse = 10049,
+    // The database upgrade failed: its tool is missing or would run on a setup file that is missing or
+    // damaged, it reported an error (its message shown or logged), or it left no readable result. The
+    // installation stopped where it was; the platform's services stay stopped, the tool's folder keeps
+    // its setup and result for the next attempt (Windows' "function failed during execution").
+    kExitDatabaseUpgradeFailed = 1627,
+    // The user declined the database upgrade's duration question: nothing was converted, the
+    // platform's services stay stopped (Windows' "user cancelled installation").
+    kExitDatabaseUpgradeDeclined = 1602,
+    // The database-upgrade tool made no progress within its bound: it was left running (a conversion is
+    // never cut off) and the installation stopped waiting for it (Windows' "this operation returned
+    // because the timeout period expired").
+    kExitDatabaseUpgradeTimeout = 1460,
 };
 
 } // namespace SetUp

@@ -232,7 +232,57 @@ std::vector<ComponentRow> MakeRows()
 
     return rows;
 }
+
+// The ADS package (product type 2): its server keeps both certificates on a repair and on every
+// upgrade and its storage settings on a repair; its agent lies in the nested layout, the service in
+// "TuvoAgent", the desktop program in "TuvoAgentGUI", and keeps its certificate on a repair and its
+// settings files from the versions that have them where they are.
+std::vector<ComponentRow> MakeAdsPackageRows()
+{
+    std::vector<ComponentRow> rows;
+
+    ComponentRow ads;
+    ads.id = kComponentAds;
+    ads.folder = "VRX Servers\\ADS";
+    ads.services = {"ADS"};
+    ads.processes = {"ADS.exe", kCrashMonitor};
+    ads.keptFiles = {
+        {"maintain\\DefaultCert\\A-server", kEveryUpgrade},
+        {"maintain\\DefaultCert\\Distributed-Server", kEveryUpgrade},
+        {"maintain\\Storage.xml", kRepairOnly},
+    };
+    ads.certificate = {"ADS", true, "maintain\\DefaultCert", {"A-server", "Distributed-Server"}};
+    ads.script = "install.bat";
+    ads.scriptParameter = "";
+    rows.push_back(ads);
+
+    ComponentRow agent;
+    agent.id = kComponentAgent;
+    agent.folder = "VRX Servers\\TuvoAgent";
+    agent.services = {"TuvoAgent"};
+    agent.processes = {"TuvoAgent\\TuvoAgent.exe"};
+    agent.keptFiles = {
+        {"TuvoAgent\\maintain\\DefaultCert\\A-server", kRepairOnly},
+        {"TuvoAgent\\ComponentDetail.config", {"1.04.000", kInstalledIsVersionOrNewer}},
+        {"TuvoAgentGUI\\Setup.xml", {"1.05.000", kInstalledIsVersionOrNewer}},
+    };
+    agent.certificate = {"WatchDog", false, "TuvoAgent\\maintain\\DefaultCert", {"A-server"}};
+    // Two install scripts, the desktop program's and the service's, each in its own folder (AdsPackagePlans.cpp).
+    rows.push_back(agent);
+
+    return rows;
+}
 } // namespace
+
+const ComponentRow& AdsPackageRow(int componentId)
+{
+    static const std::vector<ComponentRow> rows = MakeAdsPackageRows();
+    static const ComponentRow none;
+    for (const ComponentRow& row : rows)
+        if (row.id == componentId)
+            return row;
+    return none;
+}
 
 const std::vector<ComponentRow>& ComponentRows()
 {

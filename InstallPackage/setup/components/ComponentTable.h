@@ -54,6 +54,11 @@ const ComponentRow& Row(int componentId);
 // Every row, in id order.
 const std::vector<ComponentRow>& ComponentRows();
 
+// The ADS package's own rows for its ids 4 (the ADS server) and 103 (the agent in the nested layout
+// below "VRX Servers\TuvoAgent"): unlike the platform's rows they keep their certificates across an
+// upgrade too, and the agent keeps its settings by version. A row without a folder for any other id.
+const ComponentRow& AdsPackageRow(int componentId);
+
 // The stream services of the package's brand type: the names of editions 0, 1 and 2 in that order,
 // each once, none empty (no service for a brand type without stream services).
 std::vector<std::string> StreamServices(int brandType);

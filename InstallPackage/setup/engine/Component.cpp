@@ -21,11 +21,6 @@
 
 namespace SetUp {
 
-void LogStepNotAvailable(const char* step, int componentId)
-{
-    LOG("step %s of component %d is not available in this build: nothing was done", step, componentId);
-}
-
 // --- CComponent ------------------------------------------------------------------------------------
 
 CComponent::CComponent(int componentId, const std::string& installRoot)

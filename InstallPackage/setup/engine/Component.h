@@ -9,12 +9,14 @@
 // a bounded time, judged and logged in the executor's format. Every cmd line is composed by
 // Base::CCmdLine: a value that cmd cannot carry inside double quotes is refused (logged, nothing runs).
 // A step with more than one action builds a Plan and runs it with RunPlan.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ComponentUnit.h"
 #include "ConfigEdits.h"
 #include "PlanExecutor.h"
+#include "components/DbUpgradeFiles.h"
 #include "components/NginxPorts.h"
 #include "components/StepRules.h"
 #include "winui/CString.h"
@@ -233,6 +235,55 @@ public:
     void MdbInstalling();
     void MdbInstalled();
 
+    // --- the database-upgrade tool's files (DbUpgradeSteps.cpp; DbUpgradeFiles.h) ----------------
+    // Usable on an object of any component id: they work on <root>\VRX Servers\DBUpgradeTool.
+    // Fills UpgradeSetup.xml as the tool needs it (every element but HotStandy), in one rewrite. False,
+    // logged, when the file is missing or not well-formed: the tool must then not run (nothing is
+    // created, so it would run on a setup that is not this run's).
+    bool SetDBUpgradeSetupXML();
+    // VRXPath, and VRXClusterPath when a cluster share path is registered; false for a missing or
+    // unreadable file. A missing element is not created.
+    bool UpgradeSetup(const std::string& setupFile, const std::string& vrxPath);
+    // One child of the root; false for a missing or unreadable file.
+    bool SetUpgradeSetupValue(const std::string& file, const std::string& text, const std::string& element);
+    // The tool's result as the file says it once the tool has ended. A file that is missing ends the
+    // run: "Upgrading database failed." (a log line in an unattended run), exit code
+    // kExitDatabaseUpgradeFailed; it never returns then. A file that does not parse gives the record's
+    // defaults (ErrorCode -1: a failure).
+    DBUpgradeToolResult GetDBUpgradeToolResult();
+    // The message for the record's ErrorCode (the generic one names PluginName); true when the code is
+    // an error (not 0). The message is built either way.
+    bool GetDBUpgradeErrorMessage(const DBUpgradeToolResult& result, CString& message);
+    // The texts of ErrorCode, UpgradeTo/Version and UpgradeInfo/DstDataPath; "" when missing.
+    std::string GetUpgradeErrorCode(const std::string& file);
+    std::string GetUpgradeToVersion(const std::string& file);
+    std::string GetUpgradeDstDataPath(const std::string& file);
+
+    // --- the database-upgrade step (DbUpgradeSteps.cpp; DbUpgradePlans.h) --------------------------
+    // Starts DBUpgradeTool.exe in its folder through the command interpreter, hidden, and returns at
+    // once; the callers watch it (WatchDBUpgradeTool).
+    void AsyncDBUpgradeToolExec();
+    // The duration question: the tool's estimate (run with "1", waited for, bounded), and when it finds
+    // much recorded data the question with its minutes (taken as confirmed in an unattended run).
+    // Declined: logged, and the run ends with kExitDatabaseUpgradeDeclined.
+    void CheckUpgradeTime();
+    // The platform's services stopped and its programs ended (by their paths in the install root).
+    void StopAllServerServices();
+    bool IsVarnetDeleteModuleNeeded();
+    // UpgradeResult.xml of an earlier run removed, right before a run of the tool whose result is
+    // awaited, so that it can never pass for this run's; false (logged) when it stays.
+    bool RemoveStaleUpgradeResult();
+    // Waits for the tool started by AsyncDBUpgradeToolExec: until it shows (in the process list, or by
+    // its result file; kToolAppearanceTimeoutMs), then while it runs, reading its result file each poll
+    // and handing the record to onPoll (a file that is missing or half written keeps the last record).
+    // kBoundReached, with the tool left running, when its progress stalled (UpgradeToolWatch);
+    // kNeverStarted when neither the tool nor its result file showed within the appearance bound (a
+    // tool that shows later is not waited for: its result would not be this run's yet).
+    enum class ToolWatchEnd { kEnded, kBoundReached, kNeverStarted };
+    ToolWatchEnd WatchDBUpgradeTool(int costTimeMinutes, const std::function<void(const DBUpgradeToolResult&)>& onPoll);
+    // Shorter bounds for the tests (0: the product's own).
+    static void SetUpgradeToolBoundsForTest(unsigned long appearanceMs, unsigned long stallMs, unsigned long pollMs);
+
     // --- the agent's pre-install tool, cluster scripts and configuration (AgentSteps.cpp) -------------
     // Each runs its plan (AgentPlans.h) and answers whether it succeeded; a failure is logged and
     // recorded against the component being installed.
@@ -374,6 +425,11 @@ public:
     void ADSInstalled();
     void WatchDogInstalling();
     void WatchDogInstalled();
+
+    // How long the database-upgrade tool may go without progress before DBUpgradeInstalled stops waiting
+    // for it (it is left running); at least its own duration estimate. A shorter one for the tests (0:
+    // the product's own).
+    static void SetUpgradeStallBoundForTest(unsigned long timeoutMs);
 };
 
 class CCalderinComponent : public CComponentImp {
@@ -412,8 +468,5 @@ private:
     CComponent& m_owner;
     std::string m_strPath;
 };
-
-// A step that this build does not carry: logged, never taken for done.
-void LogStepNotAvailable(const char* step, int componentId);
 
 } // namespace SetUp

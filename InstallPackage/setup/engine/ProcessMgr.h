@@ -260,6 +260,27 @@ public:
     // Ends every process of that name inside the folder and waits (bounded) until each is gone.
     void TerminateProcessByName(const std::string& exeName, const std::string& folder);
 
+    // --- database-upgrade check and implicit upgrade (ProcessMgrDbUpgrade.cpp) ---------------------
+    // The check: runs the upgrade tool once (unpacked into its folder with this run's setup) and answers
+    // the upgrade type: 1 within the installation, 2 the implicit upgrade, -1 refused or failed with the
+    // message set. A running tool is never ended: the check refuses; the tool it starts is watched like
+    // the upgrade (WatchDBUpgradeTool) and left running at its bound. Records whether type 2 was found.
+    int CheckDbUpgradeType(CString* message);
+    // The check on a detached thread; its result through the db-upgrade-type callback.
+    void StartCheckDbUpgradeType();
+    void CheckDbUpgradeTypeThreadProc();
+    // The implicit upgrade on a detached thread: the tool the check left, its progress 0..100 through the
+    // implicit-progress callback while it runs, then 101 once it has ended without error. wait is the
+    // run's unattended flag (IsWait()): the messages follow it.
+    void DBUpgradeImplicit(bool wait);
+    void DBUpgradeImplicitThreadProc();
+    // The implicit upgrade of an unattended run, on the caller's thread, without progress or boxes.
+    void SlientImplicitUpgrade();
+    void SetImplicitUpgrade(bool implicit) { m_bImplicitUpgrade = implicit; }
+    bool IsImplicitUpgrade() const { return m_bImplicitUpgrade; }
+    // The installed platform is a ROZ version and this package is not marked as one.
+    bool IsInstalledRozVersion();
+
 private:
     CProcessMgr();
     ~CProcessMgr() = default;
@@ -304,6 +325,8 @@ private:
     std::atomic<unsigned long> m_cleanerTimeoutMs{0}; // 0: kCleanerRunTimeoutMs
     std::mutex m_mtxClusterShare;
     std::string m_strClusterSharePath;
+    // The last database-upgrade check found the implicit upgrade (written by the check's thread).
+    std::atomic<bool> m_bImplicitUpgrade{false};
     std::mutex m_mtxFailures;
     std::vector<std::string> m_failures;
     size_t m_nFailuresReported = 0;

@@ -10,6 +10,8 @@
 #include "InstallFolders.h"
 #include "ProcessMgr.h"
 #include "base/FileUtils.h"
+#include "components/AdsPackagePlans.h"
+#include "components/ComponentSteps.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
@@ -113,8 +115,11 @@ std::string CProcessMgr::ReadXmlPath(const std::string& xmlFile, const std::stri
 
 void CProcessMgr::ReadAgentNodeType(std::string* adsNodeType, std::string* serverType)
 {
+    // The ADS package's agent lies in the nested layout its own steps install (AdsPackagePlans.h).
     const std::string file =
-        AgentDetailFile(GetInstallPath(), IsOwnFullGuidPackage(), CModeMgr::GetInstance()->GetInstalledVersion());
+        CConfigXmlHandler::GetInstance()->GetProductType() == kProductAds
+            ? AdsAgentDetailFile(GatherRunFacts(GetInstallPath()))
+            : AgentDetailFile(GetInstallPath(), IsOwnFullGuidPackage(), CModeMgr::GetInstance()->GetInstalledVersion());
     if (adsNodeType)
         *adsNodeType = ReadXmlElementText(file, {"ADSNodeType"});
     if (serverType)

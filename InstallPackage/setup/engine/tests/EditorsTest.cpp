@@ -16,6 +16,7 @@
 #include "base/FileUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
+#include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ConfigEdits.h"
 #include "engine/ProcessMgr.h"
@@ -177,6 +178,50 @@ TEST(Editors, TheUpgradeToolsResult)
     EXPECT_EQ(roles, "a,b");
     EXPECT_EQ(users, "kept");
     EXPECT_EQ(ReadFile(result), text);
+}
+
+// The upgrade tool's setup file gets the run's values; one that is missing or damaged is never made or
+// written, so the tool cannot run on a setup that is not this run's.
+TEST(Editors, TheUpgradeToolsSetupFile)
+{
+    SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot);
+    const std::string setup = kRoot + "\\VRX Servers\\DBUpgradeTool\\UpgradeSetup.xml";
+    EXPECT_FALSE(component.SetDBUpgradeSetupXML());
+    EXPECT_FALSE(Base::CFileUtils::IsFileExist(setup));
+
+    const std::string shipped = "<UpgradeSetup><GUID/><UpgradeFrom><Version/></UpgradeFrom><UpgradeTo><Version/>"
+                                "</UpgradeTo><VRXPath/><VRXClusterPath>shipped</VRXClusterPath></UpgradeSetup>";
+    WriteFile(setup, shipped.substr(0, 50));
+    EXPECT_FALSE(component.SetDBUpgradeSetupXML());
+    EXPECT_EQ(ReadFile(setup), shipped.substr(0, 50));
+
+    WriteFile(setup, shipped);
+    ASSERT_TRUE(component.SetDBUpgradeSetupXML());
+    SetUp::CRegeditInfo registry;
+    const std::string guid = registry.GetProductGUIDOf(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+    ASSERT_FALSE(guid.empty());
+    const std::string version = SetUp::CConfigXmlHandler::GetInstance()->GetVersion();
+    EXPECT_EQ(Canonical(ReadFile(setup)),
+              Canonical("<UpgradeSetup><GUID>" + guid + "</GUID><UpgradeFrom><Version>" +
+                        component.GetInstalledVersion() + "</Version></UpgradeFrom><UpgradeTo><Version>" + version +
+                        "</Version></UpgradeTo><VRXPath>" + kRoot +
+                        "\\VRX Servers\\SYS</VRXPath><VRXClusterPath>shipped</VRXClusterPath></UpgradeSetup>"));
+    EXPECT_EQ(component.GetUpgradeToVersion(setup), version);
+    EXPECT_TRUE(component.UpgradeSetup(setup, kRoot + "\\VRX Servers\\ADS"));
+    EXPECT_NE(ReadFile(setup).find("<VRXPath>" + kRoot + "\\VRX Servers\\ADS</VRXPath>"), std::string::npos);
+    EXPECT_TRUE(component.SetUpgradeSetupValue(setup, "1", "GUID"));
+    EXPECT_EQ(component.GetUpgradeErrorCode(setup), "");
+    EXPECT_TRUE(TemporaryFiles(kRoot + "\\VRX Servers\\DBUpgradeTool").empty());
+
+    // The message of a failed plug-in names it in the user's texts.
+    SetUp::DBUpgradeToolResult result;
+    result.ErrorCode = 9;
+    result.PluginName = "\xe5\x91\x8a\xe8\xad\xa6"; // two Chinese characters, UTF-8 as the tool writes them
+    CString message;
+    EXPECT_TRUE(component.GetDBUpgradeErrorMessage(result, message));
+    EXPECT_NE(message.find(L"\u544a\u8b66"), std::wstring::npos);
+    result.ErrorCode = 0;
+    EXPECT_FALSE(component.GetDBUpgradeErrorMessage(result, message));
 }
 
 // The installed platform's cluster share path is taken only from an element directly below the root;

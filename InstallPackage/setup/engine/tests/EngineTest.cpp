@@ -426,7 +426,7 @@ TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
         "SetUp::CComponent::WatchDogInstalled [",
         "start installing component[206]",
         "start installed component[1]",
-        "step CADSComponent::DBUpgradeInstalled of component 1 is not available",
+        "SetUp::CADSComponent::DBUpgradeInstalled [1/1] done: cmd /c rd /s/q \"C:\\engine test\\VRX Servers\\DBUpgradeTool\"",
         "exec script is not exist missing.bat, path at C:\\engine test\\nowhere.",
         "cmd:/c cd /d \"C:\\engine test\\nowhere\" && .\\missing.bat \"svc\"",
         "Terminate process: no-such-program.exe",

@@ -1,0 +1,269 @@
+// The ADS package's own steps (CADSComponent, product type 2): the database, the ADS server and the
+// agent, their plans (AdsPackagePlans.h) run with the facts gathered here.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "AdsPackagePlans.h"
+#include "ComponentSteps.h"
+#include "DbUpgradeFiles.h"
+#include "ExitCodes.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "engine/Component.h"
+#include "engine/InstallFolders.h"
+#include "engine/ProcessMgr.h"
+#include "engine/UserPrompt.h"
+
+namespace SetUp {
+
+namespace {
+AdsFacts GatherAdsFacts(const StepFacts& facts)
+{
+    AdsFacts ads;
+    ads.nodeType = ReadXmlElementText(AdsAgentDetailFile(facts), {"ADSNodeType"});
+    ads.dbDataPath = CInstallState::GetInstance()->GetDBDataPath();
+    ads.languageId = GetUserDefaultLangID();
+    return ads;
+}
+
+// The upgrade tool converts the whole database and may take hours on much recorded data; it rewrites its
+// result file as it advances. Half an hour without any change of that file, and beyond its own duration
+// estimate, means it has stopped advancing: the run stops waiting (the tool is never cut off mid-way).
+constexpr unsigned long kUpgradeStallMs = 30 * 60 * 1000;
+std::atomic<unsigned long> g_upgradeStallForTestMs{0};
+
+std::wstring UiText(const std::string& key)
+{
+    return CCharacterMgr::GetInstance()->GetString(key);
+}
+
+// The step's failure: its message (a log line in an unattended run), then the whole run ends with the
+// code. The platform's services stay stopped; the tool's folder keeps its files for the next attempt.
+[[noreturn]] void EndRun(const std::string& logLine, const std::wstring& message, int exitCode)
+{
+    LOG("%s", logLine.c_str());
+    TellUser(CString(message));
+    Base::ExitProgram(exitCode);
+}
+
+// What the tool's result file says of its advance; compared between changes of the file.
+std::string ProgressOf(const std::string& resultFile, int& costMinutes)
+{
+    DBUpgradeToolResult result;
+    if (ReadUpgradeResultFile(resultFile, result) != ResultFileState::kRead)
+        return std::string();
+    costMinutes = std::max(costMinutes, result.CostTime);
+    return std::to_string(result.UpgradeStep) + "/" + std::to_string(result.ConfigUpgradeProgress) + "/" +
+           std::to_string(result.RecordUpgradeProgress) + "/" + result.PluginName;
+}
+
+enum class ToolRun { kEnded, kNotStarted, kStalled };
+
+// Runs the tool's cmd line, hidden, and waits for it to end. The wait is bounded by its progress: every
+// change of its result file that shows an advance starts the stall bound again, and the bound is never
+// shorter than the tool's own estimate. At the bound the tool is left running.
+ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder, const std::string& resultFile)
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+    std::wstring text = L"cmd " + Base::StringToWString(line.Str());
+    std::vector<wchar_t> buffer(text.begin(), text.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+    LOG("run the database upgrade tool: cmd %s", line.Str().c_str());
+    if (!CreateProcessW(cmd.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process)) {
+        LOG("the database upgrade tool could not be started (error %lu)", static_cast<unsigned long>(GetLastError()));
+        return ToolRun::kNotStarted;
+    }
+    CloseHandle(process.hThread);
+
+    const unsigned long stall = g_upgradeStallForTestMs ? g_upgradeStallForTestMs.load() : kUpgradeStallMs;
+    HANDLE change = FindFirstChangeNotificationW(Base::StringToWString(toolFolder).c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
+                                                     FILE_NOTIFY_CHANGE_FILE_NAME);
+    const ULONGLONG started = GetTickCount64();
+    ULONGLONG advanced = started;
+    int costMinutes = 0;
+    std::string progress = ProgressOf(resultFile, costMinutes);
+    ToolRun outcome = ToolRun::kStalled;
+    for (;;) {
+        const ULONGLONG deadline =
+            std::max(advanced + stall, started + static_cast<ULONGLONG>(costMinutes) * 60 * 1000);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            break;
+        HANDLE handles[] = {process.hProcess, change};
+        const DWORD count = change != INVALID_HANDLE_VALUE ? 2 : 1;
+        const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(deadline - now));
+        if (waited == WAIT_OBJECT_0) {
+            outcome = ToolRun::kEnded;
+            break;
+        }
+        if (waited == WAIT_FAILED && count == 2) {
+            // Without the folder's notification the tool is still waited for, up to the stall bound.
+            FindCloseChangeNotification(change);
+            change = INVALID_HANDLE_VALUE;
+            continue;
+        }
+        if (waited == WAIT_FAILED)
+            break;
+        if (waited != WAIT_OBJECT_0 + 1)
+            continue; // the deadline is checked again
+        const std::string seen = ProgressOf(resultFile, costMinutes);
+        if (!seen.empty() && seen != progress) {
+            progress = seen;
+            advanced = GetTickCount64();
+        }
+        if (!FindNextChangeNotification(change)) {
+            FindCloseChangeNotification(change);
+            change = INVALID_HANDLE_VALUE;
+        }
+    }
+    if (change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(change);
+    CloseHandle(process.hProcess);
+    return outcome;
+}
+} // namespace
+
+void CADSComponent::DatabaseInstalling()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CADSComponent::DatabaseInstalling", AdsDatabaseInstallingPlan(facts, GatherAdsFacts(facts)));
+}
+
+void CADSComponent::DatabaseInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    const AdsFacts ads = GatherAdsFacts(facts);
+    // A database cluster already in the chosen data path is the user's: the plan's first action refuses
+    // it, and the run reports it as the database initialisation reports an old cluster, keeping the
+    // folder through a roll-back.
+    const bool oldCluster = facts.Fresh() && !ads.dbDataPath.empty() &&
+                            !IsSamePath(ads.dbDataPath, AdsDataTemplateFolder(facts)) &&
+                            Base::CFileUtils::IsFileExist(ClusterMarker(ads.dbDataPath));
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    if (oldCluster)
+        engine->SetKeepDbData(true);
+    RunPlan("SetUp::CADSComponent::DatabaseInstalled", AdsDatabaseInstalledPlan(facts, ads));
+    if (!oldCluster)
+        return;
+    LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
+        ads.dbDataPath.c_str());
+    TellUser(CString(CCharacterMgr::GetInstance()->GetString("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
+    engine->NotifyDbInitFailed();
+}
+
+void CADSComponent::ADSInstalling()
+{
+    RunPlan("SetUp::CADSComponent::ADSInstalling", AdsServerInstallingPlan(FactsOf(*this)));
+}
+
+void CADSComponent::ADSInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    AdsFacts ads = GatherAdsFacts(facts);
+    if (!facts.repair)
+        ads.storageDataPath = CProcessMgr::GetInstance()->GetDataPath();
+    RunPlan("SetUp::CADSComponent::ADSInstalled", AdsServerInstalledPlan(facts, ads));
+}
+
+void CADSComponent::WatchDogInstalling()
+{
+    RunPlan("SetUp::CADSComponent::WatchDogInstalling", AdsAgentInstallingPlan(FactsOf(*this)));
+}
+
+void CADSComponent::WatchDogInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CADSComponent::WatchDogInstalled", AdsAgentInstalledPlan(facts, GatherAdsFacts(facts)));
+}
+
+void CADSComponent::SetUpgradeStallBoundForTest(unsigned long timeoutMs)
+{
+    g_upgradeStallForTestMs = timeoutMs;
+}
+
+void CADSComponent::DBUpgradeInstalled()
+{
+    const StepFacts facts = FactsOf(*this);
+    const AdsFacts ads = GatherAdsFacts(facts);
+    const std::string resultFile = DbUpgradeToolFile(facts.root, kUpgradeResultFile);
+    AdsUpgradeFacts upgrade;
+    upgrade.serverType = ReadXmlElementText(AdsAgentDetailFile(facts), {"ServerType"});
+    upgrade.serversFolderPresent = Base::CFileUtils::IsFileExist(facts.root + "\\VRX Servers");
+    upgrade.databaseServicePresent = Base::CServerManager::GetInstance()->isServiceExist("PostgreSQL");
+    upgrade.packageVersion = CConfigXmlHandler::GetInstance()->GetVersion();
+    // What an earlier attempt left is read before anything else: it decides this attempt's input.
+    DBUpgradeToolResult previous;
+    const ResultFileState previousState = ReadUpgradeResultFile(resultFile, previous);
+    upgrade.previousErrorCode = previousState == ResultFileState::kMissing ? kUpgradeOk
+                                : previousState == ResultFileState::kRead ? previous.ErrorCode
+                                                                          : -1;
+    const char* const step = "SetUp::CADSComponent::DBUpgradeInstalled";
+
+    if (AdsUpgradeRuns(facts, upgrade)) {
+        LOG("database upgrade from %s to %s (previous error code %d)", facts.installedVersion.c_str(),
+            upgrade.packageVersion.c_str(), upgrade.previousErrorCode);
+        RunPlan(step, AdsUpgradeStopPlan(facts, upgrade));
+        if (AdsUpgradeStartsDatabase(upgrade)) {
+            CComponent database(kComponentDbUpgradeTool, facts.root);
+            database.SetFacts(facts);
+            if (!database.EnsureDBServiceRunning())
+                EndRun("Failed to start the database service.", UiText("STARTDATAUPGRA"), kExitDatabaseUpgradeFailed);
+        }
+        const Plan setup = AdsUpgradeSetupPlan(facts, ads, upgrade);
+        const StepResult prepared = RunPlan(step, setup);
+        if (!prepared.Ok()) {
+            for (size_t i = 0; i < prepared.actions.size(); ++i)
+                if (prepared.actions[i].outcome == ActionResult::kFailed && IsAdsSetupFileAction(setup.Actions()[i]))
+                    EndRun("the upgrade tool's setup file is missing or damaged: the tool does not run",
+                           UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
+            EndRun("the database upgrade could not be prepared: the tool does not run", UiText("szUpgradefailed"),
+                   kExitDatabaseUpgradeFailed);
+        }
+        const std::string toolFolder = DbUpgradeToolFolder(facts.root);
+        if (!Base::CFileUtils::IsFileExist(DbUpgradeToolFile(facts.root, kDbUpgradeToolExe)))
+            EndRun("the database upgrade tool is missing", UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
+        const Base::CCmdLine line = AdsUpgradeToolLine(facts);
+        const ToolRun run = line.IsValid() ? RunUpgradeTool(line, toolFolder, resultFile) : ToolRun::kNotStarted;
+        if (run == ToolRun::kStalled)
+            EndRun("the database upgrade tool made no progress within its bound: left running, the installation stops",
+                   UiText("szUpgradefailed"), kExitDatabaseUpgradeTimeout);
+
+        DBUpgradeToolResult result;
+        if (run == ToolRun::kNotStarted || ReadUpgradeResultFile(resultFile, result) == ResultFileState::kMissing)
+            EndRun("Failed to upgrade the database: no result file", UiText("szUpgradefailed"),
+                   kExitDatabaseUpgradeFailed);
+        LOG("database upgrade tool error code: %d", result.ErrorCode);
+        if (result.ErrorCode != kUpgradeOk) {
+            // This attempt's input, for the next one.
+            CmdCopyFile(DbUpgradeToolFile(facts.root, kUpgradeSetupFile),
+                        DbUpgradeToolFile(facts.root, kUpgradeSetupBackupFile));
+            EndRun("Failed to upgrade the database. error code " + std::to_string(result.ErrorCode),
+                   UiText(AdsUpgradeErrorKey(result.ErrorCode)), kExitDatabaseUpgradeFailed);
+        }
+        std::string roles;
+        std::string users;
+        GetRoleAndUserNames(resultFile, roles, users);
+        const std::wstring summary = AdsUpgradeSummary(Utf8ToWide(roles.c_str()), Utf8ToWide(users.c_str()), UiText);
+        if (!summary.empty())
+            TellUser(CString(summary));
+    }
+    RunPlan(step, AdsUpgradeCleanupPlan(facts, ads, Base::CFileUtils::IsFileExist(AdsDataTemplateFolder(facts))));
+}
+
+} // namespace SetUp

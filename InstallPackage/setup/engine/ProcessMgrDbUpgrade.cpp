@@ -1,0 +1,271 @@
+// The engine's database-upgrade check and its implicit upgrade: the upgrade tool run once to learn what
+// the database needs, and the tool run in the background with its progress reported. The tool's files
+// and the decisions are those of components/DbUpgradeFiles.h and DbUpgradePlans.h.
+#include <windows.h>
+
+#include <tinyxml2.h>
+
+#include <thread>
+
+#include "Component.h"
+#include "ConfigEdits.h"
+#include "ExitCodes.h"
+#include "ProcessMgr.h"
+#include "UserPrompt.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "components/DbUpgradeFiles.h"
+#include "components/DbUpgradePlans.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/RegeditInfo.h"
+
+namespace SetUp {
+
+namespace {
+
+constexpr int kToolArchiveResource = 281;
+const char* const kToolArchive = "DBUpgradeTool.7z";
+const char* const kDatabaseNotStarted = "Start database service failed before running dbupgradetool.exe.";
+
+std::wstring UiText(const std::string& key)
+{
+    return CCharacterMgr::GetInstance()->GetString(key);
+}
+
+// The upgrade cannot go on: the run ends with the code (never 0: the database was not upgraded), on the
+// thread that found it. The tool, when it runs, is left running.
+[[noreturn]] void EndImplicitUpgrade(int exitCode, const char* why)
+{
+    LOG("the implicit database upgrade ends the run: %s (exit code %d)", why, exitCode);
+    Base::ExitProgram(exitCode);
+}
+
+// The refusal marker that the agent leaves where the tool must not run.
+std::string RefusalMarker(const std::string& root)
+{
+    return root + "\\VRX Servers\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script\\Processes\\DBUpgradeTool.poc.config";
+}
+
+bool SetupLoads(const std::string& root)
+{
+    tinyxml2::XMLDocument setup;
+    return configedit::LoadXmlFile(DbUpgradeToolFile(root, kUpgradeSetupFile), setup);
+}
+
+} // namespace
+
+int CProcessMgr::CheckDbUpgradeType(CString* message)
+{
+    if (m_strInstallPath.empty())
+        m_strInstallPath = GetInstallPath();
+    if (m_strInstallPath.empty())
+        m_strInstallPath = Base::CStringToString(CInstallState::GetInstance()->GetInstallPath());
+    const std::string root = m_strInstallPath;
+    const std::string toolFolder = DbUpgradeToolFolder(root);
+    const std::string tool = DbUpgradeToolFile(root, kDbUpgradeToolExe);
+    DbUpgradeCheckFacts facts;
+    const auto refuse = [&facts, message]() {
+        const std::string key = DbUpgradeCheckRefusal(facts);
+        if (key.empty())
+            return false;
+        if (message)
+            *message = CString(UiText(key));
+        LOG("the database-upgrade check refuses: %s", key.c_str());
+        return true;
+    };
+
+    facts.refusalMarker = Base::CFileUtils::IsFileExist(RefusalMarker(root));
+    // A tool that runs may be converting the database: it is never ended, the check waits for another day.
+    facts.toolRunning = !facts.refusalMarker && IsProcessRunning(kDbUpgradeToolExe, toolFolder);
+    if (facts.toolRunning)
+        LOG("%s is running: it is not ended, the check does not run it again", tool.c_str());
+    if (refuse())
+        return -1;
+
+    const std::string archive = Base::CFileUtils::GetTempDir() + kToolArchive;
+    if (!Base::CFileUtils::liberateFileToTempDir(kToolArchive, kToolArchiveResource, "ZIP"))
+        LOG("%s could not be written", archive.c_str());
+    Base::CFileUtils::liberate7zaExe();
+
+    CComponent component(kComponentDbUpgradeTool, root);
+    facts.databaseRuns = component.EnsureDBServiceRunning();
+    if (!facts.databaseRuns)
+        LOG("%s", kDatabaseNotStarted);
+    if (refuse())
+        return -1;
+
+    if (!Base::CFileUtils::unrarFile(toolFolder, archive))
+        LOG("%s did not unpack into %s", archive.c_str(), toolFolder.c_str());
+    facts.setupWritten = component.SetDBUpgradeSetupXML();
+    facts.toolPresent = Base::CFileUtils::IsFileExist(tool);
+    if (!facts.toolPresent)
+        LOG("%s is not exist.", tool.c_str());
+    if (refuse())
+        return -1;
+
+    // The result read below must be this run's.
+    if (!component.RemoveStaleUpgradeResult()) {
+        if (message)
+            *message = CString(UiText("szUpgradefailed"));
+        return -1;
+    }
+    // Started and watched like the upgrade itself: a tool that may be converting is never ended, only no
+    // longer waited for once its progress has stopped.
+    component.AsyncDBUpgradeToolExec();
+    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(0, nullptr);
+    if (watched != CComponent::ToolWatchEnd::kEnded) {
+        if (message)
+            *message = CString(UiText(watched == CComponent::ToolWatchEnd::kBoundReached ? "DbUpgradeToolNoProgressTip"
+                                                                                         : "szUpgradefailed"));
+        return -1;
+    }
+    LOG("execute DBUpgradeTool.exe end");
+    const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
+    if (result.ErrorCode != kUpgradeOk) {
+        CString text;
+        component.GetDBUpgradeErrorMessage(result, text);
+        if (message)
+            *message = text;
+        LOG("the database-upgrade check found error code %d", result.ErrorCode);
+        return -1;
+    }
+    const int type = DbUpgradeTypeOf(result);
+    if (type == -1) {
+        LOG("the upgrade tool found no upgrade type (UpgradeStep %d)", result.UpgradeStep);
+        return -1;
+    }
+    SetImplicitUpgrade(type == 2);
+    LOG("database upgrade type %d", type);
+    return type;
+}
+
+void CProcessMgr::StartCheckDbUpgradeType()
+{
+    std::thread check([this] { CheckDbUpgradeTypeThreadProc(); });
+    if (check.joinable())
+        check.detach();
+}
+
+void CProcessMgr::CheckDbUpgradeTypeThreadProc()
+{
+    CString message;
+    const int type = CheckDbUpgradeType(&message);
+    if (m_fpDbUpgradeTypeResult)
+        m_fpDbUpgradeTypeResult(type, message);
+}
+
+void CProcessMgr::DBUpgradeImplicit(bool wait)
+{
+    if (wait != IsWait())
+        LOG("DBUpgradeImplicit asked with wait %d; the run's unattended flag (%d) decides its messages", wait ? 1 : 0,
+            IsWait() ? 1 : 0);
+    std::thread upgrade([this] { DBUpgradeImplicitThreadProc(); });
+    upgrade.detach();
+}
+
+void CProcessMgr::DBUpgradeImplicitThreadProc()
+{
+    if (m_strInstallPath.empty())
+        m_strInstallPath = GetInstallPath();
+    const std::string root = m_strInstallPath;
+    CComponent component(kComponentDbUpgradeTool, root);
+    // Checked before the tool starts: a run that cannot report the tool's progress never starts it.
+    if (!m_fpProcessImplicitValue) {
+        LOG("m_fpProcessImplicitValue is null.");
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "nobody follows the implicit upgrade's progress");
+    }
+    if (!component.EnsureDBServiceRunning()) {
+        LOG("%s", kDatabaseNotStarted);
+        TellUser(CString(UiText("STARTDATAUPGRA")));
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the database service does not run");
+    }
+    if (!SetupLoads(root)) {
+        LOG("%s is missing or damaged: the tool does not run on it", kUpgradeSetupFile);
+        TellUser(CString(UiText("szUpgradefailed")));
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool's setup file is missing or damaged");
+    }
+    // The check's result gives the estimate; then it goes, so that only this run's result is read.
+    DBUpgradeToolResult estimate;
+    ReadUpgradeResultFile(DbUpgradeToolFile(root, kUpgradeResultFile), estimate);
+    if (!component.RemoveStaleUpgradeResult()) {
+        TellUser(CString(UiText("szUpgradefailed")));
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
+    }
+    component.AsyncDBUpgradeToolExec();
+
+    bool outOfRangeLogged = false;
+    const auto onPoll = [this, &outOfRangeLogged](const DBUpgradeToolResult& record) {
+        const int progress = ImplicitUpgradeProgress(record);
+        // Beyond 100 would tell the page that the upgrade has ended while the tool still converts.
+        if (!IsProgressInRange(progress)) {
+            if (!outOfRangeLogged)
+                LOG("Implicit upgrade process error; progress %d is not reported", progress);
+            outOfRangeLogged = true;
+            return;
+        }
+        m_fpProcessImplicitValue(progress);
+        setProcessText(ImplicitUpgradeStatusText(progress, UiText));
+    };
+    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(estimate.CostTime, onPoll);
+    if (watched == CComponent::ToolWatchEnd::kBoundReached) {
+        TellUser(CString(UiText("DbUpgradeToolNoProgressTip")));
+        EndImplicitUpgrade(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+    }
+    if (watched == CComponent::ToolWatchEnd::kNeverStarted) {
+        TellUser(CString(UiText("szUpgradefailed")));
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
+    }
+    const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
+    CString message;
+    if (component.GetDBUpgradeErrorMessage(result, message)) {
+        LOG("the implicit database upgrade failed: %s", Base::CStringToString(message).c_str());
+        TellUser(message);
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool reported an error");
+    }
+    m_fpProcessImplicitValue(kImplicitUpgradeFinished);
+}
+
+void CProcessMgr::SlientImplicitUpgrade()
+{
+    if (m_strInstallPath.empty())
+        m_strInstallPath = GetInstallPath();
+    const std::string root = m_strInstallPath;
+    CComponent component(kComponentDbUpgradeTool, root);
+    if (!component.EnsureDBServiceRunning()) {
+        LOG("%s", kDatabaseNotStarted);
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the database service does not run");
+    }
+    if (!SetupLoads(root)) {
+        LOG("%s is missing or damaged: the tool does not run on it", kUpgradeSetupFile);
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool's setup file is missing or damaged");
+    }
+    DBUpgradeToolResult estimate;
+    ReadUpgradeResultFile(DbUpgradeToolFile(root, kUpgradeResultFile), estimate);
+    if (!component.RemoveStaleUpgradeResult())
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
+    component.AsyncDBUpgradeToolExec();
+    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(estimate.CostTime, nullptr);
+    if (watched == CComponent::ToolWatchEnd::kBoundReached)
+        EndImplicitUpgrade(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+    if (watched == CComponent::ToolWatchEnd::kNeverStarted)
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
+    const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
+    CString message;
+    if (component.GetDBUpgradeErrorMessage(result, message)) {
+        LOG("the silent database upgrade failed: %s", Base::CStringToString(message).c_str());
+        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool reported an error");
+    }
+}
+
+bool CProcessMgr::IsInstalledRozVersion()
+{
+    CRegeditInfo registry;
+    const std::string product = registry.GetOwnInstallLocation() + "\\VRX Servers\\Product.xml";
+    return CConfigXmlHandler::IsROZVersion(product) && !CConfigXmlHandler::GetInstance()->GetROZFlag();
+}
+
+} // namespace SetUp

@@ -1,0 +1,281 @@
+// The database-upgrade step's decisions and plans without the computer: the Varnet gates, when the tool
+// runs and the database service is restarted, what an earlier attempt's files become, the services and
+// programs stopped, the data path kept, and the bound of the watch on the tool.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StepPlansSupport.h"
+#include "components/DbUpgradePlans.h"
+#include "config/Codes.h"
+
+using namespace SetUp;
+using namespace stepplans;
+
+namespace {
+
+const std::string kTool = "C:\\P\\VRX Servers\\DBUpgradeTool";
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+TEST(DbUpgradeGates, VarnetScriptsByProductAndVersion)
+{
+    struct Case {
+        int productType;
+        int runMode;
+        const char* installed;
+        bool deleteModule;
+        bool preScript;
+    };
+    const Case cases[] = {
+        {kProductVarnetPro, kInstallModeUpgrade, "1.0.0", true, true},
+        {kProductWyfeVarnet, kInstallModeUpgrade, "1.0.0", true, true},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.2.9", true, false},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0", false, false},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0.patch1", true, false}, // a patch passes "older"
+        {kProductVarnetPro, kInstallModePatchUpgrade, "1.0.0", true, false},   // only run mode 3
+        {kProductVarnetLite, kInstallModeUpgrade, "2.0.0", true, true},
+        {kProductVarnetLite, kInstallModeUpgrade, "1.0.0", true, false},
+        {kProductVarnetLite, kInstallModeUpgrade, "2.2.0", true, false},
+        {kProductVarnetLite, kInstallModeUpgrade, "2.3.0", false, false},
+        {kProductFull, kInstallModeUpgrade, "1.0.0", false, false},
+        {kProductAds, kInstallModeUpgrade, "1.0.0", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.productType) + " " + c.installed + " mode " + std::to_string(c.runMode));
+        EXPECT_EQ(IsVarnetDeleteModuleNeeded(c.productType, c.installed), c.deleteModule);
+        EXPECT_EQ(VarnetPreScriptApplies(c.productType, c.runMode, c.installed), c.preScript);
+    }
+}
+
+TEST(DbUpgradeGates, ToolRunAndDatabaseRestart)
+{
+    struct Case {
+        const char* name;
+        bool serverFolder;
+        bool service;
+        const char* previous;
+        bool backup;
+        const char* backupTo;
+        int installType;
+        bool toolRuns;
+        bool restart;
+    };
+    const Case cases[] = {
+        {"plain_upgrade", true, true, "0", false, "", kInstallTypeNormal, true, true},
+        {"no_server_folder", false, true, "0", false, "", kInstallTypeNormal, false, true},
+        {"no_database_service", true, false, "0", false, "", kInstallTypeNormal, false, true},
+        {"after_code_6_without_service", true, false, "6", true, "2.4.1", kInstallTypeNormal, true, true},
+        {"after_code_6_backup_for_another_version", true, false, "6", true, "2.3.0", kInstallTypeNormal, true, false},
+        {"after_code_6_without_backup", true, true, "6", false, "", kInstallTypeNormal, true, false},
+        {"after_another_code", true, false, "2", true, "2.4.1", kInstallTypeNormal, false, true},
+        {"mirror_hot_spare_never_restarts", true, true, "0", false, "", kInstallTypeMirrorHotSpare, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbUpgradeFacts upgrade;
+        upgrade.packageVersion = "2.4.1";
+        upgrade.serverFolderPresent = c.serverFolder;
+        upgrade.databaseServicePresent = c.service;
+        upgrade.previousErrorCode = c.previous;
+        upgrade.setupBackupPresent = c.backup;
+        upgrade.backupToVersion = c.backupTo;
+        EXPECT_EQ(UpgradeToolRuns(upgrade), c.toolRuns);
+        EXPECT_EQ(RestartsDatabaseService(Facts(false, true, "2.0.0", c.installType), upgrade), c.restart);
+    }
+}
+
+// An earlier failed attempt's saved setup goes back only when it targets the same version, and is deleted
+// after that copy; a previous success leaves both files alone.
+TEST(DbUpgradePlans, EarlierAttemptsFiles)
+{
+    const std::string setup = kTool + "\\UpgradeSetup.xml";
+    const std::string backup = kTool + "\\UpgradeSetup_bak.xml";
+    const std::string copyBack = "cmd /c copy /y " + Quoted(backup) + " " + Quoted(setup);
+    const std::string remove = "cmd /c del /q " + Quoted(backup);
+    struct Case {
+        const char* name;
+        bool result;
+        const char* previous;
+        bool backup;
+        const char* setupTo;
+        const char* backupTo;
+        std::vector<std::string> actions;
+    };
+    const Case cases[] = {
+        {"failed_for_the_same_version", true, "6", true, "2.4.1", "2.4.1", {copyBack, remove}},
+        {"failed_for_another_version", true, "3", true, "2.4.1", "2.3.0", {remove}},
+        {"succeeded_before", true, "0", true, "2.4.1", "2.4.1", {}},
+        {"no_result_file", false, "0", true, "2.4.1", "2.4.1", {}},
+        {"failed_without_a_saved_setup", true, "6", false, "2.4.1", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbUpgradeFacts upgrade;
+        upgrade.resultPresent = c.result;
+        upgrade.previousErrorCode = c.previous;
+        upgrade.setupBackupPresent = c.backup;
+        upgrade.setupToVersion = c.setupTo;
+        upgrade.backupToVersion = c.backupTo;
+        EXPECT_EQ(DbUpgradePreparePlan(Facts(false, true, "2.0.0"), upgrade).Descriptions(), c.actions);
+    }
+}
+
+TEST(DbUpgradePlans, VarnetScriptsGetTheQuotedDataPath)
+{
+    StepFacts facts = Facts(false, true, "1.0.0");
+    facts.productType = kProductVarnetPro;
+    DbUpgradeFacts upgrade;
+    upgrade.runMode = kInstallModeUpgrade;
+    upgrade.dataPath = "E:\\pg data";
+    upgrade.upgradeInstallerPresent = true;
+    upgrade.deleteModulePresent = true;
+    const std::string folder = kTool + "\\META_INFO\\varnet.s\\runtime_script\\db_init\\update_varnet";
+    EXPECT_EQ(DbUpgradePreparePlan(facts, upgrade).Descriptions(),
+              (std::vector<std::string>{"log \"Varnet modify pgdata before DBUpgrade\"",
+                                        "cmd /c cd /d " + Quoted(folder) + " && .\\upgradeInstaller.bat \"E:\\pg data\"",
+                                        "log \"Varnet database bat: [" + folder +
+                                            "\\upgradeInstaller.bat] exec finished.\""}));
+    EXPECT_TRUE(Mentions(VarnetDeleteModulePlan(facts, upgrade).Descriptions(),
+                         ".\\deleteModule.bat \"E:\\pg data\""));
+    upgrade.deleteModulePresent = false;
+    EXPECT_TRUE(VarnetDeleteModulePlan(facts, upgrade).Empty());
+    facts.installedVersion = "1.3.0";
+    upgrade.deleteModulePresent = true;
+    EXPECT_TRUE(VarnetDeleteModulePlan(facts, upgrade).Empty());
+}
+
+// The platform's services by name, only where their program is ours, then its programs by their paths;
+// the agent's two layouts only where their program is.
+TEST(DbUpgradePlans, StopAllServerServicesInOrder)
+{
+    DbUpgradeFacts upgrade;
+    upgrade.streamServices = {"Stream0", "Stream1"};
+    upgrade.nestedAgentPresent = true;
+    const Plan plan = StopAllServerServicesPlan(Facts(false, true, "2.0.0"), upgrade);
+    const std::vector<std::string> lines = plan.Descriptions();
+    std::vector<std::string> services;
+    for (const std::string& line : lines)
+        if (line.find(" service ") != std::string::npos)
+            services.push_back(line.substr(line.find('"')));
+    EXPECT_EQ(services, (std::vector<std::string>{
+                            "\"wds\"", "\"TuvoAgent\"", "\"VRX\"", "\"nginx\"", "\"Stream0\"", "\"Stream1\"",
+                            "\"3rd Party Device Access Gateway\"", "\"Extended Device Access Service\"", "\"KPS\"",
+                            "\"SWMS\"", "\"QuavServer\"", "\"SYS\"", "\"ADS\""}));
+    std::vector<std::string> programs;
+    for (const std::string& line : lines)
+        if (line.rfind("end process ", 0) == 0)
+            programs.push_back(line.substr(12));
+    const std::string servers = "C:\\P\\VRX Servers\\";
+    EXPECT_EQ(programs, (std::vector<std::string>{
+                            Quoted(servers + "TuvoAgent\\TuvoAgent\\TuvoAgent.exe"),
+                            Quoted(servers + "Watchdog\\WatchDogServer\\wds.exe"), Quoted(servers + "SYS\\SYS.exe"),
+                            Quoted(servers + "SYS\\CrashServerDamon.exe"), Quoted(servers + "ADS\\ADS.exe"),
+                            Quoted(servers + "ADS\\CrashServerDamon.exe"), Quoted(servers + "VRX\\VRX.exe"),
+                            Quoted(servers + "VRX\\CrashServerDamon.exe")}));
+    for (const Action& action : plan.Actions())
+        EXPECT_FALSE(action.vital) << action.description;
+}
+
+TEST(DbUpgradePlans, FoldersRemovedAndDataPathKept)
+{
+    const StepFacts facts = Facts(false, false, "2.4.1");
+    DbUpgradeFacts upgrade;
+    upgrade.dataFolderEmpty = true;
+    EXPECT_EQ(DbUpgradeOutsideUpgradePlan(facts, upgrade).Descriptions(),
+              (std::vector<std::string>{"cmd /c rd /s/q " + Quoted(kTool),
+                                        "cmd /c rd /s/q \"C:\\P\\VRX Servers\\PostgreSQL11.8\\data\""}));
+    upgrade.dataFolderEmpty = false;
+    EXPECT_EQ(DbUpgradeOutsideUpgradePlan(facts, upgrade).Descriptions(),
+              (std::vector<std::string>{"cmd /c rd /s/q " + Quoted(kTool)}));
+    EXPECT_EQ(RetiredServerFoldersPlan(facts, "").Descriptions(),
+              (std::vector<std::string>{"cmd /c rd /s/q \"C:\\P\\VRX Servers\\ADS\"",
+                                        "cmd /c rd /s/q \"C:\\P\\VRX Servers\\KPS\"",
+                                        "cmd /c rd /s/q \"C:\\P\\VRX Servers\\SWMS\""}));
+    // A folder that is, or holds, the database data path is never removed.
+    EXPECT_EQ(RetiredServerFoldersPlan(facts, "c:\\p\\vrx servers\\kps\\pgdata").Descriptions(),
+              (std::vector<std::string>{"cmd /c rd /s/q \"C:\\P\\VRX Servers\\ADS\"",
+                                        "log \"C:\\P\\VRX Servers\\KPS holds the database data path "
+                                        "c:\\p\\vrx servers\\kps\\pgdata: kept\"",
+                                        "cmd /c rd /s/q \"C:\\P\\VRX Servers\\SWMS\""}));
+    upgrade.dataFolderEmpty = true;
+    upgrade.dataPath = "C:\\P\\VRX Servers\\PostgreSQL11.8\\data";
+    EXPECT_EQ(DbUpgradeOutsideUpgradePlan(facts, upgrade).Descriptions(),
+              (std::vector<std::string>{"cmd /c rd /s/q " + Quoted(kTool),
+                                        "log \"C:\\P\\VRX Servers\\PostgreSQL11.8\\data holds the database data "
+                                        "path C:\\P\\VRX Servers\\PostgreSQL11.8\\data: kept\""}));
+    EXPECT_EQ(DataPathAfterUpgrade("E:\\data", "F:\\converted"), "F:\\converted");
+    EXPECT_EQ(DataPathAfterUpgrade("E:\\data", ""), "E:\\data");
+}
+
+// The tool is waited for while it advances; the bound is reached only after the stall time without any
+// advance and once its own estimate has passed.
+TEST(DbUpgradeWatch, BoundFollowsProgressAndEstimate)
+{
+    const auto at = [](int config, int record) {
+        DBUpgradeToolResult result;
+        result.ConfigUpgradeProgress = config;
+        result.RecordUpgradeProgress = record;
+        return result;
+    };
+    UpgradeToolWatch watch(1000, 0, 0);
+    watch.Observe(at(0, 0), 0);
+    EXPECT_FALSE(watch.Expired(999));
+    watch.Observe(at(10, 0), 900); // an advance restarts the stall time
+    EXPECT_FALSE(watch.Expired(1800));
+    watch.Observe(at(10, 0), 1800);
+    EXPECT_TRUE(watch.Expired(1900));
+    watch.Observe(at(100, 1), 1950); // the records phase counts too
+    EXPECT_FALSE(watch.Expired(2900));
+
+    UpgradeToolWatch estimated(1000, 2, 0); // two minutes estimated
+    estimated.Observe(at(5, 0), 0);
+    EXPECT_FALSE(estimated.Expired(60 * 1000));
+    EXPECT_FALSE(estimated.Expired(2 * 60 * 1000 - 1));
+    EXPECT_TRUE(estimated.Expired(2 * 60 * 1000));
+}
+
+// The engine's check: what stops it before the tool runs, in the order it looks (a running tool is refused,
+// never ended), and the type it reports from the tool's result.
+TEST(DbUpgradeCheck, RefusalsAndTheTypeFound)
+{
+    struct Refusal {
+        const char* name;
+        DbUpgradeCheckFacts facts;
+        const char* key;
+    };
+    const Refusal refusals[] = {
+        {"nothing_in_the_way", {}, ""},
+        {"marker_first", {true, true, false, false, false}, "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg"},
+        {"a_running_tool", {false, true, false, true, true}, "DbUpgradeToolRunningTip"},
+        {"database_service_down", {false, false, false, false, true}, "STARTDATAUPGRA"},
+        {"setup_missing_or_damaged", {false, false, true, false, false}, "szUpgradefailed"},
+        {"tool_missing", {false, false, true, true, false}, "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(DbUpgradeCheckRefusal(r.facts), r.key);
+    }
+    struct Type {
+        int step;
+        int error;
+        int type;
+    };
+    const Type types[] = {
+        {1, 0, 1}, {2, 0, 2}, {3, 0, -1}, {0, 0, -1}, {1, 4, -1}, {2, -1, -1}, {2, 8, -1},
+    };
+    for (const Type& t : types) {
+        SCOPED_TRACE(std::to_string(t.step) + "/" + std::to_string(t.error));
+        DBUpgradeToolResult result;
+        result.UpgradeStep = t.step;
+        result.ErrorCode = t.error;
+        EXPECT_EQ(DbUpgradeTypeOf(result), t.type);
+    }
+    EXPECT_EQ(DbUpgradeTypeOf(DBUpgradeToolResult()), -1); // a result without ErrorCode
+}
+
+} // namespace
