@@ -25,6 +25,7 @@
 #include "app/BoxPrompt.h"
 #include "engine/InstallFolders.h"
 #include "engine/PlatformProcesses.h"
+#include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
 #include "pages/PageRun.h"
@@ -387,7 +388,10 @@ void CsetupApp::NotifySilentInstallFinished()
     const std::string folder = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
     if (folder.empty())
         return;
-    LOG("starting the agent's user interface (%s) is not available in this build", folder.c_str());
+    // No window waits on this thread: the unattended run's worker opens the agent's desktop program
+    // (not waited for) before the run ends.
+    SetUp::CComponent agent(SetUp::kComponentAgent, folder);
+    agent.StartWatchDogUIByProduct();
 }
 
 void CsetupApp::EndUnattendedOperation(const char* what)

@@ -23,6 +23,8 @@
 
 namespace SetUp {
 
+struct AgentWaits;
+
 class CBasicElement {
 public:
     virtual ~CBasicElement() = default;
@@ -333,6 +335,25 @@ public:
     void SetSYSHotSpareInstallType();
     // A shorter bound for the cluster initialisation's result, for the tests (0: the product's own).
     static void SetInitDbResultTimeoutForTest(unsigned long timeoutMs);
+
+    // --- the agent's start and stop (components/AgentRunSteps.cpp, AgentRunPlans.h) -----------------
+    // The service stage's step (on an object for id 0): the scripts before the start, the agent's
+    // configuration hand-over, the cluster settings, the database restart and the sign reset where the
+    // run calls for them, the agent restarted. False when the database or the agent did not start
+    // again (each also recorded as a failure of the running operation and told to the user).
+    bool StartWatchDogService();
+    void DoSomethingBeforeStartService();
+    // True when the agent was seen running within its bound; otherwise "STARTWDSFAIL" is told.
+    bool StartWatchDog();
+    // True when the agent was seen stopped within its bound (only logged otherwise).
+    bool StopWatchDog();
+    // The agent's desktop program, started without waiting.
+    void StartWatchDogUI();
+    // The last pages' entry points, by the package's product type.
+    void StartWatchDogUIByProduct();
+    void StartWatchDogByProduct(bool openUi);
+    // Shorter bounds for the tests (every object of the process uses them).
+    static void SetAgentWaitsForTest(const AgentWaits& waits);
 
     // --- removal steps ------------------------------------------------------------------------------
     void DatabaseUninstalling();

@@ -1,5 +1,6 @@
 // The platform's Windows services as a whole: stopping every service the package installs, and the
 // agent-start stage of the install, repair and modify operations.
+#include "Component.h"
 #include "InstallStages.h"
 #include "ProcessMgr.h"
 #include "base/Log.h"
@@ -7,6 +8,7 @@
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 
 namespace SetUp {
@@ -33,7 +35,7 @@ void CProcessMgr::StopServices()
     }
 }
 
-int CProcessMgr::startServices(const std::string&)
+int CProcessMgr::startServices(const std::string& installRoot)
 {
     if (CancelRequested())
         return 0;
@@ -41,11 +43,11 @@ int CProcessMgr::startServices(const std::string&)
     if (services->isServiceExist(kAgentService)) {
         const std::wstring format = CCharacterMgr::GetInstance()->GetString("StartTheSServiceBamJzpDv");
         setProcessText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
-        // The agent brings up the rest of the platform. Preparing the platform's configuration for
-        // that start belongs to the agent component's start step, which this build does not have.
-        LOG("the agent's start step is not available in this build: its configuration is not prepared");
-        const bool started = services->startService(kAgentService);
-        LOG("service %s %s", kAgentService, started ? "started" : "did not start");
+        // The agent brings up the rest of the platform; its start step prepares the platform's
+        // configuration first. What did not start again is recorded there as the run's failure.
+        CComponent agentStart(kComponentDatabase, installRoot);
+        if (!agentStart.StartWatchDogService())
+            LOG("the platform's services did not all start again");
     }
     updateStage();
     return 0;

@@ -15,6 +15,7 @@
 #include "config/ModeMgr.h"
 #include "controls/BoxCommon.h"
 #include "controls/TipDlg.h"
+#include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 #include "engine/WebPorts.h"
 #include "res/pages/InstallPageIds.h"
@@ -219,16 +220,28 @@ void CInstallFinishDlg::OnBnClickedComplete()
         return;
     }
     m_completed = true;
+    EnableWindow(GetItem(IDC_FINISH_COMPLETE), FALSE);
     const bool unzipFailed = CheckUnzipErrors();
     Base::CFileUtils::delTempDir();
     // Archives that did not unpack left translations out: the run did not do all it should have.
-    const int exitCode = unzipFailed ? SetUp::kExitInstallFailure : SetUp::kExitSuccess;
+    m_exitCode = unzipFailed ? SetUp::kExitInstallFailure : SetUp::kExitSuccess;
     if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == SetUp::kProductLanguage) {
         LOG("language pack finished");
         OnCancel();
-        Base::ExitProgram(exitCode);
+        Base::ExitProgram(m_exitCode);
     }
-    LOG("starting the agent's user interface is not available in this build");
+    // The agent's desktop program is opened on a worker; the page ends once it has reported back.
+    const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
+    m_agentCall.Start(GetSafeHwnd(), [root]() {
+        SetUp::CComponent agent(SetUp::kComponentAgent, root);
+        agent.StartWatchDogUIByProduct();
+    });
+}
+
+void CInstallFinishDlg::EndAfterAgentCall(bool reported)
+{
+    if (!m_agentCall.Finish(reported))
+        return;
     if (m_checkRunWeb.GetCheckState() == 1)
         OpenWebClient();
     // An installation that left components out did not do what it was asked: the engine has told the
@@ -239,7 +252,27 @@ void CInstallFinishDlg::OnBnClickedComplete()
         Base::ExitProgram(SetUp::CProcessMgr::GetInstance()->FailureExitCode());
     }
     OnCancel();
-    Base::ExitProgram(exitCode);
+    Base::ExitProgram(m_exitCode);
+}
+
+bool CInstallFinishDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
+{
+    if (message != WM_AGENT_CALL_DONE)
+        return false;
+    EndAfterAgentCall(true);
+    *result = 0;
+    return true;
+}
+
+void CInstallFinishDlg::OnTimer(UINT_PTR id)
+{
+    if (id == CAgentCall::kTimerId)
+        EndAfterAgentCall(false);
+}
+
+void CInstallFinishDlg::OnDestroy()
+{
+    m_agentCall.Detach();
 }
 
 bool CInstallFinishDlg::OnPaint()

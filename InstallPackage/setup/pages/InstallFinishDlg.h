@@ -1,10 +1,12 @@
 #pragma once
 // The install finish page: tells the user the work is done and, on Complete, checks the 7-Zip logs
-// for extraction errors, removes the installer's temporary folder and ends the program.
+// for extraction errors, removes the installer's temporary folder, opens the agent's desktop program
+// (on a worker that reports back) and ends the program.
 #include <windows.h>
 
 #include <string>
 
+#include "AgentCall.h"
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
 #include "controls/PageFrame.h"
@@ -25,10 +27,15 @@ protected:
     bool OnCommand(int id, int code, HWND control) override;
     bool OnPaint() override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
 
 private:
     void LoadConfigValues();
     void OnBnClickedComplete();
+    // The rest of Complete, once the agent call has reported back (or its bound has passed).
+    void EndAfterAgentCall(bool reported);
     bool RunWebClientShown() const;
     // The web client of the product type in the user's browser (the run-web-client box was checked).
     void OpenWebClient();
@@ -38,6 +45,8 @@ private:
     CButtonST m_checkRunWeb;
     std::wstring m_brandName;
     bool m_completed = false;
+    int m_exitCode = 0;
+    CAgentCall m_agentCall;
 };
 
 // The first file of the folder with a line containing "ERROR" (empty: none). Files that cannot be

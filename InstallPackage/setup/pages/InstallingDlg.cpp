@@ -20,6 +20,7 @@
 #include "controls/BoxCommon.h"
 #include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
+#include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 #include "res/pages/InstallPageIds.h"
 
@@ -398,8 +399,12 @@ HBRUSH CInstallingDlg::OnCtlColor(HDC dc, HWND control, UINT)
     return nullptr;
 }
 
-void CInstallingDlg::OnTimer(UINT_PTR)
+void CInstallingDlg::OnTimer(UINT_PTR id)
 {
+    if (id == CAgentCall::kTimerId) {
+        EndAfterAgentCall(false);
+        return;
+    }
     InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
 }
 
@@ -411,6 +416,10 @@ bool CInstallingDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
     case WM_INSTALL_ABORT: *result = AbortCallBack(); return true;
     case WM_WAIT_CANCEL: *result = WaitCancelCallBack(); return true;
     case WM_IMPLICIT_UPGRADE_FINISH: *result = DBUpgradeImplicitCallBack(); return true;
+    case WM_AGENT_CALL_DONE:
+        EndAfterAgentCall(true);
+        *result = 0;
+        return true;
     default: return false;
     }
 }
@@ -418,6 +427,7 @@ bool CInstallingDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
 void CInstallingDlg::OnDestroy()
 {
     m_link->Detach();
+    m_agentCall.Detach();
 }
 
 void CInstallingDlg::OnBnClickedCancel()
@@ -485,15 +495,27 @@ LRESULT CInstallingDlg::CancelCallBack()
 LRESULT CInstallingDlg::AbortCallBack()
 {
     LOG("a component step aborted the installation");
-    if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent"))
-        LOG("the agent is not restarted: that step is not available in this build");
     m_link->Detach();
-    // The component groups that still run finish the component they are in and start no other; the
-    // program ends once the worker has joined them, so that no step is cut off halfway.
-    if (!SetUp::CProcessMgr::GetInstance()->StopAndWaitForWorker(kAbortStopTimeoutMs))
-        LOG("the installation's threads did not stop within %lu ms; the program ends without them",
-            kAbortStopTimeoutMs);
-    Base::ExitProgram(SetUp::kExitInstallFailure);
+    // On a worker, so that the page keeps answering: the component groups that still run finish the
+    // component they are in and start no other, so that no step is cut off halfway; then the agent,
+    // which the installation stopped, is started again. The program ends once the worker reports back.
+    const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
+    m_agentCall.Start(GetSafeHwnd(), [root]() {
+        if (!SetUp::CProcessMgr::GetInstance()->StopAndWaitForWorker(kAbortStopTimeoutMs))
+            LOG("the installation's threads did not stop within %lu ms; the program ends without them",
+                kAbortStopTimeoutMs);
+        if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
+            SetUp::CComponent agent(SetUp::kComponentAgent, root);
+            agent.StartWatchDogByProduct(false);
+        }
+    });
+    return 0;
+}
+
+void CInstallingDlg::EndAfterAgentCall(bool reported)
+{
+    if (m_agentCall.Finish(reported))
+        Base::ExitProgram(SetUp::kExitInstallFailure);
 }
 
 LRESULT CInstallingDlg::WaitCancelCallBack()

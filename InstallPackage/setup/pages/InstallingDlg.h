@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "AgentCall.h"
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
 #include "controls/MyProgress.h"
@@ -79,6 +80,8 @@ private:
     LRESULT InstallFinishCallBack();
     LRESULT CancelCallBack();
     LRESULT AbortCallBack();
+    // The end of the abort, once its agent call has reported back (or its bound has passed).
+    void EndAfterAgentCall(bool reported);
     LRESULT WaitCancelCallBack();
     LRESULT DBUpgradeImplicitCallBack();
     // Ends the run where an operation this build does not carry would start.
@@ -91,6 +94,7 @@ private:
     WinUI::CToolTip* m_tip = nullptr;
     CTipDlg* m_waitBox = nullptr;
     std::shared_ptr<Link> m_link;
+    CAgentCall m_agentCall;
     std::shared_ptr<SetUp::UpgradeConfig> m_upgrade;
     std::wstring m_brandName;
     int m_recordedMode = 0;

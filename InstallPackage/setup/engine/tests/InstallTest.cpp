@@ -461,9 +461,10 @@ TEST(Install, NothingSelectedRunsEveryOtherStage)
     EXPECT_NE(log.find("product [0] install time = ["), std::string::npos);
 }
 
-// The agent-start stage starts the platform's agent when it is registered and counts one stage
-// either way; stopping the platform's services goes through the package's whole list, in order, and
-// logs what became of each.
+// The agent-start stage starts the platform's agent through the agent's start step when it is
+// registered (a package of the platform servers with its server part; without scripts in the agent's
+// folder the service manager starts it) and counts one stage either way; stopping the platform's
+// services goes through the package's whole list, in order, and logs what became of each.
 TEST(Services, AgentStartStageAndPlatformStop)
 {
     ASSERT_FALSE(g_service.empty()) << "the stand-in service's path is the second argument";
@@ -489,7 +490,9 @@ TEST(Services, AgentStartStageAndPlatformStop)
                                        binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(service, nullptr);
 
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     engine->startServices(kRoot);
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(false);
     EXPECT_EQ(reports.progress, (std::vector<int>{25, 50}));
     ASSERT_EQ(reports.status.size(), 1u);
     EXPECT_NE(reports.status[0].find(L"TuvoAgent"), std::wstring::npos);
@@ -504,7 +507,8 @@ TEST(Services, AgentStartStageAndPlatformStop)
     CloseServiceHandle(manager);
 
     const std::string log = StopLogAndRead(kLogDir);
-    EXPECT_EQ(Count(log, "service TuvoAgent started"), 1);
+    EXPECT_EQ(Count(log, "start TuvoAgent service..."), 1);
+    EXPECT_EQ(Count(log, "start TuvoAgent Service failed..."), 0);
     EXPECT_EQ(Count(log, "service TuvoAgent stopped"), 1);
     // The full package's list, in order, each service once whatever became of the one before.
     size_t at = 0;

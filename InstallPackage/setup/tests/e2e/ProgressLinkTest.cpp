@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "pages/AgentCall.h"
 #include "pages/InstallFinishDlg.h"
 #include "pages/InstallingDlg.h"
 #include "TestSupport.h"
@@ -95,6 +96,55 @@ TEST(ProgressLink, ReportsAfterThePageIsGoneAreDropped)
     // No pause is spent for a page that no longer shows anything.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
     EXPECT_EQ(link->finishGate.load(), 1);
+}
+
+// Whether the message comes to the window within the time, this thread answering messages meanwhile.
+bool Arrives(HWND window, UINT message, DWORD timeoutMs)
+{
+    const DWORD begin = GetTickCount();
+    MSG msg;
+    while (!PeekMessageW(&msg, window, message, message, PM_REMOVE)) {
+        const DWORD passed = GetTickCount() - begin;
+        if (passed >= timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - passed, QS_POSTMESSAGE);
+    }
+    return true;
+}
+
+// A page's agent call runs on a worker: Start returns while the call still runs (the window's thread
+// stays free), the report comes once, the page's Finish joins the worker, and a page that cut the link
+// gets no report.
+TEST(AgentCall, RunsOffTheWindowsThreadAndReportsBackOnce)
+{
+    PageWindows windows;
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> ran{false};
+    {
+        CAgentCall call;
+        ASSERT_TRUE(call.Start(windows.page, [&] {
+            WaitForSingleObject(release, 10000);
+            ran = true;
+        }));
+        EXPECT_FALSE(call.Start(windows.page, [] {})) << "one call per page";
+        EXPECT_FALSE(Arrives(windows.page, WM_AGENT_CALL_DONE, 200)) << "no report while the call runs";
+        EXPECT_FALSE(ran);
+        SetEvent(release);
+        ASSERT_TRUE(Arrives(windows.page, WM_AGENT_CALL_DONE, 10000));
+        EXPECT_TRUE(call.Finish(true));
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(call.Finish(true)) << "the page ends once";
+    }
+    ResetEvent(release);
+    {
+        CAgentCall call;
+        ASSERT_TRUE(call.Start(windows.page, [&] { WaitForSingleObject(release, 10000); }));
+        call.Detach();
+        SetEvent(release);
+        EXPECT_TRUE(call.Finish(true)); // joins the worker, which has nobody to tell
+        EXPECT_EQ(CountPosted(windows.page, WM_AGENT_CALL_DONE), 0);
+    }
+    CloseHandle(release);
 }
 
 TEST(UnzipErrors, FirstLogWithAnErrorLineCounts)

@@ -593,6 +593,13 @@ protected:
 
     bool InstallRootHolds(const std::string& name) const { return Exists(m_installRoot + "\\" + name); }
 
+    // Whether the agent's desktop program was started (the stand-in records its run; it is started
+    // without being waited for, so its record may come a moment after the installer ended).
+    static bool AgentUiStarted()
+    {
+        return UiDriver::WaitUntil([] { return !Records("TuvoAgentGUI.exe").empty(); }, kPageTimeoutMs);
+    }
+
     std::string m_installRoot;
 };
 
@@ -622,8 +629,13 @@ TEST_F(FullE2e, SilentInstall)
         ++folders;
     }
     EXPECT_GE(folders, 5);
+    // The agent's steps registered the agent, the service stage restarted it, and the end of the run
+    // opened its desktop program.
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent")) << log;
+    EXPECT_NE(log.find("start execute TuvoAgent start.bat ..."), std::string::npos) << log;
+    EXPECT_TRUE(AgentUiStarted()) << log;
     Note(m_case + ": exit code 0, uninstall entry listed, " + std::to_string(folders) + " component folders below " +
-         m_installRoot + "; log: " + m_logFile);
+         m_installRoot + ", the agent running and its desktop program started; log: " + m_logFile);
 }
 
 TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
@@ -661,6 +673,8 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
     EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
     Note(m_case + ": page passed: Complete, exit code 0");
     EXPECT_TRUE(InstallRootHolds("VRX Servers")) << m_installRoot;
+    // Complete opened the agent's desktop program (on a worker the page waited for before it ended).
+    EXPECT_TRUE(AgentUiStarted()) << RunLog();
 }
 
 TEST_F(FullE2e, RunningClientRefuses)
@@ -894,7 +908,12 @@ TEST_F(FullE2e, HeldWebPortIsAskedAndTheFinishPageOpensTheChosenOne)
     EXPECT_EQ(ListenLines(m_installRoot),
               (std::vector<std::string>{"listen       8080;", "listen       [::]:8080;", "listen       443 ssl;",
                                         "listen       [::]:443 ssl;"}));
-    Note(m_case + ": 8080 typed, written into nginx.conf, opened by the finish page; exit code 0");
+    // The service stage gave SYS the chosen port: on a first installation its maintain copy of Setup.xml,
+    // which SYS starts from.
+    const std::string setupXml =
+        ReadFile(m_installRoot + "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Setup.xml");
+    EXPECT_NE(setupXml.find("<Nginx>8080</Nginx>"), std::string::npos) << setupXml;
+    Note(m_case + ": 8080 typed, written into nginx.conf and SYS's Setup.xml, opened by the finish page; exit code 0");
 }
 
 // The same taken port in a silent run: nobody is asked (no window of the run appears), nginx.conf keeps

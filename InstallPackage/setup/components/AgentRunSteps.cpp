@@ -1,0 +1,266 @@
+// Starting and stopping the platform's agent (AgentRunPlans.h), on Windows: the service stage's start
+// step, the start and stop sequences through the agent's scripts and the service manager, and the
+// entry points of the last pages.
+#include <windows.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "AgentRunPlans.h"
+#include "ComponentSteps.h"
+#include "base/CommandLine.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "engine/Component.h"
+#include "engine/ProcessMgr.h"
+
+namespace SetUp {
+
+namespace {
+
+// How often a wait for a service's state reads it: the service manager has no event for a state
+// change that Wine delivers, and a tenth of a second is well below what any start or stop takes.
+const DWORD kStatePollMs = 100;
+
+std::mutex g_waitsLock;
+AgentWaits g_waits;
+
+AgentWaits CurrentWaits()
+{
+    std::lock_guard<std::mutex> lock(g_waitsLock);
+    return g_waits;
+}
+
+// The service manager's answers for the sequences of AgentRunPlans.h; the scripts run through the
+// component object's bounded batch runner.
+class SystemAgentControl : public AgentServiceControl {
+public:
+    explicit SystemAgentControl(CComponentImp& component) : m_component(component) {}
+
+    void RunScript(const std::string& folder, const std::string& script) override
+    {
+        m_component.WaitForBatch(folder, script, kAgentScriptTimeoutMs);
+    }
+
+    bool Request(const std::string& service, bool start) override
+    {
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        if (!manager)
+            return false;
+        SC_HANDLE handle = OpenServiceW(manager, Base::StringToWString(service).c_str(),
+                                        SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
+        bool asked = false;
+        DWORD error = GetLastError();
+        if (handle) {
+            SERVICE_STATUS status = {};
+            asked = start ? StartServiceW(handle, 0, nullptr) != 0
+                          : ControlService(handle, SERVICE_CONTROL_STOP, &status) != 0;
+            error = GetLastError();
+            CloseServiceHandle(handle);
+        }
+        CloseServiceHandle(manager);
+        LOG("%s %s service: %s (%lu)", start ? "start" : "stop", service.c_str(), asked ? "asked" : "refused",
+            asked ? 0UL : static_cast<unsigned long>(error));
+        return asked;
+    }
+
+    bool Reaches(const std::string& service, bool running, unsigned long withinMs) override
+    {
+        const DWORD wanted = running ? SERVICE_RUNNING : SERVICE_STOPPED;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+        for (;;) {
+            SERVICE_STATUS status = {};
+            // A service that is not there (or cannot be read) is neither running nor stopped, and will
+            // not become either by waiting.
+            if (!QueryStatus(service, status))
+                return false;
+            if (status.dwCurrentState == wanted)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            Sleep(kStatePollMs);
+        }
+    }
+
+private:
+    static bool QueryStatus(const std::string& service, SERVICE_STATUS& status)
+    {
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        if (!manager)
+            return false;
+        SC_HANDLE handle = OpenServiceW(manager, Base::StringToWString(service).c_str(), SERVICE_QUERY_STATUS);
+        const bool read = handle && QueryServiceStatus(handle, &status);
+        if (handle)
+            CloseServiceHandle(handle);
+        CloseServiceHandle(manager);
+        return read;
+    }
+
+    CComponentImp& m_component;
+};
+
+CString TextOf(const char* key)
+{
+    return CString(CCharacterMgr::GetInstance()->GetString(key).c_str());
+}
+
+SelectedServerParts SelectedParts(bool server, bool stream)
+{
+    SelectedServerParts parts;
+    parts.server = server;
+    parts.stream = stream;
+    parts.databaseSet = CModeMgr::GetInstance()->IsDatabaseSetSelected();
+    return parts;
+}
+
+} // namespace
+
+void CComponent::SetAgentWaitsForTest(const AgentWaits& waits)
+{
+    std::lock_guard<std::mutex> lock(g_waitsLock);
+    g_waits = waits;
+}
+
+bool CComponent::StartWatchDog()
+{
+    SystemAgentControl control(*this);
+    if (StartAgent(control, m_strInstallRoot, CurrentWaits()))
+        return true;
+    ShowTipDlg(TextOf("STARTWDSFAIL"));
+    return false;
+}
+
+bool CComponent::StopWatchDog()
+{
+    SystemAgentControl control(*this);
+    return StopAgent(control, m_strInstallRoot, CurrentWaits());
+}
+
+void CComponent::StartWatchDogUI()
+{
+    // cmd strips the outer pair of quotes when the path holds an operator character ("(x86)"): the
+    // quoted path goes in one further pair.
+    Base::CCmdLine line;
+    line.Text("/c \"").Quoted(AgentGuiProgram(m_strInstallRoot)).Text("\"");
+    if (!line.IsValid()) {
+        LOG("the agent's desktop program is not started: cmd cannot carry '%s'", line.Refused().c_str());
+        return;
+    }
+    LOG("cmd %s", line.Str().c_str());
+    // Not waited for: the desktop program runs on after the installer has ended.
+    const Base::ChildResult started = Base::RunHiddenCmd(line.Str(), 0, false);
+    if (!started.started)
+        LOG("the agent's desktop program could not be started: %lu", started.error);
+}
+
+void CComponent::StartWatchDogUIByProduct()
+{
+    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    if (OpensAgentUi(productType, SelectedParts(m_bServerSelected, m_bStreamSelected)))
+        StartWatchDogUI();
+}
+
+void CComponent::StartWatchDogByProduct(bool openUi)
+{
+    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
+    CModeMgr* mode = CModeMgr::GetInstance();
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    PageAgentFacts facts;
+    facts.productType = config->GetProductType();
+    facts.agentServiceExists = services->isServiceExist(kAgentService);
+    facts.mirrorHotSpare = mode->IsMirrorHotSpare();
+    facts.fullInstalled = mode->IsFullInstalled();
+    facts.streamServiceExists =
+        services->isServiceExist(GetStreamProductName(config->GetBrandType(), config->GetBrandName(), 2));
+    bool started = false;
+    switch (PageAgentStartOf(facts)) {
+    case PageAgentStart::kAgent: started = StartWatchDog(); break;
+    case PageAgentStart::kNginx: WaitForBatch(NginxFolder(m_strInstallRoot), "start.bat", kAgentScriptTimeoutMs); break;
+    case PageAgentStart::kNothing: break;
+    }
+    if (openUi && started)
+        StartWatchDogUI();
+}
+
+void CComponent::DoSomethingBeforeStartService()
+{
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::DoSomethingBeforeStartService",
+            BeforeStartScriptsPlan(facts, CInstallState::GetInstance()->GetClusterSharePath()));
+    // The web port chosen in this run goes into SYS's settings here, once SYS's files are in place.
+    CProcessMgr::GetInstance()->WriteWebPortToSetupXml(WebPortToMaintainCopy(facts));
+    const bool quavRunning = Base::CServerManager::GetInstance()->isServiceRunning(kQuavService);
+    RunPlan("SetUp::CComponent::DoSomethingBeforeStartService", QuavStartPlan(facts, quavRunning));
+}
+
+bool CComponent::StartWatchDogService()
+{
+    LOG("start TuvoAgent service...");
+    DoSomethingBeforeStartService();
+
+    CModeMgr* mode = CModeMgr::GetInstance();
+    ServiceStageFacts stage;
+    stage.step = FactsOf(*this);
+    stage.parts = SelectedParts(m_bServerSelected, m_bStreamSelected);
+    stage.fullInstalled = mode->IsFullInstalled();
+    std::string fullGuid;
+    if (mode->GetFullInstalledGuid(fullGuid))
+        stage.fullDbServiceManagerSet = CRegeditInfo().GetDataBaseServiceManagerByGuid(fullGuid) == "1";
+    stage.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist(kSysService);
+    const ServiceStageDecision decision = DecideServiceStage(stage);
+
+    // The agent takes over the configuration this run left. Each call logs its own failure; the agent
+    // is started all the same.
+    if (decision.preInstall && !WatchDogPreInstall(decision.handoverMode, "CopyConfig"))
+        LOG("the agent's pre-install tool did not take over the configuration (%s)", decision.handoverMode.c_str());
+    if (!RunWatchDogClusterBat(decision.handoverMode, "CopyConfig"))
+        LOG("the agent's cluster script did not take over the configuration (%s)", decision.handoverMode.c_str());
+    if (decision.clusterConfig && !UpdateTuvoAgentClusterConfig())
+        LOG("the agent's cluster section was not written");
+
+    bool ok = true;
+    if (decision.restartDatabase) {
+        SystemAgentControl control(*this);
+        if (!RestartDatabase(control, CurrentWaits())) {
+            ShowTipDlg(TextOf("STARTDATAINIT"));
+            CProcessMgr::GetInstance()->RecordRunFailure("the database service did not start again");
+            ok = false;
+        }
+    }
+    if (decision.signReset) {
+        const StepResult prepared =
+            RunPlan("SetUp::CComponent::StartWatchDogService", SignResetPreparePlan(stage.step));
+        if (prepared.actions.empty() || prepared.actions.front().outcome != ActionResult::kDone)
+            LOG("the sign reset is not run: an earlier run's SignReset folder cannot be removed");
+        else
+            RunPlan("SetUp::CComponent::StartWatchDogService", SignResetRunPlan(stage.step));
+    }
+    if (!decision.storageInstallType.empty()) {
+        const std::string storage = OpenApiStorageXml(m_strInstallRoot);
+        if (Base::CFileUtils::IsFileExist(storage) &&
+            !SetXmlNodeText(storage, "InstallType", decision.storageInstallType))
+            LOG("InstallType not written into '%s'", storage.c_str());
+    }
+    if (!decision.restartAgent)
+        return ok;
+
+    StopWatchDog();
+    if (decision.startStateService && !Base::CServerManager::GetInstance()->startService(kAgentStateService))
+        LOG("service %s did not start", kAgentStateService);
+    if (!StartWatchDog()) {
+        CProcessMgr::GetInstance()->RecordRunFailure("the agent service TuvoAgent did not start");
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace SetUp
