@@ -53,7 +53,7 @@ public:
 
     bool Request(const std::string& service, bool start) override
     {
-        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE manager = Base::OpenServiceManager(SC_MANAGER_CONNECT);
         if (!manager)
             return false;
         SC_HANDLE handle = OpenServiceW(manager, Base::StringToWString(service).c_str(),
@@ -94,7 +94,7 @@ public:
 private:
     static bool QueryStatus(const std::string& service, SERVICE_STATUS& status)
     {
-        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE manager = Base::OpenServiceManager(SC_MANAGER_CONNECT);
         if (!manager)
             return false;
         SC_HANDLE handle = OpenServiceW(manager, Base::StringToWString(service).c_str(), SERVICE_QUERY_STATUS);
