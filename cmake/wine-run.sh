@@ -80,14 +80,17 @@ kept_status() { # kept_status <status the shell saw>
     fi
 }
 
+# The program runs without address-space randomisation (setarch -R). This Wine has no preloader to
+# reserve the fixed addresses it maps at start, so a randomised layout can take one of them: seen once
+# as a program that never started ("failed to map the shared user data: c0000018", no exit code).
 limit=${WINE_TEST_TIMEOUT:-0}
 if [ "$limit" -le 0 ]; then
     status=0
-    "$WINE" "$@" || status=$?
+    setarch -R "$WINE" "$@" || status=$?
     exit "$(kept_status $status)"
 fi
 
-"$WINE" "$@" &
+setarch -R "$WINE" "$@" &
 program=$!
 sleep "$limit" </dev/null >/dev/null 2>&1 9>&- &
 timer=$!

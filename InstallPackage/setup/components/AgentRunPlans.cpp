@@ -124,6 +124,9 @@ ServiceStageDecision DecideServiceStage(const ServiceStageFacts& facts)
     // first installation leaves the agent's configuration to it.
     if (step.Fresh() && step.productType == kProductOpenApi && facts.fullDbServiceManagerSet)
         decision.preInstall = false;
+    // The ADS package's agent carries no pre-install tool: its own steps keep its configuration by copies.
+    if (step.productType == kProductAds)
+        decision.preInstall = false;
     decision.clusterConfig = (step.productType == kProductFull || step.productType == kProductSac) &&
                              step.installType == kInstallTypeSharedStorageHotSpare;
 

@@ -140,8 +140,8 @@ TEST(AgentServiceStage, WhatIsHandedOverAndRestartedByRunAndProduct)
          true, false, false, true, false, ""},
         {"storage access mirror", kProductSac, false, false, mirror, none, false, false, false, "INSTALL", true, false,
          false, false, true, true, ""},
-        {"ADS: nothing restarted here", kProductAds, false, false, normal, server, false, false, false, "INSTALL", true,
-         false, false, false, false, false, ""},
+        {"ADS: no pre-install tool (its steps keep the agent's configuration), nothing restarted here", kProductAds,
+         false, false, normal, server, false, false, false, "INSTALL", false, false, false, false, false, false, ""},
         {"client: nothing", kProductClient, true, false, normal, server, false, false, false, "REPAIR", true, false,
          false, false, false, false, ""},
     };
