@@ -172,7 +172,7 @@ bool StartFailedInTheSystem(DWORD error)
 constexpr DWORD kStartAgainAfterMs = 250;
 
 ChildResult RunHidden(const std::wstring& application, const std::wstring& line, const wchar_t* folder,
-                      const std::wstring& outputFile, unsigned long timeoutMs, bool wait)
+                      const std::wstring& outputFile, unsigned long timeoutMs, bool wait, HANDLE* keep = nullptr)
 {
     ChildResult result;
     std::vector<wchar_t> buffer(line.begin(), line.end());
@@ -251,7 +251,10 @@ ChildResult RunHidden(const std::wstring& application, const std::wstring& line,
     // closed without ending them.
     if (job)
         CloseHandle(job);
-    CloseHandle(process.hProcess);
+    if (keep)
+        *keep = process.hProcess;
+    else
+        CloseHandle(process.hProcess);
     return result;
 }
 } // namespace
@@ -259,6 +262,15 @@ ChildResult RunHidden(const std::wstring& application, const std::wstring& line,
 ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait)
 {
     return RunHidden(SystemCmdPath(), L"cmd " + StringToWString(parameters), nullptr, L"", timeoutMs, wait);
+}
+
+ChildResult StartHiddenCmd(const std::string& parameters, void** process)
+{
+    HANDLE kept = nullptr;
+    const ChildResult result =
+        RunHidden(SystemCmdPath(), L"cmd " + StringToWString(parameters), nullptr, L"", 0, false, &kept);
+    *process = kept;
+    return result;
 }
 
 ChildResult RunHiddenProgram(const std::string& program, const std::string& arguments, const std::string& folder,

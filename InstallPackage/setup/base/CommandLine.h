@@ -55,6 +55,9 @@ struct ChildResult {
 // still running then is ended together with every process it started. The exit code is read.
 // Nothing is logged here; the callers log their own lines.
 ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait);
+// Starts it as RunHiddenCmd does without waiting, and hands over the child's process handle (a HANDLE,
+// nullptr when it did not start; the caller closes it) for a caller that waits in its own way.
+ChildResult StartHiddenCmd(const std::string& parameters, void** process);
 
 // Starts the program itself (no interpreter), hidden, with the arguments after its quoted path, in
 // the folder ("" for this program's), in a job of its own, and waits up to timeoutMs as RunHiddenCmd

@@ -71,41 +71,31 @@ enum class ToolRun { kEnded, kNotStarted, kStalled };
 // shorter than the tool's own estimate. At the bound the tool is left running.
 ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder, const std::string& resultFile)
 {
-    wchar_t system[MAX_PATH] = {};
-    GetSystemDirectoryW(system, MAX_PATH);
-    const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
-    std::wstring text = L"cmd " + Base::StringToWString(line.Str());
-    std::vector<wchar_t> buffer(text.begin(), text.end());
-    buffer.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
     LOG("run the database upgrade tool: cmd %s", line.Str().c_str());
-    if (!CreateProcessW(cmd.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process)) {
-        LOG("the database upgrade tool could not be started (error %lu)", static_cast<unsigned long>(GetLastError()));
+    void* started = nullptr;
+    const Base::ChildResult start = Base::StartHiddenCmd(line.Str(), &started);
+    if (!start.started) {
+        LOG("the database upgrade tool could not be started (error %lu)", start.error);
         return ToolRun::kNotStarted;
     }
-    CloseHandle(process.hThread);
+    const HANDLE process = static_cast<HANDLE>(started);
 
     const unsigned long stall = g_upgradeStallForTestMs ? g_upgradeStallForTestMs.load() : kUpgradeStallMs;
     HANDLE change = FindFirstChangeNotificationW(Base::StringToWString(toolFolder).c_str(), FALSE,
                                                  FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
                                                      FILE_NOTIFY_CHANGE_FILE_NAME);
-    const ULONGLONG started = GetTickCount64();
-    ULONGLONG advanced = started;
+    const ULONGLONG begun = GetTickCount64();
+    ULONGLONG advanced = begun;
     int costMinutes = 0;
     std::string progress = ProgressOf(resultFile, costMinutes);
     ToolRun outcome = ToolRun::kStalled;
     for (;;) {
         const ULONGLONG deadline =
-            std::max(advanced + stall, started + static_cast<ULONGLONG>(costMinutes) * 60 * 1000);
+            std::max(advanced + stall, begun + static_cast<ULONGLONG>(costMinutes) * 60 * 1000);
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             break;
-        HANDLE handles[] = {process.hProcess, change};
+        HANDLE handles[] = {process, change};
         const DWORD count = change != INVALID_HANDLE_VALUE ? 2 : 1;
         const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(deadline - now));
         if (waited == WAIT_OBJECT_0) {
@@ -134,7 +124,7 @@ ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder
     }
     if (change != INVALID_HANDLE_VALUE)
         FindCloseChangeNotification(change);
-    CloseHandle(process.hProcess);
+    CloseHandle(process);
     return outcome;
 }
 } // namespace

@@ -34,13 +34,6 @@ const char* PreinstallWord(const StepFacts& facts)
     return facts.upgrade ? "UPGRADE" : facts.repair ? "REPAIR" : "INSTALL";
 }
 
-bool IsOneOf(int value, std::initializer_list<int> values)
-{
-    for (int v : values)
-        if (v == value)
-            return true;
-    return false;
-}
 } // namespace
 
 std::string DatabaseFolder(const StepFacts& facts)

@@ -147,8 +147,9 @@ void Install(const RoundTrip& c)
         LayOutCentralServer();
     SetUp::CComponent component(c.id, kRoot);
     component.installing();
-    if (c.id != SetUp::kComponentSms)
+    if (c.id != SetUp::kComponentSms) {
         ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, c.id));
+    }
     component.installed();
     // Running, as after the installation's service start.
     int registered = 0;
@@ -161,10 +162,12 @@ void Install(const RoundTrip& c)
         Base::CServerManager::GetInstance()->startService(service);
         ASSERT_TRUE(Running(service)) << service;
     }
-    if (!Services(c.id).empty())
+    if (!Services(c.id).empty()) {
         ASSERT_GT(registered, 0) << "the installation registers the component's service";
-    if (c.environmentValue)
+    }
+    if (c.environmentValue) {
         ASSERT_FALSE(MachineEnvironment(c.environmentValue).empty()) << c.environmentValue;
+    }
 }
 
 class RemovalRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -174,8 +177,9 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
     const RoundTrip& c = GetParam();
     const std::string folder = kRoot + "\\" + c.folder;
     Install(c);
-    if (!Services(c.id).empty())
+    if (!Services(c.id).empty()) {
         ASSERT_FALSE(ProgramsRunningIn(folder).empty()) << "the installation runs the component's program";
+    }
     // What another component that stays installed has beside it is not the removal's to take.
     const std::string neighbour = kRoot + "\\VRX Servers\\Neighbour\\kept.txt";
     WriteFile(neighbour, "another component's");
@@ -198,11 +202,13 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
             ADD_FAILURE() << folder << " is still there, with " << left.size() << " file(s):" << names;
         }
         EXPECT_TRUE(Exists(neighbour));
-        if (c.environmentValue)
+        if (c.environmentValue) {
             EXPECT_EQ(MachineEnvironment(c.environmentValue), "") << c.environmentValue;
+        }
     }
-    if (c.id == SetUp::kComponentQuavServer)
+    if (c.id == SetUp::kComponentQuavServer) {
         EXPECT_FALSE(Exists(kWork + "\\Npf")) << "the capture driver's folder beside the install root";
+    }
     if (c.id == SetUp::kComponentSys || c.id == SetUp::kComponentStreamMediaServer) {
         EXPECT_FALSE(ProductRegistered());
         EXPECT_FALSE(Exists(PublicDataFolder()));

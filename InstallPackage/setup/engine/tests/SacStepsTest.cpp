@@ -135,7 +135,7 @@ TEST(SacSteps, FirstInstallationRepairUpgradeAndRemoval)
               (std::vector<std::string>{
                   "install.bat|" + MdbFolder() + "|" + Quoted(MdbFolder()) + " " + Quoted(MdbFolder()) + " 1",
                   "install.bat|" + SacFolder() + "|" + Quoted(SacFolder()) + " " + Quoted(MdbFolder()) + " 1"}));
-    for (const std::string& service : {"sac_mdb", "tomcat8Sac", "common_server", "sam_server"})
+    for (const char* service : {"sac_mdb", "tomcat8Sac", "common_server", "sam_server"})
         EXPECT_TRUE(Registered(service)) << service;
     const std::string delivered = ReadFile(TomcatConfig());
     EXPECT_NE(delivered.find("<Connector port=\"9012\""), std::string::npos);
@@ -149,7 +149,7 @@ TEST(SacSteps, FirstInstallationRepairUpgradeAndRemoval)
         EXPECT_EQ(InstallOne(SetUp::kComponentSac), std::vector<std::string>{});
         EXPECT_EQ(Records("install.bat"), std::vector<std::string>{});
         EXPECT_EQ(Records("uninstall.bat"), std::vector<std::string>{});
-        for (const std::string& service : {"sac_mdb", "tomcat8Sac", "common_server", "sam_server"})
+        for (const char* service : {"sac_mdb", "tomcat8Sac", "common_server", "sam_server"})
             EXPECT_TRUE(Registered(service)) << service;
         EXPECT_EQ(ReadFile(TomcatConfig()), delivered);
     }
@@ -159,7 +159,7 @@ TEST(SacSteps, FirstInstallationRepairUpgradeAndRemoval)
         SCOPED_TRACE(run == 1 ? "the removal" : "the removal again, on nothing");
         Remove(SetUp::kComponentSac);
         Remove(SetUp::kComponentMdb);
-        for (const std::string& service : {"sac_mdb", "tomcat8Sac", "common_server", "sam_server"})
+        for (const char* service : {"sac_mdb", "tomcat8Sac", "common_server", "sam_server"})
             EXPECT_FALSE(Registered(service)) << service;
         EXPECT_FALSE(Exists(SacFolder()));
         EXPECT_FALSE(Exists(MdbFolder()));

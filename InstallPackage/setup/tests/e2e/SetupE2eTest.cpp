@@ -554,8 +554,9 @@ protected:
     HWND AcceptAndInstall(SetupProcess& setup)
     {
         HWND start = AcceptLicence(setup);
-        if (start)
+        if (start) {
             EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+        }
         return start;
     }
 
