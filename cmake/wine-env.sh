@@ -38,6 +38,17 @@ wine_env_init() {
     export WINE WINESERVER
 }
 
+# Every Windows program of these machines starts through here, without address-space randomisation
+# (setarch -R; the setting is inherited by every process started from it, Wine's system processes and
+# the services they start included). This Wine has no preloader to reserve the fixed addresses it
+# maps at start (the shared user data at 0x7ffe0000 among them), and the wine64 loader is linked at
+# 0x7d000000: with randomisation the kernel puts the loader's heap anywhere in the gigabyte above it,
+# now and then over one of those addresses, and the process dies while it starts ("failed to map the
+# shared user data: c0000018"; a service start then fails with 1359, see docs/wine-notes.md).
+wine_exec() {
+    setarch -R "$WINE" "$@"
+}
+
 # Ends the wine server of the prefix in $WINEPREFIX and every program it runs, and waits for its end.
 # The server ends its programs within about a second; the bound only keeps a fault from hanging here.
 wine_server_end() {
@@ -61,7 +72,7 @@ wine_prefix_create() {
     mkdir -p "$WINEPREFIX"
     # Children must not inherit the lock descriptor (9) or the test's output pipes.
     # Judged by the prefix it leaves: its exit status may be a kill of its Unix process on the way out.
-    DISPLAY= "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    DISPLAY= wine_exec wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
     if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
         echo "wine-env: wineboot did not make the prefix $WINEPREFIX" >&2
         return 1
@@ -73,7 +84,7 @@ wine_prefix_create() {
     # winedbg, which can take minutes on a loaded machine).
     local reg="$WINEPREFIX/drive_c/fonts.reg"
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n' >"$reg"
-    DISPLAY= "$WINE" regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
+    DISPLAY= wine_exec regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
     # The user's Desktop, Documents and the like are links to the host's home folder, at any depth
     # (AppData\Roaming\Microsoft\Windows\Templates is the home folder itself when it has no
@@ -106,8 +117,10 @@ wine_machine_start() {
     export XDG_DATA_HOME="$WINE_MACHINE/xdg-data"
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-
     # Only here to start the system processes: how it ended does not matter (on a loaded host Wine's
-    # server may kill its Unix process on its way out, and the shell sees 137).
-    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    # server may kill its Unix process on its way out, and the shell sees 137). What they and the
+    # services they start write to their error output (Wine's error lines) goes to the machine's
+    # system-processes.err, kept with a failed run's logs.
+    wine_exec cmd /c exit </dev/null >/dev/null 2>"$WINE_MACHINE/system-processes.err" 9>&- || true
 }
 
 wine_machine_end() {

@@ -2,7 +2,8 @@
 # The harness's own test: a Windows program's exit code reaches CTest as Windows gave it, through
 # wine-exit-keeper.exe and wine-run.sh (the low byte, 1 for a nonzero code whose low byte is 0),
 # whatever the status of the program's Unix process, and a nonzero code is said in hex; a program
-# that left no exit code is said to have left none.
+# that left no exit code is said to have left none; and every Windows process of a machine runs
+# without address-space randomisation.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
@@ -35,7 +36,37 @@ expect 5 "(0xC0000005)" "$keeper" 'C:\inner.code' cmd /c exit -1073741819 >"$res
 expect 2 "usage" "$keeper" >"$results/5" &
 # A program Wine cannot start: no exit code is kept, and the run says so with the status it saw.
 expect 53 "left no exit code; its Unix process ended with 53" /nonexistent/nowhere.exe >"$results/6" &
+# Every Windows process of a fresh machine, Wine's system processes and the services that
+# services.exe started (winedevice.exe) among them, runs without address-space randomisation
+# (personality ADDR_NO_RANDOMIZE, 0x0040000): a randomised one can fail to start (wine_exec).
+layout() {
+    (
+        source "$here/wine-env.sh"
+        wine_env_init
+        wine_machine_start "harness-layout.$$"
+        trap wine_machine_end EXIT
+        local p cmd pers seen=() randomised=()
+        for p in /proc/[0-9]*; do
+            { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINE_MACHINE" || continue
+            cmd=$({ tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null) || continue
+            [[ "$cmd" == *.exe* ]] || continue
+            cmd=${cmd%% *}
+            seen+=("${cmd##*\\}")
+            pers=$({ cat "$p/personality"; } 2>/dev/null) || continue
+            (( 0x$pers & 0x0040000 )) || randomised+=("${cmd##*\\} ($pers)")
+        done
+        if [[ " ${seen[*]} " != *" services.exe "* || " ${seen[*]} " != *" winedevice.exe "* ]]; then
+            echo "FAILED: the machine's system processes were not found; seen: ${seen[*]}"
+        elif [ ${#randomised[@]} -gt 0 ]; then
+            echo "FAILED: randomised address space: ${randomised[*]}"
+        else
+            echo "ok: no randomised address space in ${seen[*]}"
+        fi
+    )
+}
+layout >"$results/7" &
 wait
 cat "$results"/*
 if grep -q '^FAILED' "$results"/*; then exit 1; fi
 echo "all passed"
+

@@ -27,6 +27,14 @@ keep_logs() {
     mkdir -p "$dest"
     (cd "$drive" && find . -path ./windows -prune -o -type f -name '*.log' -size -2M -print0 |
         xargs -0 -r cp --parents -t "$dest") 2>/dev/null || true
+    # Wine's error lines of the system processes and the services: a service that could not start
+    # says why only there.
+    local system="$WINE_MACHINE/system-processes.err"
+    if [ -s "$system" ]; then
+        cp "$system" "$dest/"
+        echo "wine-run: Wine's system processes and services said (last 20 lines):" >&2
+        tail -n 20 "$system" >&2
+    fi
     echo "wine-run: the machine's log files are kept in $dest" >&2
 }
 finish() {
@@ -80,17 +88,15 @@ kept_status() { # kept_status <status the shell saw>
     fi
 }
 
-# The program runs without address-space randomisation (setarch -R). This Wine has no preloader to
-# reserve the fixed addresses it maps at start, so a randomised layout can take one of them: seen once
-# as a program that never started ("failed to map the shared user data: c0000018", no exit code).
+# The program starts through wine_exec (no address-space randomisation; see wine-env.sh).
 limit=${WINE_TEST_TIMEOUT:-0}
 if [ "$limit" -le 0 ]; then
     status=0
-    setarch -R "$WINE" "$@" || status=$?
+    wine_exec "$@" || status=$?
     exit "$(kept_status $status)"
 fi
 
-setarch -R "$WINE" "$@" &
+wine_exec "$@" &
 program=$!
 sleep "$limit" </dev/null >/dev/null 2>&1 9>&- &
 timer=$!

@@ -48,16 +48,16 @@ mkdir -p "$run/log-linux"
 echo
 echo "=== log_bench, Windows (wine64)"
 mkdir -p "$run/log-wine"
-"$WINE" build/win64/bench/log_bench.exe "$(winpath "$run/log-wine")" "$rounds" || failed+=("log_bench (Windows)")
+wine_exec build/win64/bench/log_bench.exe "$(winpath "$run/log-wine")" "$rounds" || failed+=("log_bench (Windows)")
 
 echo
 echo "=== langpack_bench, Windows (wine64)"
 deps=${INSTALLPACKAGE_DEPS:-$HOME/.cache/installpackage-deps}
-"$WINE" build/win64/bench/langpack_bench.exe "$(winpath "$deps/curl/curl.exe")" "$rounds" || failed+=(langpack_bench)
+wine_exec build/win64/bench/langpack_bench.exe "$(winpath "$deps/curl/curl.exe")" "$rounds" || failed+=(langpack_bench)
 
 echo
 echo "=== install_bench, Windows (wine64)"
-"$WINE" build/win64/bench/install_bench.exe "$rounds" || failed+=(install_bench)
+wine_exec build/win64/bench/install_bench.exe "$rounds" || failed+=(install_bench)
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "=== FAILED: ${failed[*]} (its lines above say why)" >&2

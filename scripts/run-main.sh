@@ -54,7 +54,7 @@ fi
 rm -rf "$results"
 mkdir -p "$results"
 status=0
-"$WINE" "$driver" --setup "$(winpath "$setup_exe")" \
+wine_exec "$driver" --setup "$(winpath "$setup_exe")" \
     --translations "$(winpath "$root/InstallPackage/setup/res/langpack/Language")" \
     --gtest_filter='*.LanguagePackRoad' --gtest_brief=1 >"$results/driver.log" 2>&1 || status=$?
 sed -n 's/^LanguagePackRoad: /  /p' "$results/driver.log"
