@@ -54,6 +54,29 @@ wine_exec() {
 wine_server_end() {
     "$WINESERVER" -k >/dev/null 2>&1 </dev/null 9>&- || true
     timeout 30 "$WINESERVER" -w >/dev/null 2>&1 </dev/null 9>&- || true
+    wine_prefix_processes_kill
+}
+
+# A program that was starting when its server was told to end can miss that end: the server does not
+# know its Unix process yet. It then waits for its server's answer for ever, and keeps whatever output
+# it inherited open (seen: a conhost.exe of an ended test machine held the test's output pipe, and
+# CTest waited for it until the test's time-out). Every Wine process of the prefix in $WINEPREFIX that
+# is still there once its server has ended is killed: found by the loader it runs and the prefix in
+# its environment. Such a process may itself have been starting another, so the search is made again
+# until it finds none (a process can only come from a living one of the prefix).
+wine_prefix_processes_kill() {
+    local loader pids pid files pass
+    loader=$(readlink -f "$WINE")
+    for pass in 1 2 3 4 5 6 7 8 9 10; do
+        files=()
+        for pid in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$loader" 2>/dev/null | cut -d/ -f3); do
+            files+=("/proc/$pid/environ")
+        done
+        [ ${#files[@]} -gt 0 ] || return 0
+        pids=$(grep -lzxF "WINEPREFIX=$WINEPREFIX" "${files[@]}" 2>/dev/null | cut -d/ -f3) || true
+        [ -n "$pids" ] || return 0
+        kill -KILL $pids 2>/dev/null || true
+    done
 }
 
 # Creates the fresh prefix when it is missing (a program run on its own, without the set-up fixture).

@@ -3,7 +3,7 @@
 # wine-exit-keeper.exe and wine-run.sh (the low byte, 1 for a nonzero code whose low byte is 0),
 # whatever the status of the program's Unix process, and a nonzero code is said in hex; a program
 # that left no exit code is said to have left none; and every Windows process of a machine runs
-# without address-space randomisation.
+# without address-space randomisation, and nothing of an ended machine is left running.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
@@ -65,6 +65,36 @@ layout() {
     )
 }
 layout >"$results/7" &
+# A machine ended while its programs start others leaves no Wine process behind: one that was starting
+# at the server's end would otherwise wait for it for ever, holding the output it inherited (before
+# the final search of wine_server_end, about one machine in twenty of this kind left one).
+ended() {
+    (
+        source "$here/wine-env.sh"
+        wine_env_init
+        wine_machine_start "harness-end.$$.$1"
+        local machine=$WINE_MACHINE k p left=()
+        for k in 1 2 3; do
+            wine_exec cmd /c "for /l %i in (1,1,1000000) do @cmd /c exit" </dev/null >/dev/null 2>&1 &
+        done
+        sleep 3
+        wine_machine_end
+        wait
+        sleep 1
+        for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$(readlink -f "$WINE")" 2>/dev/null |
+                   cut -d/ -f3); do
+            grep -qzxF "WINEPREFIX=$machine" "/proc/$p/environ" 2>/dev/null || continue
+            left+=("$p: $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)")
+            kill -KILL "$p" 2>/dev/null
+        done
+        if [ ${#left[@]} -gt 0 ]; then
+            echo "FAILED: machine $1 left running after its end: ${left[*]}"
+        else
+            echo "ok: machine $1 left nothing running after its end"
+        fi
+    )
+}
+for m in 1 2 3 4; do ended "$m" >"$results/8.$m" & done
 wait
 cat "$results"/*
 if grep -q '^FAILED' "$results"/*; then exit 1; fi
