@@ -61,15 +61,15 @@ wine_server_end() {
 # know its Unix process yet. It then waits for its server's answer for ever, and keeps whatever output
 # it inherited open (seen: a conhost.exe of an ended test machine held the test's output pipe, and
 # CTest waited for it until the test's time-out). Every Wine process of the prefix in $WINEPREFIX that
-# is still there once its server has ended is killed: found by the loader it runs and the prefix in
+# is still there once its server has ended is killed: found by the Wine program it runs and the prefix in
 # its environment. Such a process may itself have been starting another, so the search is made again
 # until it finds none (a process can only come from a living one of the prefix).
 wine_prefix_processes_kill() {
-    local loader pids pid files pass
-    loader=$(readlink -f "$WINE")
+    local pids pid files pass
     for pass in 1 2 3 4 5 6 7 8 9 10; do
         files=()
-        for pid in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$loader" 2>/dev/null | cut -d/ -f3); do
+        # $WINE may be a launcher script: the processes run Wine's loader itself (.../wine64).
+        for pid in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "*/wine*" 2>/dev/null | cut -d/ -f3); do
             files+=("/proc/$pid/environ")
         done
         [ ${#files[@]} -gt 0 ] || return 0

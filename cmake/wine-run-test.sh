@@ -81,7 +81,7 @@ ended() {
         wine_machine_end
         wait
         sleep 1
-        for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$(readlink -f "$WINE")" 2>/dev/null |
+        for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "*/wine*" 2>/dev/null |
                    cut -d/ -f3); do
             grep -qzxF "WINEPREFIX=$machine" "/proc/$p/environ" 2>/dev/null || continue
             left+=("$p: $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)")
