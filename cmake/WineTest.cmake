@@ -24,7 +24,9 @@ if(NOT TARGET wine_fixture_marker)
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_options(wine_exit_keeper PRIVATE -municode)
   add_test(NAME wine.harness COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-run-test.sh)
-  set_tests_properties(wine.harness PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 300
+  # Twelve machines at once, four of them starting programs as fast as they can: counted as a
+  # whole run's worth of tests, so that no test with time limits of its own starts beside it.
+  set_tests_properties(wine.harness PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 300 PROCESSORS 8
                        ENVIRONMENT "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}")
   add_test(NAME wine.setup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh setup)
   add_test(NAME wine.cleanup COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-fixture.sh cleanup)

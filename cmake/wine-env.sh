@@ -104,9 +104,11 @@ wine_prefix_create() {
     # does not hand to a window manager (Xvfb has none, and closing would wait for it); and no crash
     # dialog and no debugger at all for a crashing program: a crash ends the program with its
     # exception code, as on a Windows server without a just-in-time debugger (Wine would start
-    # winedbg, which can take minutes on a loaded machine).
+    # winedbg, which can take minutes on a loaded machine). And no game controllers: the HID bus
+    # driver that every machine starts would otherwise ask SDL for them, which polls a thousand times
+    # a second for ever (2 % of a core per idle machine; under a loaded run more than a fifth of one).
     local reg="$WINEPREFIX/drive_c/fonts.reg"
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n' >"$reg"
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\winebus]\r\n"Enable SDL"=dword:00000000\r\n' >"$reg"
     DISPLAY= wine_exec regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
     # The user's Desktop, Documents and the like are links to the host's home folder, at any depth
@@ -117,7 +119,45 @@ wine_prefix_create() {
     while IFS= read -r -d '' link; do
         rm -f "$link" && mkdir -p "$link"
     done < <(find "$WINEPREFIX/drive_c/users" -type l -print0)
+    wine_prefix_list_shared
     touch "$WINEPREFIX/.ready"
+}
+
+# Wine's own programs and libraries (the files that carry its "Wine builtin DLL" mark: 700 of the
+# prefix's 800 files, 700 of its 710 MB) are never written by a program, and a machine shares them
+# with the fresh prefix as hard links instead of copies: copying them for every program run wrote
+# up to 2.6 GB a second while the first tests of a run started, the host spent nine tenths of its time
+# in the kernel, and starting a program took seconds. The prefix keeps the list of its other files, which every machine copies (.private-files),
+# and the size and time of each shared file (.shared-files), which wine_prefix_check compares.
+wine_prefix_list_shared() {
+    local f header
+    : >"$WINEPREFIX/.private-files"
+    : >"$WINEPREFIX/.shared-files.tmp"
+    while IFS= read -r -d '' f; do
+        header=""
+        LC_ALL=C read -r -N 96 header <"$WINEPREFIX/$f" 2>/dev/null || true
+        if [[ $header == *"Wine builtin DLL"* ]]; then
+            printf '%s\0' "$f" >>"$WINEPREFIX/.shared-files.tmp"
+        else
+            printf '%s\0' "$f" >>"$WINEPREFIX/.private-files"
+        fi
+    done < <(cd "$WINEPREFIX" && find . -type f ! -name '.*-files*' -printf '%P\0')
+    (cd "$WINEPREFIX" && xargs -0 -r stat -c '%s %Y %n' <.shared-files.tmp) >"$WINEPREFIX/.shared-files"
+    rm -f "$WINEPREFIX/.shared-files.tmp"
+}
+
+# Fails, naming them, when a shared file of the fresh prefix has changed since it was made: a
+# program wrote over one of Wine's files through its link, and every machine saw it.
+wine_prefix_check() {
+    [ -f "$WINEPREFIX/.shared-files" ] || return 0
+    local changed
+    changed=$(cd "$WINEPREFIX" && cut -d' ' -f3- .shared-files | tr '\n' '\0' |
+              xargs -0 -r stat -c '%s %Y %n' 2>&1 | diff .shared-files - | sed -n 's/^> //p') || true
+    if [ -n "$changed" ]; then
+        echo "wine-env: files that every machine shares were changed by a program:" >&2
+        echo "$changed" >&2
+        return 1
+    fi
 }
 
 # --- machines of their own ---------------------------------------------------------------------------
@@ -134,7 +174,11 @@ wine_machine_start() {
     export WINE_MACHINE
     wine_machine_end
     mkdir -p "$WINE_BUILD_ROOT/prefixes"
-    cp -a "$WINEPREFIX" "$WINE_MACHINE"
+    # Wine's files linked, the others copied (wine_prefix_list_shared).
+    cp -a --link "$WINEPREFIX" "$WINE_MACHINE"
+    if [ -s "$WINEPREFIX/.private-files" ]; then
+        (cd "$WINEPREFIX" && xargs -0 cp -a --parents --remove-destination -t "$WINE_MACHINE" <.private-files)
+    fi
     export WINEPREFIX="$WINE_MACHINE"
     # The recycle bin of this machine only.
     export XDG_DATA_HOME="$WINE_MACHINE/xdg-data"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CTest fixture around the Windows tests of one run:
 #   wine-fixture.sh setup    a fresh prefix, which every test copies into a machine of its own
-#   wine-fixture.sh cleanup  ends and removes whatever machine a test could not take away itself
+#   wine-fixture.sh cleanup  ends and removes whatever machine a test could not take away itself, and
+#                            fails when a program changed a file that the machines share
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/wine-env.sh"
@@ -15,6 +16,7 @@ case "${1:-}" in
         ;;
     cleanup)
         wine_machines_clear
+        wine_prefix_check
         ;;
     *) echo "usage: $0 setup|cleanup" >&2; exit 2 ;;
 esac

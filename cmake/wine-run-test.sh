@@ -3,7 +3,8 @@
 # wine-exit-keeper.exe and wine-run.sh (the low byte, 1 for a nonzero code whose low byte is 0),
 # whatever the status of the program's Unix process, and a nonzero code is said in hex; a program
 # that left no exit code is said to have left none; and every Windows process of a machine runs
-# without address-space randomisation, and nothing of an ended machine is left running.
+# without address-space randomisation, nothing of an ended machine is left running, and a machine
+# shares only Wine's own files with the fresh prefix.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
@@ -38,7 +39,19 @@ expect 2 "usage" "$keeper" >"$results/5" &
 expect 53 "left no exit code; its Unix process ended with 53" /nonexistent/nowhere.exe >"$results/6" &
 # Every Windows process of a fresh machine, Wine's system processes and the services that
 # services.exe started (winedevice.exe) among them, runs without address-space randomisation
-# (personality ADDR_NO_RANDOMIZE, 0x0040000): a randomised one can fail to start (wine_exec).
+# (personality ADDR_NO_RANDOMIZE, 0x0040000): a randomised one can fail to start (wine_exec). And
+# the machine, left alone, sleeps.
+wine_machine_wakeups() {
+    local p n=0 v
+    for p in /proc/[0-9]*; do
+        grep -qzxF "WINEPREFIX=$WINE_MACHINE" "$p/environ" 2>/dev/null || continue
+        [[ "$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" == *.exe* ]] || continue # not the wine server
+        for v in $(cat "$p"/task/*/status 2>/dev/null | sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p'); do
+            n=$((n + v))
+        done
+    done
+    echo "$n"
+}
 layout() {
     (
         source "$here/wine-env.sh"
@@ -55,12 +68,20 @@ layout() {
             pers=$({ cat "$p/personality"; } 2>/dev/null) || continue
             (( 0x$pers & 0x0040000 )) || randomised+=("${cmd##*\\} ($pers)")
         done
+        # An idle machine sleeps: its Windows processes wake up a few times a second at most, not
+        # nearly two thousand times (a driver polling for game controllers did).
+        local before after
+        before=$(wine_machine_wakeups)
+        sleep 2
+        after=$(wine_machine_wakeups)
         if [[ " ${seen[*]} " != *" services.exe "* || " ${seen[*]} " != *" winedevice.exe "* ]]; then
             echo "FAILED: the machine's system processes were not found; seen: ${seen[*]}"
         elif [ ${#randomised[@]} -gt 0 ]; then
             echo "FAILED: randomised address space: ${randomised[*]}"
+        elif (( after - before > 200 )); then
+            echo "FAILED: the idle machine woke up $((after - before)) times in 2 s"
         else
-            echo "ok: no randomised address space in ${seen[*]}"
+            echo "ok: no randomised address space in ${seen[*]}; idle, it woke up $((after - before)) times in 2 s"
         fi
     )
 }
@@ -95,6 +116,48 @@ ended() {
     )
 }
 for m in 1 2 3 4; do ended "$m" >"$results/8.$m" & done
+# A machine shares Wine's own files with the fresh prefix and has copies of all others: what its
+# programs write (its registry, its Windows folder) stays its own. And a shared file changed through
+# its link is found by the check that the run's cleanup makes (shown on a small prefix of its own).
+sharing() {
+    (
+        source "$here/wine-env.sh"
+        wine_env_init
+        local fresh=$WINEPREFIX
+        wine_machine_start "harness-sharing.$$"
+        trap wine_machine_end EXIT
+        local lib=drive_c/windows/system32/kernel32.dll
+        wine_exec cmd /c "echo machine>>C:\windows\win.ini" </dev/null >/dev/null 2>&1
+        if [ "$(stat -c %i "$fresh/$lib")" != "$(stat -c %i "$WINEPREFIX/$lib")" ]; then
+            echo "FAILED: $lib is not shared with the fresh prefix"; return
+        fi
+        for f in system.reg user.reg drive_c/windows/win.ini; do
+            if [ "$(stat -c %i "$fresh/$f")" = "$(stat -c %i "$WINEPREFIX/$f")" ]; then
+                echo "FAILED: $f is shared with the fresh prefix"; return
+            fi
+        done
+        if grep -q machine "$fresh/drive_c/windows/win.ini"; then
+            echo "FAILED: the machine's write reached the fresh prefix's win.ini"; return
+        fi
+        local scratch err
+        scratch=$(mktemp -d)
+        mkdir -p "$scratch/drive_c/windows/system32"
+        printf 'MZ%062dWine builtin DLL' 0 >"$scratch/drive_c/windows/system32/one.dll"
+        echo text >"$scratch/system.reg"
+        WINEPREFIX=$scratch wine_prefix_list_shared
+        err=$(WINEPREFIX=$scratch wine_prefix_check 2>&1) || { echo "FAILED: an unchanged prefix: $err"; return; }
+        printf 'written through a link' >>"$scratch/drive_c/windows/system32/one.dll"
+        err=$(WINEPREFIX=$scratch wine_prefix_check 2>&1)
+        local status=$?
+        rm -rf "$scratch"
+        if [ $status = 0 ] || [[ $err != *"drive_c/windows/system32/one.dll"* ]]; then
+            echo "FAILED: a changed shared file was not found ($status): $err"
+        else
+            echo "ok: the machine shares Wine's files and nothing else, and a changed one is found"
+        fi
+    )
+}
+sharing >"$results/9" &
 wait
 cat "$results"/*
 if grep -q '^FAILED' "$results"/*; then exit 1; fi

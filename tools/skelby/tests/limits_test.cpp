@@ -27,8 +27,6 @@ namespace {
 // room for that, or an answering service would be given up too.
 constexpr std::chrono::milliseconds kRequestLimit = 10000ms;
 constexpr std::chrono::milliseconds kRunLimit = 14000ms; // less than two requests' limits
-// What a run may take beyond its limits: ending the timed-out request and writing the lines.
-constexpr std::chrono::milliseconds kSlack = 5000ms;
 
 std::string command(int port)
 {
@@ -75,16 +73,17 @@ TEST_F(SkelbyLimits, ServiceThatNeverAnswers)
     writeConfiguration(silent.port(), answering.port());
     std::string out;
     std::chrono::milliseconds took;
-    EXPECT_EQ(run({kRequestLimit, 2 * kRequestLimit + kSlack}, out, took), skelby::kExitPostFailed);
+    EXPECT_EQ(run({kRequestLimit, 4 * kRequestLimit}, out, took), skelby::kExitPostFailed);
     EXPECT_EQ(out, command(silent.port()) + "failed: no answer within " + std::to_string(kRequestLimit.count()) +
                        " ms, request ended\n" + command(answering.port()));
     EXPECT_EQ(silent.requests().size(), 1u);    // the request did arrive
     EXPECT_EQ(answering.requests().size(), 1u); // and the next port was still posted
-    // The first request ended at its own limit, not at the run's (2 * kRequestLimit + kSlack). The time
-    // also holds the second, answered request, whose interpreter and curl take seconds to start on a
-    // loaded machine: a bound of kRequestLimit + kSlack was once missed by that alone (15.98 s).
+    // The first request ended at its own limit, not at the run's (4 * kRequestLimit). The time also
+    // holds the second, answered request, whose interpreter and curl take seconds to start on a
+    // loaded machine: bounds of kRequestLimit + 5 s and of 2 * kRequestLimit were each once missed
+    // by that alone (15.98 s, 20.20 s), so the run's limit stands well apart from the bound.
     EXPECT_GE(took, kRequestLimit - 100ms);
-    EXPECT_LT(took, 2 * kRequestLimit);
+    EXPECT_LT(took, 3 * kRequestLimit);
 }
 
 TEST_F(SkelbyLimits, WholeRunIsBounded)
