@@ -254,10 +254,16 @@ CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
     const unsigned long pollMs = Bound(g_pollMs, kToolPollMs);
 
     // The tool shows by its process or, when it ended before a look found it, by the result file it
-    // wrote (the earlier one was removed before it started). A short pause between the looks.
+    // wrote (the earlier one was removed before it started). A short pause between the looks. A result
+    // file seen after a look that found no process is followed by one more look: the tool may have
+    // started and written its first progress in between, and it is then still running.
     const unsigned long long appearanceEnd = GetTickCount64() + appearanceMs;
     std::vector<DWORD> ids = FindProcesses(tool);
-    while (ids.empty() && !Base::CFileUtils::IsFileExist(resultFile) && GetTickCount64() < appearanceEnd) {
+    while (ids.empty() && GetTickCount64() < appearanceEnd) {
+        if (Base::CFileUtils::IsFileExist(resultFile)) {
+            ids = FindProcesses(tool);
+            break;
+        }
         Sleep(200);
         ids = FindProcesses(tool);
     }

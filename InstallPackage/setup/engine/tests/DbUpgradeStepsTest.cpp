@@ -241,6 +241,9 @@ std::string StepLog()
 TEST(DbUpgradeStep, OlderPlatformUpgradedWithTheToolsProgress)
 {
     LayOutUpgrade("F:\\converted data");
+    // Each phase lasts 4 s: a first look that finds the tool only seconds after its start (a loaded
+    // host) still sees the configuration phase.
+    Tell("millis", "8000");
     EXPECT_EQ(RunStep(), 0u);
     const std::vector<std::string> status = Lines(ReadFile(kStatusFile));
     ASSERT_GE(status.size(), 2u);
