@@ -105,8 +105,8 @@ wine_prefix_create() {
     # dialog and no debugger at all for a crashing program: a crash ends the program with its
     # exception code, as on a Windows server without a just-in-time debugger (Wine would start
     # winedbg, which can take minutes on a loaded machine). And no game controllers: the HID bus
-    # driver that every machine starts would otherwise ask SDL for them, which polls a thousand times
-    # a second for ever (2 % of a core per idle machine; under a loaded run more than a fifth of one).
+    # driver that every machine starts would otherwise ask SDL for them, which polls every millisecond
+    # for ever (2 % of a core for an idle machine alone, far more on a loaded host).
     local reg="$WINEPREFIX/drive_c/fonts.reg"
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\winebus]\r\n"Enable SDL"=dword:00000000\r\n' >"$reg"
     DISPLAY= wine_exec regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
