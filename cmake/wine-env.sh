@@ -65,18 +65,24 @@ wine_server_end() {
 # its environment. Such a process may itself have been starting another, so the search is made again
 # until it finds none (a process can only come from a living one of the prefix).
 wine_prefix_processes_kill() {
-    local pids pid files pass
+    local pids pass
     for pass in 1 2 3 4 5 6 7 8 9 10; do
-        files=()
-        # $WINE may be a launcher script: the processes run Wine's loader itself (.../wine64).
-        for pid in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "*/wine*" 2>/dev/null | cut -d/ -f3); do
-            files+=("/proc/$pid/environ")
-        done
-        [ ${#files[@]} -gt 0 ] || return 0
-        pids=$(grep -lzxF "WINEPREFIX=$WINEPREFIX" "${files[@]}" 2>/dev/null | cut -d/ -f3) || true
+        pids=$(wine_prefix_pids)
         [ -n "$pids" ] || return 0
         kill -KILL $pids 2>/dev/null || true
     done
+}
+
+# The process ids of the Wine processes (the loader, the server) whose environment names the prefix
+# in $WINEPREFIX, one per line.
+wine_prefix_pids() {
+    local pid files=()
+    # $WINE may be a launcher script: the processes run Wine's loader itself (.../wine64).
+    for pid in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "*/wine*" 2>/dev/null | cut -d/ -f3); do
+        files+=("/proc/$pid/environ")
+    done
+    [ ${#files[@]} -gt 0 ] || return 0
+    grep -lzxF "WINEPREFIX=$WINEPREFIX" "${files[@]}" 2>/dev/null | cut -d/ -f3 || true
 }
 
 # Creates the fresh prefix when it is missing (a program run on its own, without the set-up fixture).
@@ -126,9 +132,10 @@ wine_prefix_create() {
 # Wine's own programs and libraries (the files that carry its "Wine builtin DLL" mark: 700 of the
 # prefix's 800 files, 700 of its 710 MB) are never written by a program, and a machine shares them
 # with the fresh prefix as hard links instead of copies: copying them for every program run wrote
-# up to 2.6 GB a second while the first tests of a run started, the host spent nine tenths of its time
-# in the kernel, and starting a program took seconds. The prefix keeps the list of its other files, which every machine copies (.private-files),
-# and the size and time of each shared file (.shared-files), which wine_prefix_check compares.
+# up to 2.6 GB a second while the first tests of a run started, the host spent nine tenths of its
+# time in the kernel, and starting a program took seconds. The prefix keeps the list of its other
+# files, which every machine copies (.private-files), and the size and time of each shared file
+# (.shared-files), which wine_prefix_check compares.
 wine_prefix_list_shared() {
     local f header
     : >"$WINEPREFIX/.private-files"

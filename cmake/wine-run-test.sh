@@ -43,10 +43,9 @@ expect 53 "left no exit code; its Unix process ended with 53" /nonexistent/nowhe
 # the machine, left alone, sleeps.
 wine_machine_wakeups() {
     local p n=0 v
-    for p in /proc/[0-9]*; do
-        grep -qzxF "WINEPREFIX=$WINE_MACHINE" "$p/environ" 2>/dev/null || continue
-        [[ "$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" == *.exe* ]] || continue # not the wine server
-        for v in $(cat "$p"/task/*/status 2>/dev/null | sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p'); do
+    for p in $(wine_prefix_pids); do
+        [[ "$(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)" == *.exe* ]] || continue # not the wine server
+        for v in $(cat /proc/"$p"/task/*/status 2>/dev/null | sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p'); do
             n=$((n + v))
         done
     done
@@ -102,9 +101,7 @@ ended() {
         wine_machine_end
         wait
         sleep 1
-        for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "*/wine*" 2>/dev/null |
-                   cut -d/ -f3); do
-            grep -qzxF "WINEPREFIX=$machine" "/proc/$p/environ" 2>/dev/null || continue
+        for p in $(WINEPREFIX=$machine wine_prefix_pids); do
             left+=("$p: $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)")
             kill -KILL "$p" 2>/dev/null
         done
