@@ -58,13 +58,12 @@ layout() {
         wine_machine_start "harness-layout.$$"
         trap wine_machine_end EXIT
         local p cmd pers seen=() randomised=()
-        for p in /proc/[0-9]*; do
-            { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINE_MACHINE" || continue
-            cmd=$({ tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null) || continue
-            [[ "$cmd" == *.exe* ]] || continue
+        for p in $(wine_prefix_pids); do
+            cmd=$({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null) || continue
+            [[ "$cmd" == *.exe* ]] || continue # not the wine server
             cmd=${cmd%% *}
             seen+=("${cmd##*\\}")
-            pers=$({ cat "$p/personality"; } 2>/dev/null) || continue
+            pers=$({ cat "/proc/$p/personality"; } 2>/dev/null) || continue
             (( 0x$pers & 0x0040000 )) || randomised+=("${cmd##*\\} ($pers)")
         done
         # An idle machine sleeps: its Windows processes wake up a few times a second at most, not
