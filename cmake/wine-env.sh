@@ -78,7 +78,9 @@ wine_prefix_processes_kill() {
 wine_prefix_pids() {
     local pid files=()
     # $WINE may be a launcher script: the processes run Wine's loader itself (.../wine64).
-    for pid in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "*/wine*" 2>/dev/null | cut -d/ -f3); do
+    # find ends with 1 for the links it cannot read (kernel threads, processes that end meanwhile):
+    # that says nothing of the others, and must not look like a failure of the harness.
+    for pid in $({ find /proc -mindepth 2 -maxdepth 2 -name exe -lname "*/wine*" 2>/dev/null || true; } | cut -d/ -f3); do
         files+=("/proc/$pid/environ")
     done
     [ ${#files[@]} -gt 0 ] || return 0
