@@ -23,8 +23,13 @@ if(NOT TARGET wine_fixture_marker)
   set_target_properties(wine_exit_keeper PROPERTIES OUTPUT_NAME wine-exit-keeper
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_options(wine_exit_keeper PRIVATE -municode)
+  # The harness test's listener and caller in a machine's network.
+  add_executable(wine_net_probe ${CMAKE_CURRENT_LIST_DIR}/wine-net-probe.c)
+  set_target_properties(wine_net_probe PROPERTIES OUTPUT_NAME wine-net-probe
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_link_libraries(wine_net_probe PRIVATE ws2_32)
   add_test(NAME wine.harness COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-run-test.sh)
-  # Twelve machines at once, four of them starting programs as fast as they can: counted as a
+  # Fourteen machines at once, four of them starting programs as fast as they can: counted as a
   # whole run's worth of tests, so that no test with time limits of its own starts beside it.
   set_tests_properties(wine.harness PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT 300 PROCESSORS 8
                        ENVIRONMENT "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}")

@@ -217,30 +217,83 @@ wine_machines_clear() {
     rm -rf "$WINE_BUILD_ROOT/prefixes"
 }
 
+# --- networks of their own ---------------------------------------------------------------------------
+
+# Runs the calling script again, in the same process, in a Linux network namespace of its own (unshare
+# needs root, as CI has it), and brings that namespace's loopback up; the script calls it first thing:
+#   wine_network_own "${BASH_SOURCE[0]}" "$@"
+# Everything the script then starts is in that network: the machine's wine server, which makes its
+# programs' sockets, its Xvfb and its programs. So machines side by side can all listen on 80, 443 or
+# 5432, and none sees a port of another machine or of the host. What the namespace does not separate:
+# files, and with them the wine server's socket (a file under /tmp) and X's lock files and socket files.
+wine_network_own() {
+    local script=$1
+    shift
+    if [ "${WINE_NETWORK_OWNER:-}" != "$$" ]; then
+        export WINE_NETWORK_OWNER=$$
+        exec unshare --net -- "$BASH" "$script" "$@"
+    fi
+    PATH=$PATH:/usr/sbin:/sbin ip link set lo up
+}
+
 # --- displays ----------------------------------------------------------------------------------------
 
-# Starts a private Xvfb on a display number that Xvfb picks itself (-displayfd: the first one free,
-# taken atomically through its lock file, so runs side by side never pick the same one). Sets DISPLAY
-# and WINE_XVFB_PID.
+# Starts a private Xvfb and sets DISPLAY and WINE_XVFB_PID. Its X clients find it through the display's
+# abstract socket, which every network namespace has its own of (the caller's: a machine's own network).
+# Xvfb's own choice of a free display (-displayfd without a number) only sees the displays of its own
+# network, where every machine would get :0 and take over the others' socket files in /tmp/.X11-unix;
+# and with -displayfd it takes no lock file. So the number is taken here, atomically, through X's lock
+# file /tmp/.X<n>-lock, which every namespace and every X server sees: the first number without a lock
+# file or a socket file. -displayfd then only says when the display is ready, and the lock file names
+# the Xvfb (as X servers write it) until wine_display_end removes it.
 wine_display_start() {
-    local num=""
-    exec 8< <(exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>&1 </dev/null >/dev/null 2>&1 9>&-)
+    local n num="" lock="" mine
+    mine=$(mktemp /tmp/.X-lock.XXXXXX)
+    printf '%10d\n' $$ >"$mine"
+    for ((n = 0; n < 1000; n++)); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        if ln "$mine" "/tmp/.X$n-lock" 2>/dev/null; then
+            lock="/tmp/.X$n-lock"
+            break
+        fi
+    done
+    rm -f "$mine"
+    if [ -z "$lock" ]; then
+        echo "wine-run: no free X display number" >&2
+        return 1
+    fi
+    exec 8< <(exec Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>&1 </dev/null >/dev/null 2>&1 9>&-)
     WINE_XVFB_PID=$!
     read -t 20 -r num <&8 || true
     exec 8<&-
-    if [ -z "$num" ]; then
+    if [ "$num" != "$n" ]; then
         kill "$WINE_XVFB_PID" 2>/dev/null || true
         WINE_XVFB_PID=""
-        echo "wine-run: Xvfb did not start" >&2
+        rm -f "$lock"
+        echo "wine-run: Xvfb did not start on display :$n" >&2
         return 1
     fi
-    export DISPLAY=":$num" WINE_XVFB_PID
+    mine=$(mktemp /tmp/.X-lock.XXXXXX)
+    printf '%10d\n' "$WINE_XVFB_PID" >"$mine"
+    mv -f "$mine" "$lock"
+    export DISPLAY=":$n" WINE_XVFB_PID
 }
 
+# Ends the Xvfb of wine_display_start and gives its display number back.
 wine_display_end() {
     [ -n "${WINE_XVFB_PID:-}" ] || return 0
-    kill "$WINE_XVFB_PID" 2>/dev/null || true
+    wine_display_release "${DISPLAY#:}" "$WINE_XVFB_PID"
     WINE_XVFB_PID=""
+}
+
+# wine_display_release <number> <pid>: ends the Xvfb and removes the display's lock file if it still
+# names that Xvfb.
+wine_display_release() {
+    local owner=""
+    kill "$2" 2>/dev/null || true
+    read -r owner <"/tmp/.X$1-lock" 2>/dev/null || true
+    [ "$owner" = "$2" ] && rm -f "/tmp/.X$1-lock"
+    return 0
 }
 
 # A private Xvfb for this build folder, started once and reused until wine_display_stop (the scripts
@@ -256,10 +309,10 @@ wine_display_ensure() {
 }
 
 wine_display_stop() {
-    local f="$WINE_BUILD_ROOT/.xvfb" pid
+    local f="$WINE_BUILD_ROOT/.xvfb" num pid
     if [ -f "$f" ]; then
-        read -r _ pid <"$f"
-        kill "$pid" 2>/dev/null || true
+        read -r num pid <"$f"
+        wine_display_release "$num" "$pid"
         rm -f "$f"
     fi
 }

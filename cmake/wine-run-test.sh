@@ -3,8 +3,8 @@
 # wine-exit-keeper.exe and wine-run.sh (the low byte, 1 for a nonzero code whose low byte is 0),
 # whatever the status of the program's Unix process, and a nonzero code is said in hex; a program
 # that left no exit code is said to have left none; and every Windows process of a machine runs
-# without address-space randomisation, nothing of an ended machine is left running, and a machine
-# shares only Wine's own files with the fresh prefix.
+# without address-space randomisation, nothing of an ended machine is left running, a machine
+# shares only Wine's own files with the fresh prefix, and every machine has a network of its own.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
@@ -28,7 +28,8 @@ expect() {
 # so that the inner one's exit code is set exactly (cmd's exit). Each case is a machine of its own:
 # they run side by side.
 results=$(mktemp -d)
-trap 'rm -rf "$results"' EXIT
+fifos=$(mktemp -d)
+trap 'rm -rf "$results" "$fifos"' EXIT
 expect 0 "" "$keeper" 'C:\inner.code' cmd /c exit 0 >"$results/1" &
 expect 7 "exit code 7 (0x00000007)" "$keeper" 'C:\inner.code' cmd /c exit 7 >"$results/2" &
 expect 1 "exit code 256 (0x00000100)" "$keeper" 'C:\inner.code' cmd /c exit 256 >"$results/3" &
@@ -154,6 +155,61 @@ sharing() {
     )
 }
 sharing >"$results/9" &
+# Every machine has a network of its own: two machines listen on port 80 at once, each reaching its own
+# listener through 127.0.0.1 (so its loopback is up), and a machine's program finds nothing listening
+# on a port that the host listens on (connection refused, 10061).
+probe="$WINE_BUILD_ROOT/wine-net-probe.exe"
+network() {
+    if [ ! -f "$probe" ]; then echo "FAILED: $probe was not built"; return; fi
+    local m fd port="" host hin hout
+    local -A pid in out line rest status
+    mkfifo "$fifos"/{a,b,host}.{in,out}
+    # Each probe holds the port until its input ends. Both machines start before this shell opens a
+    # pipe, so that neither holds the other's input open.
+    for m in a b; do
+        WINE_TEST_NAME="harness-net-$m" "$here/wine-run.sh" "$probe" listen 80 <"$fifos/$m.in" >"$fifos/$m.out" 2>&1 &
+        pid[$m]=$!
+    done
+    for m in a b; do
+        exec {fd}>"$fifos/$m.in"
+        in[$m]=$fd
+        exec {fd}<"$fifos/$m.out"
+        out[$m]=$fd
+    done
+    for m in a b; do
+        read -t 120 -r "line[$m]" <&"${out[$m]}" || true
+        line[$m]=${line[$m]%$'\r'}
+    done
+    for m in a b; do eval "exec ${in[$m]}>&-"; done
+    for m in a b; do
+        rest[$m]=$(cat <&"${out[$m]}")
+        eval "exec ${out[$m]}<&-"
+        wait "${pid[$m]}"
+        status[$m]=$?
+    done
+    for m in a b; do
+        if [ "${line[$m]}" != "listening on 80" ] || [ "${status[$m]}" != 0 ]; then
+            echo "FAILED: machines a and b did not both listen on port 80 at once; machine $m said (status" \
+                 "${status[$m]}): ${line[$m]} ${rest[$m]//$'\n'/ }"
+            return
+        fi
+    done
+    echo "ok: two machines listened on port 80 at once"
+    perl -MIO::Socket::INET -e '
+        my $s = IO::Socket::INET->new(LocalAddr => "127.0.0.1", LocalPort => 0, Listen => 4) or die "no listener: $!\n";
+        $| = 1; print $s->sockport, "\n"; <STDIN>;' <"$fifos/host.in" >"$fifos/host.out" 2>&1 &
+    host=$!
+    exec {hin}>"$fifos/host.in" {hout}<"$fifos/host.out"
+    read -t 30 -r port <&"$hout" || true
+    if [[ "$port" =~ ^[0-9]+$ ]]; then
+        expect 77 "exit code 10061 (0x0000274D)" "$probe" connect "$port" {hin}>&- {hout}<&-
+    else
+        echo "FAILED: the host's listener did not start: $port"
+    fi
+    exec {hin}>&- {hout}<&-
+    wait "$host"
+}
+network >"$results/10" &
 wait
 cat "$results"/*
 if grep -q '^FAILED' "$results"/*; then exit 1; fi

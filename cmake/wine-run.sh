@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine64 on a machine of its own, and takes the machine away when the
-# program ends (see wine-env.sh): a copy of the build's fresh prefix with its own wine server.
+# program ends (see wine-env.sh): a copy of the build's fresh prefix with its own wine server, in a
+# network of its own (its own loopback and ports; needs root).
 #   wine-run.sh <program.exe> [args...]
 # Nothing of ~/.wine is touched. Set by add_wine_test (cmake/WineTest.cmake):
 #   WINE_TEST_NAME      names the machine (<build>/prefixes/<name>.<pid>)
@@ -15,6 +16,7 @@ trap 'echo "wine-run: \"$BASH_COMMAND\" failed with status $? (line $LINENO)" >&
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=wine-env.sh
 source "$here/wine-env.sh"
+wine_network_own "${BASH_SOURCE[0]}" "$@"
 wine_env_init
 wine_prefix_ensure
 

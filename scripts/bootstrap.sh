@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Brings a fresh Debian 12 machine to a working build. Idempotent: what is already there is kept.
-#  - Debian packages (cross compilers, Wine, Xvfb, Qt 5, 7-Zip, tinyxml2, fonts)
+#  - Debian packages (cross compilers, Wine, Xvfb, Qt 5, 7-Zip, tinyxml2, fonts; iproute2 for the test
+#    machines' own networks, made with util-linux's unshare)
 #  - deb-src entries, so that Debian source packages can be fetched
 #  - the 7-Zip console program for Windows (7zr.exe, 64- and 32-bit), cross-compiled from Debian's
 #    7zip source once per machine and cached
@@ -16,7 +17,7 @@ log() { printf '[bootstrap] %s\n' "$*"; }
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64
           wine64 xvfb 7zip curl imagemagick qtbase5-dev libqt5svg5-dev libtinyxml2-dev
-          fonts-wqy-microhei fonts-dejavu-core pkg-config libgtest-dev googletest dpkg-dev xz-utils locales ccache)
+          fonts-wqy-microhei fonts-dejavu-core pkg-config libgtest-dev googletest dpkg-dev xz-utils locales ccache iproute2 util-linux)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
