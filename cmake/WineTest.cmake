@@ -2,19 +2,18 @@
 # makes the run's fresh prefix.
 #
 #   add_wine_test(NAME <name> COMMAND <target> [args...] [GUI] [OWN_PREFIX] [TIMEOUT <s>]
-#                 [ENVIRONMENT <k=v>...] [LOCKS <resource>...])
+#                 [ENVIRONMENT <k=v>...])
 #
 # Every test runs on a machine of its own: a copy of the fresh prefix with its own wine server and
-# system processes, ended and removed when the test ends. So no test meets another's registry,
-# services, installations, %TEMP% or desktop, and the tests run side by side (CTest's -j).
+# system processes, in a network of its own (its own loopback), ended and removed when the test ends.
+# So no test meets another's registry, services, installations, %TEMP%, desktop or TCP ports, and the
+# tests run side by side (CTest's -j).
 #
 # GUI: the test opens windows and gets a private Xvfb display of its own.
 # OWN_PREFIX: the mark of the tests that install something; every test has a machine of its own, so
 # the keyword changes nothing and is kept for the calls that carry it.
 # TIMEOUT (default 300 s): CTest's time-out. The program itself is ended with its machine a little
 # earlier (wine-run.sh), so that what it wrote is kept and nothing of it outlives the test.
-# LOCKS: what the host shares between the machines and only one test may hold at a time, e.g.
-# "database_port" for the tests that install the database or hold its TCP port 5432.
 
 if(NOT TARGET wine_fixture_marker)
   add_custom_target(wine_fixture_marker)
@@ -66,7 +65,8 @@ function(add_wine_test)
   list(APPEND env "WINE_TEST_NAME=${WT_NAME}" "WINE_TEST_TIMEOUT=${_limit}")
   set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}"
                        LABELS "${labels}" TIMEOUT ${WT_TIMEOUT})
+  # Every machine has its own ports: a call that would lock the host's ones is a mistake, not a no-op.
   if(WT_LOCKS)
-    set_tests_properties(${WT_NAME} PROPERTIES RESOURCE_LOCK "${WT_LOCKS}")
+    message(FATAL_ERROR "add_wine_test(${WT_NAME}): LOCKS is gone, every machine has a network of its own")
   endif()
 endfunction()

@@ -128,8 +128,7 @@ size_t Failures()
 
 TEST(WebSteps, FirstInstallationWithFreePortsLeavesNginxConfAsDelivered)
 {
-    if (!PortFree(80) || !PortFree(443))
-        GTEST_SKIP() << "ports 80 and 443 are held by something outside this test";
+    ASSERT_TRUE(PortFree(80) && PortFree(443)) << "ports 80 and 443 of this test's machine are taken";
     StartClean(Run::kFresh);
     const size_t failures = Failures();
     PortAnswerer answerer;
@@ -166,8 +165,7 @@ TEST(WebSteps, BusyHttpPortTakesTheUsersPortInBothListenLines)
 {
     PortHolder holder(80);
     ASSERT_TRUE(holder.Held()) << "port 80 could not be held";
-    if (!PortFree(443))
-        GTEST_SKIP() << "port 443 is held by something outside this test";
+    ASSERT_TRUE(PortFree(443)) << "port 443 of this test's machine is taken";
     StartClean(Run::kFresh);
     const size_t failures = Failures();
     PortAnswerer answerer;
@@ -196,8 +194,7 @@ TEST(WebSteps, BusyPortNobodyReplacesKeepsTheFileAndEndsWithItsCode)
 {
     PortHolder holder(80);
     ASSERT_TRUE(holder.Held()) << "port 80 could not be held";
-    if (!PortFree(443))
-        GTEST_SKIP() << "port 443 is held by something outside this test";
+    ASSERT_TRUE(PortFree(443)) << "port 443 of this test's machine is taken";
     struct Case {
         const char* name;
         bool unattended;

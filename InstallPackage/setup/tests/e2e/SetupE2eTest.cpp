@@ -871,8 +871,8 @@ TEST_F(FullE2e, HeldWebPortIsAskedAndTheFinishPageOpensTheChosenOne)
 {
     PortHolder web(80);
     ASSERT_TRUE(web.Held()) << "port 80 is taken on this machine already";
-    if (!PortHolder(443).Held() || !PortHolder(8080).Held())
-        GTEST_SKIP() << "port 443 or 8080 is held by something outside this test";
+    ASSERT_TRUE(PortHolder(443).Held() && PortHolder(8080).Held())
+        << "port 443 or 8080 of this test's machine is taken";
     BrowserStandin browser(m_root + "\\opened.txt");
     ASSERT_TRUE(browser.Registered());
 
@@ -923,8 +923,7 @@ TEST_F(FullE2e, HeldWebPortEndsASilentRunWith10049)
 {
     PortHolder web(80);
     ASSERT_TRUE(web.Held()) << "port 80 is taken on this machine already";
-    if (!PortHolder(443).Held())
-        GTEST_SKIP() << "port 443 is held by something outside this test";
+    ASSERT_TRUE(PortHolder(443).Held()) << "port 443 of this test's machine is taken";
     SetupProcess setup(L"s", m_temp);
     ASSERT_TRUE(setup.Started());
     UiDriver::WindowQuery anyWindow;
