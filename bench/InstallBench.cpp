@@ -60,6 +60,9 @@ using namespace bench;
 const std::string kBench = "C:\\install bench";
 const std::string kRoot = kBench + "\\Platform";
 const std::string kLogDir = kBench + "\\log";
+// The database's data path, as the start page or the silent start hands it over: below the root, so
+// that every reset takes the cluster away with the installation.
+const std::string kDataPath = kRoot + "\\DBData";
 
 // The engine may take at most this much longer than the archives' unpacking with the engine's own
 // parallelism: what the steps add (scripts, services, checks) must stay small beside the files.
@@ -362,6 +365,7 @@ int main(int argc, char** argv)
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(kDataPath);
     SetUp::CInstallState::GetInstance()->AddParts({SetUp::kPartPlatformServers});
     RegisterRuntimes();
 
