@@ -1,11 +1,15 @@
 // A first installation of the platform servers (part 0 of the full package) by the engine, on the
 // full test package's stand-in archives made heavy with generated bulk (about 300 MB in 10,000 files
 // over the eight archives of the platform servers, carried as the program's own resources, as the
-// installer carries them), against two baselines that unpack the same archives with the same 7-Zip
-// program:
-//   sequential      the archives one after another;
-//   physical limit  the archives of each component group one after another, the groups at once, as
-//                   the engine's group threads take them (the engine's own stage plan says which).
+// installer carries them), against the same work done directly and, for information, against the
+// archives' unpacking alone:
+//   direct       what the installation's steps do on a first installation, without the engine: the
+//                cleaner tool, then each component group on a thread of its own (the engine's own stage
+//                plan says which components and in which order, as the engine's group threads take
+//                them), each component's archive written out of the resources and unpacked by the
+//                same 7-Zip program and its own scripts run through cmd in the order of its steps
+//                (DirectWork), then the agent's start;
+//   unpack only  the archives of each group one after another, the groups at once, nothing run.
 //
 // The engine's side is the silent installation's operation, waited for on this thread: it ends the
 // running programs, runs the cleaner tool and the runtime stage, writes each archive out of the
@@ -13,12 +17,13 @@
 // and start the stand-in services), then writes the uninstall entry, starts the services and makes
 // the shortcuts. It must end without a failure and with every service of its components registered:
 // else the benchmark fails, with the installer's own lines saying what failed (its log stays in
-// C:\install bench\log of the prefix). The baselines start from the archives already written out.
-// Every side starts from a machine without the installation (no service, program, folder or
-// uninstall entry of it); the sides take turns at going first. The runtimes are registered
-// beforehand (machines that receive the platform have them), so no side runs their installers.
+// C:\install bench\log of the prefix). The direct side must leave the same services registered. The
+// unpacking alone starts from the archives already written out. Every side starts from a machine without
+// the installation (no service, program, folder or uninstall entry of it); the sides take turns at
+// going first. The runtimes are registered beforehand (machines that receive the platform have
+// them), so no side runs their installers.
 //
-// The engine's median must stay within kLimitFactor of the physical limit's.
+// The engine's median must stay within kLimitFactor of the direct work's.
 //
 //   install_bench [rounds, default 3]      (run under Wine; one line per round, then the medians;
 //                                           exit 1 when a side failed or the engine is too slow)
@@ -60,16 +65,19 @@ using namespace bench;
 const std::string kBench = "C:\\install bench";
 const std::string kRoot = kBench + "\\Platform";
 const std::string kLogDir = kBench + "\\log";
+// The database's data path, as the start page or the silent start hands it over: below the root, so
+// that every reset takes the cluster away with the installation.
+const std::string kDataPath = kRoot + "\\DBData";
 
-// The engine may take at most this much longer than the archives' unpacking with the engine's own
-// parallelism: what the steps add (scripts, services, checks) must stay small beside the files.
+// The engine may take at most this much longer than the same work done directly: what it adds of its
+// own (plans, checks, waits, the log) must stay small beside the work.
 constexpr double kLimitFactor = 1.10;
 // A service or program of the installation that does not end within this long when asked (or
 // ended) leaves the machine unfit for the next side.
 constexpr DWORD kEndWaitMs = 15000;
 
-// One archive of the platform servers: its component, its resource, its file name and the folder it
-// goes to.
+// One component of the platform servers: its id, its archive's resource and file name and the folder
+// it goes to (resource 0 and no file for a component without an archive of its own).
 struct Archive {
     int component = 0;
     int resource = 0;
@@ -77,7 +85,7 @@ struct Archive {
     std::string folder;
 };
 
-// The archives of each component group of the engine's stage plan, in the group's order.
+// The components of each component group of the engine's stage plan, in the group's order.
 std::vector<std::vector<Archive>> ArchiveGroups()
 {
     SetUp::ComponentStageFacts facts;
@@ -91,8 +99,10 @@ std::vector<std::vector<Archive>> ArchiveGroups()
         std::vector<Archive> group;
         for (int id : batch.components) {
             const SetUp::DeploymentRow* row = SetUp::FindDeploymentRow(id);
-            if (!row)
+            if (!row) {
+                group.push_back({id, 0, "", ""});
                 continue;
+            }
             const std::string base = row->base == SetUp::DeployBase::kServers ? kRoot + "\\VRX Servers" : kRoot;
             group.push_back({id, row->resource, row->archive, base + "\\" + row->folder});
         }
@@ -100,6 +110,234 @@ std::vector<std::vector<Archive>> ArchiveGroups()
             groups.push_back(group);
     }
     return groups;
+}
+
+// The resources of the tools that the steps of a first installation run beside the components' own
+// scripts: the cleaner tool, the certificate tool, the capture driver's removal script and package.
+struct Tool {
+    int resource;
+    const char* type;
+    const char* file;
+};
+const Tool kCleanerTool = {397, "ZIP", "RoziRaroz.7z"};
+const Tool kCertificateTool = {399, "ZIP", "OpensslCreateCert.7z"};
+const Tool kNpfRemoval = {515, "BAT", "delete_npf.bat"};
+const Tool kNpfPackage = {398, "ZIP", "Npf.7z"};
+
+// One piece of the direct side's work: a resource written out as a file, an archive unpacked into a
+// folder, a command line run through cmd in a folder (waited for, or only started), or a program run
+// in its folder.
+struct Step {
+    enum Kind { kWrite, kUnpack, kCmd, kProgram } kind = kCmd;
+    std::string folder;
+    std::string text; // the file (kWrite), the archive (kUnpack), the command line (kCmd), the arguments
+    std::string program;
+    bool wait = true;
+    int resource = 0;
+    const char* type = "";
+};
+
+// The resource written out into the folder under its file name.
+Step WriteStep(const std::string& folder, int resource, const char* type, const std::string& file)
+{
+    Step step{Step::kWrite, folder, file, "", true};
+    step.resource = resource;
+    step.type = type;
+    return step;
+}
+Step WriteStep(const std::string& folder, const Tool& tool)
+{
+    return WriteStep(folder, tool.resource, tool.type, tool.file);
+}
+
+Step UnpackStep(const std::string& archive, const std::string& folder)
+{
+    return {Step::kUnpack, folder, archive, "", true};
+}
+Step CmdStep(const std::string& folder, const std::string& line, bool wait = true)
+{
+    return {Step::kCmd, folder, line, "", wait};
+}
+Step ProgramStep(const std::string& folder, const std::string& program, const std::string& arguments)
+{
+    return {Step::kProgram, folder, arguments, program, true};
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// Where the sides find their archives and tools, and the paths the direct side's commands name.
+struct DirectPaths {
+    std::string baseline;  // the archives written out once, for the unpacking alone; ends in a backslash
+    std::string temp;      // the direct side's own temporary folder, emptied before each side; ends in one
+    std::string program;   // this program's folder
+    std::string collation; // the database's collation, as the engine hands it to the cluster's set-up
+    std::string agentCode; // the agent's product code for its pre-install tool
+};
+
+// A certificate set made by the certificate tool in a folder of its own, as the steps make one (the
+// tool's archive written out by the first).
+void AddCertificates(std::vector<Step>& steps, const DirectPaths& paths, const std::string& name, bool internal)
+{
+    const std::string folder = paths.temp + "OpensslCreateCert-" + name;
+    if (GetFileAttributesW(Base::StringToWString(paths.temp + kCertificateTool.file).c_str()) ==
+        INVALID_FILE_ATTRIBUTES)
+        steps.push_back(WriteStep(paths.temp, kCertificateTool));
+    steps.push_back(UnpackStep(paths.temp + kCertificateTool.file, folder));
+    steps.push_back(CmdStep(folder, "createCert.bat"));
+    if (internal)
+        steps.push_back(CmdStep(folder, "createInternalCert.bat"));
+}
+
+// What the steps of a first installation (normal install type) do for the component, in their order,
+// around its archive's writing out of the resources and unpacking: the component's own scripts with
+// the parameters the steps give them, the tools the steps run, and the service starts and removals
+// the steps make. What the steps do without a child program (registry values, configuration edits,
+// single files copied or written) is left out. The steps are built when the component's turn comes:
+// the certificate tool's archive is written out by the first component that needs it.
+std::vector<Step> DirectWork(const Archive& archive, const DirectPaths& paths)
+{
+    const std::string servers = kRoot + "\\VRX Servers";
+    const std::string unpack = paths.temp + archive.file;
+    std::vector<Step> steps;
+    if (archive.resource)
+        steps.push_back(WriteStep(paths.temp, archive.resource, "ZIP", archive.file));
+    switch (archive.component) {
+    case SetUp::kComponentDatabase: {
+        const std::string db = archive.folder;
+        const std::string data = Quoted(kDataPath);
+        steps.push_back(UnpackStep(unpack, db));
+        steps.push_back(CmdStep(db + "\\cms_init\\initdb", "install.bat " + data + " " + paths.collation + " 0"));
+        steps.push_back(CmdStep(db, "sc start InitDBHelper"));
+        steps.push_back(CmdStep(db, "sc stop InitDBHelper & sc delete InitDBHelper"));
+        steps.push_back(CmdStep(db, "rd /s/q " + Quoted(db + "\\data"), false));
+        steps.push_back(CmdStep(db + "\\cms_init", "preinstall.bat INSTALL " + data + " 0"));
+        steps.push_back(CmdStep(db + "\\bin", "InstallService.bat " + data));
+        steps.push_back(CmdStep(db + "\\cms_init", "instance_init.bat " + Quoted(db + "\\") + " " + data + " 0"));
+        break;
+    }
+    case SetUp::kComponentSys: {
+        const std::string scripts = archive.folder + "\\META_INFO\\SYS\\runtime_script";
+        const std::string db = servers + "\\PostgreSQL11.8";
+        steps.push_back(UnpackStep(unpack, archive.folder));
+        AddCertificates(steps, paths, "SYS", true);
+        steps.push_back(CmdStep(scripts, "installer.bat " + Quoted(db) + " 0"));
+        const std::string view = Quoted(db + "\\") + " " + Quoted(kDataPath);
+        steps.push_back(CmdStep(db + "\\cms_init", "create_view.bat " + view));
+        steps.push_back(CmdStep(db + "\\cms_init", "instance_md5.bat " + view));
+        steps.push_back(CmdStep(scripts, "preinstall.bat"));
+        break;
+    }
+    case SetUp::kComponentSms:
+        // No archive of its own in this package; the time service's script beside the program.
+        steps.push_back(CmdStep(paths.program + "\\res", "enable_ntp.bat"));
+        break;
+    case SetUp::kComponentWebService:
+        steps.push_back(UnpackStep(unpack, archive.folder));
+        steps.push_back(CmdStep(archive.folder + "\\Nginx\\", "install.bat \"Web Service\""));
+        AddCertificates(steps, paths, "SSL", false);
+        break;
+    case SetUp::kComponentStreamingGateway:
+        steps.push_back(UnpackStep(unpack, archive.folder));
+        steps.push_back(CmdStep(archive.folder + "\\bin", "install.bat \"\""));
+        break;
+    case SetUp::kComponentThirdPluginServer:
+        steps.push_back(UnpackStep(unpack, archive.folder));
+        steps.push_back(CmdStep(archive.folder + "\\", "install.bat \"3rd Party Device Access Gateway\""));
+        break;
+    case SetUp::kComponentExtendedDeviceAccess:
+        steps.push_back(UnpackStep(unpack, archive.folder));
+        steps.push_back(CmdStep(archive.folder + "\\", "install.bat \"Extended Device Access Service\""));
+        break;
+    case SetUp::kComponentQuavServer: {
+        // The capture driver's package goes beside the install root.
+        const std::string npf = kBench + "\\Npf";
+        steps.push_back(WriteStep(paths.temp, kNpfRemoval));
+        steps.push_back(CmdStep(paths.temp, kNpfRemoval.file));
+        steps.push_back(UnpackStep(unpack, archive.folder));
+        steps.push_back(WriteStep(paths.temp, kNpfPackage));
+        steps.push_back(UnpackStep(paths.temp + kNpfPackage.file, npf));
+        steps.push_back(CmdStep(npf, "npf_Install.exe", false));
+        steps.push_back(CmdStep(archive.folder, "install.bat \"\""));
+        steps.push_back(CmdStep(archive.folder, "start.bat"));
+        break;
+    }
+    case SetUp::kComponentAgent: {
+        const std::string meta = archive.folder + "\\META_INFO";
+        steps.push_back(UnpackStep(unpack, archive.folder));
+        steps.push_back(
+            ProgramStep(archive.folder, "PreInstall.exe", "INSTALL " + paths.agentCode + " \"\" Restore 0"));
+        AddCertificates(steps, paths, "WatchDog", false);
+        steps.push_back(CmdStep(meta + "\\TuvoAgentGUI\\runtime_script", "install.bat"));
+        steps.push_back(CmdStep(meta + "\\TuvoAgent\\runtime_script", "install.bat \"\""));
+        break;
+    }
+    default:
+        if (archive.resource)
+            steps.push_back(UnpackStep(unpack, archive.folder));
+        break;
+    }
+    return steps;
+}
+
+// The cleaner tool that a first installation runs before the components: unpacked, asked to check,
+// then run.
+std::vector<Step> DirectCleaner(const DirectPaths& paths)
+{
+    const std::string folder = paths.temp + "RoziRaroz";
+    return {WriteStep(paths.temp, kCleanerTool), UnpackStep(paths.temp + kCleanerTool.file, folder),
+            ProgramStep(folder, "RoziRaroz.exe", "check"), ProgramStep(folder, "RoziRaroz.exe", "")};
+}
+
+// The agent's start once every group has ended: the web service's cluster script, the agent's
+// pre-install tool handing the configuration over, then the agent's own stop and start scripts.
+std::vector<Step> DirectAgentStart(const DirectPaths& paths)
+{
+    const std::string servers = kRoot + "\\VRX Servers";
+    const std::string agent = servers + "\\TuvoAgent";
+    const std::string scripts = agent + "\\META_INFO\\TuvoAgent\\runtime_script";
+    return {CmdStep(servers + "\\Web Service\\nginx_cluster", "nginx_cluster_install.bat"),
+            ProgramStep(agent, "PreInstall.exe", "INSTALL " + paths.agentCode + " \"\" CopyConfig 0"),
+            CmdStep(scripts, "stop.bat"), CmdStep(scripts, "start.bat")};
+}
+
+// Runs the step. "" when it ran to its end (a command's exit code is not read, as the steps read
+// none), else why not.
+std::string RunStep(const std::string& temp, const Step& step)
+{
+    switch (step.kind) {
+    case Step::kWrite:
+        if (!Base::CFileUtils::liberateFileToTargetDir(step.folder + step.text, step.resource, step.type))
+            return step.text + " (" + step.type + " " + std::to_string(step.resource) + ") could not be written";
+        return "";
+    case Step::kUnpack: {
+        const std::string name = step.text.substr(step.text.find_last_of('\\') + 1);
+        const Base::ChildResult result =
+            Base::Run7za(temp, step.text, step.folder, temp + "baseline\\" + name + ".log", INFINITE);
+        if (!result.finished || result.exitCode != 0)
+            return "unpacking " + name + " failed (exit code " + std::to_string(result.exitCode) + ")";
+        return "";
+    }
+    case Step::kCmd: {
+        // A script in the folder is named as such: "start.bat" alone is the interpreter's own start.
+        const std::string line = step.text.find(".bat") < step.text.find(' ') ? ".\\" + step.text : step.text;
+        const Base::ChildResult result =
+            Base::RunHiddenCmd("/c cd /d " + Quoted(step.folder) + " && " + line, INFINITE, step.wait);
+        if (!result.started || (step.wait && !result.finished))
+            return "\"" + step.text + "\" in " + step.folder + " did not run";
+        return "";
+    }
+    case Step::kProgram: {
+        const Base::ChildResult result =
+            Base::RunHiddenProgram(step.folder + "\\" + step.program, step.text, step.folder, "", INFINITE);
+        if (!result.finished)
+            return step.program + " in " + step.folder + " did not run";
+        return "";
+    }
+    }
+    return "";
 }
 
 // Files below a folder, counted so that the sides can be seen to have unpacked the same.
@@ -123,40 +361,60 @@ long CountFiles(const std::string& folder)
     return count;
 }
 
-// One archive unpacked by the 7-Zip program as the engine calls it (the program in the temporary
-// folder started there, its output in a log file of its own). "" when it unpacked, else why not.
-std::string Unpack(const std::string& temp, const Archive& archive)
+// What the step does, for the log.
+std::string Describe(const Step& step)
 {
-    const Base::ChildResult result = Base::Run7za(temp, temp + "baseline\\" + archive.file, archive.folder,
-                                                  temp + "baseline\\" + archive.file + ".log", INFINITE);
-    if (!result.finished || result.exitCode != 0)
-        return "unpacking " + archive.file + " failed (exit code " + std::to_string(result.exitCode) + ")";
+    switch (step.kind) {
+    case Step::kWrite:
+        return "write " + std::string(step.type) + " " + std::to_string(step.resource) + " as " + step.text;
+    case Step::kUnpack: return "unpack " + step.text + " into " + step.folder;
+    case Step::kCmd: return std::string(step.wait ? "" : "start ") + step.text + " in " + step.folder;
+    case Step::kProgram: return step.program + " " + step.text + " in " + step.folder;
+    }
     return "";
 }
 
-// Every group's archives one after another (parallel false), or each group on a thread of its own.
-double BaselineRun(const std::string& temp, const std::vector<std::vector<Archive>>& groups, bool parallel,
-                   std::vector<std::string>& failures)
+// Runs the steps in their order, each logged with its time beside the engine's own lines; the
+// failures are added to the group's.
+void RunSteps(const std::string& temp, const std::vector<Step>& steps, std::string& failures)
 {
-    std::vector<std::string> results(groups.size());
-    const auto unpackGroup = [&](size_t index) {
+    for (const Step& step : steps) {
+        const auto start = Clock::now();
+        const std::string failure = RunStep(temp, step);
+        LOG("install_bench direct: %s: %.2f s%s%s", Describe(step).c_str(), Seconds(Clock::now() - start),
+            failure.empty() ? "" : " -- ", failure.c_str());
+        if (!failure.empty())
+            failures += (failures.empty() ? "" : "; ") + failure;
+    }
+}
+
+// Each group on a thread of its own, its components one after another: their archives only (work
+// false), or everything their steps do (work true), with the cleaner tool before the groups and the
+// agent's start after them.
+double BaselineRun(const std::string& temp, const DirectPaths& paths, const std::vector<std::vector<Archive>>& groups,
+                   bool work, std::vector<std::string>& failures)
+{
+    std::vector<std::string> results(groups.size() + 1);
+    const auto runGroup = [&](size_t index) {
         for (const Archive& archive : groups[index]) {
-            const std::string failure = Unpack(temp, archive);
-            if (!failure.empty())
-                results[index] += (results[index].empty() ? "" : "; ") + failure;
+            if (work)
+                RunSteps(temp, DirectWork(archive, paths), results[index]);
+            else if (archive.resource)
+                RunSteps(temp, {UnpackStep(paths.baseline + archive.file, archive.folder)}, results[index]);
         }
     };
     const auto start = Clock::now();
-    if (parallel) {
-        std::vector<std::thread> threads;
-        for (size_t index = 0; index < groups.size(); ++index)
-            threads.emplace_back(unpackGroup, index);
-        for (std::thread& thread : threads)
-            thread.join();
-    } else {
-        for (size_t index = 0; index < groups.size(); ++index)
-            unpackGroup(index);
+    if (work) {
+        MakeFolders(paths.temp);
+        RunSteps(temp, DirectCleaner(paths), results.back());
     }
+    std::vector<std::thread> threads;
+    for (size_t index = 0; index < groups.size(); ++index)
+        threads.emplace_back(runGroup, index);
+    for (std::thread& thread : threads)
+        thread.join();
+    if (work)
+        RunSteps(temp, DirectAgentStart(paths), results.back());
     const double seconds = Seconds(Clock::now() - start);
     for (const std::string& result : results)
         if (!result.empty())
@@ -300,7 +558,7 @@ std::string EndProgramsBelow(const std::wstring& folder)
 
 // The machine without the installation: its services and programs gone, its folder, its archives
 // in the temporary folder and its uninstall entry removed. "" when done, else what stands in the way.
-std::string Reset(const std::string& temp, const std::vector<Archive>& archives)
+std::string Reset(const std::string& temp, const std::string& direct, const std::vector<Archive>& archives)
 {
     const std::wstring root = Base::StringToWString(kRoot);
     std::string problem = RemoveServicesBelow(root);
@@ -312,6 +570,7 @@ std::string Reset(const std::string& temp, const std::vector<Archive>& archives)
         problem += (problem.empty() ? "" : "; ") + kRoot + " could not be removed";
     for (const Archive& archive : archives)
         DeleteFileW(Base::StringToWString(temp + archive.file).c_str());
+    RemoveTree(direct);
     SetUp::CProcessMgr::GetInstance()->deleteUninstallRegistry(SetUp::kProductFull, false);
     return problem;
 }
@@ -344,8 +603,8 @@ std::vector<std::string> FailureLines(const std::string& logDir)
     return lines;
 }
 
-enum Side { kEngine, kSequential, kLimit };
-const char* const kSideNames[] = {"engine", "sequential", "limit"};
+enum Side { kEngine, kDirect, kUnpackOnly };
+const char* const kSideNames[] = {"engine", "direct", "unpack only"};
 
 } // namespace
 
@@ -362,28 +621,45 @@ int main(int argc, char** argv)
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(kDataPath);
     SetUp::CInstallState::GetInstance()->AddParts({SetUp::kPartPlatformServers});
     RegisterRuntimes();
 
     const std::vector<std::vector<Archive>> groups = ArchiveGroups();
     std::vector<Archive> archives;
     for (const std::vector<Archive>& group : groups)
-        archives.insert(archives.end(), group.begin(), group.end());
+        for (const Archive& archive : group)
+            if (archive.resource)
+                archives.push_back(archive);
     std::printf("%d archives in %d groups:", static_cast<int>(archives.size()), static_cast<int>(groups.size()));
     for (const std::vector<Archive>& group : groups) {
         std::printf(" [");
         for (size_t i = 0; i < group.size(); ++i)
-            std::printf("%s%s", i ? " " : "", group[i].file.c_str());
+            std::printf("%s%s", i ? " " : "",
+                        group[i].resource ? group[i].file.c_str()
+                                          : SetUp::GetComponentName(group[i].component).c_str());
         std::printf("]");
     }
     std::printf("\n");
 
-    // The baselines' archives, written out once; the engine writes its own every time.
+    // The other sides' archives and tools, written out once; the engine writes its own every time.
     const std::string temp = Base::CFileUtils::GetTempDir();
+    DirectPaths paths;
+    paths.baseline = temp + "baseline\\";
+    paths.temp = temp + "direct\\";
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    paths.program = Base::WStringToString(program);
+    paths.program.erase(paths.program.find_last_of('\\'));
+    // An empty collation is handed over as the first language's.
+    paths.collation = SetUp::CModeMgr::GetInstance()->GetDatabaseCollation().second;
+    if (paths.collation.empty())
+        paths.collation = "en-x-icu";
+    paths.agentCode = std::to_string(SetUp::CModeMgr::GetInstance()->GetAgentServerType()) + "_0";
     MakeFolders(temp + "baseline");
     Base::CFileUtils::liberate7zaExe();
     for (const Archive& archive : archives) {
-        if (!Base::CFileUtils::liberateFileToTargetDir(temp + "baseline\\" + archive.file, archive.resource, "ZIP")) {
+        if (!Base::CFileUtils::liberateFileToTargetDir(paths.baseline + archive.file, archive.resource, "ZIP")) {
             std::printf("install_bench FAILED: the archive %s (ZIP %d) could not be written\n", archive.file.c_str(),
                         archive.resource);
             Base::ExitProgram(1);
@@ -394,7 +670,7 @@ int main(int argc, char** argv)
     engine->setProcessValueFunc([](int) {});
     engine->setInstallFinishedFunc([] {});
 
-    std::vector<double> times[3], toSequential, toLimit;
+    std::vector<double> times[3], toDirect, toUnpack;
     std::vector<std::string> failures;
     for (int round = 1; round <= rounds && failures.empty(); ++round) {
         double seconds[3] = {};
@@ -403,7 +679,7 @@ int main(int argc, char** argv)
         for (int turn = 0; turn < 3 && failures.empty(); ++turn) {
             const Side side = static_cast<Side>((round - 1 + turn) % 3);
             order += std::string(turn ? ", " : "") + kSideNames[side];
-            const std::string problem = Reset(temp, archives);
+            const std::string problem = Reset(temp, paths.temp, archives);
             if (!problem.empty()) {
                 failures.push_back("round " + std::to_string(round) + ", before the " + kSideNames[side] +
                                    ": the machine was not reset: " + problem);
@@ -416,46 +692,45 @@ int main(int argc, char** argv)
                 seconds[side] = EngineRun();
                 const std::vector<std::string> recorded = engine->GetFailures();
                 sideFailures.assign(recorded.begin() + static_cast<std::ptrdiff_t>(before), recorded.end());
+            } else {
+                seconds[side] = BaselineRun(temp, paths, groups, side == kDirect, sideFailures);
+            }
+            if (side != kUnpackOnly)
                 for (const std::string& service : MissingServices(archives))
                     sideFailures.push_back("the service " + service + " is not registered");
-            } else {
-                seconds[side] = BaselineRun(temp, groups, side == kLimit, sideFailures);
-            }
             files[side] = CountFiles(kRoot + "\\VRX Servers");
             for (const std::string& failure : sideFailures)
                 failures.push_back("round " + std::to_string(round) + ", " + kSideNames[side] + ": " + failure);
         }
         if (!failures.empty())
             break;
-        if (files[kSequential] != files[kLimit])
-            failures.push_back("round " + std::to_string(round) + ": the baselines unpacked " +
-                               std::to_string(files[kSequential]) + " and " + std::to_string(files[kLimit]) + " files");
         for (int side = 0; side < 3; ++side)
             times[side].push_back(seconds[side]);
-        toSequential.push_back(seconds[kEngine] / seconds[kSequential]);
-        toLimit.push_back(seconds[kEngine] / seconds[kLimit]);
-        std::printf("round %d: engine %.2f s (%ld files), sequential %.2f s (%ld files), limit %.2f s (%ld files); "
-                    "engine / sequential %.2f, engine / limit %.2f (%s)\n",
-                    round, seconds[kEngine], files[kEngine], seconds[kSequential], files[kSequential], seconds[kLimit],
-                    files[kLimit], toSequential.back(), toLimit.back(), order.c_str());
+        toDirect.push_back(seconds[kEngine] / seconds[kDirect]);
+        toUnpack.push_back(seconds[kEngine] / seconds[kUnpackOnly]);
+        std::printf("round %d: engine %.2f s (%ld files), direct %.2f s (%ld files), unpack only %.2f s (%ld files); "
+                    "engine / direct %.2f, engine / unpack only %.2f (%s)\n",
+                    round, seconds[kEngine], files[kEngine], seconds[kDirect], files[kDirect], seconds[kUnpackOnly],
+                    files[kUnpackOnly], toDirect.back(), toUnpack.back(), order.c_str());
         std::fflush(stdout);
     }
-    const std::string reset = Reset(temp, archives);
+    const std::string reset = Reset(temp, paths.temp, archives);
     if (!reset.empty())
         failures.push_back("after the last round: the machine was not reset: " + reset);
 
     int status = 0;
     if (!times[kEngine].empty()) {
-        const double limitRatio = Median(toLimit);
+        const double directRatio = Median(toDirect);
         std::printf("engine median:         %.2f s\n", Median(times[kEngine]));
-        std::printf("sequential median:     %.2f s\n", Median(times[kSequential]));
-        std::printf("physical limit median: %.2f s  (the three groups' archives at once)\n", Median(times[kLimit]));
-        std::printf("engine / sequential:   %.2f  (median of %d rounds)\n", Median(toSequential),
-                    static_cast<int>(toSequential.size()));
-        std::printf("engine / limit:        %.2f  (median of %d rounds)\n", limitRatio,
-                    static_cast<int>(toLimit.size()));
-        const bool within = limitRatio <= kLimitFactor;
-        std::printf("limit check: %s (engine / limit %.2f, at most %.2f)\n", within ? "PASS" : "FAIL", limitRatio,
+        std::printf("direct median:         %.2f s  (the same work without the engine)\n", Median(times[kDirect]));
+        std::printf("unpack only median:    %.2f s  (the three groups' archives at once, nothing run)\n",
+                    Median(times[kUnpackOnly]));
+        std::printf("engine / direct:       %.2f  (median of %d rounds)\n", directRatio,
+                    static_cast<int>(toDirect.size()));
+        std::printf("engine / unpack only:  %.2f  (median of %d rounds; information)\n", Median(toUnpack),
+                    static_cast<int>(toUnpack.size()));
+        const bool within = directRatio <= kLimitFactor;
+        std::printf("limit check: %s (engine / direct %.2f, at most %.2f)\n", within ? "PASS" : "FAIL", directRatio,
                     kLimitFactor);
         if (!within)
             status = 1;
