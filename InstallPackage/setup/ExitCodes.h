@@ -17,7 +17,9 @@ enum ExitCode : int {
                                      // folder in the way could not be cleared, or the installation
                                      // finished with failures
     kExitHostNotInstalled = 1605,    // the product this package extends is not installed
-    kExitAnotherInstall = 1618,      // another installation is running, or changed the machine meanwhile
+    kExitAnotherInstall = 1618,      // another installation is running, or changed the machine meanwhile;
+                                     // or a database-upgrade tool of an earlier run still runs (it may be
+                                     // converting: a second one is never started beside it)
     kExitProductConflict = 1638,     // an installed product or version excludes this package
     kExitVersionMismatch = 1642,     // the installed version does not match this patch package
     kExitBadCommandLine = 1639,      // command line not accepted by this package
@@ -32,17 +34,19 @@ enum ExitCode : int {
     // there to answer it): the installation went on and that component keeps its delivered
     // configuration (the storage-access service is then not installed); no other failure happened.
     kExitPortInUse = 10049,
-    // The database upgrade failed: its tool is missing or would run on a setup file that is missing or
-    // damaged, it reported an error (its message shown or logged), or it left no readable result. The
-    // installation stopped where it was; the platform's services stay stopped, the tool's folder keeps
-    // its setup and result for the next attempt (Windows' "function failed during execution").
+    // The database upgrade failed: its preparation failed (the tool then never started), its tool is
+    // missing or would run on a setup file that is missing or damaged, it reported an error (its message
+    // shown or logged), or it left no readable result. The installation stopped where it was; the
+    // platform's services stay stopped, the tool's folder keeps its setup and result for the next
+    // attempt (Windows' "function failed during execution").
     kExitDatabaseUpgradeFailed = 1627,
     // The user declined the database upgrade's duration question: nothing was converted, the
     // platform's services stay stopped (Windows' "user cancelled installation").
     kExitDatabaseUpgradeDeclined = 1602,
-    // The database-upgrade tool made no progress within its bound: it was left running (a conversion is
-    // never cut off) and the installation stopped waiting for it (Windows' "this operation returned
-    // because the timeout period expired").
+    // The database-upgrade tool (its estimate run, or a script of the upgrade that changes the database's
+    // data) made no progress within its bound: it was left running (a conversion is never cut off) and
+    // the installation stopped waiting for it (Windows' "this operation returned because the timeout
+    // period expired").
     kExitDatabaseUpgradeTimeout = 1460,
 };
 

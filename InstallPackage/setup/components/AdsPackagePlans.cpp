@@ -75,6 +75,12 @@ bool AdsMayDelete(const std::string& folder, const AdsFacts& ads)
     return !IsSamePath(folder, ads.dbDataPath) && !IsPathInside(ads.dbDataPath, folder);
 }
 
+bool AdsDataPathRefused(const StepFacts& facts, const std::string& dataPath)
+{
+    const std::string program = AdsDatabaseFolder(facts);
+    return !dataPath.empty() && (IsSamePath(dataPath, program) || IsPathInside(dataPath, program));
+}
+
 // --- database ---------------------------------------------------------------------------------------------
 
 Plan AdsDatabaseInstallingPlan(const StepFacts& facts, const AdsFacts& ads)
@@ -110,15 +116,18 @@ Plan AdsDatabaseInstalledPlan(const StepFacts& facts, const AdsFacts& ads)
         plan.LogLine("no database data path was chosen").Check(FilePresent(data));
         return plan;
     }
-    if (IsSamePath(data, dataTemplate)) {
-        plan.LogLine("the database data path is the archive's data folder '" + data + "': used where it is");
-    } else {
-        // A cluster in the data path is the user's database: never overwritten by the template.
-        plan.Check(FileAbsent(ClusterMarker(data)));
-        plan.CreateFolder(data);
-        CopyFolder(plan, dataTemplate, data).Timed("copy data time: %d");
-        RemoveFolderUnlessData(plan, dataTemplate, ads);
+    if (AdsDataPathRefused(facts, data)) {
+        // A later upgrade unpacks the archive over the program folder, and over the cluster in it.
+        // The refusal is a check that never holds (no file has an empty name): the step fails here.
+        plan.LogLine("the database data path '" + data + "' lies in the database's program folder: refused")
+            .Check(FilePresent(""));
+        return plan;
     }
+    // A cluster in the data path is the user's database: never overwritten by the template.
+    plan.Check(FileAbsent(ClusterMarker(data)));
+    plan.CreateFolder(data);
+    CopyFolder(plan, dataTemplate, data).Timed("copy data time: %d");
+    RemoveFolderUnlessData(plan, dataTemplate, ads);
     plan.RunBatch(AdsDatabaseFolder(facts) + "\\bin", "InstallService.bat", data)
         .Leaves(ServiceRegistered("PostgreSQL"))
         .Timed("install service time: %d");
@@ -219,10 +228,11 @@ bool IsAdsSetupFileAction(const Action& action)
 Plan AdsUpgradeStopPlan(const StepFacts& facts, const AdsUpgradeFacts& upgrade)
 {
     Plan plan;
-    if (upgrade.previousErrorCode != kUpgradeOk) {
-        // The input of the failed attempt is used again; the copy must be in place before its backup goes.
+    if (upgrade.previousErrorCode != kUpgradeOk && upgrade.setupBackupPresent) {
+        // The input of the failed attempt is used again. Its backup goes only once the copy back is in
+        // place: a copy back that fails stops the step with the backup kept for the next attempt.
         const std::string setupBackup = ToolFile(facts, kUpgradeSetupBackupFile);
-        plan.Copy(setupBackup, ToolFile(facts, kUpgradeSetupFile)).BestEffort();
+        plan.Copy(setupBackup, ToolFile(facts, kUpgradeSetupFile));
         plan.Delete(setupBackup).BestEffort();
     }
     const bool agentMoves = UpgradePasses({"1.05.000", kInstalledIsOlder}, facts);
@@ -242,17 +252,17 @@ bool AdsUpgradeStartsDatabase(const AdsUpgradeFacts& upgrade)
 Plan AdsUpgradeSetupPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade)
 {
     Plan plan;
-    if (upgrade.previousErrorCode != kUpgradeVersionUpgradeFailed) {
-        std::vector<configedit::XmlEdit> edits = configedit::UpgradeVersionEdits(facts.installedVersion,
-                                                                                   upgrade.packageVersion);
-        for (const auto& more : {configedit::DataBaseVersionEdits(kUpgradeDatabaseVersion),
-                                 configedit::UpgradeInfoPathEdits(AdsDatabaseFolder(facts) + "\\", ads.dbDataPath)})
-            edits.insert(edits.end(), more.begin(), more.end());
-        if (ads.Standby())
-            edits.push_back({{"HotStandy"}, "1"});
-        edits.push_back({{"VRXPath"}, Servers(facts) + "\\ADS"});
-        plan.EditXml({"SetUpgradeSetup", ToolFile(facts, kUpgradeSetupFile), edits, ""});
-    }
+    // Every attempt fills the setup and so loads it: a retry after code 6 runs on this installation's
+    // values too, and never on a file that is missing or half written.
+    std::vector<configedit::XmlEdit> edits = configedit::UpgradeVersionEdits(facts.installedVersion,
+                                                                               upgrade.packageVersion);
+    for (const auto& more : {configedit::DataBaseVersionEdits(kUpgradeDatabaseVersion),
+                             configedit::UpgradeInfoPathEdits(AdsDatabaseFolder(facts) + "\\", ads.dbDataPath)})
+        edits.insert(edits.end(), more.begin(), more.end());
+    if (ads.Standby())
+        edits.push_back({{"HotStandy"}, "1"});
+    edits.push_back({{"VRXPath"}, Servers(facts) + "\\ADS"});
+    plan.EditXml({"SetUpgradeSetup", ToolFile(facts, kUpgradeSetupFile), edits, ""});
     plan.CreateFolder(facts.root + "\\installation log");
     plan.Delete(ToolFile(facts, kUpgradeResultFile));
     return plan;

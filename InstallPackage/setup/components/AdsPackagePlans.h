@@ -37,13 +37,18 @@ std::string AdsAgentDetailFile(const StepFacts& facts);
 
 // Whether a step may delete the folder: never the database data path nor a folder that holds it.
 bool AdsMayDelete(const std::string& folder, const AdsFacts& ads);
+// Whether a first installation refuses the data path: the database's program folder or a folder in it
+// (the archive's own data folder among them). An upgrade unpacks the archive over that folder, and over
+// a database cluster living there.
+bool AdsDataPathRefused(const StepFacts& facts, const std::string& dataPath);
 
 // Database. Before the unpacking a hot-standby node's repair (or a first installation on such a node)
 // copies the program folder aside, after removing a backup an earlier run left (xcopy would mix its
 // files into this one). After it: a repair on a hot-standby node copies the backup back and removes it;
-// a first installation refuses a data path that already holds a database cluster (its first action, a
-// check: nothing is copied over it), copies the data template into the data path, removes the template
-// and registers the service with the data path. An upgrade does nothing here (the tool's step upgrades).
+// a first installation refuses a data path inside the database's program folder (AdsDataPathRefused)
+// and one that already holds a database cluster (its first action, a check: nothing is copied over it),
+// copies the data template into the data path, removes the template and registers the service with the
+// data path. An upgrade does nothing here (the tool's step upgrades).
 Plan AdsDatabaseInstallingPlan(const StepFacts& facts, const AdsFacts& ads);
 Plan AdsDatabaseInstalledPlan(const StepFacts& facts, const AdsFacts& ads);
 
@@ -72,6 +77,7 @@ struct AdsUpgradeFacts {
     // The ErrorCode of the result file an earlier run left (read before anything else): 0 when there is
     // none, -1 when it does not say.
     int previousErrorCode = 0;
+    bool setupBackupPresent = false; // UpgradeSetup_bak.xml, the input of the failed earlier attempt
     std::string packageVersion;
 };
 
@@ -82,9 +88,10 @@ bool AdsUpgradeRuns(const StepFacts& facts, const AdsUpgradeFacts& upgrade);
 
 // Before the tool runs, in two plans around the database service's start (CComponent::
 // EnsureDBServiceRunning, unless the previous attempt failed at code 6): first the setup file of a failed
-// earlier attempt put back and the agent and the ADS server stopped; then the setup file filled (unless
-// after code 6; a missing or half-written one fails the plan: the tool never runs on it), the installation
-// log's folder made and the result file of an earlier run removed, so that only this run's can be read.
+// earlier attempt put back (its backup deleted only once the copy back succeeded; a copy back that fails
+// fails the plan) and the agent and the ADS server stopped; then the setup file filled, on every attempt
+// (a missing or half-written one fails the plan: the tool never runs on it), the installation log's
+// folder made and the result file of an earlier run removed, so that only this run's can be read.
 Plan AdsUpgradeStopPlan(const StepFacts& facts, const AdsUpgradeFacts& upgrade);
 bool AdsUpgradeStartsDatabase(const AdsUpgradeFacts& upgrade);
 Plan AdsUpgradeSetupPlan(const StepFacts& facts, const AdsFacts& ads, const AdsUpgradeFacts& upgrade);

@@ -8,6 +8,7 @@
 #include "AdsPackagePlans.h"
 #include "ComponentSteps.h"
 #include "DbUpgradeFiles.h"
+#include "DbUpgradePlans.h"
 #include "ExitCodes.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -59,7 +60,7 @@ std::string ProgressOf(const std::string& resultFile, int& costMinutes)
     DBUpgradeToolResult result;
     if (ReadUpgradeResultFile(resultFile, result) != ResultFileState::kRead)
         return std::string();
-    costMinutes = std::max(costMinutes, result.CostTime);
+    costMinutes = std::max(costMinutes, std::min(result.CostTime, kCostTimeCapMinutes));
     return std::to_string(result.UpgradeStep) + "/" + std::to_string(result.ConfigUpgradeProgress) + "/" +
            std::to_string(result.RecordUpgradeProgress) + "/" + result.PluginName;
 }
@@ -142,13 +143,21 @@ void CADSComponent::DatabaseInstalled()
     // A database cluster already in the chosen data path is the user's: the plan's first action refuses
     // it, and the run reports it as the database initialisation reports an old cluster, keeping the
     // folder through a roll-back.
-    const bool oldCluster = facts.Fresh() && !ads.dbDataPath.empty() &&
-                            !IsSamePath(ads.dbDataPath, AdsDataTemplateFolder(facts)) &&
+    const bool refused = facts.Fresh() && AdsDataPathRefused(facts, ads.dbDataPath);
+    const bool oldCluster = facts.Fresh() && !ads.dbDataPath.empty() && !refused &&
                             Base::CFileUtils::IsFileExist(ClusterMarker(ads.dbDataPath));
     CProcessMgr* engine = CProcessMgr::GetInstance();
     if (oldCluster)
         engine->SetKeepDbData(true);
     RunPlan("SetUp::CADSComponent::DatabaseInstalled", AdsDatabaseInstalledPlan(facts, ads));
+    if (refused) {
+        // Refused as the folder pages refuse a path; the plan's refusal stopped the component.
+        LOG("the database data path [%s] lies in the database's program folder, which an upgrade unpacks over: "
+            "refused, the database is not installed",
+            ads.dbDataPath.c_str());
+        TellUser(CString(CCharacterMgr::GetInstance()->GetString("illegalpathtip")));
+        return;
+    }
     if (!oldCluster)
         return;
     LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
@@ -197,6 +206,7 @@ void CADSComponent::DBUpgradeInstalled()
     upgrade.serversFolderPresent = Base::CFileUtils::IsFileExist(facts.root + "\\VRX Servers");
     upgrade.databaseServicePresent = Base::CServerManager::GetInstance()->isServiceExist("PostgreSQL");
     upgrade.packageVersion = CConfigXmlHandler::GetInstance()->GetVersion();
+    upgrade.setupBackupPresent = Base::CFileUtils::IsFileExist(DbUpgradeToolFile(facts.root, kUpgradeSetupBackupFile));
     // What an earlier attempt left is read before anything else: it decides this attempt's input.
     DBUpgradeToolResult previous;
     const ResultFileState previousState = ReadUpgradeResultFile(resultFile, previous);
@@ -208,7 +218,10 @@ void CADSComponent::DBUpgradeInstalled()
     if (AdsUpgradeRuns(facts, upgrade)) {
         LOG("database upgrade from %s to %s (previous error code %d)", facts.installedVersion.c_str(),
             upgrade.packageVersion.c_str(), upgrade.previousErrorCode);
-        RunPlan(step, AdsUpgradeStopPlan(facts, upgrade));
+        if (!RunPlan(step, AdsUpgradeStopPlan(facts, upgrade)).Ok())
+            EndRun("the database upgrade could not be prepared (the earlier attempt's setup not put back, or the "
+                   "servers not stopped): the tool does not run",
+                   UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
         if (AdsUpgradeStartsDatabase(upgrade)) {
             CComponent database(kComponentDbUpgradeTool, facts.root);
             database.SetFacts(facts);

@@ -33,11 +33,12 @@ void AddRemoveFolder(Plan& plan, const std::string& folder, const std::string& d
     plan.RemoveFolder(folder);
 }
 
-void AddVarnetScript(Plan& plan, const StepFacts& facts, const std::string& script, const std::string& dataPath)
+void AddVarnetScript(Plan& plan, const StepFacts& facts, const std::string& script, const DbUpgradeFacts& upgrade)
 {
     const std::string folder = VarnetScriptFolder(facts);
     plan.LogLine("Varnet modify pgdata before DBUpgrade");
-    plan.RunBatch(folder, script, dataPath);
+    // It modifies the database's data: never ended mid-way, bounded by its writes there.
+    plan.RunBatch(folder, script, upgrade.dataPath).WatchedBy(upgrade.dataPath, upgrade.dataScriptStallMs);
     plan.LogLine("Varnet database bat: [" + folder + "\\" + script + "] exec finished.");
 }
 
@@ -92,7 +93,7 @@ Plan DbUpgradePreparePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
     Plan plan;
     if (VarnetPreScriptApplies(facts.productType, upgrade.runMode, facts.installedVersion) &&
         upgrade.upgradeInstallerPresent)
-        AddVarnetScript(plan, facts, "upgradeInstaller.bat", upgrade.dataPath);
+        AddVarnetScript(plan, facts, "upgradeInstaller.bat", upgrade);
     if (upgrade.resultPresent && upgrade.previousErrorCode != "0" && upgrade.setupBackupPresent) {
         const std::string setup = DbUpgradeToolFile(facts.root, kUpgradeSetupFile);
         const std::string backup = DbUpgradeToolFile(facts.root, kUpgradeSetupBackupFile);
@@ -105,27 +106,40 @@ Plan DbUpgradePreparePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
     return plan;
 }
 
-Plan StopAllServerServicesPlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
+std::vector<std::string> PlatformServices(const DbUpgradeFacts& upgrade)
 {
     std::vector<std::string> services{"wds", "TuvoAgent", "VRX", "nginx"};
     services.insert(services.end(), upgrade.streamServices.begin(), upgrade.streamServices.end());
     for (const char* service : {"3rd Party Device Access Gateway", "Extended Device Access Service", "KPS", "SWMS",
                                 "QuavServer", "SYS", "ADS"})
         services.push_back(service);
-    Plan plan;
-    // Only the platform's own services: one of the name that another program registered keeps running.
-    for (const std::string& service : services)
-        plan.StopService(service, facts.root);
+    return services;
+}
+
+std::vector<std::string> PlatformPrograms(const StepFacts& facts, const DbUpgradeFacts& upgrade)
+{
+    std::vector<std::string> programs;
     const std::string servers = Servers(facts);
     if (upgrade.nestedAgentPresent)
-        plan.EndProcess(servers + "\\TuvoAgent\\TuvoAgent\\TuvoAgent.exe");
+        programs.push_back(servers + "\\TuvoAgent\\TuvoAgent\\TuvoAgent.exe");
     if (upgrade.flatAgentPresent)
-        plan.EndProcess(servers + "\\TuvoAgent\\TuvoAgent.exe");
-    plan.EndProcess(servers + "\\Watchdog\\WatchDogServer\\wds.exe");
+        programs.push_back(servers + "\\TuvoAgent\\TuvoAgent.exe");
+    programs.push_back(servers + "\\Watchdog\\WatchDogServer\\wds.exe");
     for (const char* server : {"SYS", "ADS", "VRX"}) {
-        plan.EndProcess(servers + "\\" + server + "\\" + server + ".exe");
-        plan.EndProcess(servers + "\\" + server + "\\CrashServerDamon.exe");
+        programs.push_back(servers + "\\" + server + "\\" + server + ".exe");
+        programs.push_back(servers + "\\" + server + "\\CrashServerDamon.exe");
     }
+    return programs;
+}
+
+Plan StopAllServerServicesPlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
+{
+    Plan plan;
+    // Only the platform's own services: one of the name that another program registered keeps running.
+    for (const std::string& service : PlatformServices(upgrade))
+        plan.StopService(service, facts.root);
+    for (const std::string& program : PlatformPrograms(facts, upgrade))
+        plan.EndProcess(program);
     return plan.AllBestEffort();
 }
 
@@ -141,7 +155,15 @@ Plan VarnetDeleteModulePlan(const StepFacts& facts, const DbUpgradeFacts& upgrad
 {
     Plan plan;
     if (IsVarnetDeleteModuleNeeded(facts.productType, facts.installedVersion) && upgrade.deleteModulePresent)
-        AddVarnetScript(plan, facts, "deleteModule.bat", upgrade.dataPath);
+        AddVarnetScript(plan, facts, "deleteModule.bat", upgrade);
+    return plan;
+}
+
+Plan UpgradeEstimatePlan(const StepFacts& facts, unsigned long stallMs)
+{
+    const std::string folder = DbUpgradeToolFolder(facts.root);
+    Plan plan;
+    plan.RunBatchArgs(folder, kDbUpgradeToolExe, "1").WatchedBy(folder, stallMs);
     return plan;
 }
 
@@ -200,9 +222,17 @@ int DbUpgradeTypeOf(const DBUpgradeToolResult& result)
 
 // --- watching the tool -----------------------------------------------------------------------------
 
+unsigned long long EstimateWaitMs(int costTimeMinutes)
+{
+    if (costTimeMinutes <= 0)
+        return 0;
+    const int minutes = costTimeMinutes < kCostTimeCapMinutes ? costTimeMinutes : kCostTimeCapMinutes;
+    return static_cast<unsigned long long>(minutes) * 60 * 1000;
+}
+
 UpgradeToolWatch::UpgradeToolWatch(unsigned long stallMs, int costTimeMinutes, unsigned long long startMs)
     : m_stallMs(stallMs),
-      m_estimateMs(costTimeMinutes > 0 ? static_cast<unsigned long long>(costTimeMinutes) * 60 * 1000 : 0),
+      m_estimateMs(EstimateWaitMs(costTimeMinutes)),
       m_startMs(startMs),
       m_lastAdvanceMs(startMs)
 {}

@@ -30,6 +30,9 @@ struct DbUpgradeFacts {
     bool nestedAgentPresent = false;         // <root>\VRX Servers\TuvoAgent\TuvoAgent\TuvoAgent.exe
     bool flatAgentPresent = false;           // <root>\VRX Servers\TuvoAgent\TuvoAgent.exe
     bool dataFolderEmpty = false;            // <root>\VRX Servers\PostgreSQL11.8\data empty or missing
+    // How long a script that changes the database's data may write nothing in the data path before it
+    // is left running and the step ends (kToolStallTimeoutMs; shorter in the tests).
+    unsigned long dataScriptStallMs = 60 * 60 * 1000;
 };
 
 // The folder of the Varnet scripts: T\META_INFO\varnet.s\runtime_script\db_init\update_varnet.
@@ -53,13 +56,22 @@ Plan DbUpgradeOutsideUpgradePlan(const StepFacts& facts, const DbUpgradeFacts& u
 // The Varnet pre-script of their first versions, and the earlier attempt's setup: after an error its
 // saved copy goes back over the setup when both target the same version, then the copy is deleted.
 Plan DbUpgradePreparePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
-// Stops the platform's services (by name, in the order the platform starts them backwards) and ends
-// its programs by their paths in the install root.
+// The platform's services in the order they are stopped (the order the platform starts them, backwards),
+// and its programs (by their paths in the install root) in the order they are ended.
+std::vector<std::string> PlatformServices(const DbUpgradeFacts& upgrade);
+std::vector<std::string> PlatformPrograms(const StepFacts& facts, const DbUpgradeFacts& upgrade);
+// Stops the platform's services (only ours) and ends its programs; every action runs whatever the
+// earlier ones did. The step verifies afterwards that none of them runs.
 Plan StopAllServerServicesPlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
 // "PostgreSQL" stopped, then started and waited for until it runs (bounded).
 Plan DatabaseServiceRestartPlan();
-// deleteModule.bat of the Varnet products that need it, when present.
+// deleteModule.bat of the Varnet products that need it, when present. The Varnet scripts (this one and
+// the pre-script) change the database's data: they are never ended, but watched by their writes in the
+// data path (Plan::WatchedBy, dataScriptStallMs).
 Plan VarnetDeleteModulePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
+// The tool's estimate: DBUpgradeTool.exe run with "1" in its folder. The estimate reads the database, and
+// the tool is never cut off: it is watched by its writes in its folder (its result file) for stallMs.
+Plan UpgradeEstimatePlan(const StepFacts& facts, unsigned long stallMs);
 // The servers the new version no longer has: their folders removed, waited for.
 Plan RetiredServerFoldersPlan(const StepFacts& facts, const std::string& dataPath);
 // The database's data folder of the archive, when empty or missing.
@@ -98,8 +110,16 @@ constexpr unsigned long kToolPollMs = 5000;
 // of either phase is far beyond what one plug-in's conversion takes.
 constexpr unsigned long kToolStallTimeoutMs = 60 * 60 * 1000;
 
+// The tool's own estimate (CostTime, minutes) lengthens the wait for a tool that shows no progress, up
+// to this cap: a day. The estimate is what the tool says of the record data it syncs, hours for the
+// largest installations; a day is several times that, and a value beyond it (a garbled file, a tool
+// that counts in another unit) would otherwise leave a stalled tool waited for weeks or for ever.
+constexpr int kCostTimeCapMinutes = 24 * 60;
+// The estimate as a wait: 0 for none or a negative value, at most the cap.
+unsigned long long EstimateWaitMs(int costTimeMinutes);
+
 // Follows the tool's progress; the bound is reached when neither phase has advanced for the stall time
-// and the estimate (minutes) has passed since the watch began.
+// and the estimate (minutes, capped: EstimateWaitMs) has passed since the watch began.
 class UpgradeToolWatch {
 public:
     UpgradeToolWatch(unsigned long stallMs, int costTimeMinutes, unsigned long long startMs);

@@ -62,6 +62,13 @@ unsigned long Bound(const std::atomic<unsigned long>& test, unsigned long produc
     Base::ExitProgram(exitCode);
 }
 
+// The same end before the step stopped or changed anything: nothing was converted.
+[[noreturn]] void EndUpgradeRunUntouched(int exitCode, const char* why)
+{
+    LOG("the database upgrade ends the installation: %s; nothing was converted (exit code %d)", why, exitCode);
+    Base::ExitProgram(exitCode);
+}
+
 // Loads, applies, saves; false (nothing written) when the file is missing or not well-formed.
 bool EditUpgradeFile(const std::string& file, const std::vector<configedit::XmlEdit>& edits)
 {
@@ -184,6 +191,7 @@ DbUpgradeFacts FindUpgrade(const StepFacts& facts, const std::string& packageVer
     }
     upgrade.nestedAgentPresent = Base::CFileUtils::IsFileExist(servers + "\\TuvoAgent\\TuvoAgent\\TuvoAgent.exe");
     upgrade.flatAgentPresent = Base::CFileUtils::IsFileExist(servers + "\\TuvoAgent\\TuvoAgent.exe");
+    upgrade.dataScriptStallMs = Bound(g_stallMs, kToolStallTimeoutMs);
     upgrade.dataFolderEmpty = Base::CFileUtils::isFolderEmpty(
         CString(Base::StringToWString(configedit::PostgreSqlFolder(facts.root, false) + "\\data")));
     return upgrade;
@@ -231,17 +239,30 @@ bool CComponent::RemoveStaleUpgradeResult()
     return false;
 }
 
-void CComponent::AsyncDBUpgradeToolExec()
+bool CComponent::IsDBUpgradeToolRunning()
 {
+    return !FindProcesses(ProcessImage::File(DbUpgradeToolFile(m_strInstallRoot, kDbUpgradeToolExe))).empty();
+}
+
+CComponent::ToolStart CComponent::AsyncDBUpgradeToolExec()
+{
+    // A tool that runs may be converting the database: a second one is never started beside it.
+    if (IsDBUpgradeToolRunning()) {
+        LOG("%s is running already: a second one is not started", DbUpgradeToolFile(m_strInstallRoot, kDbUpgradeToolExe).c_str());
+        return ToolStart::kAlreadyRunning;
+    }
     const Base::CCmdLine line = commands::ExecInDir(DbUpgradeToolFolder(m_strInstallRoot), kDbUpgradeToolExe);
     LOG("cmd %s", line.Str().c_str());
     if (!line.IsValid()) {
         LOG("the command line refuses [%s]: the tool is not started", line.Refused().c_str());
-        return;
+        return ToolStart::kNotStarted;
     }
     const Base::ChildResult started = Base::RunHiddenCmd(line.Str(), 0, false);
-    if (!started.started)
+    if (!started.started) {
         LOG("the command interpreter did not start (error %lu)", started.error);
+        return ToolStart::kNotStarted;
+    }
+    return ToolStart::kStarted;
 }
 
 CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
@@ -302,11 +323,19 @@ CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
 
 void CComponent::CheckUpgradeTime()
 {
-    const std::string tool = DbUpgradeToolFile(m_strInstallRoot, kDbUpgradeToolExe);
     const std::string result = DbUpgradeToolFile(m_strInstallRoot, kUpgradeResultFile);
     // The estimate is read from the file this run of the tool writes.
     RemoveStaleUpgradeResult();
-    WaitForExec(tool, "1");
+    const StepResult estimated = RunPlan("SetUp::CComponent::CheckUpgradeTime",
+                                         UpgradeEstimatePlan(FactsOf(*this), Bound(g_stallMs, kToolStallTimeoutMs)));
+    if (estimated.LeftRunning()) {
+        ShowTipDlg(CString(UiText("DbUpgradeToolNoProgressTip")));
+        EndUpgradeRun(kExitDatabaseUpgradeTimeout, "the upgrade tool's estimate made no progress within its bound");
+    }
+    if (!estimated.Ok()) {
+        ShowTipDlg(CString(UiText("szUpgradefailed")));
+        EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool's estimate did not run to its end");
+    }
     const std::string largeData = ReadUpgradeFileText(result, "LargeDataVol");
     const std::string costTime = ReadUpgradeFileText(result, "CostTime");
     if (largeData != "1")
@@ -318,6 +347,44 @@ void CComponent::CheckUpgradeTime()
         EndUpgradeRun(kExitDatabaseUpgradeDeclined, "the upgrade's duration question was declined");
 }
 
+namespace {
+
+// The first of the platform's services (ours: its program in the install root) that has not stopped, or of
+// its programs that still runs; "" when the platform is down.
+std::string StillRunning(const StepFacts& facts, const DbUpgradeFacts& upgrade)
+{
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    for (const std::string& service : PlatformServices(upgrade)) {
+        std::string commandLine;
+        if (!services->getServiceCommandLine(service, commandLine) || !ServiceBelongsToRoot(commandLine, facts.root))
+            continue;
+        SERVICE_STATUS status = {};
+        if (services->queryServiceStatus(service, status) && status.dwCurrentState != SERVICE_STOPPED)
+            return "the service " + service;
+    }
+    for (const std::string& program : PlatformPrograms(facts, upgrade))
+        if (!FindProcesses(ProcessImage::File(program)).empty())
+            return program;
+    return std::string();
+}
+
+// A preparation that failed: nothing is converted. A data script left running at its bound is told as
+// such (it was never ended); any other failure as the upgrade's failure.
+[[noreturn]] void EndPreparationFailed(CComponent& step, const StepResult& prepared, bool platformStopped,
+                                      const char* why)
+{
+    const bool leftRunning = prepared.LeftRunning();
+    step.ShowTipDlg(CString(UiText(leftRunning ? "DbUpgradeScriptNoProgressTip" : "szUpgradefailed")));
+    const int exitCode = leftRunning ? kExitDatabaseUpgradeTimeout : kExitDatabaseUpgradeFailed;
+    if (leftRunning)
+        why = "a database script of the upgrade made no progress within its bound: left running";
+    if (platformStopped)
+        EndUpgradeRun(exitCode, why);
+    EndUpgradeRunUntouched(exitCode, why);
+}
+
+} // namespace
+
 void CComponent::DBUpgradeInstalled()
 {
     const StepFacts facts = FactsOf(*this);
@@ -326,17 +393,34 @@ void CComponent::DBUpgradeInstalled()
         RunPlan(kStep, DbUpgradeOutsideUpgradePlan(facts, upgrade));
         return;
     }
-    RunPlan(kStep, DbUpgradePreparePlan(facts, upgrade));
+    // A tool that runs (an earlier run's, or the check's) may be converting: nothing here touches its
+    // files, and no second one starts.
+    if (IsDBUpgradeToolRunning()) {
+        ShowTipDlg(CString(UiText("DbUpgradeToolRunningTip")));
+        EndUpgradeRunUntouched(kExitAnotherInstall, "the database upgrade tool of an earlier run is still running");
+    }
+    const StepResult prepared = RunPlan(kStep, DbUpgradePreparePlan(facts, upgrade));
+    if (!prepared.Ok())
+        EndPreparationFailed(*this, prepared, false, "the database upgrade's preparation failed");
     if (UpgradeToolRuns(upgrade)) {
         StopAllServerServices();
         CProcessMgr* engine = CProcessMgr::GetInstance();
         if (engine->IsAnyWatchDogRunning())
             engine->TerminateWachDog();
+        // The tool converts only a database nothing else writes to.
+        const std::string running = StillRunning(facts, upgrade);
+        if (!running.empty()) {
+            LOG("%s still runs after the platform was stopped: the database is not converted", running.c_str());
+            ShowTipDlg(CString(UiText("szUpgradefailed")));
+            EndUpgradeRunUntouched(kExitDatabaseUpgradeFailed, "the platform did not stop");
+        }
         if (RestartsDatabaseService(facts, upgrade) && !RunPlan(kStep, DatabaseServiceRestartPlan()).Ok()) {
             ShowTipDlg(CString(UiText("STARTDATAUPGRA")));
             EndUpgradeRun(kExitDatabaseUpgradeFailed, "the database service did not start");
         }
-        RunPlan(kStep, VarnetDeleteModulePlan(facts, upgrade));
+        const StepResult modulesDeleted = RunPlan(kStep, VarnetDeleteModulePlan(facts, upgrade));
+        if (!modulesDeleted.Ok())
+            EndPreparationFailed(*this, modulesDeleted, true, "the Varnet script before the upgrade failed");
 
         const std::string tool = DbUpgradeToolFile(facts.root, kDbUpgradeToolExe);
         LOG("dbupgrade path: %s", tool.c_str());
@@ -360,7 +444,20 @@ void CComponent::DBUpgradeInstalled()
             ShowTipDlg(CString(UiText("szUpgradefailed")));
             EndUpgradeRun(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
         }
-        AsyncDBUpgradeToolExec();
+        // Started as an action of the unit: a unit that stopped before starts no tool.
+        ToolStart start = ToolStart::kNotStarted;
+        const StepResult started = RunPlan(kStep, Plan().Custom("start " + tool + " in its folder, not waited for", [&] {
+            start = AsyncDBUpgradeToolExec();
+            return start == ToolStart::kStarted;
+        }));
+        if (!started.Ok()) {
+            if (start == ToolStart::kAlreadyRunning) {
+                ShowTipDlg(CString(UiText("DbUpgradeToolRunningTip")));
+                EndUpgradeRun(kExitAnotherInstall, "the database upgrade tool of another run is running");
+            }
+            ShowTipDlg(CString(UiText("szUpgradefailed")));
+            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool was not started");
+        }
         const ToolWatchEnd watched = WatchDBUpgradeTool(estimate.CostTime, ShowToolProgress);
         if (watched == ToolWatchEnd::kBoundReached) {
             ShowTipDlg(CString(UiText("DbUpgradeToolNoProgressTip")));

@@ -260,11 +260,16 @@ public:
     std::string GetUpgradeDstDataPath(const std::string& file);
 
     // --- the database-upgrade step (DbUpgradeSteps.cpp; DbUpgradePlans.h) --------------------------
+    // Whether a DBUpgradeTool.exe of the tool folder runs.
+    bool IsDBUpgradeToolRunning();
     // Starts DBUpgradeTool.exe in its folder through the command interpreter, hidden, and returns at
-    // once; the callers watch it (WatchDBUpgradeTool).
-    void AsyncDBUpgradeToolExec();
-    // The duration question: the tool's estimate (run with "1", waited for, bounded), and when it finds
-    // much recorded data the question with its minutes (taken as confirmed in an unattended run).
+    // once; the callers watch it (WatchDBUpgradeTool). A tool that runs already (it may be converting)
+    // is never joined by a second one: kAlreadyRunning, nothing started.
+    enum class ToolStart { kStarted, kAlreadyRunning, kNotStarted };
+    ToolStart AsyncDBUpgradeToolExec();
+    // The duration question: the tool's estimate (run with "1", watched by its writes in its folder and
+    // never ended; left running at its bound: kExitDatabaseUpgradeTimeout), and when it finds much
+    // recorded data the question with its minutes (taken as confirmed in an unattended run).
     // Declined: logged, and the run ends with kExitDatabaseUpgradeDeclined.
     void CheckUpgradeTime();
     // The platform's services stopped and its programs ended (by their paths in the install root).

@@ -509,6 +509,15 @@ Plan& Plan::Within(unsigned long timeoutMs)
     return *this;
 }
 
+Plan& Plan::WatchedBy(const std::string& progressFolder, unsigned long stallMs)
+{
+    if (!m_actions.empty()) {
+        m_actions.back().progressFolder = progressFolder;
+        m_actions.back().stallMs = stallMs;
+    }
+    return *this;
+}
+
 Plan& Plan::Timed(const std::string& runTimeLine)
 {
     if (!m_actions.empty()) {

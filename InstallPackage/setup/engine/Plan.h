@@ -152,6 +152,11 @@ struct Action {
     std::string loggedOnSuccess;
     std::string loggedOnFailure;
     std::function<bool()> run;
+    // A child that changes the user's data (kRunBatch): never ended. It is waited for as long as it
+    // writes in this folder (or below it); once nothing there has changed for stallMs it is left running
+    // and the action fails, reported as left running. Empty: the child's time-out applies.
+    std::string progressFolder;
+    unsigned long stallMs = 0;
 
     // Whether the kind runs the command interpreter with `line`.
     bool UsesCmd() const;
@@ -256,6 +261,9 @@ public:
     Plan& DoneWhenAbsent();
     // A time-out of its own; 0xFFFFFFFF (no limit) gives kChildTimeoutMs.
     Plan& Within(unsigned long timeoutMs);
+    // A batch file that changes the user's data is never ended mid-way: instead of its time-out it is
+    // bounded by its own progress, its writes in the folder (see Action::progressFolder).
+    Plan& WatchedBy(const std::string& progressFolder, unsigned long stallMs);
     // Logs the line with its "%d" replaced by the action's run time in whole seconds once it has
     // ended ("repair.bat run time: %d"), whatever its outcome.
     Plan& Timed(const std::string& runTimeLine);

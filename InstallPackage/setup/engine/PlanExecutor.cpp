@@ -19,6 +19,7 @@ bool Judge(const Action& action, IActionRunner& runner, ActionResult& outcome)
     const ActionReport report = runner.Perform(action);
     detail = report.detail;
     outcome.timedOut = report.timedOut;
+    outcome.leftRunning = report.leftRunning;
     if (action.leaves.kind == Postcondition::kNone)
         return action.WithoutResultContract() ? report.completed : report.succeeded;
 

@@ -20,6 +20,7 @@ struct ActionReport {
     bool succeeded = false; // completed, and its defined result says success (exit code 0, the call's result)
     std::string detail;     // for the log: an exit code, a system error, what was missing
     bool timedOut = false;  // still running at its time-out: it was ended with everything it started
+    bool leftRunning = false; // a watched child without progress at its bound: left running, not ended
 };
 
 class IActionRunner {
@@ -43,6 +44,7 @@ struct ActionResult {
     Outcome outcome = kNotRun;
     std::string detail;
     bool timedOut = false; // the runner ended it at its time-out (see ActionReport)
+    bool leftRunning = false; // a watched child left running at its bound (see ActionReport)
 };
 
 struct StepResult {
@@ -51,6 +53,14 @@ struct StepResult {
     std::vector<ActionResult> actions; // one per action of the plan, in order
 
     bool Ok() const { return status == kOk; }
+    // Whether an action's child was left running at its progress bound.
+    bool LeftRunning() const
+    {
+        for (const ActionResult& action : actions)
+            if (action.leftRunning)
+                return true;
+        return false;
+    }
 };
 
 // Answers whether the run was cancelled; an empty query never cancels.

@@ -115,7 +115,13 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
     }
     // Started and watched like the upgrade itself: a tool that may be converting is never ended, only no
     // longer waited for once its progress has stopped.
-    component.AsyncDBUpgradeToolExec();
+    const CComponent::ToolStart start = component.AsyncDBUpgradeToolExec();
+    if (start != CComponent::ToolStart::kStarted) {
+        if (message)
+            *message = CString(UiText(start == CComponent::ToolStart::kAlreadyRunning ? "DbUpgradeToolRunningTip"
+                                                                                     : "szUpgradefailed"));
+        return -1;
+    }
     const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(0, nullptr);
     if (watched != CComponent::ToolWatchEnd::kEnded) {
         if (message)
@@ -178,6 +184,11 @@ void CProcessMgr::DBUpgradeImplicitThreadProc()
         LOG("m_fpProcessImplicitValue is null.");
         EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "nobody follows the implicit upgrade's progress");
     }
+    // A tool that runs may be converting: its files are not touched and no second one starts.
+    if (component.IsDBUpgradeToolRunning()) {
+        TellUser(CString(UiText("DbUpgradeToolRunningTip")));
+        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of an earlier run is still running");
+    }
     if (!component.EnsureDBServiceRunning()) {
         LOG("%s", kDatabaseNotStarted);
         TellUser(CString(UiText("STARTDATAUPGRA")));
@@ -195,7 +206,11 @@ void CProcessMgr::DBUpgradeImplicitThreadProc()
         TellUser(CString(UiText("szUpgradefailed")));
         EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
     }
-    component.AsyncDBUpgradeToolExec();
+    const CComponent::ToolStart start = component.AsyncDBUpgradeToolExec();
+    if (start == CComponent::ToolStart::kAlreadyRunning) {
+        TellUser(CString(UiText("DbUpgradeToolRunningTip")));
+        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of another run is running");
+    }
 
     bool outOfRangeLogged = false;
     const auto onPoll = [this, &outOfRangeLogged](const DBUpgradeToolResult& record) {
@@ -235,6 +250,8 @@ void CProcessMgr::SlientImplicitUpgrade()
         m_strInstallPath = GetInstallPath();
     const std::string root = m_strInstallPath;
     CComponent component(kComponentDbUpgradeTool, root);
+    if (component.IsDBUpgradeToolRunning())
+        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of an earlier run is still running");
     if (!component.EnsureDBServiceRunning()) {
         LOG("%s", kDatabaseNotStarted);
         EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the database service does not run");
@@ -247,7 +264,8 @@ void CProcessMgr::SlientImplicitUpgrade()
     ReadUpgradeResultFile(DbUpgradeToolFile(root, kUpgradeResultFile), estimate);
     if (!component.RemoveStaleUpgradeResult())
         EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
-    component.AsyncDBUpgradeToolExec();
+    if (component.AsyncDBUpgradeToolExec() == CComponent::ToolStart::kAlreadyRunning)
+        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of another run is running");
     const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(estimate.CostTime, nullptr);
     if (watched == CComponent::ToolWatchEnd::kBoundReached)
         EndImplicitUpgrade(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");

@@ -52,6 +52,69 @@ ActionReport RunCmd(const Action& action)
     return report;
 }
 
+// A child that changes the user's data: never ended. Waited for while it writes in its progress folder
+// (or below it); once nothing has changed there for its stall bound it is left running. The folder's
+// change notification wakes the wait; without one the child is waited for up to the stall bound.
+ActionReport RunWatchedCmd(const Action& action)
+{
+    ActionReport report;
+    void* started = nullptr;
+    const Base::ChildResult start = Base::StartHiddenCmd(action.line.Str(), &started);
+    if (!start.started) {
+        report.detail = ErrorDetail("cannot start the command interpreter", start.error);
+        return report;
+    }
+    const HANDLE process = static_cast<HANDLE>(started);
+    HANDLE change = FindFirstChangeNotificationW(Base::StringToWString(action.progressFolder).c_str(), TRUE,
+                                                 FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
+                                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
+    ULONGLONG advanced = GetTickCount64();
+    for (;;) {
+        const ULONGLONG deadline = advanced + action.stallMs;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            report.leftRunning = true;
+            report.detail = "nothing changed in " + action.progressFolder + " for " + std::to_string(action.stallMs) +
+                            " ms: left running (it changes the database's data and is never ended), no longer "
+                            "waited for";
+            break;
+        }
+        HANDLE handles[] = {process, change};
+        const DWORD count = change != INVALID_HANDLE_VALUE ? 2 : 1;
+        const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(deadline - now));
+        if (waited == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(process, &code);
+            report.completed = true;
+            report.succeeded = code == 0;
+            report.detail = "exit code " + std::to_string(code);
+            break;
+        }
+        if (waited == WAIT_OBJECT_0 + 1) {
+            advanced = GetTickCount64();
+            if (!FindNextChangeNotification(change)) {
+                FindCloseChangeNotification(change);
+                change = INVALID_HANDLE_VALUE;
+            }
+            continue;
+        }
+        if (waited == WAIT_FAILED && count == 2) {
+            FindCloseChangeNotification(change);
+            change = INVALID_HANDLE_VALUE;
+            continue;
+        }
+        if (waited == WAIT_FAILED) {
+            report.leftRunning = true;
+            report.detail = ErrorDetail("cannot wait for it; left running", GetLastError());
+            break;
+        }
+    }
+    if (change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(change);
+    CloseHandle(process);
+    return report;
+}
+
 using FileList = std::vector<std::pair<std::wstring, unsigned long long>>;
 
 void ListFiles(const std::wstring& folder, const std::wstring& relative, FileList& files)
@@ -572,6 +635,8 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
             skipped.detail = InFolder(action.target, action.name) + " is not there: skipped, nothing ran";
             return skipped;
         }
+        if (action.kind == ActionKind::kRunBatch && action.stallMs)
+            return RunWatchedCmd(action);
         return RunCmd(action);
     case ActionKind::kRunProgram: return RunProgram(action);
     case ActionKind::kRemoveService: return RemoveService(action.name, action.target);

@@ -193,11 +193,12 @@ TEST(AdsDatabasePlans, NoRemovalTakesTheDataPath)
                         << action.description;
                 }
         }
-    // The data path that is the archive's data folder is used where it is: not copied onto itself.
+    // The data path that is the archive's data folder is refused (AdsDatabasePlans.ADataPathInTheProgramFolder...):
+    // nothing is copied onto itself and no service is registered on it.
     const std::vector<std::string> inPlace =
         AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("", kTemplate)).Descriptions();
     EXPECT_FALSE(Mentions(inPlace, "xcopy"));
-    EXPECT_TRUE(Mentions(inPlace, "InstallService.bat"));
+    EXPECT_FALSE(Mentions(inPlace, "InstallService.bat"));
     // No data path at all: nothing is copied to the current drive's root, and the step fails.
     FolderRunner runner;
     runner.files = {kTemplate + "\\PG_VERSION"};
@@ -205,6 +206,39 @@ TEST(AdsDatabasePlans, NoRemovalTakesTheDataPath)
                              runner)
                      .Ok());
     EXPECT_EQ(runner.files, std::set<std::string>{kTemplate + "\\PG_VERSION"});
+}
+
+// A first installation refuses a data path in the database's program folder, the archive's own data
+// folder among them: a later upgrade unpacks the archive over that folder and the cluster living there.
+// The refusal fails the step before anything is copied or registered; a path beside the folder passes.
+TEST(AdsDatabasePlans, ADataPathInTheProgramFolderIsRefusedOnAFirstInstallation)
+{
+    struct Case {
+        const char* name;
+        std::string dataPath;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the archive's data folder", kTemplate, true},
+        {"the same, spelt otherwise", "c:/p/vrx servers/postgresql11.8/DATA/", true},
+        {"the program folder itself", kDb, true},
+        {"a new folder in it", kDb + "\\mydata", true},
+        {"a folder beside it", kDbBak, false},
+        {"another drive", "D:\\PgData", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StepFacts fresh = Ads(false, false, "2.4.1");
+        EXPECT_EQ(AdsDataPathRefused(fresh, c.dataPath), c.refused);
+        FolderRunner runner;
+        runner.files = {kTemplate + "\\PG_VERSION"};
+        const StepResult result = ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(fresh, Node("", c.dataPath)), runner);
+        EXPECT_EQ(result.Ok(), !c.refused);
+        EXPECT_EQ(Mentions(runner.performed, "InstallService.bat"), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(runner.files, std::set<std::string>{kTemplate + "\\PG_VERSION"}) << "nothing copied or removed";
+        }
+    }
 }
 
 // --- the ADS server -------------------------------------------------------------------------------------
@@ -357,7 +391,7 @@ TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemov
         int previous;
         bool restoresInput;
         const char* agentService;
-        bool startsDatabaseAndFillsSetup;
+        bool startsDatabase;
     };
     const Case cases[] = {
         {"first attempt", Ads(false, true, "1.05.000"), "", 0, false, "TuvoAgent", true},
@@ -369,7 +403,8 @@ TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemov
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AdsUpgradeFacts found = Upgrade("ADS", true, true, c.previous);
+        AdsUpgradeFacts found = Upgrade("ADS", true, true, c.previous);
+        found.setupBackupPresent = true;
         const std::vector<std::string> stops = AdsUpgradeStopPlan(c.facts, found).Descriptions();
         EXPECT_EQ(Has(stops, Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml")), c.restoresInput);
         EXPECT_EQ(stops.front() == Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml"), c.restoresInput);
@@ -377,11 +412,12 @@ TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemov
         EXPECT_TRUE(Mentions(stops, "stop service \"ADS\""));
         for (const char* program : {"TuvoAgent\\TuvoAgent\\TuvoAgent.exe", "ADS\\ADS.exe", "ADS\\CrashServerDamon.exe"})
             EXPECT_TRUE(Mentions(stops, kServers + program)) << program;
-        EXPECT_EQ(AdsUpgradeStartsDatabase(found), c.startsDatabaseAndFillsSetup);
+        EXPECT_EQ(AdsUpgradeStartsDatabase(found), c.startsDatabase);
         const Plan plan = AdsUpgradeSetupPlan(c.facts, Node(c.node), found);
         const std::vector<std::string> lines = plan.Descriptions();
+        // Every attempt fills (and so load-checks) the setup file, a retry after error 6 too.
         const auto setup = std::find_if(plan.Actions().begin(), plan.Actions().end(), IsAdsSetupFileAction);
-        ASSERT_EQ(setup != plan.Actions().end(), c.startsDatabaseAndFillsSetup);
+        ASSERT_NE(setup, plan.Actions().end());
         if (setup != plan.Actions().end()) {
             EXPECT_TRUE(setup->vital) << "the tool never runs on a setup file that was not filled";
             EXPECT_EQ(setup->editor.file, tool + "UpgradeSetup.xml");
@@ -395,6 +431,58 @@ TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemov
         // Only this run's result can be read afterwards.
         EXPECT_EQ(lines.back(), "cmd /c del /q \"" + tool + "UpgradeResult.xml\"");
         EXPECT_TRUE(plan.Actions().back().vital);
+    }
+}
+
+// The failed attempt's setup goes back over this attempt's, and its backup is deleted only once that copy
+// succeeded: a copy back that fails stops the step with the backup kept for the next attempt.
+TEST(AdsUpgradePlans, TheSetupBackupIsDeletedOnlyAfterItsCopyBack)
+{
+    const std::string tool = kServers + "DBUpgradeTool\\";
+    const std::string setup = tool + "UpgradeSetup.xml";
+    const std::string backup = tool + "UpgradeSetup_bak.xml";
+    // Copies onto the setup file fail when told (a file held open by another program).
+    class CopyFails : public FolderRunner {
+    public:
+        ActionReport Perform(const Action& action) override
+        {
+            if (action.kind == ActionKind::kCopyFile && failCopy) {
+                performed.push_back(action.description);
+                return {true, false, "exit code 1"};
+            }
+            if (action.kind == ActionKind::kDeleteFile)
+                files.erase(action.target);
+            return FolderRunner::Perform(action);
+        }
+        bool failCopy = false;
+    };
+    struct Case {
+        const char* name;
+        int previous;
+        bool backupPresent;
+        bool copyFails;
+        bool ok;
+        bool backupKept;
+    };
+    const Case cases[] = {
+        {"copied back, then deleted", 2, true, false, true, false},
+        {"the copy back fails: kept", 2, true, true, false, true},
+        {"after error 6, the copy back fails: kept", 6, true, true, false, true},
+        {"no backup: nothing to put back", 2, false, false, true, false},
+        {"first attempt: the backup is not this attempt's", 0, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsUpgradeFacts found = Upgrade("ADS", true, true, c.previous);
+        found.setupBackupPresent = c.backupPresent;
+        CopyFails runner;
+        runner.failCopy = c.copyFails;
+        runner.files = {setup};
+        if (c.backupPresent)
+            runner.files.insert(backup);
+        const StepResult result = ExecutePlan("DBUpgradeInstalled", AdsUpgradeStopPlan(Ads(false, true, "1.05.000"), found), runner);
+        EXPECT_EQ(result.Ok(), c.ok);
+        EXPECT_EQ(runner.files.count(backup) > 0, c.backupKept) << testing::PrintToString(runner.performed);
     }
 }
 

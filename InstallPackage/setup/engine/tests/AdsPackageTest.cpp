@@ -475,6 +475,66 @@ TEST(AdsUpgrade, ADatabaseThatDoesNotStartEndsTheRunBeforeTheTool)
     EXPECT_FALSE(Running("PostgreSQL"));
 }
 
+// A retry after error code 6 (the tool had taken the database over) fills this installation's values into
+// its setup file and loads it first: the tool never runs on a setup nobody filled, nor on a half-written one.
+TEST(AdsUpgrade, ARetryAfterErrorSixFillsAndChecksItsSetup)
+{
+    LayOutInstalledForUpgrade();
+    const std::string shipped = ReadFile(kTool + "UpgradeSetup.xml");
+    ASSERT_NE(Element(shipped, "DstDataPath"), kData) << "the shipped setup names another data path";
+    struct Case {
+        const char* name;
+        std::string setup;
+        DWORD exitCode;
+        bool toolRuns;
+    };
+    const Case cases[] = {
+        {"the shipped setup, never filled", shipped, 0, true},
+        {"a half-written setup", "<UpgradeSetup><UpgradeInfo><DstDataPath>", SetUp::kExitDatabaseUpgradeFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(StandinRecordFolder());
+        MakeFolders(StandinRecordFolder());
+        WriteFile(kTool + "UpgradeResult.xml", "<UpgradeResult><ErrorCode>6</ErrorCode></UpgradeResult>\r\n");
+        DeleteFileA((kTool + "UpgradeSetup_bak.xml").c_str());
+        WriteFile(kTool + "UpgradeSetup.xml", c.setup);
+        RemoveTree(kWork + "\\child log");
+        const ChildRun run = RunUpgradeChild();
+
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.log;
+        EXPECT_EQ(Records("DBUpgradeTool.exe").size(), c.toolRuns ? 1u : 0u) << run.log;
+        if (c.toolRuns) {
+            EXPECT_EQ(Element(ReadFile(StandinRecordFolder() + "\\DBUpgradeTool.setup.xml"), "DstDataPath"), kData);
+        } else {
+            EXPECT_NE(run.log.find("setup file is missing or damaged"), std::string::npos) << run.log;
+        }
+    }
+}
+
+// The failed attempt's setup cannot be copied back (another program holds the setup file open for reading
+// only): its backup is kept for the next attempt, and the tool does not run.
+TEST(AdsUpgrade, TheSetupBackupIsKeptWhenItsCopyBackFails)
+{
+    LayOutInstalledForUpgrade();
+    RemoveTree(StandinRecordFolder());
+    MakeFolders(StandinRecordFolder());
+    WriteFile(kTool + "UpgradeResult.xml", "<UpgradeResult><ErrorCode>2</ErrorCode></UpgradeResult>\r\n");
+    const std::string saved = "<UpgradeSetup><GUID>saved attempt</GUID></UpgradeSetup>\r\n";
+    WriteFile(kTool + "UpgradeSetup_bak.xml", saved);
+    HANDLE held = CreateFileA((kTool + "UpgradeSetup.xml").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    RemoveTree(kWork + "\\child log");
+    const ChildRun run = RunUpgradeChild();
+    CloseHandle(held);
+
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed)) << run.log;
+    EXPECT_EQ(ReadFile(kTool + "UpgradeSetup_bak.xml"), saved);
+    EXPECT_TRUE(Records("DBUpgradeTool.exe").empty());
+    EXPECT_NE(run.log.find("the database upgrade could not be prepared"), std::string::npos) << run.log;
+}
+
 // A tool that has stopped advancing: once its result file has shown no progress for the stall bound (a
 // few seconds here) the run stops waiting, says so and ends with the timeout's exit code; the tool is
 // never cut off mid-way and still runs afterwards.

@@ -3,6 +3,7 @@
 // programs stopped, the data path kept, and the bound of the watch on the tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,43 @@ TEST(DbUpgradePlans, VarnetScriptsGetTheQuotedDataPath)
     EXPECT_TRUE(VarnetDeleteModulePlan(facts, upgrade).Empty());
 }
 
+// The scripts that change the database's data and the tool's estimate are never ended at a time-out:
+// each is watched by its own writes (the data path, the tool's folder) and left running at its bound.
+TEST(DbUpgradePlans, DataChangingChildrenAreWatchedByTheirWritesNeverEnded)
+{
+    StepFacts facts = Facts(false, true, "1.0.0");
+    facts.productType = kProductVarnetPro;
+    DbUpgradeFacts upgrade;
+    upgrade.runMode = kInstallModeUpgrade;
+    upgrade.dataPath = "E:\\pg data";
+    upgrade.upgradeInstallerPresent = true;
+    upgrade.deleteModulePresent = true;
+    upgrade.dataScriptStallMs = 4321;
+    struct Case {
+        const char* name;
+        Plan plan;
+        const char* program;
+        std::string watched;
+        unsigned long stallMs;
+    };
+    const Case cases[] = {
+        {"pre-script", DbUpgradePreparePlan(facts, upgrade), "upgradeInstaller.bat", "E:\\pg data", 4321},
+        {"deleteModule", VarnetDeleteModulePlan(facts, upgrade), "deleteModule.bat", "E:\\pg data", 4321},
+        {"estimate", UpgradeEstimatePlan(facts, 9876), "DBUpgradeTool.exe", kTool, 9876},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto child = std::find_if(c.plan.Actions().begin(), c.plan.Actions().end(),
+                                        [](const Action& action) { return action.kind == ActionKind::kRunBatch; });
+        ASSERT_NE(child, c.plan.Actions().end());
+        EXPECT_EQ(child->name, c.program);
+        EXPECT_EQ(child->progressFolder, c.watched);
+        EXPECT_EQ(child->stallMs, c.stallMs);
+        EXPECT_TRUE(child->vital) << "a script that did not run to its end stops the upgrade";
+    }
+    EXPECT_TRUE(Mentions(UpgradeEstimatePlan(facts, 1).Descriptions(), ".\\DBUpgradeTool.exe 1"));
+}
+
 // The platform's services by name, only where their program is ours, then its programs by their paths;
 // the agent's two layouts only where their program is.
 TEST(DbUpgradePlans, StopAllServerServicesInOrder)
@@ -237,6 +275,28 @@ TEST(DbUpgradeWatch, BoundFollowsProgressAndEstimate)
     EXPECT_FALSE(estimated.Expired(60 * 1000));
     EXPECT_FALSE(estimated.Expired(2 * 60 * 1000 - 1));
     EXPECT_TRUE(estimated.Expired(2 * 60 * 1000));
+}
+
+// The tool's estimate lengthens the wait for a tool without progress up to a day: an absurd CostTime
+// (a garbled file) never makes the wait endless.
+TEST(DbUpgradeWatch, TheEstimateIsCappedAtADay)
+{
+    struct Case {
+        int costTimeMinutes;
+        unsigned long long waitMs;
+    };
+    const unsigned long long day = 24ull * 60 * 60 * 1000;
+    const Case cases[] = {
+        {0, 0}, {-5, 0}, {90, 90ull * 60 * 1000}, {kCostTimeCapMinutes, day}, {kCostTimeCapMinutes + 1, day},
+        {2147483647, day},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EstimateWaitMs(c.costTimeMinutes), c.waitMs) << c.costTimeMinutes;
+    UpgradeToolWatch garbled(1000, 2147483647, 0);
+    DBUpgradeToolResult stuck;
+    garbled.Observe(stuck, 0);
+    EXPECT_FALSE(garbled.Expired(day - 1));
+    EXPECT_TRUE(garbled.Expired(day));
 }
 
 // The engine's check: what stops it before the tool runs, in the order it looks (a running tool is refused,

@@ -382,6 +382,86 @@ TEST(DbUpgradeStep, StalledToolIsLeftRunningAtItsBound)
     SetUp::EndProcesses(tool);
 }
 
+// A preparation that fails ends the step with the upgrade's failure before the tool starts: the earlier
+// attempt's setup cannot be put back (another program holds the setup file open for reading only), so its
+// backup is kept and nothing converts the database.
+TEST(DbUpgradeStep, FailedPreparationStartsNoTool)
+{
+    LayOutUpgrade("F:\\converted data");
+    const std::string version = SetUp::CConfigXmlHandler::GetInstance()->GetVersion();
+    WriteFile(kResult, "<UpgradeResult><UpgradeStep>1</UpgradeStep><ErrorCode>2</ErrorCode></UpgradeResult>");
+    const std::string saved = "<UpgradeSetup><GUID>saved attempt</GUID><UpgradeTo><Version>" + version +
+                              "</Version></UpgradeTo></UpgradeSetup>";
+    WriteFile(kBackup, saved);
+    HANDLE held = CreateFileA(kSetup.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const DWORD code = RunStep();
+    CloseHandle(held);
+    EXPECT_EQ(code, static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed));
+    EXPECT_TRUE(Records("DBUpgradeTool.exe").empty()) << "no tool ran, not even its estimate";
+    EXPECT_EQ(ReadFile(kBackup), saved) << "the backup stays until it has been copied back";
+    const std::string log = StepLog();
+    EXPECT_NE(log.find("the database upgrade's preparation failed"), std::string::npos)
+        << FailureContext(log, {"DBUpgrade", "upgrade"}, kServers);
+    EXPECT_TRUE(Exists(kServers + "\\ADS\\left.txt"));
+    EXPECT_FALSE(Exists(kDataPathFile));
+}
+
+// The database service that does not start again before the conversion ends the run with the upgrade's
+// failure and its message; the tool never runs on a database it cannot reach.
+TEST(DbUpgradeStep, DatabaseRestartFailureEndsTheRunBeforeTheTool)
+{
+    LayOutUpgrade("F:\\converted data");
+    WriteFile(kServers + "\\PostgreSQL11.8\\bin\\postgres.fail-start", "");
+    EXPECT_EQ(RunStep(), static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed));
+    const std::string log = StepLog();
+    EXPECT_NE(log.find("Slient install error: " +
+                       Base::WStringToString(SetUp::CCharacterMgr::GetInstance()->GetString("STARTDATAUPGRA"))),
+              std::string::npos)
+        << FailureContext(log, {"Slient", "PostgreSQL"}, kServers);
+    EXPECT_NE(log.find("the database service did not start"), std::string::npos);
+    EXPECT_TRUE(Records("DBUpgradeTool.exe").empty());
+    EXPECT_FALSE(DatabaseServiceRuns());
+    EXPECT_FALSE(Exists(kDataPathFile));
+    DeleteFileA((kServers + "\\PostgreSQL11.8\\bin\\postgres.fail-start").c_str());
+}
+
+// A tool that runs (an earlier run's, still converting) is never joined by a second one: the step, the
+// implicit upgrade and its unattended twin each end with "another installation is running" before they
+// touch the tool's files, and the running tool goes on.
+TEST(DbUpgradeStep, RunningToolStopsASecondStart)
+{
+    const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
+    struct Case {
+        const char* step;
+        const char* result; // the result file as the step finds it
+    };
+    const Case cases[] = {
+        {"installed", "<UpgradeResult><UpgradeStep>1</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>"},
+        {"implicit", "<UpgradeResult><UpgradeStep>2</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>"},
+        {"silent", "<UpgradeResult><UpgradeStep>2</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        LayOutUpgrade("F:\\converted data");
+        Tell("hang", "");
+        ASSERT_EQ(SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot).AsyncDBUpgradeToolExec(),
+                  SetUp::CComponent::ToolStart::kStarted);
+        for (int look = 0; look < 100 && SetUp::FindProcesses(tool).empty(); ++look)
+            Sleep(100);
+        ASSERT_EQ(SetUp::FindProcesses(tool).size(), 1u);
+        // The running tool's progress, as the step finds it.
+        for (int look = 0; look < 100 && ReadFile(kResult).find("<ConfigUpgradeProgress>40<") == std::string::npos; ++look)
+            Sleep(100);
+        WriteFile(kResult, c.result);
+        EXPECT_EQ(RunStep({}, c.step), static_cast<DWORD>(SetUp::kExitAnotherInstall));
+        EXPECT_EQ(Records("DBUpgradeTool.exe").size(), 1u) << "no second tool, no estimate";
+        EXPECT_EQ(SetUp::FindProcesses(tool).size(), 1u) << "the running tool goes on";
+        EXPECT_EQ(ReadFile(kResult), c.result) << "its result file is not touched";
+        SetUp::EndProcesses(tool);
+    }
+}
+
 // --- the engine's check and implicit upgrade, in this process ------------------------------------------
 
 // Waits (bounded) until the predicate holds under the lock.

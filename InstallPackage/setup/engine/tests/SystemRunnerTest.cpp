@@ -13,6 +13,7 @@
 #include "base/ServerManager.h"
 #include "components/KpsAdsPlans.h"
 #include "config/Codes.h"
+#include "config/TargetExeController.h"
 #include "engine/Component.h"
 #include "engine/PlanExecutor.h"
 #include "engine/SystemActionRunner.h"
@@ -107,6 +108,33 @@ TEST(SystemRunner, BatchInItsFolderWithParameterAndTimeOut)
     const StepResult hung = Execute(Plan().RunBatch(tools, "forever.bat").Within(2000));
     EXPECT_EQ(hung.status, StepResult::kFailed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// A batch file that changes the user's data is never ended: it is waited for as long as it writes in its
+// progress folder, past a stall bound that it outlives, and left running once its writes stop.
+TEST(SystemRunner, WatchedBatchLivesByItsWritesAndIsLeftRunningWhenTheyStop)
+{
+    const std::string tools = kRoot + "\\watched";
+    const std::string data = kRoot + "\\watched data";
+    MakeFolders(data);
+    // Writes every half second for five seconds, well past its 3 s stall bound.
+    WriteFile(tools + "\\writer.bat", "@echo off\r\nfor /L %%i in (1,1,10) do (\r\necho %%i> \"%~1\\progress.txt\"\r\n\"" +
+                                          g_sleeper + "\" 500\r\n)\r\n");
+    const StepResult writer = Execute(Plan().RunBatch(tools, "writer.bat", data).WatchedBy(data, 3000));
+    EXPECT_TRUE(writer.Ok());
+    EXPECT_FALSE(writer.LeftRunning());
+    EXPECT_EQ(ReadFile(data + "\\progress.txt"), "10\r\n");
+
+    // Writes once, then runs a minute without writing: left running at its bound, never ended.
+    WriteFile(tools + "\\stuck.bat", "@echo off\r\necho 1> \"%~1\\progress.txt\"\r\n\"" + g_sleeper + "\"\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    const StepResult stuck = Execute(Plan().RunBatch(tools, "stuck.bat", data).WatchedBy(data, 2000));
+    EXPECT_EQ(stuck.status, StepResult::kFailed);
+    EXPECT_TRUE(stuck.LeftRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    const ProcessImage sleeper = ProcessImage::File(g_sleeper);
+    EXPECT_FALSE(FindProcesses(sleeper).empty()) << "left running";
+    EXPECT_TRUE(Execute(Plan().EndProcess(g_sleeper)).Ok());
 }
 
 // A first installation meets every script of the old installation missing, in folders that may not be
