@@ -52,8 +52,7 @@ bool IsVarnetDeleteModuleNeeded(int productType, const std::string& installedVer
 {
     if (!IsVarnetFamily(productType))
         return false;
-    return Base::CompareVersionMask(installedVersion, VarnetVersion(productType, "1.3.0", "2.3.0"),
-                                    kInstalledIsOlder);
+    return Base::IsOlderVersion(installedVersion, VarnetVersion(productType, "1.3.0", "2.3.0"));
 }
 
 bool VarnetPreScriptApplies(int productType, int runMode, const std::string& installedVersion)
