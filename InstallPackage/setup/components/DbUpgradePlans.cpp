@@ -128,11 +128,11 @@ Plan StopAllServerServicesPlan(const StepFacts& facts, const DbUpgradeFacts& upg
     return plan.AllBestEffort();
 }
 
-Plan DatabaseServiceRestartPlan()
+Plan DatabaseServiceRestartPlan(const StepFacts& facts)
 {
     Plan plan;
-    plan.StopService(kDatabaseService).BestEffort();
-    plan.RunService(kDatabaseService);
+    plan.StopService(kDatabaseService, facts.root).BestEffort();
+    plan.RunService(kDatabaseService, facts.root);
     return plan;
 }
 

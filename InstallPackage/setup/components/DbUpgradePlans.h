@@ -56,8 +56,8 @@ Plan DbUpgradePreparePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade)
 // Stops the platform's services (by name, in the order the platform starts them backwards) and ends
 // its programs by their paths in the install root.
 Plan StopAllServerServicesPlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
-// "PostgreSQL" stopped, then started and waited for until it runs (bounded).
-Plan DatabaseServiceRestartPlan();
+// "PostgreSQL" stopped, then started and waited for until it runs (bounded); ours only.
+Plan DatabaseServiceRestartPlan(const StepFacts& facts);
 // deleteModule.bat of the Varnet products that need it, when present.
 Plan VarnetDeleteModulePlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
 // The servers the new version no longer has: their folders removed, waited for.

@@ -332,7 +332,7 @@ void CComponent::DBUpgradeInstalled()
         CProcessMgr* engine = CProcessMgr::GetInstance();
         if (engine->IsAnyWatchDogRunning())
             engine->TerminateWachDog();
-        if (RestartsDatabaseService(facts, upgrade) && !RunPlan(kStep, DatabaseServiceRestartPlan()).Ok()) {
+        if (RestartsDatabaseService(facts, upgrade) && !RunPlan(kStep, DatabaseServiceRestartPlan(facts)).Ok()) {
             ShowTipDlg(CString(UiText("STARTDATAUPGRA")));
             EndUpgradeRun(kExitDatabaseUpgradeFailed, "the database service did not start");
         }
