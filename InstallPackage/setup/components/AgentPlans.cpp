@@ -254,7 +254,9 @@ void AddReleasePreInstall(Plan& plan, const StepFacts& facts, const AgentFacts& 
     plan.Copy(released, folder + "\\backup.bat")
         .Leaves(FilePresent(folder + "\\backup.bat"))
         .LogsOutcome("PreInstall.bat copy to TuvoAgent successed!!!", "PreInstall.bat copy to TuvoAgent failed!!!");
-    plan.RunBatchArgs(folder, "backup.bat", flat ? "1" : "0");
+    // The installer's own script, judged by its exit code: one that did not write the backup fails the
+    // step, and the agent folder it was to save is not deleted.
+    plan.Command(commands::BatchWithParams(folder, "backup.bat", flat ? "1" : "0"));
 }
 
 void AddReleaseClusterScript(Plan& plan, const StepFacts& facts, const AgentFacts& agent)

@@ -102,7 +102,8 @@ void AddClusterScript(Plan& plan, const StepFacts& facts, const AgentFacts& agen
 // An upgrade's backup: resource 495 written to the temporary folder, copied as "backup.bat" into the agent
 // folder (the flat layout) or its "TuvoAgent" subfolder (the nested one) after the earlier copy is gone,
 // and run there with "1" (flat) or "0" (nested). A script that was not written or not copied stops the step
-// there: no earlier run's copy is ever run.
+// there: no earlier run's copy is ever run. The script's exit code says whether it saved the configuration:
+// one that fails stops the step too, before the agent folder is deleted.
 void AddReleasePreInstall(Plan& plan, const StepFacts& facts, const AgentFacts& agent, bool checkLayout);
 // The same for the cluster script (resource 517) into META_INFO, run with `"<share>" UPDATE Backup`.
 void AddReleaseClusterScript(Plan& plan, const StepFacts& facts, const AgentFacts& agent);

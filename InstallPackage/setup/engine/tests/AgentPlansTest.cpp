@@ -416,6 +416,8 @@ TEST(AgentInstallingPlan, OldWatchdogLayoutMovedOnlyAfterACompleteCopy)
         {"\\WatchDogServer\" \"", {RemoveFolderLine(kWatchdog + "\\WatchDogServer"), RemoveFolderLine(kWatchdog)}},
         {"\\TuvoAgentGUI\"", {RemoveFolderLine(kWatchdog)}},
         {"resource BAT 495", {}},
+        // The backup script that ran and failed saved nothing.
+        {".\\backup.bat 0", {}},
         {Plan().Copy("C:\\T\\PreInstall.bat", kAgent + "\\TuvoAgent\\backup.bat").Descriptions().front(), {}},
     };
     for (const auto& c : cases) {
