@@ -15,7 +15,8 @@ enum ExitCode : int {
     kExitInstallFailure = 1603,      // the configuration did not load, a component step aborted, archives
                                      // did not unpack, the checks before an unattended run failed, a
                                      // folder in the way could not be cleared, or the installation
-                                     // finished with failures
+                                     // finished with failures (another installation's agent, which this
+                                     // one uses, not running among them)
     kExitHostNotInstalled = 1605,    // the product this package extends is not installed
     kExitAnotherInstall = 1618,      // another installation is running, or changed the machine meanwhile;
                                      // or a database-upgrade tool of an earlier run still runs (it may be

@@ -210,4 +210,28 @@ bool CServerManager::isServiceRunning(const std::string& name)
     return queryServiceStatus(name, status) && status.dwCurrentState == SERVICE_RUNNING;
 }
 
+bool CServerManager::isForeignService(const std::string& name, const std::string& folder)
+{
+    std::string commandLine;
+    if (!getServiceCommandLine(name, commandLine) || ProgramLiesIn(commandLine, folder))
+        return false;
+    LOG("service %s runs '%s', outside '%s': another program's, left alone", name.c_str(), commandLine.c_str(),
+        folder.c_str());
+    return true;
+}
+
+bool CServerManager::stopOwnService(const std::string& name, const std::string& folder)
+{
+    if (isForeignService(name, folder))
+        return true;
+    return !isServiceExist(name) || stopService(name);
+}
+
+bool CServerManager::startOwnService(const std::string& name, const std::string& folder)
+{
+    if (isForeignService(name, folder))
+        return false;
+    return startService(name);
+}
+
 } // namespace Base

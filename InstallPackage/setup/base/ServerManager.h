@@ -36,6 +36,16 @@ public:
     // gives true and an empty line (whose program it runs cannot be told).
     bool getServiceCommandLine(const std::string& name, std::string& commandLine);
 
+    // Whether a service of the name is registered for a program outside the folder (one whose
+    // configuration cannot be read counts as outside): another program's, which this product neither
+    // stops, starts nor removes. Logs the service and its program when it is.
+    bool isForeignService(const std::string& name, const std::string& folder);
+    // Stop and start of a service of ours (its program inside the folder). Another program's service of
+    // the name is left as it is (logged): for the stop that is done (nothing of ours runs; nor does a
+    // service that is not registered), for the start it is a failure (nothing of ours was started).
+    bool stopOwnService(const std::string& name, const std::string& folder);
+    bool startOwnService(const std::string& name, const std::string& folder);
+
 private:
     CServerManager() = default;
 };

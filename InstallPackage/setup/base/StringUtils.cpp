@@ -168,4 +168,24 @@ int CStopWatch::ElapsedSeconds() const
     return static_cast<int>((NowMs() - m_start) / 1000);
 }
 
+bool ProgramLiesIn(const std::string& commandLine, const std::string& folder)
+{
+    std::string program = commandLine;
+    if (!program.empty() && program.front() == '"') {
+        const std::string::size_type close = program.find('"', 1);
+        program = program.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    std::string root = folder;
+    while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
+        root.pop_back();
+    if (root.empty() || program.size() <= root.size() + 1)
+        return false;
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : (c == '/' ? '\\' : c);
+        return text;
+    };
+    return lower(program.substr(0, root.size() + 1)) == lower(root + "\\");
+}
+
 } // namespace Base

@@ -52,4 +52,8 @@ private:
     long m_start;
 };
 
+// Whether the program of a registered command line (quoted or not, arguments after it) lies inside the
+// folder; case and the kind of slash are ignored. An empty folder holds nothing.
+bool ProgramLiesIn(const std::string& commandLine, const std::string& folder);
+
 } // namespace Base

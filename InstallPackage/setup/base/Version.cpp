@@ -67,4 +67,9 @@ bool CompareVersionMask(const std::string& a, const std::string& b, int mask)
     return (mask & CompareVersion(a, b, "")) != 0;
 }
 
+bool IsOlderVersion(const std::string& installed, const std::string& version)
+{
+    return CompareVersion(installed, version, "") == kVersionOlder;
+}
+
 } // namespace Base

@@ -24,4 +24,10 @@ int CompareVersion(const std::string& a, const std::string& b, const std::string
 // (mask & CompareVersion(a, b, "")) != 0
 bool CompareVersionMask(const std::string& a, const std::string& b, int mask);
 
+// Whether the installed version is older than the given one: CompareVersion gives kVersionOlder. The
+// mask 4 would also take the two patch results (5, 6), which carry the "older" bit: a patch of that
+// version or of a newer one is not older. The install steps and the engine decide every "installed
+// before version X" by this one test, so one installation is never taken for two layouts.
+bool IsOlderVersion(const std::string& installed, const std::string& version);
+
 } // namespace Base

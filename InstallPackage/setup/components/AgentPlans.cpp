@@ -254,7 +254,9 @@ void AddReleasePreInstall(Plan& plan, const StepFacts& facts, const AgentFacts& 
     plan.Copy(released, folder + "\\backup.bat")
         .Leaves(FilePresent(folder + "\\backup.bat"))
         .LogsOutcome("PreInstall.bat copy to TuvoAgent successed!!!", "PreInstall.bat copy to TuvoAgent failed!!!");
-    plan.RunBatchArgs(folder, "backup.bat", flat ? "1" : "0");
+    // The installer's own script, judged by its exit code: one that did not write the backup fails the
+    // step, and the agent folder it was to save is not deleted.
+    plan.Command(commands::BatchWithParams(folder, "backup.bat", flat ? "1" : "0"));
 }
 
 void AddReleaseClusterScript(Plan& plan, const StepFacts& facts, const AgentFacts& agent)
@@ -375,10 +377,18 @@ Plan WatchDogInstalledPlan(const StepFacts& facts, const AgentFacts& agent)
             .Leaves(FilePresent(scripts + "\\maintain\\DefaultCert\\A-server"));
     }
     plan.RunBatch(AgentGuiScriptFolder(facts), "install.bat").BestEffort();
-    plan.RunBatch(scripts, "install.bat", "").Leaves(ServiceRegistered(kAgentService));
-    if (facts.installType == kInstallTypeMirrorHotSpare) {
-        plan.SetStartType(kAgentService, false);
-        plan.RunBatch(AgentStateScriptFolder(facts), "install.bat", "");
+    if (agent.foreignAgentService.empty()) {
+        plan.RunBatch(scripts, "install.bat", "").Leaves(ServiceRegisteredIn(kAgentService, facts.root));
+        if (facts.installType == kInstallTypeMirrorHotSpare) {
+            plan.SetStartType(kAgentService, false);
+            plan.RunBatch(AgentStateScriptFolder(facts), "install.bat", "");
+        }
+    } else if (IsPlatformAgentProgram(agent.foreignAgentService)) {
+        plan.LogLine("the agent service TuvoAgent of another installation (" + agent.foreignAgentService +
+                     ") serves this installation: it is used as it is and not registered again");
+    } else {
+        plan.LogLine("service TuvoAgent runs '" + agent.foreignAgentService + "', which is no agent of the platform");
+        plan.Check(ServiceRegisteredIn(kAgentService, facts.root));
     }
     if (facts.upgrade) {
         if (agent.wdsConfigFolder) {
@@ -406,7 +416,11 @@ Plan WatchDogUninstallingPlan(const StepFacts& facts, const AgentFacts& agent)
     plan.EndProcess(folder + "\\TuvoAgent.exe");
     plan.RunBatch(AgentGuiScriptFolder(facts), "unins000.bat");
     plan.StopService(kAgentService, facts.root);
-    plan.RunBatch(AgentScriptFolder(facts), "uninstall.bat", "");
+    if (agent.foreignAgentService.empty())
+        plan.RunBatch(AgentScriptFolder(facts), "uninstall.bat", "");
+    else
+        plan.LogLine("the agent service TuvoAgent is another installation's (" + agent.foreignAgentService +
+                     "): its uninstall script is not run and the service stays");
     // The agent's guard restarts itself while the agent runs: every one of it inside this installation.
     plan.EndProcessesIn("TuvoGuard.exe", facts.root);
     if (facts.installType == kInstallTypeMirrorHotSpare)

@@ -52,6 +52,12 @@ struct AgentFacts {
     bool oldWatchdogServer = false;  // "VRX Servers\Watchdog\WatchDogServer"
     bool oldWatchdog = false;        // "VRX Servers\Watchdog"
     bool wdsConfigFolder = false;    // "VRX Servers\DBUpgradeTool\WDSConfigFile"
+    // The "TuvoAgent" service registered for a program outside the install root (its command line), or
+    // empty. When that program is the platform's agent of another installation, this installation uses
+    // that agent: its service is neither registered again, nor changed, stopped or removed by this
+    // installation's steps and scripts. Another program of the name is not an agent: the registration
+    // fails.
+    std::string foreignAgentService;
 };
 
 // --- folders --------------------------------------------------------------------------------------------
@@ -96,7 +102,8 @@ void AddClusterScript(Plan& plan, const StepFacts& facts, const AgentFacts& agen
 // An upgrade's backup: resource 495 written to the temporary folder, copied as "backup.bat" into the agent
 // folder (the flat layout) or its "TuvoAgent" subfolder (the nested one) after the earlier copy is gone,
 // and run there with "1" (flat) or "0" (nested). A script that was not written or not copied stops the step
-// there: no earlier run's copy is ever run.
+// there: no earlier run's copy is ever run. The script's exit code says whether it saved the configuration:
+// one that fails stops the step too, before the agent folder is deleted.
 void AddReleasePreInstall(Plan& plan, const StepFacts& facts, const AgentFacts& agent, bool checkLayout);
 // The same for the cluster script (resource 517) into META_INFO, run with `"<share>" UPDATE Backup`.
 void AddReleaseClusterScript(Plan& plan, const StepFacts& facts, const AgentFacts& agent);
@@ -130,7 +137,9 @@ Plan WatchDogInstallingPlan(const StepFacts& facts, const AgentFacts& agent, con
 // the database upgrade tool left.
 Plan WatchDogInstalledPlan(const StepFacts& facts, const AgentFacts& agent);
 // Removal, each action best effort: the service, the agent's programs and its guard inside the install
-// root, its uninstall scripts, the pre-install tool and the cluster script told of the removal.
+// root, its uninstall scripts, the pre-install tool and the cluster script told of the removal. The
+// service's uninstall script, which deletes the service by its name, is not run for a service of another
+// installation.
 Plan WatchDogUninstallingPlan(const StepFacts& facts, const AgentFacts& agent);
 // The old watchdog folder, the manager shortcuts and, when the product goes, its public data folder.
 Plan WatchDogUninstalledPlan(const StepFacts& facts, const AgentShortcutDeleter& shortcuts,

@@ -6,6 +6,7 @@
 #include "SysPlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
@@ -73,6 +74,10 @@ AgentFacts GatherAgentFacts(const StepFacts& facts)
     agent.oldWatchdogServer = Exists(OldWatchdogFolder(facts) + "\\WatchDogServer");
     agent.oldWatchdog = Exists(OldWatchdogFolder(facts));
     agent.wdsConfigFolder = Exists(facts.root + "\\VRX Servers\\DBUpgradeTool\\WDSConfigFile");
+    std::string commandLine;
+    if (Base::CServerManager::GetInstance()->getServiceCommandLine(kAgentService, commandLine) &&
+        !ServiceBelongsToRoot(commandLine, facts.root))
+        agent.foreignAgentService = commandLine.empty() ? "(its configuration cannot be read)" : commandLine;
     return agent;
 }
 

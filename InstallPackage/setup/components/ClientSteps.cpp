@@ -33,7 +33,7 @@ ClientFacts GatherClientFacts(const StepFacts& facts)
     client.clientShortcutText = texts->GetString("zirkproclient");
     client.uninstallShortcutText = texts->GetString("uninstallzirkclient");
     client.displayName = config->MakeDisplayName(-1, false);
-    const bool beforeBrandNames = Base::CompareVersionMask(facts.installedVersion, "1.07.000", kInstalledIsOlder);
+    const bool beforeBrandNames = Base::IsOlderVersion(facts.installedVersion, "1.07.000");
     client.clientDisplayName = config->MakeDisplayName(kProductClient, beforeBrandNames);
     return client;
 }

@@ -74,7 +74,7 @@ Plan DatabaseMaintenancePlan(const StepFacts& facts, const DatabaseFacts& db)
     plan.RunBatchArgs(CmsInit(facts), "preinstall.bat", PreinstallParameters(facts, db));
     if (facts.repair) {
         plan.StopService(kDatabaseService, facts.root).BestEffort();
-        plan.RunService(kDatabaseService).BestEffort();
+        plan.RunService(kDatabaseService, facts.root).BestEffort();
     }
     return plan;
 }
@@ -187,14 +187,14 @@ Plan DbServiceRecoveryPlan(const StepFacts& facts)
     Plan plan;
     plan.StopService(kDatabaseService, facts.root);
     AddEndProcesses(plan, row, facts);
-    plan.RunService(kDatabaseService);
+    plan.RunService(kDatabaseService, facts.root);
     return plan.AllBestEffort();
 }
 
-Plan ServiceStartPlan(const std::string& service)
+Plan ServiceStartPlan(const std::string& service, const std::string& root)
 {
     Plan plan;
-    plan.RunService(service);
+    plan.RunService(service, root);
     return plan.AllBestEffort();
 }
 

@@ -111,8 +111,8 @@ Plan InitDbCleanupPlan(const StepFacts& facts, bool answered);
 // folder's lock, and the service would not start over it), then started once. Best effort: the
 // caller judges by the service's state afterwards.
 Plan DbServiceRecoveryPlan(const StepFacts& facts);
-// One start of the service, best effort.
-Plan ServiceStartPlan(const std::string& service);
+// One start of the service, ours only (its program inside the root), best effort.
+Plan ServiceStartPlan(const std::string& service, const std::string& root);
 
 // --- the INITDATA stage -----------------------------------------------------------------------------------
 // Whether initDatabase runs: not on a repair, on an upgrade only for product type 3, and for the full

@@ -159,7 +159,7 @@ int CComponent::InitDbBatExec()
     int result = kInitDbFailed;
     if (RunPlan(step, InitDbScriptPlan(facts, db)).Ok()) {
         for (int attempt = 1; attempt <= kInitDbHelperStartAttempts; ++attempt) {
-            RunPlan(step, ServiceStartPlan(kInitDbHelperService));
+            RunPlan(step, ServiceStartPlan(kInitDbHelperService, facts.root));
             if (ServiceRunning(kInitDbHelperService))
                 break;
             LOG("Start InitDBHelper failed for %d times.", attempt);
@@ -183,7 +183,7 @@ void CComponent::StartDBService()
 {
     const char* step = "SetUp::CComponent::StartDBService";
     for (int attempt = 0; attempt < kDbServiceStartAttempts && !ServiceRunning(kDatabaseService); ++attempt)
-        RunPlan(step, ServiceStartPlan(kDatabaseService));
+        RunPlan(step, ServiceStartPlan(kDatabaseService, m_strInstallRoot));
     if (ServiceRunning(kDatabaseService)) {
         LOG("start database server successful...");
         return;
@@ -201,7 +201,7 @@ bool CComponent::EnsureDBServiceRunning()
     RunPlan(step, DbServiceRecoveryPlan(FactsOf(*this)));
     // Each start waits for its outcome, so the attempts follow one another without a pause.
     for (int attempt = 0; attempt < kDbServiceStartRetries && !ServiceRunning(kDatabaseService); ++attempt)
-        RunPlan(step, ServiceStartPlan(kDatabaseService));
+        RunPlan(step, ServiceStartPlan(kDatabaseService, m_strInstallRoot));
     const bool running = ServiceRunning(kDatabaseService);
     if (!running)
         LOG("the database service %s does not run after %d starts", kDatabaseService, kDbServiceStartRetries + 1);

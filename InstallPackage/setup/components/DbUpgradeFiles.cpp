@@ -123,7 +123,7 @@ std::string ReadUpgradeFileText(const std::string& path, const std::string& elem
 std::string UpgradeSetupVrxPath(const UpgradeSetupFacts& facts)
 {
     const bool centralServer =
-        facts.fullGuidPackage && Base::CompareVersionMask(facts.installedVersion, "1.04.000", kInstalledIsOlder);
+        facts.fullGuidPackage && Base::IsOlderVersion(facts.installedVersion, "1.04.000");
     return facts.installRoot + (centralServer ? "\\VRX Servers\\VRX" : "\\VRX Servers\\SYS");
 }
 

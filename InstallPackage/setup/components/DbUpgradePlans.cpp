@@ -53,8 +53,7 @@ bool IsVarnetDeleteModuleNeeded(int productType, const std::string& installedVer
 {
     if (!IsVarnetFamily(productType))
         return false;
-    return Base::CompareVersionMask(installedVersion, VarnetVersion(productType, "1.3.0", "2.3.0"),
-                                    kInstalledIsOlder);
+    return Base::IsOlderVersion(installedVersion, VarnetVersion(productType, "1.3.0", "2.3.0"));
 }
 
 bool VarnetPreScriptApplies(int productType, int runMode, const std::string& installedVersion)
@@ -143,11 +142,11 @@ Plan StopAllServerServicesPlan(const StepFacts& facts, const DbUpgradeFacts& upg
     return plan.AllBestEffort();
 }
 
-Plan DatabaseServiceRestartPlan()
+Plan DatabaseServiceRestartPlan(const StepFacts& facts)
 {
     Plan plan;
-    plan.StopService(kDatabaseService).BestEffort();
-    plan.RunService(kDatabaseService);
+    plan.StopService(kDatabaseService, facts.root).BestEffort();
+    plan.RunService(kDatabaseService, facts.root);
     return plan;
 }
 

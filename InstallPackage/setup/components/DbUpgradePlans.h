@@ -63,8 +63,8 @@ std::vector<std::string> PlatformPrograms(const StepFacts& facts, const DbUpgrad
 // Stops the platform's services (only ours) and ends its programs; every action runs whatever the
 // earlier ones did. The step verifies afterwards that none of them runs.
 Plan StopAllServerServicesPlan(const StepFacts& facts, const DbUpgradeFacts& upgrade);
-// "PostgreSQL" stopped, then started and waited for until it runs (bounded).
-Plan DatabaseServiceRestartPlan();
+// "PostgreSQL" stopped, then started and waited for until it runs (bounded); ours only.
+Plan DatabaseServiceRestartPlan(const StepFacts& facts);
 // deleteModule.bat of the Varnet products that need it, when present. The Varnet scripts (this one and
 // the pre-script) change the database's data: they are never ended, but watched by their writes in the
 // data path (Plan::WatchedBy, dataScriptStallMs).

@@ -414,7 +414,7 @@ void CComponent::DBUpgradeInstalled()
             ShowTipDlg(CString(UiText("szUpgradefailed")));
             EndUpgradeRunUntouched(kExitDatabaseUpgradeFailed, "the platform did not stop");
         }
-        if (RestartsDatabaseService(facts, upgrade) && !RunPlan(kStep, DatabaseServiceRestartPlan()).Ok()) {
+        if (RestartsDatabaseService(facts, upgrade) && !RunPlan(kStep, DatabaseServiceRestartPlan(facts)).Ok()) {
             ShowTipDlg(CString(UiText("STARTDATAUPGRA")));
             EndUpgradeRun(kExitDatabaseUpgradeFailed, "the database service did not start");
         }

@@ -35,6 +35,16 @@ bool Listed(const std::vector<std::string>& names, const std::string& name)
     return false;
 }
 
+// Whether the service of the name is another program's (registered for a program outside the root): its
+// stop and the scripts that act on it by name are left out, logged.
+bool Foreign(const OpenApiFacts& openApi, Plan& plan, const std::string& service)
+{
+    if (!Listed(openApi.foreignServices, service))
+        return false;
+    plan.LogLine("service " + service + " is another program's: it is not stopped and its scripts are not run");
+    return true;
+}
+
 // The earlier version's uninstall scripts, run whether there or not (a missing one fails inside the
 // interpreter): what counts comes after them.
 void AddOldScripts(Plan& plan, const std::string& folder, const std::string& parameter, bool withParameter)
@@ -67,7 +77,7 @@ Plan JreInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
     if (facts.repair) {
         // The platform's services run on this runtime: they let go of it before it is removed.
         for (const std::string& service : openApi.platformServices)
-            plan.StopService(service).BestEffort();
+            plan.StopService(service, facts.root).BestEffort();
         // Waited for: the new runtime is unpacked into this folder next, and a removal still running
         // would take its files.
         if (openApi.jreFolderPresent)
@@ -112,11 +122,13 @@ Plan NodejsInstalledPlan(const StepFacts& facts, const OpenApiFacts& openApi)
     return plan;
 }
 
-Plan RedisInstallingPlan(const StepFacts& facts)
+Plan RedisInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
 {
     const std::string service = Row(kComponentRedis).services.front();
     Plan plan;
-    plan.StopService(service).BestEffort();
+    if (Foreign(openApi, plan, service))
+        return plan;
+    plan.StopService(service, facts.root).BestEffort();
     AddOldScripts(plan, In(kComponentRedis, facts, kRedisScripts), service, true);
     return plan;
 }
@@ -128,7 +140,7 @@ Plan RedisInstalledPlan(const StepFacts& facts)
     const std::string scripts = In(kComponentRedis, facts, kRedisScripts);
     Plan plan;
     plan.RunBatch(scripts, "preinstall.bat", service);
-    plan.RunBatch(scripts, "postinstall.bat", service).Leaves(ServiceRegistered(service));
+    plan.RunBatch(scripts, "postinstall.bat", service).Leaves(ServiceRegisteredIn(service, facts.root));
     AddMirrorManualStart(plan, row, facts);
     return plan;
 }
@@ -141,7 +153,9 @@ Plan MinioInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
         plan.RemoveService(service, facts.root);
         return plan;
     }
-    plan.StopService(service).BestEffort();
+    if (Foreign(openApi, plan, service))
+        return plan;
+    plan.StopService(service, facts.root).BestEffort();
     plan.RunBatch(In(kComponentMinio, facts, kMinioScripts), "preuninstall.bat", service).BestEffort();
     return plan;
 }
@@ -152,7 +166,7 @@ Plan MinioInstalledPlan(const StepFacts& facts)
     const std::string service = row.services.front();
     Plan plan;
     plan.RunBatch(In(kComponentMinio, facts, kMinioScripts), "postinstall.bat", service)
-        .Leaves(ServiceRegistered(service));
+        .Leaves(ServiceRegisteredIn(service, facts.root));
     AddMirrorManualStart(plan, row, facts);
     return plan;
 }
@@ -167,7 +181,9 @@ Plan BrevantInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
             plan.RemoveService(pair.service, facts.root);
             continue;
         }
-        plan.StopService(pair.service).BestEffort();
+        if (Foreign(openApi, plan, pair.service))
+            continue;
+        plan.StopService(pair.service, facts.root).BestEffort();
         plan.RunBatch(BrevantScripts(facts, pair.service), pair.script, pair.service).BestEffort();
     }
     if (facts.upgrade)
@@ -180,7 +196,7 @@ Plan BrevantInstalledPlan(const StepFacts& facts)
     const ComponentRow& row = Row(kComponentBrevant);
     Plan plan;
     for (const std::string& service : row.services)
-        plan.RunBatch(BrevantScripts(facts, service), "postinstall.bat", service).Leaves(ServiceRegistered(service));
+        plan.RunBatch(BrevantScripts(facts, service), "postinstall.bat", service).Leaves(ServiceRegisteredIn(service, facts.root));
     // Waited for and checked: the database initialisation runs these scripts after the components.
     const std::string database = facts.root + "\\" + kDatabaseFolder;
     for (const char* scripts : {"Brevant_init", "Brevant_update"})
@@ -196,8 +212,10 @@ Plan OpenDataServerInstallingPlan(const StepFacts& facts, const OpenApiFacts& op
     const ComponentRow& row = Row(kComponentOpenDataServer);
     const std::string service = row.services.front();
     Plan plan;
-    plan.StopService(service).BestEffort();
-    plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat", "").BestEffort();
+    if (!Foreign(openApi, plan, service)) {
+        plan.StopService(service, facts.root).BestEffort();
+        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat", "").BestEffort();
+    }
     if (facts.repair) {
         const std::string storage = InComponent(row, facts, kStorageFile);
         const std::string backup = InComponent(row, facts, BackupName(kStorageFile));
@@ -228,7 +246,7 @@ Plan OpenDataServerInstalledPlan(const StepFacts& facts, const OpenApiFacts& ope
         plan.Delete(backup).BestEffort();
     }
     plan.RunBatch(ComponentFolder(row, facts), "install.bat", openApi.clusterSharePath)
-        .Leaves(ServiceRegistered(service));
+        .Leaves(ServiceRegisteredIn(service, facts.root));
     AddMirrorManualStart(plan, row, facts);
     return plan;
 }
@@ -249,22 +267,26 @@ Plan NodejsUninstallingPlan(const StepFacts& facts)
     return plan.AllBestEffort();
 }
 
-Plan RedisUninstallingPlan(const StepFacts& facts)
+Plan RedisUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
 {
     const std::string service = Row(kComponentRedis).services.front();
     Plan plan;
-    plan.StopService(service);
-    AddOldScripts(plan, In(kComponentRedis, facts, kRedisScripts), service, true);
+    if (!Foreign(openApi, plan, service)) {
+        plan.StopService(service, facts.root);
+        AddOldScripts(plan, In(kComponentRedis, facts, kRedisScripts), service, true);
+    }
     plan.RemoveService(service, facts.root);
     return plan.AllBestEffort();
 }
 
-Plan MinioUninstallingPlan(const StepFacts& facts)
+Plan MinioUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
 {
     const std::string service = Row(kComponentMinio).services.front();
     Plan plan;
-    plan.StopService(service);
-    plan.RunBatch(In(kComponentMinio, facts, kMinioScripts), "preuninstall.bat", service);
+    if (!Foreign(openApi, plan, service)) {
+        plan.StopService(service, facts.root);
+        plan.RunBatch(In(kComponentMinio, facts, kMinioScripts), "preuninstall.bat", service);
+    }
     plan.RemoveService(service, facts.root);
     return plan.AllBestEffort();
 }
@@ -273,9 +295,12 @@ Plan BrevantUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi
 {
     Plan plan;
     for (const ServiceScript& pair : BrevantUninstallScripts())
-        plan.StopService(pair.service);
+        if (!Foreign(openApi, plan, pair.service))
+            plan.StopService(pair.service, facts.root);
     plan.RemoveFolder(In(kComponentBrevant, facts, "conf"));
     for (const ServiceScript& pair : BrevantUninstallScripts()) {
+        if (Listed(openApi.foreignServices, pair.service))
+            continue;
         if (Listed(openApi.brevantScriptsPresent, pair.service))
             plan.RunBatch(BrevantScripts(facts, pair.service), pair.script, pair.service);
         else
@@ -291,8 +316,10 @@ Plan OpenDataServerUninstallingPlan(const StepFacts& facts, const OpenApiFacts& 
 {
     const ComponentRow& row = Row(kComponentOpenDataServer);
     Plan plan;
-    plan.StopService(row.services.front());
-    plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat", openApi.clusterSharePath);
+    if (!Foreign(openApi, plan, row.services.front())) {
+        plan.StopService(row.services.front(), facts.root);
+        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat", openApi.clusterSharePath);
+    }
     return plan.AllBestEffort();
 }
 

@@ -39,6 +39,9 @@ struct OpenApiFacts {
     // The gateway's services whose uninstall script (BrevantUninstallScripts) is in its script folder.
     std::vector<std::string> brevantScriptsPresent;
     bool storagePresent = false; // OpenDataServer's maintain\Storage.xml
+    // The member's services that are registered for a program outside the install root: another
+    // program's. Neither they nor the member's scripts that act on a service by its name are touched.
+    std::vector<std::string> foreignServices;
 
     // --- after the unpacking ---
     bool envScriptPresent = false;  // SetJREEnv.bat or SetNodejsEnv.bat in the member's script folder
@@ -58,7 +61,7 @@ Plan JreInstalledPlan(const StepFacts& facts, const OpenApiFacts& openApi);
 Plan NodejsInstallingPlan(const StepFacts& facts);
 // A repair or an upgrade also writes the runtime's folder into the machine environment.
 Plan NodejsInstalledPlan(const StepFacts& facts, const OpenApiFacts& openApi);
-Plan RedisInstallingPlan(const StepFacts& facts);
+Plan RedisInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi = OpenApiFacts());
 Plan RedisInstalledPlan(const StepFacts& facts);
 Plan MinioInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi);
 Plan MinioInstalledPlan(const StepFacts& facts);
@@ -75,8 +78,8 @@ Plan OpenDataServerInstalledPlan(const StepFacts& facts, const OpenApiFacts& ope
 // --- removal (every action best effort) -------------------------------------------------------------
 Plan JreUninstallingPlan(const StepFacts& facts);
 Plan NodejsUninstallingPlan(const StepFacts& facts);
-Plan RedisUninstallingPlan(const StepFacts& facts);
-Plan MinioUninstallingPlan(const StepFacts& facts);
+Plan RedisUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi = OpenApiFacts());
+Plan MinioUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi = OpenApiFacts());
 Plan BrevantUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi);
 Plan OpenDataServerUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi);
 // The agent told of the removal (AgentPlans.h: its pre-install tool, then its cluster script), then the

@@ -5,6 +5,7 @@
 #include "OpenApiPlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
@@ -42,6 +43,23 @@ std::vector<std::string> BrevantScriptsPresent(const StepFacts& facts)
         if (Present(kComponentBrevant, facts, std::string("script\\") + pair.service + "\\" + pair.script))
             present.push_back(pair.service);
     return present;
+}
+
+// The member's services registered for a program outside the install root: another program's.
+std::vector<std::string> ForeignServices(int componentId, const StepFacts& facts)
+{
+    std::vector<std::string> foreign;
+    for (const std::string& service : Row(componentId).services)
+        if (Base::CServerManager::GetInstance()->isForeignService(service, facts.root))
+            foreign.push_back(service);
+    return foreign;
+}
+
+OpenApiFacts ServiceFacts(int componentId, const StepFacts& facts)
+{
+    OpenApiFacts openApi;
+    openApi.foreignServices = ForeignServices(componentId, facts);
+    return openApi;
 }
 
 // OpenDataServer's install parameter: beside an installed full product in shared-storage hot-spare
@@ -94,7 +112,8 @@ void CComponent::NodejsInstalled()
 
 void CComponent::RedisInstalling()
 {
-    RunPlan("SetUp::CComponent::RedisInstalling", RedisInstallingPlan(FactsOf(*this)));
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::RedisInstalling", RedisInstallingPlan(facts, ServiceFacts(kComponentRedis, facts)));
 }
 
 void CComponent::RedisInstalled()
@@ -105,7 +124,7 @@ void CComponent::RedisInstalled()
 void CComponent::MinioInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi;
+    OpenApiFacts openApi = ServiceFacts(kComponentMinio, facts);
     openApi.minioUninstallScriptPresent = Present(kComponentMinio, facts, "script\\minio\\preuninstall.bat");
     RunPlan("SetUp::CComponent::MinioInstalling", MinioInstallingPlan(facts, openApi));
 }
@@ -118,7 +137,7 @@ void CComponent::MinioInstalled()
 void CComponent::BrevantInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi;
+    OpenApiFacts openApi = ServiceFacts(kComponentBrevant, facts);
     openApi.brevantScriptsPresent = BrevantScriptsPresent(facts);
     RunPlan("SetUp::CComponent::BrevantInstalling", BrevantInstallingPlan(facts, openApi));
 }
@@ -131,7 +150,7 @@ void CComponent::BrevantInstalled()
 void CComponent::OpenDataServerInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi;
+    OpenApiFacts openApi = ServiceFacts(kComponentOpenDataServer, facts);
     openApi.storagePresent = Present(kComponentOpenDataServer, facts, "maintain\\Storage.xml");
     m_bOdsStorageSaved = false;
     const StepResult result =
@@ -166,18 +185,20 @@ void CComponent::NodejsUninstalling()
 
 void CComponent::RedisUninstalling()
 {
-    RunPlan("SetUp::CComponent::RedisUninstalling", RedisUninstallingPlan(FactsOf(*this)));
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::RedisUninstalling", RedisUninstallingPlan(facts, ServiceFacts(kComponentRedis, facts)));
 }
 
 void CComponent::MinioUninstalling()
 {
-    RunPlan("SetUp::CComponent::MinioUninstalling", MinioUninstallingPlan(FactsOf(*this)));
+    const StepFacts facts = FactsOf(*this);
+    RunPlan("SetUp::CComponent::MinioUninstalling", MinioUninstallingPlan(facts, ServiceFacts(kComponentMinio, facts)));
 }
 
 void CComponent::BrevantUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi;
+    OpenApiFacts openApi = ServiceFacts(kComponentBrevant, facts);
     openApi.brevantScriptsPresent = BrevantScriptsPresent(facts);
     RunPlan("SetUp::CComponent::BrevantUninstalling", BrevantUninstallingPlan(facts, openApi));
 }
@@ -185,7 +206,7 @@ void CComponent::BrevantUninstalling()
 void CComponent::OpenDataServerUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi;
+    OpenApiFacts openApi = ServiceFacts(kComponentOpenDataServer, facts);
     if (facts.installType == kInstallTypeSharedStorageHotSpare)
         openApi.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
     RunPlan("SetUp::CComponent::OpenDataServerUninstalling", OpenDataServerUninstallingPlan(facts, openApi));

@@ -23,6 +23,8 @@ bool UpgradePasses(const VersionGate& gate, const StepFacts& facts)
         return true;
     if (gate.exact)
         return Base::CompareVersion(facts.installedVersion, gate.version, "") == gate.mask;
+    if (gate.mask == kInstalledIsOlder)
+        return Base::IsOlderVersion(facts.installedVersion, gate.version);
     return Base::CompareVersionMask(facts.installedVersion, gate.version, gate.mask);
 }
 

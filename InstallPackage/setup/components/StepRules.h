@@ -33,7 +33,8 @@ struct ComponentRow;
 constexpr int kInstalledIsVersion = 1;        // result codes 1, 5
 constexpr int kInstalledIsNewer = 2;          // 2, 6
 constexpr int kInstalledIsVersionOrNewer = 3; // 1, 2, 5, 6
-// 4, 5, 6: a version that carries a patch tag passes this "older" gate as well.
+// Older only (Base::IsOlderVersion, code 4): a gate of this mask does not take the patch results 5 and
+// 6, whose codes carry the same bit. It is the complement of kInstalledIsVersionOrNewer.
 constexpr int kInstalledIsOlder = 4;
 constexpr int kInstalledIsVersionOrOlder = 5; // 1, 4, 5, 6
 

@@ -216,7 +216,8 @@ bool CTargetExeController::StopServerProcesses()
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     if (productType == kProductFull || productType == kProductAds || productType == kProductOpenApi ||
         productType == kProductSac) {
-        Base::CServerManager::GetInstance()->stopService("TuvoAgent");
+        // This installation's agent only: another installation's keeps running.
+        Base::CServerManager::GetInstance()->stopOwnService("TuvoAgent", m_installRoot);
         TerminateProcessByName("TuvoGuard.exe", false);
     }
     if (productType != kProductFull && productType != kProductOpenApi)
@@ -227,7 +228,7 @@ bool CTargetExeController::StopServerProcesses()
     // Without its program (a first installation) there is no web server to stop.
     if (GetFileAttributesW(Base::StringToWString(nginx + "\\nginx.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
         LOG("%s\\nginx.exe is not there: no web server to stop", nginx.c_str());
-        Base::CServerManager::GetInstance()->stopService("nginx");
+        Base::CServerManager::GetInstance()->stopOwnService("nginx", m_installRoot);
         return true;
     }
     Base::CCmdLine line;
@@ -245,7 +246,7 @@ bool CTargetExeController::StopServerProcesses()
         LOG("cannot start the command interpreter: %lu", result.error);
     else
         Base::LogChildOutcome(result, kNginxStopTimeoutMs);
-    Base::CServerManager::GetInstance()->stopService("nginx");
+    Base::CServerManager::GetInstance()->stopOwnService("nginx", m_installRoot);
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
     // (kProcessEndTimeoutMs); true when it has. With brandPrefix the brand name goes before the name.
     // Without an install root nothing is ours and nothing is ended.
     bool TerminateProcessByName(std::string name, bool brandPrefix);
+    // The agent and the web server of this installation (their services' programs inside the install
+    // root); another installation's keep running.
     bool StopServerProcesses();
 
 private:

@@ -11,11 +11,10 @@ namespace SetUp {
 
 namespace {
 
-// The installed version is older than the given one. A patch of the same or a newer version is
-// not older, although its comparison result shares the "older" bit.
+// The installed version is older than the given one (the steps' rule, Base::IsOlderVersion).
 bool IsOlderThan(const std::string& installed, const char* version)
 {
-    return Base::CompareVersion(installed, version, "") == Base::kVersionOlder;
+    return Base::IsOlderVersion(installed, version);
 }
 
 bool IsSeparator(char c)

@@ -51,6 +51,7 @@ std::string Postcondition::Describe() const
 {
     switch (kind) {
     case kNone: return "";
+    // The same words for ours alone (the folder): what is judged is that ours is registered.
     case kServiceRegistered: return "service " + Quote(subject) + " registered";
     case kServiceRunning: return "service " + Quote(subject) + " running";
     // The same words for ours alone (the folder): what is judged is that ours is gone.
@@ -66,6 +67,10 @@ std::string Postcondition::Describe() const
 Postcondition ServiceRegistered(const std::string& service)
 {
     return {Postcondition::kServiceRegistered, service, ""};
+}
+Postcondition ServiceRegisteredIn(const std::string& service, const std::string& folder)
+{
+    return {Postcondition::kServiceRegistered, service, folder};
 }
 Postcondition ServiceRunning(const std::string& service)
 {
@@ -107,22 +112,7 @@ Postcondition TcpPortFree(unsigned short port)
 
 bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root)
 {
-    std::string program = commandLine;
-    if (!program.empty() && program.front() == '"') {
-        const std::string::size_type close = program.find('"', 1);
-        program = program.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    }
-    std::string folder = root;
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        folder.pop_back();
-    if (folder.empty() || program.size() <= folder.size() + 1)
-        return false;
-    auto lower = [](std::string text) {
-        for (char& c : text)
-            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : (c == '/' ? '\\' : c);
-        return text;
-    };
-    return lower(program.substr(0, folder.size() + 1)) == lower(folder + "\\");
+    return Base::ProgramLiesIn(commandLine, root);
 }
 
 bool Action::UsesCmd() const
@@ -294,9 +284,11 @@ Plan& Plan::StopService(const std::string& service, const std::string& ownFolder
     return Add(std::move(action));
 }
 
-Plan& Plan::RunService(const std::string& service)
+Plan& Plan::RunService(const std::string& service, const std::string& ownFolder)
 {
-    return Add(ServiceAction(ActionKind::kStartService, "start", service));
+    Action action = ServiceAction(ActionKind::kStartService, "start", service);
+    action.target = ownFolder;
+    return Add(std::move(action));
 }
 
 Plan& Plan::SetStartType(const std::string& service, bool automatic)

@@ -60,8 +60,8 @@ struct Postcondition {
     enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone, kTcpPortFree };
     Kind kind = kNone;
     std::string subject; // the service name, the path (wildcards allowed) or the program's image or the port
-    // kProcessGone of a program known by its name (the subject): where it is ours. kServiceAbsent:
-    // where the program of a service of ours lies; a service of the name whose program lies elsewhere
+    // kProcessGone of a program known by its name (the subject): where it is ours. kServiceAbsent and
+    // kServiceRegistered: where the program of a service of ours lies; a service of the name whose program lies elsewhere
     // is another program's and does not count.
     std::string folder;
 
@@ -73,6 +73,9 @@ struct Postcondition {
 };
 
 Postcondition ServiceRegistered(const std::string& service);
+// A service of that name is registered whose program lies inside the folder: a registration is judged by
+// its program, not by its name, which another program may hold.
+Postcondition ServiceRegisteredIn(const std::string& service, const std::string& folder);
 Postcondition ServiceRunning(const std::string& service);
 // No service of that name is registered at all.
 Postcondition ServiceAbsent(const std::string& service);
@@ -107,7 +110,7 @@ enum class ActionKind {
     kRunProgram,          // a program started directly, without the interpreter: source, with text
     kRemoveService,       // stop, then delete: name, only when its program lies inside the folder target
     kStopService,         // name; with a folder in target only when its program lies inside it
-    kStartService,        // name
+    kStartService,        // name, only when its program lies inside the folder target
     kSetStartType,        // name, flag (true: automatic, false: on demand)
     kEndProcess,          // every process whose image is the file name, or with a folder in target: every
                           // process of the exe name in name whose image lies inside that folder
@@ -202,12 +205,16 @@ public:
     // registered is left alone, logged, and counts as absent (ServiceAbsentFrom).
     Plan& RemoveService(const std::string& service, const std::string& ownFolder);
     Plan& RemoveServices(const std::vector<std::string>& services, const std::string& ownFolder);
+    // By name alone: only for a service of the system's own (the Windows time service), never for one
+    // the platform installs.
     Plan& StopService(const std::string& service);
     // The same for a service of ours only: one of the name whose program lies outside ownFolder is
     // another program's and is left running (done).
     Plan& StopService(const std::string& service, const std::string& ownFolder);
-    // Starts the service and waits until it runs ("StartService" is taken by a macro of windows.h).
-    Plan& RunService(const std::string& service);
+    // Starts the service and waits until it runs ("StartService" is taken by a macro of windows.h); one
+    // of the name whose program lies outside ownFolder is another program's: left alone, and the start
+    // fails.
+    Plan& RunService(const std::string& service, const std::string& ownFolder);
     Plan& SetStartType(const std::string& service, bool automatic);
     // Every process whose image is that file (a full path; a program of the same name elsewhere keeps
     // running), waited for until it is gone; none may be left.

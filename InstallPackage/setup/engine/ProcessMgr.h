@@ -197,7 +197,12 @@ public:
     std::string ReadRoziRarozResult(const std::string& xmlPath);
 
     // --- platform services (ProcessMgrServices.cpp) ----------------------------------------------
-    void StopServices();
+    // Stops the package's services (ServicesToStop) that are ours: registered for a program inside the
+    // install root. One of the name that another program registered keeps running.
+    void StopServices(const std::string& installRoot);
+    // The agent-start stage. An agent service of another installation (its program outside the root)
+    // is the one this installation uses: neither stopped nor started; one that does not run is the
+    // run's failure.
     int startServices(const std::string& installRoot);
 
     // --- platform processes and client clean-up (ProcessMgrProcesses.cpp) -----------------------

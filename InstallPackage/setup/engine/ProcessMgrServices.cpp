@@ -20,7 +20,7 @@ const char kAgentService[] = "TuvoAgent";
 
 } // namespace
 
-void CProcessMgr::StopServices()
+void CProcessMgr::StopServices(const std::string& installRoot)
 {
     CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
     std::vector<std::string> streamServices;
@@ -29,6 +29,8 @@ void CProcessMgr::StopServices()
 
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     for (const std::string& name : ServicesToStop(config->GetProductType(), streamServices)) {
+        if (services->isForeignService(name, installRoot))
+            continue;
         // One service that does not stop must not keep the others running.
         const bool stopped = services->stopService(name);
         LOG("service %s %s", name.c_str(), stopped ? "stopped" : "did not stop (or does not exist)");
@@ -40,7 +42,16 @@ int CProcessMgr::startServices(const std::string& installRoot)
     if (CancelRequested())
         return 0;
     Base::CServerManager* services = Base::CServerManager::GetInstance();
-    if (services->isServiceExist(kAgentService)) {
+    if (services->isForeignService(kAgentService, installRoot)) {
+        // The platform's products share one agent: another installation's serves this one too. This run
+        // neither stops nor starts it; without it running, this installation has no agent at all.
+        if (services->isServiceRunning(kAgentService))
+            LOG("the agent service %s of another installation serves this installation: it is used as it runs",
+                kAgentService);
+        else
+            RecordRunFailure("the agent service TuvoAgent is another installation's and does not run: this "
+                             "installation has no agent running");
+    } else if (services->isServiceExist(kAgentService)) {
         const std::wstring format = CCharacterMgr::GetInstance()->GetString("StartTheSServiceBamJzpDv");
         setProcessText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
         // The agent brings up the rest of the platform; its start step prepares the platform's

@@ -646,7 +646,10 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
             return foreign;
         return Result(services->stopService(action.name), "the service did not stop");
     }
-    case ActionKind::kStartService: return Result(services->startService(action.name), "the service did not start");
+    case ActionKind::kStartService:
+        if (!action.target.empty() && services->isForeignService(action.name, action.target))
+            return Result(false, "another program's service (outside " + action.target + "): not started");
+        return Result(services->startService(action.name), "the service did not start");
     case ActionKind::kSetStartType:
         return Result(services->setStartType(action.name, action.flag), "the start type was not changed");
     case ActionKind::kEndProcess: {
@@ -682,7 +685,7 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     switch (condition.kind) {
     case Postcondition::kNone: return true;
-    case Postcondition::kServiceRegistered: return services->isServiceExist(condition.subject);
+    case Postcondition::kServiceRegistered: return OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kServiceRunning: return services->isServiceRunning(condition.subject);
     case Postcondition::kServiceAbsent: return !OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kFilePresent: return PathPresent(condition.subject);

@@ -13,6 +13,7 @@
 #include "StepPlansSupport.h"
 #include "components/AgentPlans.h"
 #include "config/Codes.h"
+#include "engine/InstallFolders.h"
 #include "engine/PlanExecutor.h"
 
 using namespace SetUp;
@@ -415,6 +416,8 @@ TEST(AgentInstallingPlan, OldWatchdogLayoutMovedOnlyAfterACompleteCopy)
         {"\\WatchDogServer\" \"", {RemoveFolderLine(kWatchdog + "\\WatchDogServer"), RemoveFolderLine(kWatchdog)}},
         {"\\TuvoAgentGUI\"", {RemoveFolderLine(kWatchdog)}},
         {"resource BAT 495", {}},
+        // The backup script that ran and failed saved nothing.
+        {".\\backup.bat 0", {}},
         {Plan().Copy("C:\\T\\PreInstall.bat", kAgent + "\\TuvoAgent\\backup.bat").Descriptions().front(), {}},
     };
     for (const auto& c : cases) {
@@ -429,6 +432,33 @@ TEST(AgentInstallingPlan, OldWatchdogLayoutMovedOnlyAfterACompleteCopy)
     }
     ScriptedRunner everything;
     EXPECT_TRUE(ExecutePlan("WatchDogInstalling", plan, everything).Ok());
+}
+
+// The installed version decides the layout once: the upgrade step moves the old watchdog layout exactly when
+// the engine reads the agent's details from the old watchdog's folder. A patch of 1.05.000 or of a later
+// version has the agent's layout; a patch of an older version has the watchdog's.
+TEST(AgentInstallingPlan, StepAndEngineTakeOneLayoutForAnInstalledVersion)
+{
+    AgentFacts agent;
+    agent.fullGuidPackage = true;
+    agent.oldWatchdog = agent.oldWatchdogServer = true;
+    const struct {
+        const char* installed;
+        bool watchdogLayout;
+    } cases[] = {
+        {"1.04.000", true},          {"1.04.000.patch2", true}, {"1.05.000", false},
+        {"1.05.000.patch1", false},  {"2.3.0.patch2", false},   {"2.3.0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installed);
+        const std::vector<std::string> lines =
+            WatchDogInstallingPlan(RunOf("upgrade", kProductFull, c.installed), agent, NoShortcut).Descriptions();
+        EXPECT_EQ(Has(lines, "remove service \"wds\""), c.watchdogLayout);
+        EXPECT_EQ(Mentions(lines, "Watchdog move to TuvoAgentGUI"), c.watchdogLayout);
+        EXPECT_EQ(Has(lines, "remove service \"TuvoAgent\""), !c.watchdogLayout);
+        const std::string details = AgentDetailFile("C:\\P", true, c.installed);
+        EXPECT_EQ(details.rfind(kWatchdog + "\\", 0) == 0, c.watchdogLayout) << details;
+    }
 }
 
 // A repair whose tool is missing or fails stops the step: the unit unpacks nothing over the folder.

@@ -18,6 +18,7 @@
 #include "components/ComponentSteps.h"
 #include "config/Codes.h"
 #include "config/InstallState.h"
+#include "config/TargetExeController.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -142,6 +143,78 @@ TEST(AgentSteps, UpgradeWhoseBackupScriptIsNotInPlaceKeepsTheAgentFolder)
     EXPECT_EQ(Records("backup.bat"), std::vector<std::string>{}) << "nothing of that name runs";
     RemoveTree(blocked);
     RemoveAgent();
+}
+
+// An upgrade whose backup script runs and fails (it saved nothing) keeps the agent folder with its
+// configuration: the step fails before the folder is deleted and the archive is not unpacked over it.
+TEST(AgentSteps, UpgradeWhoseBackupScriptFailsKeepsTheAgentFolder)
+{
+    RemoveTree(kRoot);
+    PrepareRun(Run::kFresh);
+    ASSERT_EQ(InstallAgent(), std::vector<std::string>{});
+    const std::string marker = kAgent + "\\standin.txt";
+    const std::string failing = StandinRecordFolder() + "\\backup.fail";
+    PrepareRun(Run::kUpgrade, "2.3.0");
+    RemoveTree(StandinRecordFolder());
+    WriteFile(failing, "");
+    WriteFile(marker, "this installation's");
+    EXPECT_NE(InstallAgent(), std::vector<std::string>{});
+    EXPECT_EQ(Records("backup.bat").size(), 1u) << "the script ran";
+    EXPECT_FALSE(Exists(StandinRecordFolder() + "\\PreInstall.backup"));
+    EXPECT_EQ(ReadFile(marker), "this installation's") << "the agent folder was replaced without its backup";
+    EXPECT_TRUE(Exists(kAgent + "\\META_INFO\\TuvoAgent\\runtime_script\\ComponentDetail.config"));
+    DeleteFileA(failing.c_str());
+    RemoveAgent();
+}
+
+// The platform's products share one agent: an agent service of another installation (its program in that
+// installation's agent folder) serves this one. The stop of the servers, the agent's installation, the
+// agent-start stage and the agent's removal neither stop nor delete it; the run that finds it not running
+// has no agent and says so with a failure.
+TEST(AgentSteps, AnotherInstallationsAgentIsUsedNeitherStoppedNorDeleted)
+{
+    RemoveTree(kRoot);
+    PrepareRun(Run::kFresh);
+    RemoveTree(StandinRecordFolder());
+    const std::string other = kWork + "\\Other Root\\VRX Servers\\TuvoAgent";
+    WriteRegisteringScript(other, "register.bat", "TuvoAgent", "TuvoAgent.exe");
+    for (int attempt = 0; attempt < 50 && ServiceStartType("TuvoAgent") == -1; ++attempt) {
+        if (attempt)
+            Sleep(100);
+        SetUp::CComponent(SetUp::kComponentAgent, kRoot).InstallService("register.bat", other, "");
+    }
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    ASSERT_TRUE(services->startService("TuvoAgent"));
+    auto stillTheOther = [&](const char* after) {
+        std::string commandLine;
+        EXPECT_TRUE(services->getServiceCommandLine("TuvoAgent", commandLine)) << after;
+        EXPECT_NE(commandLine.find(other), std::string::npos) << after << ": " << commandLine;
+        EXPECT_TRUE(services->isServiceRunning("TuvoAgent")) << after;
+    };
+
+    SetUp::CTargetExeController(kRoot).StopServerProcesses();
+    stillTheOther("the stop of the servers");
+    EXPECT_EQ(InstallAgent(), std::vector<std::string>{});
+    stillTheOther("the agent's installation");
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const size_t failures = engine->GetFailures().size();
+    engine->startServices(kRoot);
+    EXPECT_EQ(engine->GetFailures().size(), failures) << "the shared agent runs";
+    stillTheOther("the agent-start stage");
+    RemoveAgent();
+    stillTheOther("the agent's removal");
+    for (const std::string& run : Records("uninstall.bat"))
+        EXPECT_EQ(run.find(kAgent + "\\META_INFO\\TuvoAgent\\"), std::string::npos) << run;
+
+    // Not running: this installation has no agent, and the run ends failed.
+    ASSERT_TRUE(services->stopService("TuvoAgent"));
+    engine->startServices(kRoot);
+    EXPECT_EQ(engine->GetFailures().size(), failures + 1);
+    EXPECT_FALSE(services->isServiceRunning("TuvoAgent")) << "nor did the stage start another's agent";
+
+    RemoveService("TuvoAgent");
+    RemoveTree(kWork + "\\Other Root");
+    PrepareRun(Run::kFresh);
 }
 
 // A repair whose pre-install tool fails, or is missing, saves nothing: the step fails and the agent folder

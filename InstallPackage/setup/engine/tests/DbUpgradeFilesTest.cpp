@@ -75,7 +75,8 @@ TEST_F(ToolFolder, SetupFileGetsTheRunsValuesByGuidAndVersion)
     const Case cases[] = {
         {"older_than_1_04_takes_the_central_server", "1.03.000", true, "", "VRX", "shipped"},
         {"1_04_itself_takes_sys", "1.04.000", true, "", "SYS", "shipped"},
-        {"a_patch_of_1_04_counts_as_older", "1.04.000.patch1", true, "", "VRX", "shipped"},
+        {"a_patch_of_1_04_is_not_older", "1.04.000.patch1", true, "", "SYS", "shipped"},
+        {"a_patch_of_1_03_is_older", "1.03.000.patch2", true, "", "VRX", "shipped"},
         {"another_package_always_takes_sys", "1.03.000", false, "", "SYS", "shipped"},
         {"a_cluster_share_names_its_sys_folder", "2.0.0", true, "\\\\nas\\share", "SYS", "\\\\nas\\share\\SYS"},
     };

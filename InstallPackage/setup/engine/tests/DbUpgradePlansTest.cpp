@@ -37,7 +37,9 @@ TEST(DbUpgradeGates, VarnetScriptsByProductAndVersion)
         {kProductWyfeVarnet, kInstallModeUpgrade, "1.0.0", true, true},
         {kProductVarnetPro, kInstallModeUpgrade, "1.2.9", true, false},
         {kProductVarnetPro, kInstallModeUpgrade, "1.3.0", false, false},
-        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0.patch1", true, false}, // a patch passes "older"
+        // A patch of 1.3.0 is not older than 1.3.0; a patch of 1.2.9 is.
+        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0.patch1", false, false},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.2.9.patch1", true, false},
         {kProductVarnetPro, kInstallModePatchUpgrade, "1.0.0", true, false},   // only run mode 3
         {kProductVarnetLite, kInstallModeUpgrade, "2.0.0", true, true},
         {kProductVarnetLite, kInstallModeUpgrade, "1.0.0", true, false},

@@ -468,8 +468,8 @@ TEST(Install, NothingSelectedRunsEveryOtherStage)
 TEST(Services, AgentStartStageAndPlatformStop)
 {
     ASSERT_FALSE(g_service.empty()) << "the stand-in service's path is the second argument";
-    const std::string agent = kWork + "\\agent\\TuvoAgent.exe";
-    MakeFolders(kWork + "\\agent");
+    const std::string agent = kRoot + "\\agent\\TuvoAgent.exe";
+    MakeFolders(kRoot + "\\agent");
     ASSERT_TRUE(CopyFileA(g_service.c_str(), agent.c_str(), FALSE));
 
     Reports reports;
@@ -498,7 +498,7 @@ TEST(Services, AgentStartStageAndPlatformStop)
     EXPECT_NE(reports.status[0].find(L"TuvoAgent"), std::wstring::npos);
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
 
-    engine->StopServices();
+    engine->StopServices(kRoot);
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"));
     EXPECT_EQ(reports.progress.size(), 2u) << "stopping the services is no stage";
 

@@ -396,3 +396,51 @@ TEST(OpenApiRemovalPlans, EachStepsActionsAndNothingLeftNeverFails)
             EXPECT_NE(action.outcome, ActionResult::kFailed) << action.description;
     }
 }
+
+// A member's service of the name that another program registered (its program outside the install root) is
+// neither stopped nor handed to the member's scripts, which act on a service by its name: its installing and
+// removal steps leave it alone and say so. The removal of a service stays (it leaves another's alone).
+TEST(OpenApiPlans, AnotherProgramsServiceIsNeitherStoppedNorGivenToTheScripts)
+{
+    const StepFacts repair = RunOf("repair");
+    const StepFacts removal = RunOf("fresh");
+    auto foreign = [](std::vector<std::string> services) {
+        OpenApiFacts openApi;
+        openApi.foreignServices = std::move(services);
+        openApi.minioUninstallScriptPresent = true;
+        openApi.brevantScriptsPresent = {"Brevant-portal", "Brevant-web", "Brevant"};
+        openApi.storagePresent = true;
+        return openApi;
+    };
+    const struct {
+        const char* step;
+        Plan plan;
+        std::string service;
+    } cases[] = {
+        {"RedisInstalling", RedisInstallingPlan(repair, foreign({"redis"})), "redis"},
+        {"RedisUninstalling", RedisUninstallingPlan(removal, foreign({"redis"})), "redis"},
+        {"MinioInstalling", MinioInstallingPlan(repair, foreign({"minio"})), "minio"},
+        {"MinioUninstalling", MinioUninstallingPlan(removal, foreign({"minio"})), "minio"},
+        {"BrevantInstalling", BrevantInstallingPlan(repair, foreign({"Brevant-web"})), "Brevant-web"},
+        {"BrevantUninstalling", BrevantUninstallingPlan(removal, foreign({"Brevant-web"})), "Brevant-web"},
+        {"OpenDataServerInstalling", OpenDataServerInstallingPlan(repair, foreign({"OpenDataServer"})),
+         "OpenDataServer"},
+        {"OpenDataServerUninstalling", OpenDataServerUninstallingPlan(removal, foreign({"OpenDataServer"})),
+         "OpenDataServer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const std::vector<std::string> lines = c.plan.Descriptions();
+        EXPECT_TRUE(Mentions(lines, "service " + c.service + " is another program's"));
+        EXPECT_FALSE(Has(lines, StopService(c.service)));
+        for (const std::string& line : lines) {
+            const bool script = line.find(".bat") != std::string::npos;
+            const bool odsScript = c.service == "OpenDataServer" && line.find(kOds + "\" && .\\uninstall.bat") != std::string::npos;
+            EXPECT_FALSE(script && (line.find("\"" + c.service + "\"") != std::string::npos || odsScript)) << line;
+        }
+    }
+    // The gateway's other services are still stopped and handed to their scripts.
+    const std::vector<std::string> brevant = BrevantUninstallingPlan(removal, foreign({"Brevant-web"})).Descriptions();
+    EXPECT_TRUE(Has(brevant, StopService("Brevant-portal")));
+    EXPECT_TRUE(Has(brevant, Batch(kBrevant + "\\script\\Brevant-portal", "postuninstall.bat", "Brevant-portal")));
+}

@@ -20,6 +20,7 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/RegeditInfo.h"
+#include "config/TargetExeController.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -311,6 +312,60 @@ TEST(ForeignService, SurvivesRemovalAndRepairWhileOursGoes)
     PrepareRun(Run::kFresh);
     Base::CServerManager::GetInstance()->stopService(foreign);
     RemoveService(foreign);
+}
+
+// Services of the open-API stack's names and of the web service's that another program registered keep
+// running through everything that stops services: the stack's removal steps (whose scripts act on a
+// service by its name), a repair's installing steps, the stop of the servers before an installation and
+// the engine's stop of the platform's services.
+TEST(ForeignService, OpenApiAndWebServiceNamesOfAnotherProgramKeepRunning)
+{
+    const std::string elsewhere = kWork + "\\Other Vendor\\bin";
+    const struct {
+        const char* service;
+        const char* program;
+    } foreign[] = {{"redis", "redis-server.exe"},
+                   {"minio", "minio.exe"},
+                   {"OpenDataServer", "OpenDataServer.exe"},
+                   {"nginx", "nginx.exe"}};
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    for (const auto& f : foreign) {
+        const std::string script = std::string("register-") + f.program + ".bat";
+        WriteRegisteringScript(elsewhere, script, f.service, f.program);
+        for (int attempt = 0; attempt < 50 && ServiceStartType(f.service) == -1; ++attempt) {
+            if (attempt)
+                Sleep(100);
+            SetUp::CComponent(SetUp::kComponentRedis, kRoot).InstallService(script, elsewhere, "");
+        }
+        ASSERT_NE(ServiceStartType(f.service), -1) << f.service;
+        services->startService(f.service);
+        ASSERT_TRUE(Running(f.service)) << f.service;
+    }
+    auto allRunning = [&](const char* after) {
+        for (const auto& f : foreign)
+            EXPECT_TRUE(services->isServiceRunning(f.service)) << f.service << " after " << after;
+    };
+    const int members[] = {SetUp::kComponentRedis, SetUp::kComponentMinio, SetUp::kComponentOpenDataServer};
+
+    PrepareRun(Run::kFresh);
+    for (const int id : members)
+        SetUp::CComponent(id, kRoot).uninstall();
+    allRunning("the open-API stack's removal");
+
+    PrepareRun(Run::kRepair);
+    for (const int id : members)
+        SetUp::CComponent(id, kRoot).installing();
+    allRunning("a repair's installing steps");
+
+    SetUp::CTargetExeController(kRoot).StopServerProcesses();
+    SetUp::CProcessMgr::GetInstance()->StopServices(kRoot);
+    allRunning("the stop of the platform's services");
+
+    PrepareRun(Run::kFresh);
+    for (const auto& f : foreign) {
+        services->stopService(f.service);
+        RemoveService(f.service);
+    }
 }
 
 // A modify that removes the stream media server while the platform stays keeps the platform's uninstall

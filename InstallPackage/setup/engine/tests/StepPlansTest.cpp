@@ -59,9 +59,20 @@ TEST(StepRules, VersionGatesPassOnlyOnUpgradeAndRepairKeepsWithoutAGate)
         {"upgrade_above_gate", Facts(false, true, "1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
         {"older_gate_below", Facts(false, true, "1.01.000"), {"1.02.000", kInstalledIsOlder}, true, true},
         {"older_gate_at", Facts(false, true, "1.02.000"), {"1.02.000", kInstalledIsOlder}, false, false},
-        // The comparison's result code 5 (same numbers, installed has the patch) carries the "older" bit.
-        {"older_gate_patched_passes",
+        // A patch of the gate's version (result code 5) or of a newer one (6) is not older, although
+        // both codes carry the "older" bit; a patch of an older version is.
+        {"older_gate_patch_of_it_does_not_pass",
          Facts(false, true, "1.02.000.patch1"),
+         {"1.02.000", kInstalledIsOlder},
+         false,
+         false},
+        {"older_gate_patch_of_newer_does_not_pass",
+         Facts(false, true, "2.3.0.patch2"),
+         {"1.02.000", kInstalledIsOlder},
+         false,
+         false},
+        {"older_gate_patch_of_older_passes",
+         Facts(false, true, "1.01.000.patch2"),
          {"1.02.000", kInstalledIsOlder},
          true,
          true},
@@ -240,7 +251,8 @@ TEST(CentralServerPlans, GatedBranchesByState)
         {"upgrade_1.00", Facts(false, true, "1.00.000"), {0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 0}},
         {"upgrade_1.01", Facts(false, true, "1.01.000"), {1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0}},
         {"upgrade_1.02", Facts(false, true, "1.02.000"), {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
-        {"upgrade_1.02_patched", Facts(false, true, "1.02.000.patch1"), {1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0}},
+        // A patch of 1.02.000 is not older than 1.02.000: it keeps its libraries as 1.02.000 does.
+        {"upgrade_1.02_patched", Facts(false, true, "1.02.000.patch1"), {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
         {"upgrade_1.03", Facts(false, true, "1.03.000"), {1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
         {"mirror", Facts(false, false, "2.0.0", kInstallTypeMirrorHotSpare), {0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1}},
         {"shared_hot_spare",

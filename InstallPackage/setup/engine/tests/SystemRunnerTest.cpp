@@ -276,9 +276,9 @@ TEST(SystemRunner, ServicesFromRegistrationToRemoval)
                                           .Command(create)
                                           .Leaves(ServiceRegistered(service))
                                           .SetStartType(service, false)
-                                          .RunService(service)
+                                          .RunService(service, systemFolder)
                                           .StopService(service)
-                                          .RunService(service)
+                                          .RunService(service, systemFolder)
                                           // Its program is not in the install root: another program's
                                           // service, neither stopped nor deleted, and none of ours is there.
                                           .RemoveService(service, kRoot)
