@@ -201,10 +201,11 @@ Plan OpenDataServerInstallingPlan(const StepFacts& facts, const OpenApiFacts& op
     if (facts.repair) {
         const std::string storage = InComponent(row, facts, kStorageFile);
         const std::string backup = InComponent(row, facts, BackupName(kStorageFile));
-        // An earlier run's copy must never be restored in place of this run's.
-        plan.Delete(backup);
+        // An earlier run's copy must never be restored in place of this run's; but without Storage.xml
+        // it may be all that is left of it, and stays.
+        plan.Delete(backup).OnlyIf(FilePresent(storage));
         if (openApi.storagePresent)
-            plan.Copy(storage, backup).Leaves(FilePresent(backup));
+            plan.Copy(storage, backup).Leaves(FilePresent(backup)).Saves();
     }
     return plan;
 }
@@ -224,7 +225,7 @@ Plan OpenDataServerInstalledPlan(const StepFacts& facts, const OpenApiFacts& ope
     // The file saved before the unpacking goes back, its hot-spare type with it.
     if (facts.repair && openApi.storageBackupMade) {
         const std::string backup = InComponent(row, facts, BackupName(kStorageFile));
-        plan.Copy(backup, storage);
+        plan.Copy(backup, storage).Restores();
         plan.Delete(backup).BestEffort();
     }
     plan.RunBatch(ComponentFolder(row, facts), "install.bat", openApi.clusterSharePath)

@@ -13,6 +13,7 @@ namespace {
 const char* const kService = "Web Service"; // install.bat's parameter
 const char* const kConfig = "Nginx\\conf\\nginx.conf";
 const char* const kCertificate = "ssl\\A-server";
+const char* const kListenLines = "the listen lines of every nginx configuration";
 
 const ComponentRow& Web()
 {
@@ -30,12 +31,15 @@ std::string ClusterFolder(const StepFacts& facts)
 }
 
 // One kept file copied to its "_bak" name, an older "_bak" deleted first so that it never passes for
-// this run's; the copy must be there afterwards, or the unpacking would overwrite the only one.
+// this run's (only while the file is there: otherwise the "_bak" may be all that is left of it); the
+// copy must be there afterwards, or the unpacking would overwrite the only one. A unit that stops
+// before the restore puts it back.
 void AddBackupOf(Plan& plan, const StepFacts& facts, const std::string& file)
 {
+    const std::string original = InComponent(Web(), facts, file);
     const std::string backup = InComponent(Web(), facts, BackupName(file));
-    plan.Delete(backup);
-    plan.Copy(InComponent(Web(), facts, file), backup).Leaves(FilePresent(backup));
+    plan.Delete(backup).OnlyIf(FilePresent(original));
+    plan.Copy(original, backup).Leaves(FilePresent(backup)).Saves();
 }
 
 std::string InstallerName(const std::string& name, const char* kind, const std::string& version,
@@ -80,7 +84,8 @@ std::string AdsInstallerName(const std::string& productFolderName, const std::st
     return InstallerName(productFolderName, "_ADS_v", version, jkn);
 }
 
-Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines)
+Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines,
+                         const std::function<bool()>& carryListenLines)
 {
     const ComponentRow& row = Web();
     Plan plan;
@@ -99,8 +104,13 @@ Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std:
             plan.LogLine("nginx.conf is not there: nothing to keep across the unpacking");
         plan.RunBatch(ClusterFolder(facts), "nginx_cluster_backup.bat");
     }
-    if (facts.upgrade)
+    if (facts.upgrade) {
         plan.Custom("record the listen lines of every nginx configuration", recordListenLines);
+        // They live in memory only: a unit that stops after the unpacking and before they are carried
+        // carries them then.
+        if (carryListenLines)
+            plan.Saves(kListenLines, carryListenLines);
+    }
     return plan;
 }
 
@@ -158,13 +168,14 @@ Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::
         // A configuration that could not take its lines is left as delivered and reported; the
         // others still take theirs, and the step goes on.
         plan.Custom("carry the recorded listen lines into the new nginx configurations", carryListenLines)
-            .BestEffort();
+            .BestEffort()
+            .Restores(kListenLines);
         plan.RunBatch(nginx, "update.bat", "");
     }
     if (facts.repair) {
         if (web.configBackupMade) {
             const std::string backup = InComponent(Web(), facts, BackupName(kConfig));
-            plan.Copy(backup, InComponent(Web(), facts, kConfig));
+            plan.Copy(backup, InComponent(Web(), facts, kConfig)).Restores();
             plan.Delete(backup).BestEffort();
         } else {
             plan.LogLine("no backup of nginx.conf was made in this run: the unpacked configuration stays");

@@ -55,10 +55,12 @@ std::string AdsInstallerName(const std::string& productFolderName, const std::st
                              const std::string& jkn);
 
 // --- install -------------------------------------------------------------------------------------
-// Fresh: the old service parameters deleted; the stop script, the service "nginx", nginx.exe ended in
-// the component folder; repair: nginx.conf kept as nginx_bak.conf and the cluster backup script;
-// upgrade: the listen lines recorded (the hook).
-Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines);
+// Fresh: the old service parameters deleted;
+// the stop script, the service "nginx", nginx.exe ended in the component folder; repair: nginx.conf
+// kept as nginx_bak.conf and the cluster backup script; upgrade: the listen lines recorded (the hook),
+// which a unit that stops before NginxInstalled carries puts back with the second hook.
+Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines,
+                         const std::function<bool()>& carryListenLines = std::function<bool()>());
 // Repair or upgrade, unless run mode 7: the web client folders and files removed (each must be gone
 // before the unpacking writes the new ones); upgrade: the old shortcuts removed (the hook).
 Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::vector<WebShortcut>& shortcuts,
