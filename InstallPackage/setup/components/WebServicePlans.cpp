@@ -30,6 +30,13 @@ std::string ClusterFolder(const StepFacts& facts)
     return InComponent(Web(), facts, "nginx_cluster");
 }
 
+// The service parameters belong to whoever registered the service "nginx": they are written and
+// deleted only while no other program's service has that name.
+Postcondition ParametersOurs(const StepFacts& facts)
+{
+    return ServiceNotForeign(Web().services.front(), facts.root);
+}
+
 // One kept file copied to its "_bak" name, an older "_bak" deleted first so that it never passes for
 // this run's (only while the file is there: otherwise the "_bak" may be all that is left of it); the
 // copy must be there afterwards, or the unpacking would overwrite the only one. A unit that stops
@@ -92,7 +99,9 @@ Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std:
     if (facts.Fresh()) {
         // An earlier installation's service parameters; a value that is not there is no failure.
         for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
-            plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value).BestEffort();
+            plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value)
+                .OnlyIf(ParametersOurs(facts))
+                .BestEffort();
     }
     AddStopScript(plan, NginxFolder(facts), web.stopScriptPresent);
     AddRemoveServices(plan, row, facts);
@@ -158,11 +167,14 @@ Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::
     const std::string nginx = NginxFolder(facts);
     Plan plan;
     // The first value written creates the key; a value that is not written fails the step, and the
-    // service would start without its program.
+    // service would start without its program. Another program's service "nginx" keeps its parameters.
     plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "Application", nginx + "\\nginx.exe")
-        .LogsOutcome("", "Create Nginx Reg Failed!");
-    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppDirectory", nginx + "\\");
-    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppParameters", "");
+        .LogsOutcome("", "Create Nginx Reg Failed!")
+        .OnlyIf(ParametersOurs(facts));
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppDirectory", nginx + "\\")
+        .OnlyIf(ParametersOurs(facts));
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppParameters", "")
+        .OnlyIf(ParametersOurs(facts));
     plan.RunBatch(nginx, "install.bat", kService).Leaves(ServiceRegistered("nginx"));
     if (facts.upgrade) {
         // A configuration that could not take its lines is left as delivered and reported; the
@@ -214,7 +226,7 @@ Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
     const ComponentRow& row = Web();
     Plan plan;
     for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
-        plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value);
+        plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value).OnlyIf(ParametersOurs(facts));
     plan.RunBatch(ClusterFolder(facts), "nginx_cluster_uninstall.bat");
     AddStopScript(plan, NginxFolder(facts), stopScriptPresent);
     AddRemoveServices(plan, row, facts);

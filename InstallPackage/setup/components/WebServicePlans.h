@@ -55,7 +55,7 @@ std::string AdsInstallerName(const std::string& productFolderName, const std::st
                              const std::string& jkn);
 
 // --- install -------------------------------------------------------------------------------------
-// Fresh: the old service parameters deleted;
+// Fresh: the old service parameters deleted (unless another program's service "nginx" is registered);
 // the stop script, the service "nginx", nginx.exe ended in the component folder; repair: nginx.conf
 // kept as nginx_bak.conf and the cluster backup script; upgrade: the listen lines recorded (the hook),
 // which a unit that stops before NginxInstalled carries puts back with the second hook.
@@ -67,8 +67,8 @@ Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const 
                              const std::function<bool(const WebShortcut&)>& deleteShortcut);
 // Repair or upgrade: the certificate kept as A-server_bak.
 Plan WebSslInstallingPlan(const StepFacts& facts, const WebFacts& web);
-// The service parameters (a value not written fails the step, logged "Create Nginx Reg Failed!"),
-// install.bat; upgrade: the listen lines carried (hook), update.bat; repair: nginx.conf back from this
+// The service parameters (a value not written fails the step, logged "Create Nginx Reg Failed!"), none
+// of them while another program's service "nginx" is registered; install.bat; upgrade: the listen lines carried (hook), update.bat; repair: nginx.conf back from this
 // run's backup, the cluster restore script; fresh or upgrade: the ports chosen (hook).
 Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& carryListenLines,
                         const std::function<bool()>& choosePorts);
@@ -79,7 +79,7 @@ Plan WebDownloadInstalledPlan(const StepFacts& facts, const std::string& product
 Plan WebSslInstalledPlan(const StepFacts& facts, const WebFacts& web);
 
 // --- removal -------------------------------------------------------------------------------------
-// The service parameters, the cluster uninstall script, the stop script when present, the service,
+// The service parameters (unless another program's service "nginx" is registered), the cluster uninstall script, the stop script when present, the service,
 // nginx.exe in the component folder; every action best effort.
 Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent);
 // The desktop and start-menu shortcut "zirkprowebcut" (hooks, true when gone).

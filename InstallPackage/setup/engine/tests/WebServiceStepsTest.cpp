@@ -345,3 +345,35 @@ TEST(WebSteps, ARepairWhoseInstallScriptFailsKeepsTheUsersNginxConf)
     EXPECT_NE(log.find("before it put back what it saved"), std::string::npos) << "the put-back is logged";
     ForgetService();
 }
+
+// A service "nginx" that another program registered (its program outside the install root) keeps its
+// parameters through our installation and our removal, which write and delete only our own.
+TEST(WebSteps, AnotherProgramsNginxServiceKeepsItsParameters)
+{
+    StartClean(Run::kFresh);
+    const std::string elsewhere = kWork + "\\Other Vendor";
+    WriteRegisteringScript(elsewhere, "register.bat", "nginx", "nginx.exe");
+    for (int attempt = 0; attempt < 50 && ServiceStartType("nginx") == -1; ++attempt) {
+        if (attempt)
+            Sleep(100);
+        SetUp::CComponent(SetUp::kComponentWebService, kRoot).InstallService("register.bat", elsewhere, "");
+    }
+    ASSERT_NE(ServiceStartType("nginx"), -1);
+    const struct {
+        const char* name;
+        std::string data;
+    } values[] = {{"Application", elsewhere + "\\nginx.exe"}, {"AppDirectory", elsewhere + "\\"}, {"AppParameters", "-p x"}};
+    for (const auto& value : values)
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, SetUp::kNginxParametersKey, KEY_WOW64_64KEY, value.name, value.data));
+
+    Install();
+    for (const auto& value : values)
+        EXPECT_EQ(RegValue(value.name), value.data) << "after our installation: " << value.name;
+    SetUp::CComponent(SetUp::kComponentWebService, kRoot).uninstall();
+    for (const auto& value : values)
+        EXPECT_EQ(RegValue(value.name), value.data) << "after our removal: " << value.name;
+    EXPECT_NE(ServiceStartType("nginx"), -1) << "another program's service stays";
+
+    ForgetService();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, SetUp::kNginxParametersKey, KEY_WOW64_64KEY);
+}
