@@ -166,10 +166,12 @@ Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::
 {
     const std::string nginx = NginxFolder(facts);
     Plan plan;
-    // The first value written creates the key; a value that is not written fails the step, and the
-    // service would start without its program. Another program's service "nginx" keeps its parameters.
-    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "Application", nginx + "\\nginx.exe")
+    // The key, with a few attempts; a key or value that is not written fails the step, and the service
+    // would start without its program. Another program's service "nginx" keeps its parameters.
+    plan.CreateRegistryKey(RegistryRoot::kLocalMachine, kNginxParametersKey, kNginxKeyAttempts)
         .LogsOutcome("", "Create Nginx Reg Failed!")
+        .OnlyIf(ParametersOurs(facts));
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "Application", nginx + "\\nginx.exe")
         .OnlyIf(ParametersOurs(facts));
     plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppDirectory", nginx + "\\")
         .OnlyIf(ParametersOurs(facts));
@@ -203,9 +205,11 @@ Plan WebDownloadInstalledPlan(const StepFacts& facts, const std::string& product
                               const std::string& jkn)
 {
     const std::string download = InComponent(Web(), facts, "www\\download\\");
+    // Offered for download only: an installer this build does not carry (or that cannot be written) is
+    // logged and the web service goes on to its certificate.
     Plan plan;
-    plan.WriteResource(388, "EXE", download + ClientInstallerName(productFolderName, version, jkn));
-    plan.WriteResource(423, "EXE", download + AdsInstallerName(productFolderName, version, jkn));
+    plan.WriteResource(388, "EXE", download + ClientInstallerName(productFolderName, version, jkn)).BestEffort();
+    plan.WriteResource(423, "EXE", download + AdsInstallerName(productFolderName, version, jkn)).BestEffort();
     return plan;
 }
 

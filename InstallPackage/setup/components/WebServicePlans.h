@@ -16,6 +16,8 @@ namespace SetUp {
 
 // The service parameters' key under HKEY_LOCAL_MACHINE and its values.
 extern const char* const kNginxParametersKey;
+// How often the installed step tries to create that key before it gives up.
+constexpr unsigned long kNginxKeyAttempts = 6;
 
 // What the web service's steps know beyond the run's facts.
 struct WebFacts {
@@ -67,12 +69,13 @@ Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const 
                              const std::function<bool(const WebShortcut&)>& deleteShortcut);
 // Repair or upgrade: the certificate kept as A-server_bak.
 Plan WebSslInstallingPlan(const StepFacts& facts, const WebFacts& web);
-// The service parameters (a value not written fails the step, logged "Create Nginx Reg Failed!"), none
-// of them while another program's service "nginx" is registered; install.bat; upgrade: the listen lines carried (hook), update.bat; repair: nginx.conf back from this
+// The service parameters' key (kNginxKeyAttempts attempts; none that succeeds fails the step, logged
+// "Create Nginx Reg Failed!") and values (one not written fails the step), none of them while another
+// program's service "nginx" is registered; install.bat; upgrade: the listen lines carried (hook), update.bat; repair: nginx.conf back from this
 // run's backup, the cluster restore script; fresh or upgrade: the ports chosen (hook).
 Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& carryListenLines,
                         const std::function<bool()>& choosePorts);
-// The client and ADS installers written into the download folder.
+// The client and ADS installers written into the download folder; one that is not written is passed.
 Plan WebDownloadInstalledPlan(const StepFacts& facts, const std::string& productFolderName, const std::string& version,
                               const std::string& jkn);
 // The certificate: this run's backup restored, or one made ("SSL", without the internal one).
