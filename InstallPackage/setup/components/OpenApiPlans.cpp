@@ -68,12 +68,13 @@ Plan JreInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
         // The platform's services run on this runtime: they let go of it before it is removed.
         for (const std::string& service : openApi.platformServices)
             plan.StopService(service).BestEffort();
-        // Waited for: the new runtime is unpacked into this folder next, and a removal still running
-        // would take its files.
-        if (openApi.jreFolderPresent)
-            plan.RemoveFolder(ComponentFolder(Row(kComponentJre), facts));
     }
+    // The installed runtime's own uninstall scripts lie in its folder: they run while it is there.
     AddOldScripts(plan, scripts, "", false);
+    // Waited for: the new runtime is unpacked into this folder next, and a removal still running would
+    // take its files.
+    if (facts.repair && openApi.jreFolderPresent)
+        plan.RemoveFolder(ComponentFolder(Row(kComponentJre), facts));
     return plan;
 }
 
