@@ -376,4 +376,26 @@ TEST(ComponentUnit, NothingIsPutBackBeforeTheUnpackOrAfterAUnitThatCompleted)
     }
 }
 
+// The download folder's installers are offered only: a build without one (its resource missing) logs it,
+// and a first installation still gets its certificate.
+TEST(ComponentUnit, AWebUnitWithoutADownloadInstallerStillGetsItsCertificate)
+{
+    const StepFacts fresh = Facts(false, false, "2.4.1");
+    const Plan downloads = WebDownloadInstalledPlan(fresh, "Vantrel", "2.4.1", "");
+    const Plan certificate = WebSslInstalledPlan(fresh, WebFacts());
+    for (const Action& missing : downloads.Actions()) {
+        SCOPED_TRACE(missing.description);
+        UnitRunner runner;
+        runner.failing.insert(missing.description);
+        ComponentUnit unit;
+        UnitMoves moves;
+        moves.installed = [&] {
+            unit.Run("WebDownloadInstalled", downloads, runner);
+            unit.Run("WebSslInstalled", certificate, runner);
+        };
+        EXPECT_TRUE(RunUnit(unit, moves)) << unit.Failure();
+        EXPECT_TRUE(Mentions(runner.performed, "certificates of \"SSL\"")) << "no certificate made";
+    }
+}
+
 } // namespace
