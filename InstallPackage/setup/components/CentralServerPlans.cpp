@@ -9,6 +9,7 @@ namespace SetUp {
 namespace {
 const char* const kTimeService = "w32time";
 const char* const kTimeConfigKey = "SYSTEM\\CurrentControlSet\\services\\W32Time\\Config";
+const char* const kStorage = "maintain\\Storage.xml";
 const char* const kNtpServerKey = "SYSTEM\\CurrentControlSet\\services\\W32Time\\TimeProviders\\NtpServer";
 
 // The SDK's old TLS libraries went away with 1.02.000; an older installation still has them.
@@ -49,7 +50,8 @@ Plan VRXInstallingPlan(const StepFacts& facts, const CentralServerFacts& server)
 
     if (!server.present)
         return plan;
-    AddBackups(plan, vrx, facts);
+    // Storage.xml goes back on a repair only; an upgrade keeps the delivered one.
+    AddBackups(plan, vrx, facts, facts.repair ? std::vector<std::string>() : std::vector<std::string>{kStorage});
     if (UpgradePasses(kOldSdkLibraries, facts)) {
         plan.Delete(InComponent(vrx, facts, "WyfeNetSDKCom\\libeay32.dll"));
         plan.Delete(InComponent(vrx, facts, "WyfeNetSDKCom\\ssleay32.dll"));
@@ -72,9 +74,9 @@ Plan VRXInstalledPlan(const StepFacts& facts, const CentralServerFacts& server)
     }
 
     if (facts.repair && server.present) {
-        const std::string kept = InComponent(vrx, facts, "maintain\\Storage.xml");
-        plan.Copy(InComponent(vrx, facts, BackupName("maintain\\Storage.xml")), kept);
-        plan.Delete(InComponent(vrx, facts, BackupName("maintain\\Storage.xml"))).BestEffort();
+        const std::string kept = InComponent(vrx, facts, kStorage);
+        plan.Copy(InComponent(vrx, facts, BackupName(kStorage)), kept).Restores();
+        plan.Delete(InComponent(vrx, facts, BackupName(kStorage))).BestEffort();
     }
     if (!server.sysInRun)
         AddCentralServerSysEdits(plan, facts, server.storagePresent, server.dataPath);

@@ -126,20 +126,27 @@ Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms)
     if (!SwmsBacksUp(facts, swms.fullGuidPackage))
         return plan;
 
-    // Every backup must be this run's: the installed step restores whatever backup it finds.
+    // Every backup must be this run's: the installed step restores whatever backup it finds. An
+    // earlier run's backup of an item that is not there is the one copy left of it (a run that stopped
+    // before it put it back): it stays, and goes back.
     for (const SwmsKeptItem& kept : SwmsKeptItems()) {
         const std::string item = InComponent(row, facts, kept.item);
         const std::string backup = InComponent(row, facts, BackupName(kept.item));
         if (kept.folder) {
             // xcopy adds to a folder that is there: an earlier run's files would come back with it.
-            plan.RemoveFolder(backup);
-            if (Present(swms, kept.item))
-                plan.CopyTree(item, backup);
+            plan.RemoveFolder(backup).OnlyIf(FilePresent(item));
+            if (!Present(swms, kept.item))
+                continue;
+            plan.CopyTree(item, backup);
         } else if (Present(swms, kept.item)) {
             plan.Copy(item, backup);
         } else {
-            plan.Delete(backup);
+            plan.Delete(backup).OnlyIf(FilePresent(item));
+            continue;
         }
+        // What the installed step restores, a unit that stops before it puts back.
+        if (SwmsRestores(facts))
+            plan.Saves();
     }
     return plan;
 }
@@ -161,7 +168,7 @@ Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms)
 
     const std::string certificate = "cert\\server.pem";
     if (restores && hasBackup(certificate)) {
-        plan.Copy(backupOf(certificate), InComponent(row, facts, certificate));
+        plan.Copy(backupOf(certificate), InComponent(row, facts, certificate)).Restores();
         plan.Delete(backupOf(certificate)).BestEffort();
     } else {
         // Also a restore without a kept certificate: the installation had none to keep.
@@ -173,7 +180,7 @@ Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms)
         std::vector<std::string> restored;
         for (const SwmsKeptItem& kept : SwmsKeptItems())
             if (!kept.folder && kept.item != certificate && hasBackup(kept.item)) {
-                plan.Copy(backupOf(kept.item), InComponent(row, facts, kept.item));
+                plan.Copy(backupOf(kept.item), InComponent(row, facts, kept.item)).Restores();
                 restored.push_back(kept.item);
             }
         for (const std::string& item : restored)
@@ -183,7 +190,7 @@ Plan SWMSInstalledPlan(const StepFacts& facts, const SwmsFacts& swms)
         // and each move waits for the one before.
         if (hasBackup("data")) {
             plan.RemoveFolder(InComponent(row, facts, "data"));
-            plan.CopyTree(backupOf("data"), InComponent(row, facts, "data"));
+            plan.CopyTree(backupOf("data"), InComponent(row, facts, "data")).Restores();
             plan.RemoveFolder(backupOf("data")).BestEffort();
         }
     }

@@ -78,12 +78,13 @@ Plan JreInstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi)
         // The platform's services run on this runtime: they let go of it before it is removed.
         for (const std::string& service : openApi.platformServices)
             plan.StopService(service, facts.root).BestEffort();
-        // Waited for: the new runtime is unpacked into this folder next, and a removal still running
-        // would take its files.
-        if (openApi.jreFolderPresent)
-            plan.RemoveFolder(ComponentFolder(Row(kComponentJre), facts));
     }
+    // The installed runtime's own uninstall scripts lie in its folder: they run while it is there.
     AddOldScripts(plan, scripts, "", false);
+    // Waited for: the new runtime is unpacked into this folder next, and a removal still running would
+    // take its files.
+    if (facts.repair && openApi.jreFolderPresent)
+        plan.RemoveFolder(ComponentFolder(Row(kComponentJre), facts));
     return plan;
 }
 
@@ -219,10 +220,11 @@ Plan OpenDataServerInstallingPlan(const StepFacts& facts, const OpenApiFacts& op
     if (facts.repair) {
         const std::string storage = InComponent(row, facts, kStorageFile);
         const std::string backup = InComponent(row, facts, BackupName(kStorageFile));
-        // An earlier run's copy must never be restored in place of this run's.
-        plan.Delete(backup);
+        // An earlier run's copy must never be restored in place of this run's; but without Storage.xml
+        // it may be all that is left of it, and stays.
+        plan.Delete(backup).OnlyIf(FilePresent(storage));
         if (openApi.storagePresent)
-            plan.Copy(storage, backup).Leaves(FilePresent(backup));
+            plan.Copy(storage, backup).Leaves(FilePresent(backup)).Saves();
     }
     return plan;
 }
@@ -242,7 +244,7 @@ Plan OpenDataServerInstalledPlan(const StepFacts& facts, const OpenApiFacts& ope
     // The file saved before the unpacking goes back, its hot-spare type with it.
     if (facts.repair && openApi.storageBackupMade) {
         const std::string backup = InComponent(row, facts, BackupName(kStorageFile));
-        plan.Copy(backup, storage);
+        plan.Copy(backup, storage).Restores();
         plan.Delete(backup).BestEffort();
     }
     plan.RunBatch(ComponentFolder(row, facts), "install.bat", openApi.clusterSharePath)

@@ -1,6 +1,8 @@
 // The component steps' shared rules and the recurring parts of a step (StepRules.h).
 #include "StepRules.h"
 
+#include <algorithm>
+
 #include "ComponentTable.h"
 #include "base/Version.h"
 #include "config/Codes.h"
@@ -83,16 +85,21 @@ void AddEndProcesses(Plan& plan, const ComponentRow& row, const StepFacts& facts
     }
 }
 
-void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts)
+void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts,
+                const std::vector<std::string>& notRestored)
 {
     for (const KeptFile& kept : row.keptFiles) {
         if (!Keeps(kept.gate, facts))
             continue;
+        const std::string original = InComponent(row, facts, kept.file);
         const std::string backup = InComponent(row, facts, BackupName(kept.file));
         // A "_bak" left by an earlier run (one that stays beside its file, or one an interrupted run
-        // left) must never pass for this run's copy.
-        plan.Delete(backup);
-        plan.Copy(InComponent(row, facts, kept.file), backup).Leaves(FilePresent(backup));
+        // left) must never pass for this run's copy; but while the file is missing it may be all that
+        // is left of it, and stays.
+        plan.Delete(backup).OnlyIf(FilePresent(original));
+        plan.Copy(original, backup).Leaves(FilePresent(backup));
+        if (std::find(notRestored.begin(), notRestored.end(), kept.file) == notRestored.end())
+            plan.Saves();
     }
 }
 
@@ -100,7 +107,7 @@ namespace {
 void AddRestore(Plan& plan, const ComponentRow& row, const StepFacts& facts, const KeptFile& kept)
 {
     const std::string backup = InComponent(row, facts, BackupName(kept.file));
-    plan.Copy(backup, InComponent(row, facts, kept.file));
+    plan.Copy(backup, InComponent(row, facts, kept.file)).Restores();
     if (kept.backupStays)
         return;
     // The restored file is in place; a "_bak" left behind only takes room.

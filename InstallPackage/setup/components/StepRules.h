@@ -102,10 +102,14 @@ void AddRemoveServices(Plan& plan, const std::vector<std::string>& services, con
 // monitor, another product) keeps running.
 void AddEndProcesses(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // Copies each kept file that the facts keep to its "_bak" name, after deleting any "_bak" of that
-// name; the copy must succeed and be there afterwards, or the unpacking would overwrite the only one.
-void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts);
+// name while the file is there (a "_bak" beside a missing file may be all that is left of it); the copy
+// must succeed and be there afterwards, or the unpacking would overwrite the only one. Each copy is
+// one the unit puts back should it stop before the restore (Plan::Saves), except the files listed in
+// notRestored (below the component folder), which this run does not restore.
+void AddBackups(Plan& plan, const ComponentRow& row, const StepFacts& facts,
+                const std::vector<std::string>& notRestored = {});
 // For each kept file outside the certificate folder that the facts keep: the "_bak" copy back over
-// the unpacked file, then the copy deleted (AddCertificate restores the certificates).
+// the unpacked file (Plan::Restores), then the copy deleted (AddCertificate restores the certificates).
 void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // The row's certificates: restored from their "_bak" copies when the first one's kept-file entry keeps
 // it, otherwise made by the certificate maker (Plan::MakeCertificates) in the temporary folder and

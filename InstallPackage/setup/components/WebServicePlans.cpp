@@ -13,6 +13,7 @@ namespace {
 const char* const kService = "Web Service"; // install.bat's parameter
 const char* const kConfig = "Nginx\\conf\\nginx.conf";
 const char* const kCertificate = "ssl\\A-server";
+const char* const kListenLines = "the listen lines of every nginx configuration";
 
 const ComponentRow& Web()
 {
@@ -29,13 +30,23 @@ std::string ClusterFolder(const StepFacts& facts)
     return InComponent(Web(), facts, "nginx_cluster");
 }
 
+// The service parameters belong to whoever registered the service "nginx": they are written and
+// deleted only while no other program's service has that name.
+Postcondition ParametersOurs(const StepFacts& facts)
+{
+    return ServiceNotForeign(Web().services.front(), facts.root);
+}
+
 // One kept file copied to its "_bak" name, an older "_bak" deleted first so that it never passes for
-// this run's; the copy must be there afterwards, or the unpacking would overwrite the only one.
+// this run's (only while the file is there: otherwise the "_bak" may be all that is left of it); the
+// copy must be there afterwards, or the unpacking would overwrite the only one. A unit that stops
+// before the restore puts it back.
 void AddBackupOf(Plan& plan, const StepFacts& facts, const std::string& file)
 {
+    const std::string original = InComponent(Web(), facts, file);
     const std::string backup = InComponent(Web(), facts, BackupName(file));
-    plan.Delete(backup);
-    plan.Copy(InComponent(Web(), facts, file), backup).Leaves(FilePresent(backup));
+    plan.Delete(backup).OnlyIf(FilePresent(original));
+    plan.Copy(original, backup).Leaves(FilePresent(backup)).Saves();
 }
 
 std::string InstallerName(const std::string& name, const char* kind, const std::string& version,
@@ -80,14 +91,17 @@ std::string AdsInstallerName(const std::string& productFolderName, const std::st
     return InstallerName(productFolderName, "_ADS_v", version, jkn);
 }
 
-Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines)
+Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines,
+                         const std::function<bool()>& carryListenLines)
 {
     const ComponentRow& row = Web();
     Plan plan;
     if (facts.Fresh()) {
         // An earlier installation's service parameters; a value that is not there is no failure.
         for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
-            plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value).BestEffort();
+            plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value)
+                .OnlyIf(ParametersOurs(facts))
+                .BestEffort();
     }
     AddStopScript(plan, NginxFolder(facts), web.stopScriptPresent);
     AddRemoveServices(plan, row, facts);
@@ -99,8 +113,13 @@ Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std:
             plan.LogLine("nginx.conf is not there: nothing to keep across the unpacking");
         plan.RunBatch(ClusterFolder(facts), "nginx_cluster_backup.bat");
     }
-    if (facts.upgrade)
+    if (facts.upgrade) {
         plan.Custom("record the listen lines of every nginx configuration", recordListenLines);
+        // They live in memory only: a unit that stops after the unpacking and before they are carried
+        // carries them then.
+        if (carryListenLines)
+            plan.Saves(kListenLines, carryListenLines);
+    }
     return plan;
 }
 
@@ -147,24 +166,30 @@ Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::
 {
     const std::string nginx = NginxFolder(facts);
     Plan plan;
-    // The first value written creates the key; a value that is not written fails the step, and the
-    // service would start without its program.
+    // The key, with a few attempts; a key or value that is not written fails the step, and the service
+    // would start without its program. Another program's service "nginx" keeps its parameters.
+    plan.CreateRegistryKey(RegistryRoot::kLocalMachine, kNginxParametersKey, kNginxKeyAttempts)
+        .LogsOutcome("", "Create Nginx Reg Failed!")
+        .OnlyIf(ParametersOurs(facts));
     plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "Application", nginx + "\\nginx.exe")
-        .LogsOutcome("", "Create Nginx Reg Failed!");
-    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppDirectory", nginx + "\\");
-    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppParameters", "");
+        .OnlyIf(ParametersOurs(facts));
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppDirectory", nginx + "\\")
+        .OnlyIf(ParametersOurs(facts));
+    plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppParameters", "")
+        .OnlyIf(ParametersOurs(facts));
     plan.RunBatch(nginx, "install.bat", kService).Leaves(ServiceRegistered("nginx"));
     if (facts.upgrade) {
         // A configuration that could not take its lines is left as delivered and reported; the
         // others still take theirs, and the step goes on.
         plan.Custom("carry the recorded listen lines into the new nginx configurations", carryListenLines)
-            .BestEffort();
+            .BestEffort()
+            .Restores(kListenLines);
         plan.RunBatch(nginx, "update.bat", "");
     }
     if (facts.repair) {
         if (web.configBackupMade) {
             const std::string backup = InComponent(Web(), facts, BackupName(kConfig));
-            plan.Copy(backup, InComponent(Web(), facts, kConfig));
+            plan.Copy(backup, InComponent(Web(), facts, kConfig)).Restores();
             plan.Delete(backup).BestEffort();
         } else {
             plan.LogLine("no backup of nginx.conf was made in this run: the unpacked configuration stays");
@@ -180,9 +205,11 @@ Plan WebDownloadInstalledPlan(const StepFacts& facts, const std::string& product
                               const std::string& jkn)
 {
     const std::string download = InComponent(Web(), facts, "www\\download\\");
+    // Offered for download only: an installer this build does not carry (or that cannot be written) is
+    // logged and the web service goes on to its certificate.
     Plan plan;
-    plan.WriteResource(388, "EXE", download + ClientInstallerName(productFolderName, version, jkn));
-    plan.WriteResource(423, "EXE", download + AdsInstallerName(productFolderName, version, jkn));
+    plan.WriteResource(388, "EXE", download + ClientInstallerName(productFolderName, version, jkn)).BestEffort();
+    plan.WriteResource(423, "EXE", download + AdsInstallerName(productFolderName, version, jkn)).BestEffort();
     return plan;
 }
 
@@ -203,7 +230,7 @@ Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
     const ComponentRow& row = Web();
     Plan plan;
     for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
-        plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value);
+        plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value).OnlyIf(ParametersOurs(facts));
     plan.RunBatch(ClusterFolder(facts), "nginx_cluster_uninstall.bat");
     AddStopScript(plan, NginxFolder(facts), stopScriptPresent);
     AddRemoveServices(plan, row, facts);

@@ -16,6 +16,8 @@ namespace SetUp {
 
 // The service parameters' key under HKEY_LOCAL_MACHINE and its values.
 extern const char* const kNginxParametersKey;
+// How often the installed step tries to create that key before it gives up.
+constexpr unsigned long kNginxKeyAttempts = 6;
 
 // What the web service's steps know beyond the run's facts.
 struct WebFacts {
@@ -55,29 +57,32 @@ std::string AdsInstallerName(const std::string& productFolderName, const std::st
                              const std::string& jkn);
 
 // --- install -------------------------------------------------------------------------------------
-// Fresh: the old service parameters deleted; the stop script, the service "nginx", nginx.exe ended in
-// the component folder; repair: nginx.conf kept as nginx_bak.conf and the cluster backup script;
-// upgrade: the listen lines recorded (the hook).
-Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines);
+// Fresh: the old service parameters deleted (unless another program's service "nginx" is registered);
+// the stop script, the service "nginx", nginx.exe ended in the component folder; repair: nginx.conf
+// kept as nginx_bak.conf and the cluster backup script; upgrade: the listen lines recorded (the hook),
+// which a unit that stops before NginxInstalled carries puts back with the second hook.
+Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines,
+                         const std::function<bool()>& carryListenLines = std::function<bool()>());
 // Repair or upgrade, unless run mode 7: the web client folders and files removed (each must be gone
 // before the unpacking writes the new ones); upgrade: the old shortcuts removed (the hook).
 Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::vector<WebShortcut>& shortcuts,
                              const std::function<bool(const WebShortcut&)>& deleteShortcut);
 // Repair or upgrade: the certificate kept as A-server_bak.
 Plan WebSslInstallingPlan(const StepFacts& facts, const WebFacts& web);
-// The service parameters (a value not written fails the step, logged "Create Nginx Reg Failed!"),
-// install.bat; upgrade: the listen lines carried (hook), update.bat; repair: nginx.conf back from this
+// The service parameters' key (kNginxKeyAttempts attempts; none that succeeds fails the step, logged
+// "Create Nginx Reg Failed!") and values (one not written fails the step), none of them while another
+// program's service "nginx" is registered; install.bat; upgrade: the listen lines carried (hook), update.bat; repair: nginx.conf back from this
 // run's backup, the cluster restore script; fresh or upgrade: the ports chosen (hook).
 Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& carryListenLines,
                         const std::function<bool()>& choosePorts);
-// The client and ADS installers written into the download folder.
+// The client and ADS installers written into the download folder; one that is not written is passed.
 Plan WebDownloadInstalledPlan(const StepFacts& facts, const std::string& productFolderName, const std::string& version,
                               const std::string& jkn);
 // The certificate: this run's backup restored, or one made ("SSL", without the internal one).
 Plan WebSslInstalledPlan(const StepFacts& facts, const WebFacts& web);
 
 // --- removal -------------------------------------------------------------------------------------
-// The service parameters, the cluster uninstall script, the stop script when present, the service,
+// The service parameters (unless another program's service "nginx" is registered), the cluster uninstall script, the stop script when present, the service,
 // nginx.exe in the component folder; every action best effort.
 Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent);
 // The desktop and start-menu shortcut "zirkprowebcut" (hooks, true when gone).

@@ -158,10 +158,13 @@ void CComponent::NginxInstalling()
     const WebFacts web = WebFactsOf(facts);
     m_bNginxConfigBackupMade = false;
     const StepResult result =
-        RunPlan("SetUp::CComponent::NginxInstalling", NginxInstallingPlan(facts, web, [this] {
-                    BackupNginxPort();
-                    return true;
-                }));
+        RunPlan("SetUp::CComponent::NginxInstalling", NginxInstallingPlan(
+                                                           facts, web,
+                                                           [this] {
+                                                               BackupNginxPort();
+                                                               return true;
+                                                           },
+                                                           [this] { return RestoreNginxPort(); }));
     m_bNginxConfigBackupMade = result.Ok() && facts.repair && web.configPresent;
 }
 

@@ -10,8 +10,10 @@ namespace SetUp {
 void ComponentUnit::Begin()
 {
     m_open = true;
+    m_unpackBegun = false;
     m_failure.clear();
     m_registered.clear();
+    m_saved.clear();
 }
 
 void ComponentUnit::End()
@@ -52,6 +54,8 @@ StepResult ComponentUnit::Run(const std::string& step, const Plan& plan, IAction
                 m_registered.push_back(leaves.subject);
         }
     }
+    if (m_open)
+        NoteSavesAndRestores(plan, result);
     if (m_open && !result.Ok()) {
         std::string where = "step " + step;
         for (const ActionResult& action : result.actions) {
@@ -65,6 +69,73 @@ StepResult ComponentUnit::Run(const std::string& step, const Plan& plan, IAction
         Stop(where);
     }
     return result;
+}
+
+void ComponentUnit::NoteSavesAndRestores(const Plan& plan, const StepResult& result)
+{
+    for (size_t i = 0; i < result.actions.size(); ++i) {
+        const Action& action = plan.Actions()[i];
+        if (result.actions[i].outcome != ActionResult::kDone || result.actions[i].skipped)
+            continue;
+        if (!action.restores.empty()) {
+            for (auto saved = m_saved.begin(); saved != m_saved.end();)
+                saved = saved->what == action.restores ? m_saved.erase(saved) : saved + 1;
+        }
+        if (action.saves.empty())
+            continue;
+        Plan putBack;
+        if (action.putBack)
+            putBack.Custom("put back " + action.saves, action.putBack);
+        else if (action.kind == ActionKind::kCopyTree)
+            putBack.CopyTree(action.target, action.saves);
+        else if (action.kind == ActionKind::kCopyFile)
+            putBack.Copy(action.target, action.saves);
+        else
+            continue; // nothing it saved can be put back by the unit
+        // A later save of the same thing replaces the earlier one: this run's copy is the one to put back.
+        for (auto saved = m_saved.begin(); saved != m_saved.end();)
+            saved = saved->what == action.saves ? m_saved.erase(saved) : saved + 1;
+        m_saved.push_back({action.saves, putBack.Actions().front()});
+    }
+}
+
+Plan ComponentUnit::PutBackPlan() const
+{
+    Plan plan;
+    for (const Saved& saved : m_saved) {
+        if (saved.putBack.kind == ActionKind::kCustom)
+            plan.Custom(saved.putBack.description, saved.putBack.run);
+        else if (saved.putBack.kind == ActionKind::kCopyTree)
+            plan.CopyTree(saved.putBack.source, saved.putBack.target);
+        else
+            plan.Copy(saved.putBack.source, saved.putBack.target);
+    }
+    return plan.AllBestEffort();
+}
+
+bool ComponentUnit::PutBack(IActionRunner& runner)
+{
+    const Plan plan = PutBackPlan();
+    if (plan.Empty())
+        return true;
+    if (!m_unpackBegun) {
+        LOG("the unit stopped (%s) before its unpacking: what it saved is where it was, and its copies stay",
+            m_failure.c_str());
+        m_saved.clear();
+        return true;
+    }
+    LOG("the unit stopped (%s) before it put back what it saved: %d to put back", m_failure.c_str(),
+        static_cast<int>(plan.Actions().size()));
+    const StepResult result = ExecutePlan("the put-back of the stopped unit", plan, runner);
+    bool all = true;
+    for (size_t i = 0; i < result.actions.size(); ++i) {
+        if (result.actions[i].outcome == ActionResult::kDone)
+            continue;
+        all = false;
+        LOG("not put back: %s -- its saved copy stays where it is", m_saved[i].what.c_str());
+    }
+    m_saved.clear();
+    return all;
 }
 
 Plan ComponentUnit::EndChecks() const
@@ -81,10 +152,14 @@ bool RunUnit(ComponentUnit& unit, const UnitMoves& moves)
     for (const std::function<void()>* move : {&moves.installing, &moves.unpack, &moves.installed, &moves.endChecks}) {
         if (unit.Stopped())
             break;
+        if (move == &moves.unpack)
+            unit.UnpackBegins();
         if (*move)
             (*move)();
     }
     const bool completed = !unit.Stopped();
+    if (!completed && moves.putBack)
+        moves.putBack();
     unit.End();
     return completed;
 }

@@ -12,6 +12,12 @@
 // An install script is judged by the service it must leave registered right after it ran, and again
 // when the unit ends (EndChecks): a service that vanishes after its script (an earlier removal that
 // completed late) fails the unit. OS-free: the native tests run the steps' real plans through it.
+//
+// What the unit's actions saved (Plan::Saves: a kept file copied to its "_bak" name, a folder copied
+// aside, the listen lines recorded in memory) and no later action has put back (Plan::Restores) is
+// put back when the unit stops after its unpacking began, as its last act (PutBack): the backup copied back over the file, the
+// recording written back. A unit that stops after the unpacking and before its restore thus never
+// leaves the user's file only as its "_bak" copy, for a later run to replace.
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,14 +46,35 @@ public:
     // still; run as the unit's last move.
     Plan EndChecks() const;
 
+    // What the unit's actions saved and nothing has put back yet, in the order saved: for each, the
+    // backup copied back over what it saved (a file by copy, a folder by xcopy), or the action's own
+    // put-back; every action best effort, so that one that fails does not keep back the others. The
+    // backups stay where they are.
+    Plan PutBackPlan() const;
+    // Runs PutBackPlan when there is something to put back (logged, with where the unit stopped),
+    // also after the unit stopped, once the unpacking has begun (before it, everything saved is still
+    // where it was, and a recording carried into the old files could change them). True when nothing
+    // was left not put back.
+    bool PutBack(IActionRunner& runner);
+    // The unpacking begins: from now on what the unit saved may be overwritten (RunUnit calls it).
+    void UnpackBegins() { m_unpackBegun = true; }
+
     bool Stopped() const { return !m_failure.empty(); }
     // Where and why the unit stopped: "step <step> stopped at: <action> -- <detail>".
     const std::string& Failure() const { return m_failure; }
 
 private:
     bool m_open = false;
+    bool m_unpackBegun = false;
     std::string m_failure;
     std::vector<std::string> m_registered; // services left registered by actions done in the unit
+    struct Saved {
+        std::string what;
+        Action putBack;
+    };
+    std::vector<Saved> m_saved; // saved by actions done in the unit and not put back yet
+
+    void NoteSavesAndRestores(const Plan& plan, const StepResult& result);
 };
 
 // The moves of one component's unit, in their order. Each runs its plans through the unit.
@@ -56,11 +83,14 @@ struct UnitMoves {
     std::function<void()> unpack;
     std::function<void()> installed;
     std::function<void()> endChecks; // what the unit must leave, checked once its steps have run
+    // Run once the unit has stopped, as its last act: puts back what it saved (ComponentUnit::PutBack).
+    std::function<void()> putBack;
 };
 
 // Runs the moves in order inside a fresh unit and stops before the first move that comes after the
-// unit stopped: a failed `installing` is followed by no unpack and no `installed`. True when the unit
-// ran to its end without a failure; the unit is closed again in either case.
+// unit stopped: a failed `installing` is followed by no unpack and no `installed`; a unit that stopped
+// ends with its put-back. True when the unit ran to its end without a failure; the unit is closed again
+// in either case.
 bool RunUnit(ComponentUnit& unit, const UnitMoves& moves);
 
 } // namespace SetUp

@@ -60,6 +60,7 @@ std::string Postcondition::Describe() const
     case kFileAbsent: return Quote(subject) + " absent";
     case kProcessGone: return "process " + Process().Describe() + " gone";
     case kTcpPortFree: return "TCP port " + subject + " free";
+    case kServiceNotForeign: return "service " + Quote(subject) + " absent or of " + Quote(folder);
     }
     return "";
 }
@@ -108,6 +109,11 @@ Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folde
 Postcondition TcpPortFree(unsigned short port)
 {
     return {Postcondition::kTcpPortFree, std::to_string(port), ""};
+}
+
+Postcondition ServiceNotForeign(const std::string& service, const std::string& folder)
+{
+    return {Postcondition::kServiceNotForeign, service, folder};
 }
 
 bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root)
@@ -356,6 +362,18 @@ Plan& Plan::DeleteRegistryValue(RegistryRoot root, const std::string& key, const
     return Add(std::move(action));
 }
 
+Plan& Plan::CreateRegistryKey(RegistryRoot root, const std::string& key, unsigned long attempts)
+{
+    Action action;
+    action.kind = ActionKind::kCreateRegistryKey;
+    action.root = root;
+    action.target = key;
+    action.number = attempts == 0 ? 1 : attempts;
+    action.description = std::string("create registry key ") + RootName(root) + "\\" + key + " (up to " +
+                         std::to_string(action.number) + " attempts)";
+    return Add(std::move(action));
+}
+
 Plan& Plan::Unpack(const std::string& archive, const std::string& folder)
 {
     Action action;
@@ -525,6 +543,36 @@ Plan& Plan::LogsOutcome(const std::string& onSuccess, const std::string& onFailu
         m_actions.back().loggedOnSuccess = onSuccess;
         m_actions.back().loggedOnFailure = onFailure;
     }
+    return *this;
+}
+
+Plan& Plan::OnlyIf(const Postcondition& condition)
+{
+    if (!m_actions.empty())
+        m_actions.back().onlyIf = condition;
+    return *this;
+}
+
+Plan& Plan::Saves(const std::string& original)
+{
+    if (!m_actions.empty())
+        m_actions.back().saves = original.empty() ? m_actions.back().source : original;
+    return *this;
+}
+
+Plan& Plan::Saves(const std::string& what, std::function<bool()> putBack)
+{
+    if (!m_actions.empty()) {
+        m_actions.back().saves = what;
+        m_actions.back().putBack = std::move(putBack);
+    }
+    return *this;
+}
+
+Plan& Plan::Restores(const std::string& what)
+{
+    if (!m_actions.empty())
+        m_actions.back().restores = what.empty() ? m_actions.back().target : what;
     return *this;
 }
 

@@ -57,12 +57,23 @@ constexpr unsigned long kServiceRemovalWaitMs = 30 * 1000;
 
 // What an action must leave behind.
 struct Postcondition {
-    enum Kind { kNone, kServiceRegistered, kServiceRunning, kServiceAbsent, kFilePresent, kFileAbsent, kProcessGone, kTcpPortFree };
+    enum Kind {
+        kNone,
+        kServiceRegistered,
+        kServiceRunning,
+        kServiceAbsent,
+        kFilePresent,
+        kFileAbsent,
+        kProcessGone,
+        kTcpPortFree,
+        kServiceNotForeign,
+    };
     Kind kind = kNone;
     std::string subject; // the service name, the path (wildcards allowed) or the program's image or the port
     // kProcessGone of a program known by its name (the subject): where it is ours. kServiceAbsent and
-    // kServiceRegistered: where the program of a service of ours lies; a service of the name whose program lies elsewhere
-    // is another program's and does not count.
+    // kServiceRegistered: where the program of a service of ours lies; a service of the name whose
+    // program lies elsewhere is another program's and does not count. kServiceNotForeign: where the
+    // program of a service of ours lies.
     std::string folder;
 
     std::string Describe() const;
@@ -90,6 +101,10 @@ Postcondition ProcessGone(const std::string& image);
 Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder);
 // No process holds the local TCP port and it is not reserved (Base::CPortCheck): a component may take it.
 Postcondition TcpPortFree(unsigned short port);
+// No service of that name is registered, or the one registered runs a program inside the folder: the
+// name is not another program's, and what goes with it (its parameters in the registry) is ours to
+// change. A service whose program cannot be read is taken as another program's.
+Postcondition ServiceNotForeign(const std::string& service, const std::string& folder);
 
 // Whether a service's program (its registered command line, the program quoted or not) lies inside the
 // folder: only such a service is this product's to stop or remove. An empty folder holds nothing.
@@ -116,6 +131,7 @@ enum class ActionKind {
                           // process of the exe name in name whose image lies inside that folder
     kSetXmlValue,         // file: target, element path: name ("a/b/c" or "a/b/c@attribute"; "*" for any root), value: text
     kSetRegistryValue,    // root, key: target, value name: name, REG_SZ data: text
+    kCreateRegistryKey,   // root, key: target, attempts: number (one right after the other)
     kSetRegistryDword,    // root, key: target (must exist), value name: name, REG_DWORD data: number
     kDeleteRegistryValue, // root, key: target, value name: name
     kUnpack,              // 7z archive: source -> folder: target
@@ -160,6 +176,16 @@ struct Action {
     // and the action fails, reported as left running. Empty: the child's time-out applies.
     std::string progressFolder;
     unsigned long stallMs = 0;
+    // Asked right before the action would run: when it does not hold, the action is skipped (done,
+    // logged with the reason) and nothing is performed. kNone: always run.
+    Postcondition onlyIf;
+    // What a unit must put back should it stop before the step that restores it (ComponentUnit.h):
+    // `saves` names what this action saved (the file or folder a copy to its "_bak" name saved, or
+    // what a custom action recorded); `putBack` puts it back where the action is no copy. `restores`
+    // names what this action put back itself.
+    std::string saves;
+    std::function<bool()> putBack;
+    std::string restores;
 
     // Whether the kind runs the command interpreter with `line`.
     bool UsesCmd() const;
@@ -228,6 +254,9 @@ public:
     Plan& SetRegistryValue(RegistryRoot root, const std::string& key, const std::string& valueName,
                            const std::string& data);
     Plan& DeleteRegistryValue(RegistryRoot root, const std::string& key, const std::string& valueName);
+    // Creates the key (an existing one is opened), trying up to `attempts` times one right after the
+    // other; fails when no attempt succeeded.
+    Plan& CreateRegistryKey(RegistryRoot root, const std::string& key, unsigned long attempts);
     // A REG_DWORD value in a key that is there: a key that does not open is not created (the action
     // fails), since a missing key means the program it configures is missing.
     Plan& SetRegistryDword(RegistryRoot root, const std::string& key, const std::string& valueName,
@@ -277,6 +306,18 @@ public:
     // Logs the first line when the action's own result is a success, the second when it is not
     // ("" for none).
     Plan& LogsOutcome(const std::string& onSuccess, const std::string& onFailure);
+    // The action runs only when the condition holds right before it; otherwise it is skipped (done).
+    Plan& OnlyIf(const Postcondition& condition);
+    // A copy (of a file or a folder) into its "_bak" name that saved `original` (empty: the copy's
+    // source): once it is done, a unit that stops before the action that Restores it copies the
+    // backup back over `original` as its last act (ComponentUnit.h).
+    Plan& Saves(const std::string& original = "");
+    // A custom action that recorded `what` (the listen lines of a configuration, in memory): a unit
+    // that stops before the action that Restores it runs `putBack` as its last act.
+    Plan& Saves(const std::string& what, std::function<bool()> putBack);
+    // The action puts back what an earlier action Saves (empty: the copy's target): once it is done,
+    // the unit has nothing of it left to put back.
+    Plan& Restores(const std::string& what = "");
 
     const std::vector<Action>& Actions() const { return m_actions; }
     // The one-line descriptions, in order: what a step's test compares.

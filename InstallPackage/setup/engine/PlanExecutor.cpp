@@ -65,6 +65,14 @@ StepResult ExecutePlan(const std::string& step, const Plan& plan, IActionRunner&
             LOG("%s [%d/%d] cancelled before: %s", step.c_str(), i + 1, count, action.description.c_str());
             break;
         }
+        if (action.onlyIf.kind != Postcondition::kNone && !runner.Holds(action.onlyIf)) {
+            outcome.outcome = ActionResult::kDone;
+            outcome.skipped = true;
+            outcome.detail = "skipped: " + action.onlyIf.Describe() + " does not hold";
+            LOG("%s [%d/%d] skipped: %s -- %s does not hold", step.c_str(), i + 1, count, action.description.c_str(),
+                action.onlyIf.Describe().c_str());
+            continue;
+        }
         LOG("%s [%d/%d] start: %s", step.c_str(), i + 1, count, action.description.c_str());
         const bool ok = Judge(action, runner, outcome);
         outcome.outcome = ok ? ActionResult::kDone : action.vital ? ActionResult::kFailed : ActionResult::kPassed;

@@ -45,6 +45,7 @@ struct ActionResult {
     std::string detail;
     bool timedOut = false; // the runner ended it at its time-out (see ActionReport)
     bool leftRunning = false; // a watched child left running at its bound (see ActionReport)
+    bool skipped = false;  // done without being performed: its OnlyIf condition did not hold
 };
 
 struct StepResult {
@@ -66,7 +67,8 @@ struct StepResult {
 // Answers whether the run was cancelled; an empty query never cancels.
 using CancelQuery = std::function<bool()>;
 
-// Runs the plan of the named step. The cancel query is asked before every action but the first, so
+// Runs the plan of the named step. An action whose OnlyIf condition does not hold right before it is
+// skipped (done, logged with the reason). The cancel query is asked before every action but the first, so
 // a one-action plan always runs. A step of a roll-back must pass an empty query: the roll-back runs
 // while the cancel that started it is still set.
 StepResult ExecutePlan(const std::string& step, const Plan& plan, IActionRunner& runner,

@@ -371,6 +371,8 @@ void CProcessMgr::installOneComponent(const int& componentId, const std::string&
         moves.unpack = [&] { component->RunPlan("deployComponent", deployPlan(installRoot, componentId)); };
         moves.installed = [&] { component->installed(); };
         moves.endChecks = [&] { component->RunPlan("the end of component " + name, unit.EndChecks()); };
+        // A unit that stopped puts back what it saved and did not restore (the user's files, not their copies).
+        moves.putBack = [&] { unit.PutBack(ActionRunner()); };
         if (!RunUnit(unit, moves))
             RecordFailure(componentId, unit.Failure());
     }

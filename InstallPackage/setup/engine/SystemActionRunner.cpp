@@ -436,6 +436,23 @@ ActionReport SetRegistryValue(const Action& action)
     return Result(status == ERROR_SUCCESS, ErrorDetail("cannot write the value", status));
 }
 
+// A key that does not open at once may a moment later (a hive being loaded, a handle another program
+// holds): the attempts follow one another without a pause.
+ActionReport CreateRegistryKey(const Action& action)
+{
+    LONG status = ERROR_SUCCESS;
+    for (unsigned long attempt = 1; attempt <= action.number; ++attempt) {
+        HKEY key = nullptr;
+        status = RegCreateKeyExW(Hive(action.root), Base::StringToWString(action.target).c_str(), 0, nullptr, 0,
+                                 KEY_SET_VALUE | View(action.root), nullptr, &key, nullptr);
+        if (status == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return Result(true, attempt == 1 ? "" : "created at attempt " + std::to_string(attempt));
+        }
+    }
+    return Result(false, ErrorDetail(("not created in " + std::to_string(action.number) + " attempts").c_str(), status));
+}
+
 // The key must be there: a missing key is not made (see Plan::SetRegistryDword).
 ActionReport SetRegistryDword(const Action& action)
 {
@@ -660,6 +677,7 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kSetXmlValue: return SetXmlValue(action);
     case ActionKind::kSetRegistryValue: return SetRegistryValue(action);
     case ActionKind::kDeleteRegistryValue: return DeleteRegistryValue(action);
+    case ActionKind::kCreateRegistryKey: return CreateRegistryKey(action);
     case ActionKind::kUnpack:
         if (!Base::CFileUtils::liberate7zaExe())
             return Result(false, "the 7-Zip program could not be written");
@@ -688,6 +706,9 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     case Postcondition::kServiceRegistered: return OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kServiceRunning: return services->isServiceRunning(condition.subject);
     case Postcondition::kServiceAbsent: return !OwnServiceRegistered(condition.subject, condition.folder);
+    case Postcondition::kServiceNotForeign:
+        return !services->isServiceExist(condition.subject) ||
+               OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kFilePresent: return PathPresent(condition.subject);
     case Postcondition::kFileAbsent: return !PathPresent(condition.subject);
     case Postcondition::kProcessGone: return FindProcesses(condition.Process()).empty();

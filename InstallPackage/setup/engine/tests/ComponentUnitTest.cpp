@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "StepPlansSupport.h"
+#include "components/CentralServerPlans.h"
+#include "components/GatewayPlans.h"
 #include "components/KpsAdsPlans.h"
+#include "components/OpenApiPlans.h"
+#include "components/SysPlans.h"
+#include "components/WebServicePlans.h"
 #include "engine/ComponentUnit.h"
 
 using namespace SetUp;
@@ -174,6 +179,223 @@ TEST(ComponentUnit, PlansAfterTheStopRunNothingAndANewUnitStartsClean)
     EXPECT_FALSE(unit.Stopped());
     EXPECT_TRUE(unit.Run("fresh", Plan().StopService("B"), runner).Ok());
     unit.End();
+}
+
+// --- what a unit saved goes back when it stops ------------------------------------------------------------
+
+// One component's unit: the plans of its steps before and after the unpacking, as the engine runs them.
+struct SavingUnit {
+    const char* name;
+    std::vector<Plan> installing;
+    std::vector<Plan> installed;
+    std::string failing;              // a text of the description of the `installed` action that fails
+    std::vector<std::string> putBack; // what must be performed after the failure, in order
+};
+
+const std::string kServers = "C:\\P\\VRX Servers\\";
+
+std::string PutBackCopy(const std::string& folder, const std::string& file, const std::string& backup)
+{
+    return CopyLine(kServers + folder + "\\" + backup, kServers + folder + "\\" + file);
+}
+
+std::string PutBackTree(const std::string& folder, const std::string& item)
+{
+    return Plan().CopyTree(kServers + folder + "\\" + item + "_bak", kServers + folder + "\\" + item).Descriptions()[0];
+}
+
+// Runs the unit with the put-back as the engine wires it; what was performed from the failed action on.
+std::vector<std::string> RunFailing(const SavingUnit& c, UnitRunner& runner, ComponentUnit& unit, bool& completed)
+{
+    std::string failing;
+    for (const Plan& plan : c.installed)
+        for (const Action& action : plan.Actions())
+            if (failing.empty() && action.description.find(c.failing) != std::string::npos) {
+                failing = action.description;
+                // A script is judged by what it leaves.
+                if (action.leaves.kind != Postcondition::kNone)
+                    runner.notHolding.insert(action.leaves.Describe());
+            }
+    EXPECT_FALSE(failing.empty()) << "no action of `installed` mentions " << c.failing;
+    runner.failing.insert(failing);
+    UnitMoves moves;
+    moves.installing = [&] {
+        for (const Plan& plan : c.installing)
+            unit.Run("installing", plan, runner);
+    };
+    moves.unpack = [&] { unit.Run("deployComponent", Plan().Unpack("C:\\T\\x.7z", "C:\\P\\x"), runner); };
+    moves.installed = [&] {
+        for (const Plan& plan : c.installed)
+            unit.Run("installed", plan, runner);
+    };
+    moves.putBack = [&] { unit.PutBack(runner); };
+    completed = RunUnit(unit, moves);
+    const auto at = std::find(runner.performed.begin(), runner.performed.end(), failing);
+    EXPECT_NE(at, runner.performed.end()) << failing;
+    return at == runner.performed.end() ? std::vector<std::string>() : std::vector<std::string>(at + 1, runner.performed.end());
+}
+
+const std::function<bool()> kHook = [] { return true; };
+
+std::vector<SavingUnit> SavingUnits()
+{
+    const StepFacts repair = Facts(true, false, "2.4.1");
+    const StepFacts upgrade = Facts(false, true, "2.0.0");
+    std::vector<SavingUnit> units;
+
+    WebFacts web;
+    WebFacts webAfter;
+    webAfter.configBackupMade = webAfter.certificateBackupMade = true;
+    const std::string nginxBatch = ".\\install.bat \"Web Service\"";
+    units.push_back({"web service, repair",
+                     {NginxInstallingPlan(repair, web, kHook, kHook), WebSslInstallingPlan(repair, web)},
+                     {NginxInstalledPlan(repair, webAfter, kHook, kHook), WebSslInstalledPlan(repair, webAfter)},
+                     nginxBatch,
+                     {PutBackCopy("Web Service", "Nginx\\conf\\nginx.conf", "Nginx\\conf\\nginx_bak.conf"),
+                      PutBackCopy("Web Service", "ssl\\A-server", "ssl\\A-server_bak")}});
+    units.push_back({"web service, upgrade: the recorded listen lines",
+                     {NginxInstallingPlan(upgrade, web, kHook, kHook), WebSslInstallingPlan(upgrade, web)},
+                     {NginxInstalledPlan(upgrade, webAfter, kHook, kHook), WebSslInstalledPlan(upgrade, webAfter)},
+                     nginxBatch,
+                     {"put back the listen lines of every nginx configuration",
+                      PutBackCopy("Web Service", "ssl\\A-server", "ssl\\A-server_bak")}});
+
+    OpenApiFacts ods;
+    ods.storagePresent = ods.storageBackupMade = true;
+    units.push_back({"OpenDataServer, repair: the XML edit before the restore",
+                     {OpenDataServerInstallingPlan(repair, ods)},
+                     {OpenDataServerInstalledPlan(repair, ods)},
+                     "HotSpareInstallType",
+                     {PutBackCopy("OpenAPI\\OpenDataServer", "maintain\\Storage.xml", "maintain\\Storage_bak.xml")}});
+
+    units.push_back({"KPS, repair: the certificate's restore",
+                     {KPSInstallingPlan(repair)},
+                     {KPSInstalledPlan(repair)},
+                     "server_bak.pem",
+                     {PutBackCopy("KPS", "cert\\server.pem", "cert\\server_bak.pem"),
+                      PutBackCopy("KPS", "conf.xml", "conf_bak.xml"), PutBackCopy("KPS", "kbp.xml", "kbp_bak.xml"),
+                      PutBackCopy("KPS", "kbp_def.xml", "kbp_def_bak.xml")}});
+
+    // The certificates are restored before the script; only what is restored after it goes back.
+    const std::string sys = "SYS\\META_INFO\\SYS\\runtime_script";
+    units.push_back({"SYS, repair: the repair script",
+                     {SYSInstallingPlan(repair, SysFacts(), SysHooks())},
+                     {SYSInstalledPlan(repair, SysFacts())},
+                     "repair.bat",
+                     {PutBackCopy(sys, "maintain\\Storage.xml", "maintain\\Storage_bak.xml")}});
+
+    // An upgrade keeps its delivered Storage.xml: only the certificate goes back.
+    CentralServerFacts server;
+    server.present = true;
+    server.timeServiceRunning = true;
+    const StepFacts upgradeKeeping = Facts(false, true, "2.4.1");
+    units.push_back({"central server, upgrade: the certificate's restore",
+                     {VRXInstallingPlan(upgradeKeeping, server)},
+                     {VRXInstalledPlan(upgradeKeeping, server)},
+                     "A-server_bak",
+                     {PutBackCopy("VRX", "maintain\\DefaultCert\\A-server", "maintain\\DefaultCert\\A-server_bak")}});
+    units.push_back({"central server, repair: the install script",
+                     {VRXInstallingPlan(repair, server)},
+                     {VRXInstalledPlan(repair, server)},
+                     ".\\install.bat",
+                     {PutBackCopy("VRX", "maintain\\Storage.xml", "maintain\\Storage_bak.xml")}});
+
+    SwmsFacts swms;
+    for (const SwmsKeptItem& kept : SwmsKeptItems())
+        swms.present.insert(kept.item);
+    SwmsFacts swmsAfter = swms;
+    swmsAfter.backupsMade = true;
+    for (const SwmsKeptItem& kept : SwmsKeptItems())
+        swmsAfter.present.insert(BackupName(kept.item));
+    units.push_back({"SWMS, repair: the certificate's restore, the data folder with the files",
+                     {SWMSInstallingPlan(repair, swms)},
+                     {SWMSInstalledPlan(repair, swmsAfter)},
+                     "server_bak.pem",
+                     {PutBackCopy("SWMS", "cert\\server.pem", "cert\\server_bak.pem"),
+                      PutBackCopy("SWMS", "conf.xml", "conf_bak.xml"),
+                      PutBackCopy("SWMS", "tvms_conf.xml", "tvms_conf_bak.xml"),
+                      PutBackCopy("SWMS", "script\\conf.lua", "script\\conf_bak.lua"), PutBackTree("SWMS", "data"),
+                      PutBackCopy("SWMS", "tvms_path.xml", "tvms_path_bak.xml")}});
+    return units;
+}
+
+TEST(ComponentUnit, AUnitThatStopsAfterItsUnpackPutsBackWhatItSavedAndDidNotRestore)
+{
+    for (const SavingUnit& c : SavingUnits()) {
+        SCOPED_TRACE(c.name);
+        UnitRunner runner;
+        ComponentUnit unit;
+        bool completed = true;
+        const std::vector<std::string> after = RunFailing(c, runner, unit, completed);
+        EXPECT_FALSE(completed);
+        // The put-back is the unit's last act: nothing of the steps runs after the failure.
+        EXPECT_EQ(after, c.putBack);
+        EXPECT_TRUE(unit.PutBackPlan().Empty()) << "put back once";
+    }
+}
+
+TEST(ComponentUnit, NothingIsPutBackBeforeTheUnpackOrAfterAUnitThatCompleted)
+{
+    const SavingUnit web = SavingUnits().front();
+    {
+        SCOPED_TRACE("stopped before the unpack: the files are where they were");
+        UnitRunner runner;
+        // The certificate's backup, after nginx.conf's.
+        runner.failing.insert(CopyLine(kServers + "Web Service\\ssl\\A-server", kServers + "Web Service\\ssl\\A-server_bak"));
+        ComponentUnit unit;
+        UnitMoves moves;
+        bool unpacked = false;
+        moves.installing = [&] {
+            for (const Plan& plan : web.installing)
+                unit.Run("installing", plan, runner);
+        };
+        moves.unpack = [&] { unpacked = true; };
+        moves.putBack = [&] { unit.PutBack(runner); };
+        EXPECT_FALSE(RunUnit(unit, moves));
+        EXPECT_FALSE(unpacked);
+        EXPECT_FALSE(Mentions(runner.performed, "nginx_bak.conf\" \"")) << "a copy back before the unpack";
+    }
+    {
+        SCOPED_TRACE("completed");
+        UnitRunner runner;
+        ComponentUnit unit;
+        UnitMoves moves;
+        moves.installing = [&] {
+            for (const Plan& plan : web.installing)
+                unit.Run("installing", plan, runner);
+        };
+        moves.installed = [&] {
+            for (const Plan& plan : web.installed)
+                unit.Run("installed", plan, runner);
+        };
+        bool putBack = false;
+        moves.putBack = [&] { putBack = true; };
+        EXPECT_TRUE(RunUnit(unit, moves));
+        EXPECT_FALSE(putBack);
+        EXPECT_TRUE(unit.PutBackPlan().Empty()) << "everything saved was restored by the steps";
+    }
+}
+
+// The download folder's installers are offered only: a build without one (its resource missing) logs it,
+// and a first installation still gets its certificate.
+TEST(ComponentUnit, AWebUnitWithoutADownloadInstallerStillGetsItsCertificate)
+{
+    const StepFacts fresh = Facts(false, false, "2.4.1");
+    const Plan downloads = WebDownloadInstalledPlan(fresh, "Vantrel", "2.4.1", "");
+    const Plan certificate = WebSslInstalledPlan(fresh, WebFacts());
+    for (const Action& missing : downloads.Actions()) {
+        SCOPED_TRACE(missing.description);
+        UnitRunner runner;
+        runner.failing.insert(missing.description);
+        ComponentUnit unit;
+        UnitMoves moves;
+        moves.installed = [&] {
+            unit.Run("WebDownloadInstalled", downloads, runner);
+            unit.Run("WebSslInstalled", certificate, runner);
+        };
+        EXPECT_TRUE(RunUnit(unit, moves)) << unit.Failure();
+        EXPECT_TRUE(Mentions(runner.performed, "certificates of \"SSL\"")) << "no certificate made";
+    }
 }
 
 } // namespace

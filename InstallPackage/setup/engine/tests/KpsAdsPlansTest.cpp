@@ -177,14 +177,19 @@ TEST(KpsPlans, BranchesByState)
 
 TEST(KpsPlans, AFailedSettingsBackupIsNeverCoveredByAnEarlierRunsBackup)
 {
-    // The earlier run's backups stay; this run's conf.xml cannot be copied.
+    // The earlier run's backups stay; this run's conf.xml cannot be copied (it is not there).
     FolderRunner runner;
     runner.files = {kKps + "cert\\server.pem", kKps + "kbp.xml",     kKps + "kbp_def.xml",
                     kKps + "conf_bak.xml",     kKps + "kbp_bak.xml", kKps + "kbp_def_bak.xml"};
     const StepResult result = ExecutePlan("KPSInstalling", KPSInstallingPlan(Facts(true, false, "2.4.1")), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.back(), CopyLine(kKps + "conf.xml", kKps + "conf_bak.xml"));
-    EXPECT_FALSE(runner.files.count(kKps + "conf_bak.xml"));
+    // With conf.xml gone, the earlier backup is all that is left of it: it is not deleted, and the
+    // step failed all the same.
+    EXPECT_TRUE(runner.files.count(kKps + "conf_bak.xml"));
+    for (const ActionResult& action : result.actions)
+        if (action.description == CopyLine(kKps + "conf.xml", kKps + "conf_bak.xml"))
+            EXPECT_EQ(action.outcome, ActionResult::kFailed);
 }
 
 TEST(KpsPlans, AKeepingRunEndsWithTheInstalledFilesAndOnlyTheSettingsBackups)

@@ -97,9 +97,10 @@ public:
 
 } // namespace
 
-// jre: a repair stops the platform's services, then removes the runtime's folder and waits for it (the
-// unpacking writes there next); the earlier version's scripts run in every case, the folder's removal
-// never on a first installation or an upgrade.
+// jre: a repair stops the platform's services, runs the earlier version's uninstall scripts while the
+// folder that holds them is there, then removes the runtime's folder and waits for it (the unpacking
+// writes there next); the scripts run in every case, the folder's removal never on a first
+// installation or an upgrade.
 TEST(OpenApiPlans, JreRepairRemovesItsFolderBeforeAnythingIsWrittenThere)
 {
     const std::string scripts = kJre + "\\script\\jdk";
@@ -110,7 +111,7 @@ TEST(OpenApiPlans, JreRepairRemovesItsFolderBeforeAnythingIsWrittenThere)
 
     const Plan repair = JreInstallingPlan(RunOf("repair"), openApi);
     EXPECT_EQ(repair.Descriptions(), (std::vector<std::string>{StopService("TuvoAgent"), StopService("redis"),
-                                                               RemoveFolder(kJre), oldScripts[0], oldScripts[1]}));
+                                                               oldScripts[0], oldScripts[1], RemoveFolder(kJre)}));
     const Action* removal = Find(repair, RemoveFolder(kJre));
     ASSERT_NE(removal, nullptr);
     EXPECT_TRUE(removal->vital) << "an unfinished removal must stop the unit before the unpacking";

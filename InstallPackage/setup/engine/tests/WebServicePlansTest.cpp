@@ -427,17 +427,20 @@ TEST(WebServicePlans, ServiceParametersComeFirstAndTheirFailureStopsTheStep)
     const StepFacts facts = Facts(false, false, "2.4.1");
     const Plan plan = NginxInstalledPlan(facts, WebFacts(), Always, Always);
     const std::vector<std::string> descriptions = plan.Descriptions();
-    ASSERT_GE(descriptions.size(), 4u);
-    const std::string key = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Nginx\\Parameters\\";
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_GE(descriptions.size(), 5u);
+    // The key first, with its attempts; its failure is the one logged.
+    EXPECT_EQ(plan.Actions()[0].kind, ActionKind::kCreateRegistryKey);
+    EXPECT_TRUE(plan.Actions()[0].vital);
+    EXPECT_EQ(plan.Actions()[0].number, 6u);
+    EXPECT_EQ(plan.Actions()[0].loggedOnFailure, "Create Nginx Reg Failed!");
+    for (size_t i = 1; i < 4; ++i) {
         EXPECT_TRUE(plan.Actions()[i].vital) << descriptions[i];
         EXPECT_EQ(plan.Actions()[i].kind, ActionKind::kSetRegistryValue);
     }
-    EXPECT_EQ(plan.Actions()[0].text, kWeb + "Nginx\\nginx.exe");
-    EXPECT_EQ(plan.Actions()[1].text, kWeb + "Nginx\\");
-    EXPECT_EQ(plan.Actions()[2].text, "");
-    EXPECT_EQ(plan.Actions()[0].loggedOnFailure, "Create Nginx Reg Failed!");
-    EXPECT_EQ(descriptions[3], "cmd /c cd /d \"" + kWeb + "Nginx\" && .\\install.bat \"Web Service\"");
+    EXPECT_EQ(plan.Actions()[1].text, kWeb + "Nginx\\nginx.exe");
+    EXPECT_EQ(plan.Actions()[2].text, kWeb + "Nginx\\");
+    EXPECT_EQ(plan.Actions()[3].text, "");
+    EXPECT_EQ(descriptions[4], "cmd /c cd /d \"" + kWeb + "Nginx\" && .\\install.bat \"Web Service\"");
 }
 
 TEST(WebServicePlans, ARepairWithoutThisRunsBackupsRestoresNothing)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,4 +283,94 @@ TEST(WebClients, AddressesTheFinishPageOpens)
     EXPECT_EQ(opened, (std::vector<std::string>{"http://127.0.0.1:80", "http://127.0.0.1:8080", "http://127.0.0.1:8080",
                                                 "http://127.0.0.1:80", "http://127.0.0.1:9012", "http://127.0.0.1:9013",
                                                 "http://127.0.0.1:44332"}));
+}
+
+namespace {
+
+// A repair of what is installed under the root.
+void PrepareRepair()
+{
+    PrepareRun(Run::kRepair);
+    SetUp::CRegeditInfo registry;
+    registry.SetProductType(SetUp::kProductFull);
+    ASSERT_TRUE(registry.WriteInstallLocation(kRoot));
+    SetUp::CProcessMgr::GetInstance()->SetWebPort(-1);
+}
+
+// The web service through the engine's runner, as one unit; the failures it added.
+std::vector<std::string> InstallUnit()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const size_t before = engine->GetFailures().size();
+    engine->setTotalStage(2);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
+    engine->installOneComponent(SetUp::kComponentWebService, kRoot, component);
+    const std::vector<std::string> failures = engine->GetFailures();
+    return std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(before), failures.end());
+}
+
+} // namespace
+
+// A repair whose install script fails after the unpacking stops the unit before nginx.conf is restored:
+// the unit puts the user's file back as its last act, and the next repair keeps it again.
+TEST(WebSteps, ARepairWhoseInstallScriptFailsKeepsTheUsersNginxConf)
+{
+    StartClean(Run::kFresh);
+    Install();
+    const std::string users = "# the user's own configuration\r\nhttp {\r\n    server {\r\n        listen       8123;\r\n"
+                              "    }\r\n}\r\n";
+    WriteFile(Conf(), users);
+    WriteFile(Web() + "ssl\\A-server", "the user's certificate");
+
+    PrepareRepair();
+    const std::string failMarker = StandinRecordFolder() + "\\install.bat.fail";
+    WriteFile(failMarker, "");
+    std::vector<std::string> failures = InstallUnit();
+    DeleteFileA(failMarker.c_str());
+    ASSERT_EQ(failures.size(), 1u) << "the script's failure, recorded once";
+    EXPECT_NE(failures.front().find("install.bat"), std::string::npos) << failures.front();
+    EXPECT_EQ(ReadFile(Conf()), users) << "put back when the unit stopped";
+    EXPECT_EQ(ReadFile(Web() + "ssl\\A-server"), "the user's certificate");
+
+    PrepareRepair();
+    failures = InstallUnit();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(Conf()), users) << "the second repair kept it again";
+    EXPECT_FALSE(Exists(Web() + "Nginx\\conf\\nginx_bak.conf"));
+    EXPECT_EQ(ReadFile(Web() + "ssl\\A-server"), "the user's certificate");
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("before it put back what it saved"), std::string::npos) << "the put-back is logged";
+    ForgetService();
+}
+
+// A service "nginx" that another program registered (its program outside the install root) keeps its
+// parameters through our installation and our removal, which write and delete only our own.
+TEST(WebSteps, AnotherProgramsNginxServiceKeepsItsParameters)
+{
+    StartClean(Run::kFresh);
+    const std::string elsewhere = kWork + "\\Other Vendor";
+    WriteRegisteringScript(elsewhere, "register.bat", "nginx", "nginx.exe");
+    for (int attempt = 0; attempt < 50 && ServiceStartType("nginx") == -1; ++attempt) {
+        if (attempt)
+            Sleep(100);
+        SetUp::CComponent(SetUp::kComponentWebService, kRoot).InstallService("register.bat", elsewhere, "");
+    }
+    ASSERT_NE(ServiceStartType("nginx"), -1);
+    const struct {
+        const char* name;
+        std::string data;
+    } values[] = {{"Application", elsewhere + "\\nginx.exe"}, {"AppDirectory", elsewhere + "\\"}, {"AppParameters", "-p x"}};
+    for (const auto& value : values)
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, SetUp::kNginxParametersKey, KEY_WOW64_64KEY, value.name, value.data));
+
+    Install();
+    for (const auto& value : values)
+        EXPECT_EQ(RegValue(value.name), value.data) << "after our installation: " << value.name;
+    SetUp::CComponent(SetUp::kComponentWebService, kRoot).uninstall();
+    for (const auto& value : values)
+        EXPECT_EQ(RegValue(value.name), value.data) << "after our removal: " << value.name;
+    EXPECT_NE(ServiceStartType("nginx"), -1) << "another program's service stays";
+
+    ForgetService();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, SetUp::kNginxParametersKey, KEY_WOW64_64KEY);
 }
