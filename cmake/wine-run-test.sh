@@ -20,6 +20,8 @@ expect() {
         echo "FAILED: $* ended with $status, wanted $wanted; it said: $err"
     elif [ -n "$said" ] && [[ "$err" != *"$said"* ]]; then
         echo "FAILED: $* did not say \"$said\"; it said: $err"
+    elif [[ "$err" == *"failed with status"* ]]; then
+        echo "FAILED: $* ran as wanted, but the harness said that one of its own commands failed: $err"
     else
         echo "ok: $* -> $status"
     fi
