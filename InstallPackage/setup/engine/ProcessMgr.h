@@ -227,8 +227,6 @@ public:
     int GetHttpsPort();
     // The storage-access component's web port (its Tomcat server.xml), 9012 without one.
     int GetSacTomcatPort();
-    // Writes the storage-access web port into server.xml; nothing when the file does not load.
-    void SetSacTomcatPort(int port);
     std::string GetCalderinWebUrl();
     // Each opens "http://127.0.0.1:<port>" of its server through the address opener.
     void OpenPlatformWebClient();
