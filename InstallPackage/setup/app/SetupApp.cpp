@@ -11,6 +11,7 @@
 #include "base/CrashDump.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "components/ComponentSteps.h"
 #include "config/Catalogue.h"
@@ -385,12 +386,20 @@ bool ClearFolder(const CString& folder)
 
 void CsetupApp::NotifySilentInstallFinished()
 {
-    const std::string folder = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string folder = engine->GetInstallPath();
     if (folder.empty())
         return;
+    SetUp::CComponent agent(SetUp::kComponentAgent, folder);
+    if (engine->CancelRequested()) {
+        // A step aborted the run, which stopped: as after an attended abort, the agent that the
+        // installation stopped is started again, and its desktop program is not opened.
+        if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent"))
+            agent.StartWatchDogByProduct(false);
+        return;
+    }
     // No window waits on this thread: the unattended run's worker opens the agent's desktop program
     // (not waited for) before the run ends.
-    SetUp::CComponent agent(SetUp::kComponentAgent, folder);
     agent.StartWatchDogUIByProduct();
 }
 

@@ -273,6 +273,26 @@ ChildResult StartHiddenCmd(const std::string& parameters, void** process)
     return result;
 }
 
+ChildResult RunHiddenCmdUncut(const std::string& parameters, unsigned long timeoutMs)
+{
+    // Without a job: what the child started is not tied to this wait either.
+    HANDLE process = nullptr;
+    ChildResult result =
+        RunHidden(SystemCmdPath(), L"cmd " + StringToWString(parameters), nullptr, L"", 0, false, &process);
+    if (!result.started || !process)
+        return result;
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        result.finished = true;
+        result.exitCode = code;
+    } else {
+        result.leftRunning = true;
+    }
+    CloseHandle(process);
+    return result;
+}
+
 ChildResult RunHiddenProgram(const std::string& program, const std::string& arguments, const std::string& folder,
                              const std::string& outputFile, unsigned long timeoutMs)
 {
@@ -290,6 +310,10 @@ bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs)
     }
     if (result.timedOut) {
         LOG("no end after %lu ms: the command and every program it started were ended", timeoutMs);
+        return false;
+    }
+    if (result.leftRunning) {
+        LOG("no end after %lu ms: left running, no longer waited for; its work counts as not done", timeoutMs);
         return false;
     }
     LOG("exit code %lu", result.exitCode);

@@ -46,6 +46,7 @@ struct ChildResult {
     bool started = false;       // the process was created
     bool finished = false;      // it ended within the time-out (always false when not waited for)
     bool timedOut = false;      // it outlived the time-out; its whole process tree was ended
+    bool leftRunning = false;   // it outlived the time-out and was left running (RunHiddenCmdUncut)
     unsigned long exitCode = 0; // valid when finished
     unsigned long error = 0;    // the system's error code when it could not be started
 };
@@ -55,6 +56,10 @@ struct ChildResult {
 // still running then is ended together with every process it started. The exit code is read.
 // Nothing is logged here; the callers log their own lines.
 ChildResult RunHiddenCmd(const std::string& parameters, unsigned long timeoutMs, bool wait);
+// Starts it as RunHiddenCmd does and waits up to timeoutMs; a child still running then is left running,
+// nothing of it ended: for work on the user's data that must never be cut off half-way. The caller
+// learns it from leftRunning and decides what the unfinished work means.
+ChildResult RunHiddenCmdUncut(const std::string& parameters, unsigned long timeoutMs);
 // Starts it as RunHiddenCmd does without waiting, and hands over the child's process handle (a HANDLE,
 // nullptr when it did not start; the caller closes it) for a caller that waits in its own way.
 ChildResult StartHiddenCmd(const std::string& parameters, void** process);
@@ -64,7 +69,7 @@ ChildResult StartHiddenCmd(const std::string& parameters, void** process);
 // does. With an output file its output and errors are appended to that file.
 ChildResult RunHiddenProgram(const std::string& program, const std::string& arguments, const std::string& folder,
                              const std::string& outputFile, unsigned long timeoutMs);
-// Logs what became of a waited child ("exit code", "no end after", "cannot start") and answers
+// Logs what became of a waited child ("exit code", "no end after", "left running", "cannot start") and answers
 // whether it ran to its end with exit code 0.
 bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs);
 

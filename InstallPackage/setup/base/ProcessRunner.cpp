@@ -62,6 +62,11 @@ bool CFileUtils::WaitForBatchWithParam(const std::string& folder, const std::str
 
 bool CFileUtils::CmdMoveDir(const std::string& source, const std::string& target)
 {
+    // The move parks the user's database data beside the install root, on the same drive: a rename,
+    // done in moments. Ten minutes leave room for a disk that copies instead (a slow or network one).
+    // A move is never ended half-way, which would split the data between two folders: at the bound it
+    // is left running and counts as not done, so that the caller keeps the folder the data are in.
+    constexpr unsigned long kDataMoveWaitMs = 10 * 60 * 1000;
     CCmdLine move;
     move.Text("move /Y ").Quoted(source).Text(" ").Quoted(target);
     if (!move.IsValid()) {
@@ -70,7 +75,7 @@ bool CFileUtils::CmdMoveDir(const std::string& source, const std::string& target
     }
     LOG("%s", move.Str().c_str());
     // cmd takes off the outer pair of quotes and runs the move line as it stands.
-    return LogChildOutcome(RunHiddenCmd("/c \"" + move.Str() + "\"", INFINITE, true), INFINITE);
+    return LogChildOutcome(RunHiddenCmdUncut("/c \"" + move.Str() + "\"", kDataMoveWaitMs), kDataMoveWaitMs);
 }
 
 bool CFileUtils::CopyFileToDir(const std::string& source, const std::string& targetDir)
@@ -107,8 +112,17 @@ bool CFileUtils::RunCheckInfoBat()
     // must not be taken for this run's.
     if (IsFileExist(report) && !DeleteFileW(StringToWString(report).c_str()))
         LOG("cannot remove the earlier report '%s': %lu", report.c_str(), GetLastError());
-    liberateFileToTempDir("Wyfe_CheckInfo.bat", 471, "BAT");
-    WaitForBatch(temp, "Wyfe_CheckInfo.bat", INFINITE);
+    // A script of that name that an earlier run left behind is not this run's check: only the one
+    // written now runs.
+    if (!liberateFileToTempDir("Wyfe_CheckInfo.bat", 471, "BAT")) {
+        LOG("the hardware check script was not written: no check runs");
+        return true;
+    }
+    // The script reads the computer's configuration and writes at most a short report: a minute on a
+    // slow machine. It changes nothing, so ending it harms nothing, and the start-up waits for it on
+    // the window thread: five minutes end one that hangs.
+    constexpr unsigned long kCheckInfoTimeoutMs = 5 * 60 * 1000;
+    WaitForBatch(temp, "Wyfe_CheckInfo.bat", kCheckInfoTimeoutMs);
     return !IsFileExist(report);
 }
 

@@ -20,7 +20,7 @@ const char* FolderOf(int componentId)
 
 int CalderinInstallKind(const StepFacts& facts)
 {
-    return IsHotSpareInstallType(facts.installType) ? 2 : 1;
+    return facts.installType == kInstallTypeNormal ? 1 : 2;
 }
 
 std::string CalderinScriptFolder(int componentId, const StepFacts& facts, const std::string& dataFolder)

@@ -12,7 +12,8 @@ namespace SetUp {
 // Resource XML 423: the Calderin core's configuration, written as <root>\Config.xml.
 constexpr int kCalderinConfigResource = 423;
 
-// The install kind the Install scripts are told: 1 for a normal install type, 2 for either hot spare.
+// The install kind the Install scripts are told, decided here only (the component object answers with
+// it too): 1 for the normal install type, 2 otherwise (either hot spare).
 int CalderinInstallKind(const StepFacts& facts);
 
 // The component's script folder: <root>\<folder>\META_INFO, for the data component (502) the Calderin

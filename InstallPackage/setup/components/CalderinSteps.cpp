@@ -19,6 +19,11 @@ void RunInstall(CComponentImp& component, const char* step, int id)
 }
 } // namespace
 
+int CCalderinComponent::GetInstallKind() const
+{
+    return CalderinInstallKind(FactsOf(*this));
+}
+
 void CCalderinComponent::CalderinCorePreInstall()
 {
     RunPreInstall(*this, "SetUp::CCalderinComponent::CalderinCorePreInstall", kComponentCalderinCore);

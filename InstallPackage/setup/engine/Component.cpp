@@ -287,7 +287,7 @@ void CADSComponent::installed()
 // --- CCalderinComponent ----------------------------------------------------------------------------
 
 CCalderinComponent::CCalderinComponent(int componentId, const std::string& installRoot)
-    : CComponentImp(componentId, installRoot), m_nInstallKind(CModeMgr::GetInstance()->IsNormalInstallType() ? 1 : 2)
+    : CComponentImp(componentId, installRoot)
 {}
 
 void CCalderinComponent::installing()

@@ -445,7 +445,8 @@ public:
     void installing() override;
     void installed() override;
 
-    int GetInstallKind() const { return m_nInstallKind; }
+    // The install kind its Install scripts are told, from the run's facts (CalderinInstallKind).
+    int GetInstallKind() const;
 
     void CalderinCorePreInstall();
     void CalderinCoreInstall();
@@ -455,9 +456,6 @@ public:
     void CalderinDataInstall();
     void MongoDBPreInstall();
     void MongoDBInstall();
-
-private:
-    int m_nInstallKind = 1;
 };
 
 // The "key=value" properties file of a component, edited through its owner's line operations.

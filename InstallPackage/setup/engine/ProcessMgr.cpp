@@ -84,8 +84,17 @@ void CProcessMgr::setImplicitUpgradeFinishedFunc(FnNotify fn)
 void CProcessMgr::NotifyAbortInstall()
 {
     RecordStepFailure("a step could not go on");
-    if (m_fpAbortInstall)
+    if (m_fpAbortInstall) {
         m_fpAbortInstall();
+        return;
+    }
+    // An unattended installation ends as an attended one does after an abort: the component groups
+    // finish the component each is in and start no other, and the later stages do no work; the run
+    // then reports its failures.
+    if (m_bStopOnAbort) {
+        LOG("the installation stops: every component group finishes the component it is in and starts no other");
+        RequestStop();
+    }
 }
 
 void CProcessMgr::NotifyDbInitFailed()
@@ -159,12 +168,15 @@ void CProcessMgr::notifyFinished()
     m_cvFinished.notify_all();
 }
 
+void CProcessMgr::RequestStop()
+{
+    std::lock_guard<std::mutex> lock(m_mtxCancel);
+    m_bCancel = true;
+}
+
 bool CProcessMgr::StopAndWaitForWorker(unsigned long timeoutMs)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mtxCancel);
-        m_bCancel = true;
-    }
+    RequestStop();
     std::unique_lock<std::mutex> waiter(m_mtxWaiter);
     return m_cvFinished.wait_for(waiter, std::chrono::milliseconds(timeoutMs), [this] {
         std::lock_guard<std::mutex> finished(m_mtxFinished);

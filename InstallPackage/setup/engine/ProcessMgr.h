@@ -52,6 +52,8 @@ public:
     void setImplicitUpgradeFinishedFunc(FnNotify fn);
 
     // --- notifications raised by component steps -------------------------------------------------
+    // Records the step's failure and passes the abort on to the registered callback; without one, an
+    // install operation that joins its worker (unattended) stops as RequestStop does.
     void NotifyAbortInstall();
     void NotifyDbInitFailed();
 
@@ -78,6 +80,8 @@ public:
     // more, the components inside their steps finish them, the later stages do no work) and waits
     // up to the time-out for its worker to signal its end. True when it did.
     bool StopAndWaitForWorker(unsigned long timeoutMs);
+    // Sets the cancel flag only, for a caller that waits for the worker in its own way.
+    void RequestStop();
 
     // --- language pack --------------------------------------------------------------------------
     void installLanguage();
@@ -228,8 +232,6 @@ public:
     int GetHttpsPort();
     // The storage-access component's web port (its Tomcat server.xml), 9012 without one.
     int GetSacTomcatPort();
-    // Writes the storage-access web port into server.xml; nothing when the file does not load.
-    void SetSacTomcatPort(int port);
     std::string GetCalderinWebUrl();
     // Each opens "http://127.0.0.1:<port>" of its server through the address opener.
     void OpenPlatformWebClient();
@@ -315,6 +317,9 @@ private:
     // Held while a counted stage is reported (see updateStage); never taken under m_mtxStage.
     std::mutex m_mtxStageReport;
     bool m_bCancel = false;
+    // The running install operation joins its worker (an unattended run): no page is there to end it
+    // after a step's abort, so the engine stops it itself (NotifyAbortInstall).
+    bool m_bStopOnAbort = false;
     bool m_bFinished = false;
     std::mutex m_mtxCancel;
     std::mutex m_mtxWaiter;

@@ -143,8 +143,8 @@ void CProcessMgr::delDBPath()
             const bool moved = Base::CFileUtils::CmdMoveDir(m_strDataPath, ParentFolder(root));
             m_bDbDataMoved = moved && !Base::CFileUtils::IsFileExist(m_strDataPath);
             if (!m_bDbDataMoved)
-                LOG("the database data to keep were not moved out of %s; they stay in %s", root.c_str(),
-                    m_strDataPath.c_str());
+                LOG("the database data to keep were not moved out of %s (the move failed, or still runs): "
+                    "nothing of %s is removed", root.c_str(), m_strDataPath.c_str());
         }
         return;
     }

@@ -166,6 +166,7 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
 void CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
 {
     m_strInstallPath = installRoot;
+    m_bStopOnAbort = wait;
     m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
 
     const std::vector<int> expanded = GetComponentsOfParts(parts);

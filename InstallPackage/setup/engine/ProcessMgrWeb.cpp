@@ -102,20 +102,6 @@ int CProcessMgr::GetSacTomcatPort()
     return port;
 }
 
-void CProcessMgr::SetSacTomcatPort(int port)
-{
-    const std::string file = GetInstallPath() + kSacServerXml;
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!configedit::LoadXmlFile(file, document)) {
-        LOG("SetSacTomcatPort: '%s' does not load; port %d not written", file.c_str(), port);
-        return;
-    }
-    if (!webports::SetConnectorPort(document, port))
-        LOG("SetSacTomcatPort: '%s' has no Service/Connector", file.c_str());
-    if (!configedit::SaveXmlFile(document, file))
-        LOG("SetSacTomcatPort: '%s' cannot be saved", file.c_str());
-}
-
 std::string CProcessMgr::GetCalderinWebUrl()
 {
     return webports::kCalderinWebUrl;

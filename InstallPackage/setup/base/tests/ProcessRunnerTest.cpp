@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "CommandLine.h"
 #include "FileUtils.h"
 #include "ProcessTestSupport.h"
 #include "PublicFunc.h"
@@ -195,4 +196,52 @@ TEST(ProcessRunner, CheckBatchWithoutItsResourceFindsNothingToReport)
     WriteAll(CFileUtils::GetTempDir() + "Wyfe_CheckInfo.txt", "old report");
     EXPECT_TRUE(CFileUtils::RunCheckInfoBat());
     EXPECT_TRUE(LogHas("find resource[id = 471] failed"));
+}
+
+// Work that must not be cut off half-way is left running at its bound: the wait ends on time and
+// reports the work as not done, and the child (with what it started) runs on to its end.
+TEST(ProcessRunner, UncutChildIsLeftRunningAtItsBound)
+{
+    TestFolder root;
+    ASSERT_TRUE(CopyHelperAs(root / "slow_worker.exe"));
+    HANDLE running = CreateEventW(nullptr, TRUE, FALSE, L"ProcessTestsSlowWorkerRuns");
+    WriteAll(root / "slow.bat", "@slow_worker.exe sleep 4000 ProcessTestsSlowWorkerRuns\r\n@echo done> done.txt\r\n");
+
+    const DWORD begin = GetTickCount();
+    const Base::ChildResult result =
+        Base::RunHiddenCmdUncut("/c cd /d \"" + root.path() + "\" && .\\slow.bat", 1000);
+    const DWORD elapsed = GetTickCount() - begin;
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.leftRunning);
+    EXPECT_FALSE(result.finished || result.timedOut);
+    EXPECT_LT(elapsed, 3500u) << "waited beyond the bound";
+    EXPECT_FALSE(Base::LogChildOutcome(result, 1000));
+    EXPECT_TRUE(LogHas("no end after 1000 ms: left running"));
+
+    EXPECT_EQ(WaitForSingleObject(running, 10000), WAIT_OBJECT_0);
+    CloseHandle(running);
+    // The batch goes on past the worker's end.
+    const DWORD until = GetTickCount() + 30000;
+    while (!CFileUtils::IsFileExist(root / "done.txt") && GetTickCount() < until)
+        Sleep(100);
+    EXPECT_EQ(ReadAll(root / "done.txt"), "done\r\n");
+
+    // Within its bound it is an ordinary waited child.
+    const Base::ChildResult quick = Base::RunHiddenCmdUncut("/c exit 4", 10000);
+    EXPECT_TRUE(quick.finished);
+    EXPECT_FALSE(quick.leftRunning);
+    EXPECT_EQ(quick.exitCode, 4u);
+}
+
+// A check script that an earlier run left in the temporary folder is not this run's: it does not run
+// when this run could not write its own (this program carries no check script).
+TEST(ProcessRunner, CheckScriptRunsOnlyWhenThisRunWroteIt)
+{
+    const std::string temp = CFileUtils::GetTempDir();
+    WriteAll(temp + "Wyfe_CheckInfo.bat", "@echo short> Wyfe_CheckInfo.txt\r\n@echo ran> stale_check_ran.txt\r\n");
+    EXPECT_TRUE(CFileUtils::RunCheckInfoBat());
+    EXPECT_FALSE(CFileUtils::IsFileExist(temp + "stale_check_ran.txt")) << "the earlier run's script ran";
+    EXPECT_TRUE(LogHas("the hardware check script was not written: no check runs"));
+    for (const char* file : {"Wyfe_CheckInfo.bat", "Wyfe_CheckInfo.txt", "stale_check_ran.txt"})
+        DeleteFileW(Base::StringToWString(temp + file).c_str());
 }

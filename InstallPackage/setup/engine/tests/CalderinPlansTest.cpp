@@ -31,6 +31,23 @@ TEST(CalderinPlans, ScriptFolders)
     EXPECT_EQ(Scripts(kComponentSys), "");
 }
 
+// One rule for the install kind, the one the component object answers with: 1 only for the normal
+// install type; any other type (a hot spare, or a type this package does not know) is told 2.
+TEST(CalderinPlans, InstallKindIsOneOnlyForTheNormalInstallType)
+{
+    const struct {
+        int installType;
+        int kind;
+    } cases[] = {
+        {kInstallTypeNormal, 1},
+        {kInstallTypeSharedStorageHotSpare, 2},
+        {kInstallTypeMirrorHotSpare, 2},
+        {kInstallTypeMirrorHotSpare + 1, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CalderinInstallKind(Facts(false, false, "", c.installType)), c.kind) << "install type " << c.installType;
+}
+
 TEST(CalderinPlans, StepsByRunAndInstallType)
 {
     struct Case {

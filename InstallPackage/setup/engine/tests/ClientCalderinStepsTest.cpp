@@ -201,3 +201,23 @@ TEST(CalderinSteps, MissingOrFailingInstallScriptIsTheComponentsFailure)
     Uninstall(SetUp::kComponentCalderinCore);
     EXPECT_FALSE(Exists(kRoot + "\\CalderinCore"));
 }
+
+// The install kind is the run's: a component object made while the mode said "normal" and then given
+// the run's facts of a hot spare tells its Install.bat 2 and answers 2 itself.
+TEST(CalderinSteps, InstallKindIsDecidedOnceFromTheRunsFacts)
+{
+    PrepareRun(Run::kFresh);
+    RemoveTree(StandinRecordFolder());
+    auto core = std::make_shared<SetUp::CCalderinComponent>(SetUp::kComponentCalderinCore, kRoot);
+    SetUp::StepFacts run = core->GetFacts();
+    ASSERT_EQ(run.installType, SetUp::kInstallTypeNormal);
+    run.installType = SetUp::kInstallTypeMirrorHotSpare;
+    core->SetFacts(run);
+    EXPECT_EQ(core->GetInstallKind(), 2);
+    EXPECT_EQ(InstallThroughTheUnit(SetUp::kComponentCalderinCore, core), std::vector<std::string>{});
+    EXPECT_EQ(Records("Install.bat"),
+              std::vector<std::string>{"Install.bat|" + kRoot + "\\CalderinCore\\META_INFO|2"});
+    Uninstall(SetUp::kComponentCalderinCore);
+    EXPECT_TRUE(Gone("CalderinCore"));
+    EXPECT_FALSE(Exists(kRoot + "\\CalderinCore"));
+}

@@ -1069,6 +1069,43 @@ TEST(SacInstall, BusyWebPortUnattendedEndsWithThePortCode)
     EXPECT_NE(log.find("no port prompt in an unattended run"), std::string::npos) << log;
 }
 
+// The storage-access database's port taken in an unattended run: the database step's abort ends the
+// run as an attended one ends: no component starts after it (neither the service nor the agent is
+// unpacked or registered without their database), no later stage runs (no uninstall entry claims the
+// package), the finished callback still comes, and the run's code is the failure's.
+TEST(SacInstall, BusyDatabasePortUnattendedStopsTheRun)
+{
+    PortHolder database(SetUp::kSacDatabasePort);
+    ASSERT_TRUE(database.Held()) << "port 3306 is taken on this machine already";
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartStorageAccess}, kRoot, true);
+
+    EXPECT_EQ(reports.finished.load(), 1);
+    const std::vector<std::string> failures = engine->GetFailures();
+    ASSERT_EQ(failures.size(), 1u) << testing::PrintToString(failures);
+    EXPECT_NE(failures[0].find("port 3306"), std::string::npos) << failures[0];
+    EXPECT_EQ(engine->FailureExitCode(), static_cast<int>(SetUp::kExitInstallFailure));
+    for (int id : {SetUp::kComponentSac, SetUp::kComponentAgent}) {
+        const SetUp::DeploymentRow* row = SetUp::FindDeploymentRow(id);
+        ASSERT_NE(row, nullptr);
+        const std::string base = row->base == SetUp::DeployBase::kServers ? kRoot + "\\VRX Servers\\" : kRoot + "\\";
+        EXPECT_FALSE(Exists(base + row->folder)) << id << " installed after the abort";
+    }
+    for (const std::string& service : SetUp::Row(SetUp::kComponentSac).services)
+        EXPECT_EQ(ServiceStartType(service), -1) << service;
+    EXPECT_EQ(ServiceStartType("TuvoAgent"), -1);
+    EXPECT_EQ(UninstallValue(SetUp::kProductSac, "InstallLocation"), "");
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("Slient install error: The port 3306 is occupied."), std::string::npos) << log;
+    EXPECT_NE(log.find("the installation stops"), std::string::npos) << log;
+    EXPECT_EQ(log.find("] sac installing start"), std::string::npos) << log;
+}
+
 // A "tomcat8Sac" service of another program (a Tomcat of the same name): a first installation of the
 // storage-access package refuses before anything changes, and the service stays.
 TEST(SacInstall, ForeignTomcatServiceRefusesTheFirstInstallation)

@@ -35,11 +35,13 @@ const std::string& StandinService()
 
 void PrepareRun(Run run, const std::string& installedVersion, int installType)
 {
+    // The installed product is the program's own package's.
+    const int product = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     SetUp::CRegeditInfo registry;
-    registry.DeleteProductKey(SetUp::kProductFull);
+    registry.DeleteProductKey(product);
     if (run == Run::kUpgrade) {
-        registry.WriteUninstallValue("ProductGuid", registry.GetProductGUID(SetUp::kProductFull), SetUp::kProductFull);
-        registry.WriteUninstallValue("DisplayVersion", installedVersion, SetUp::kProductFull);
+        registry.WriteUninstallValue("ProductGuid", registry.GetProductGUID(product), product);
+        registry.WriteUninstallValue("DisplayVersion", installedVersion, product);
     }
     SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
     mode->DetectInstallMode();

@@ -28,7 +28,8 @@ const std::string& StandinService();
 enum class Run { kFresh, kRepair, kUpgrade };
 
 // Sets what the next component object sees: a first installation, a repair, or an upgrade from
-// `installedVersion` (registered as the installed platform's version, as on a machine that has it);
+// `installedVersion` (registered as the installed version of the program's package, as on a machine
+// that has it);
 // and the install type (kInstallType... of config/Codes.h).
 void PrepareRun(Run run, const std::string& installedVersion = "", int installType = SetUp::kInstallTypeNormal);
 

@@ -1,7 +1,7 @@
 // The web service's steps run for real (StepsTestSupport.h): the installing steps, the unpacking of the
 // test package's stand-in WebService.7z, the installed steps, then a look at nginx.conf, the service
 // parameters, the engine's web port and the failures recorded. The HTTP port 80 is made busy by a
-// socket of this test (LOCKS web_ports: no other test of the run holds it meanwhile); a step's port
+// socket of this test (in the test's own machine, whose network no other test shares); a step's port
 // question is answered by a stand-in answerer that records what it was asked.
 //
 // The addresses the finish page opens are read from the engine's address opener, replaced here.
