@@ -9,7 +9,20 @@
 #  - curl for Windows (curl.exe, 64-bit, static, Windows' own TLS), cross-compiled once per machine from
 #    Debian's curl source with Debian's patches; the refresher's package carries it
 # The cache folder is $INSTALLPACKAGE_DEPS, by default ~/.cache/installpackage-deps.
+# The Windows builds of 7-Zip and curl run side by side, each with one compile job per core.
+#
+#   bootstrap.sh [--without-32-bit]
+#     --without-32-bit: leaves out what only the 32-bit build needs (its 7zr.exe); a later run without
+#     the option adds it (scripts/run-tests.sh does so beside the tests).
 set -euo pipefail
+
+with_32_bit=1
+for arg in "$@"; do
+    case "$arg" in
+        --without-32-bit) with_32_bit=0 ;;
+        *) echo "usage: $0 [--without-32-bit]" >&2; exit 2 ;;
+    esac
+done
 
 DEPS=${INSTALLPACKAGE_DEPS:-$HOME/.cache/installpackage-deps}
 SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo
@@ -93,15 +106,10 @@ build_7zr() {
     cp "$work/CPP/7zip/Bundles/Alone7z/_o/7zr.exe" "$out"
     rm -rf "$work"
 }
-build_7zr x86_64-w64-mingw32 "$DEPS/7zip/7zr.exe"
-build_7zr i686-w64-mingw32 "$DEPS/7zip/x86/7zr.exe"
 
-# curl.exe for Windows, 64-bit: the refresher (a 64-bit program in every build) runs it from its own
-# folder. curl's own makefile for mingw needs no configure step; the build is the HTTP-only command-line
-# program linked statically with Schannel (Windows' TLS), so it loads no DLL beyond the system's.
-build_curl() {
-    local triplet=$1 out=$2
-    [ -f "$out" ] && return 0
+# Fetches curl's Debian source package (unpacked by the build, with Debian's patches) once; prints
+# its .dsc.
+fetch_curl_source() {
     local dsc; dsc=$(find "$DEPS/src" -maxdepth 1 -name 'curl_*.dsc' | head -n1)
     if [ -z "$dsc" ]; then
         log "fetching source of curl" >&2
@@ -109,6 +117,16 @@ build_curl() {
             || { $SUDO apt-get update -qq && apt-get source --download-only curl >/dev/null; })
         dsc=$(find "$DEPS/src" -maxdepth 1 -name 'curl_*.dsc' | head -n1)
     fi
+    echo "$dsc"
+}
+
+# curl.exe for Windows, 64-bit: the refresher (a 64-bit program in every build) runs it from its own
+# folder. curl's own makefile for mingw needs no configure step; the build is the HTTP-only command-line
+# program linked statically with Schannel (Windows' TLS), so it loads no DLL beyond the system's.
+build_curl() {
+    local triplet=$1 out=$2
+    [ -f "$out" ] && return 0
+    local dsc; dsc=$(fetch_curl_source)
     local work="$DEPS/build-curl-$triplet"
     rm -rf "$work"
     # Unpacked with Debian's patches (its security fixes) applied.
@@ -129,6 +147,30 @@ build_curl() {
     rm -rf "$work"
     log "curl.exe built in $((SECONDS - started)) s: $out"
 }
-build_curl x86_64-w64-mingw32 "$DEPS/curl/curl.exe"
+# Each source is fetched before its build starts, and the builds run side by side: each has a serial
+# part (unpacking, the link) that the others' compiles fill.
+builds=(build_7zr x86_64-w64-mingw32 "$DEPS/7zip/7zr.exe"
+        build_curl x86_64-w64-mingw32 "$DEPS/curl/curl.exe")
+[ $with_32_bit = 1 ] && builds+=(build_7zr i686-w64-mingw32 "$DEPS/7zip/x86/7zr.exe")
+pids=()
+for ((i = 0; i < ${#builds[@]}; i += 3)); do
+    out=${builds[i + 2]}
+    [ -f "$out" ] && continue
+    # Run as the builds run them (in a command substitution, where a "find | head" that ends early
+    # fails nothing); a fetch that failed fails the build.
+    case ${builds[i]} in
+        build_7zr) : "$(fetch_source 7zip)" ;;
+        build_curl) : "$(fetch_curl_source)" ;;
+    esac
+    "${builds[@]:i:3}" &
+    pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+[ $failed = 0 ] || { log "a Windows tool's build failed (see above)"; exit 1; }
 
-log "ready (deps in $DEPS)"
+if [ $with_32_bit = 1 ]; then
+    log "ready (deps in $DEPS)"
+else
+    log "ready but for the 32-bit build's tools (deps in $DEPS)"
+fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Every test of the project, from a fresh Debian machine: set-up, the three builds, then the native
-# tests (ASan + UBSan) and the Windows tests under wine64, side by side. The 32-bit build is compiled
-# and linked only (these machines cannot run 32-bit programs). Ends with the time each phase took.
+# Every test of the project, from a fresh Debian machine: set-up, the native and 64-bit builds, then the
+# native tests (ASan + UBSan) and the Windows tests under wine64, side by side. The 32-bit build is
+# compiled and linked only (these machines cannot run 32-bit programs): it runs beside the tests at
+# the lowest priority, with its own tools' build, so that it takes only what the tests leave of the
+# processors, and a failure of it fails the run. Ends with the time each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +25,7 @@ print_phases() {
 run_begin=$(date +%s)
 trap print_phases EXIT
 
-phase "set-up" bash scripts/bootstrap.sh
+phase "set-up" bash scripts/bootstrap.sh --without-32-bit
 
 # Compiled objects are kept between runs (a clean clone at another path hits them too: paths are
 # hashed relative to the clone, and the build folder's own path is left out of the debug
@@ -39,9 +41,25 @@ build() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1" -j "$jobs"
 }
-for preset in native win64 win32; do
+for preset in native win64; do
     phase "build $preset" build "$preset"
 done
+
+# The 32-bit build beside the tests (the set-up left its 7-Zip program to it): its output goes to a log,
+# shown if it fails; the file .seconds beside it keeps how long it took.
+win32_log=build/win32-build.log
+build_win32() {
+    local begin=$SECONDS status=0
+    { nice -n 19 bash scripts/bootstrap.sh \
+        && nice -n 19 cmake --preset win32 >/dev/null \
+        && nice -n 19 cmake --build --preset win32 -j "$jobs"; } || status=$?
+    echo $((SECONDS - begin)) >"$win32_log.seconds"
+    return $status
+}
+mkdir -p build
+rm -f "$win32_log.seconds"
+build_win32 >"$win32_log" 2>&1 &
+win32_pid=$!
 
 # The Windows tests spend much of their time waiting on Wine (process starts, services, windows): one
 # at a time per core, but at least four at once.
@@ -70,5 +88,17 @@ print_failed_outputs() {
 phase "tests native" test_run native "$jobs"
 phase "tests win64" test_run win64 "$wine_jobs"
 for preset in "${failed_presets[@]}"; do print_failed_outputs "$preset"; done
+wait_win32() {
+    echo "=== build win32 (beside the tests)"
+    if wait "$win32_pid"; then
+        tail -n 1 "$win32_log"
+    else
+        status=1
+        echo "=== the 32-bit build FAILED (its last 40 lines, all in $win32_log)"
+        tail -n 40 "$win32_log"
+    fi
+}
+phase "build win32 (its end)" wait_win32
+phases+=("$(printf '%-28s %4d s' "build win32 (beside tests)" "$(cat "$win32_log.seconds" 2>/dev/null || echo 0)")")
 [ $status = 0 ] && echo "=== all tests passed" || echo "=== some tests FAILED"
 exit $status
