@@ -198,13 +198,16 @@ bool CopyHelperAs(const std::string& target)
 }
 
 // Registers the tests' own service program under a name, on demand, with a start delay.
-TestService::TestService(const std::string& name, unsigned startDelayMs) : m_name(name)
+TestService::TestService(const std::string& name, unsigned startDelayMs, const std::string& program) : m_name(name)
 {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!manager)
         return;
     Remove(manager);
-    const std::wstring binary = L"\"" + Base::StringToWString(ServicePath()) + L"\" " + std::to_wstring(startDelayMs);
+    const std::string image = program.empty() ? ServicePath() : program;
+    if (!program.empty())
+        CopyFileW(Base::StringToWString(ServicePath()).c_str(), Base::StringToWString(program).c_str(), FALSE);
+    const std::wstring binary = L"\"" + Base::StringToWString(image) + L"\" " + std::to_wstring(startDelayMs);
     SC_HANDLE service =
         CreateServiceW(manager, Base::StringToWString(name).c_str(), Base::StringToWString(name).c_str(),
                        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,

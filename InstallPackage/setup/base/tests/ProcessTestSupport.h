@@ -39,10 +39,11 @@ bool CopyHelperAs(const std::string& target);
 std::string NonAsciiName();
 
 // The tests' own service program registered under a name (on demand, with a start delay); stopped
-// and deleted again when the object goes.
+// and deleted again when the object goes. With a program, that copy of the service program is the
+// one registered.
 class TestService {
 public:
-    TestService(const std::string& name, unsigned startDelayMs);
+    TestService(const std::string& name, unsigned startDelayMs, const std::string& program = "");
     ~TestService();
     TestService(const TestService&) = delete;
     TestService& operator=(const TestService&) = delete;

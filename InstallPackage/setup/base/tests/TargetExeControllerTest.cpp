@@ -172,9 +172,11 @@ TEST(TargetExeController, StopServerProcessesByProductType)
     ASSERT_TRUE(CopyHelperAs(nginx + "\\nginx.exe"));
     HANDLE stopSent = CreateEventW(nullptr, FALSE, FALSE, L"ProcessTestsStopCommand");
 
-    // Storage access (type 4): the agent service stops and the guard of the install root ends, the
-    // web server is left, and so is another product's guard.
-    TestService agent("TuvoAgent", 0);
+    // Storage access (type 4): the agent service of the install root stops and the guard of the install
+    // root ends, the web server is left, and so is another product's guard.
+    const std::string agentFolder = root / "VRX Servers\\TuvoAgent";
+    Base::CFileUtils::CreateMultiDir(agentFolder);
+    TestService agent("TuvoAgent", 0, agentFolder + "\\TuvoAgent.exe");
     ASSERT_TRUE(agent.created());
     ASSERT_TRUE(Base::CServerManager::GetInstance()->startService("TuvoAgent"));
     TestFolder elsewhere;
