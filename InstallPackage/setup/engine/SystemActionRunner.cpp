@@ -183,6 +183,29 @@ ActionReport CopyOneFile(const Action& action)
     return report;
 }
 
+// One file deleted by the system, as "del /q" deletes it (a read-only file stays). Only for a literal
+// target that is not a folder (del empties a folder it is given); patterns stay with the interpreter.
+bool DeletesDirectly(const Action& action)
+{
+    const DWORD target = Attributes(action.target);
+    return !action.target.empty() && Literal(action.target) &&
+           (target == INVALID_FILE_ATTRIBUTES || !(target & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+ActionReport DeleteOneFile(const Action& action)
+{
+    ActionReport report;
+    report.completed = true;
+    if (Attributes(action.target) == INVALID_FILE_ATTRIBUTES) {
+        report.succeeded = true;
+        report.detail = "not there: nothing to delete";
+        return report;
+    }
+    report.succeeded = DeleteFileW(Base::StringToWString(action.target).c_str()) != 0;
+    report.detail = report.succeeded ? "deleted" : ErrorDetail("not deleted", GetLastError());
+    return report;
+}
+
 // Deletes what lies below the folder and the folder, as "rd /s/q" does: read-only files too, a link
 // to a folder as the link only (never what it points at); what cannot go (a file in use) stays, and
 // the rest goes. True when everything went.
@@ -536,6 +559,9 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
         return Literal(action.target) ? RemoveFolder(action) : RunCmd(action);
     case ActionKind::kCopyFile: return CopiesDirectly(action) ? CopyOneFile(action) : RunCmd(action);
     case ActionKind::kDeleteFile:
+        if (DeletesDirectly(action))
+            return DeleteOneFile(action);
+        return RunCmd(action);
     case ActionKind::kMove:
     case ActionKind::kCommand:
     case ActionKind::kRunBatch:

@@ -176,6 +176,42 @@ TEST(SystemRunner, FileCopiesAsCopyCopiesThem)
     EXPECT_EQ(Execute(Plan().CopyTree(base + "\\Version.v", base + "\\into")).status, StepResult::kFailed);
 }
 
+// A single file goes as "del /q" takes it, but without starting the interpreter (a child process for
+// each file, seconds on a busy machine): a file that is there goes, one that is not is deleted already,
+// one held open stays and the deletion fails. Patterns stay with the interpreter (see above).
+TEST(SystemRunner, SingleFileDeletedWithoutTheInterpreter)
+{
+    const std::string base = kRoot + "\\deletions";
+    WriteFile(base + "\\initdb_result\\error_0.txt", "cluster created");
+    WriteFile(base + "\\held.txt", "h");
+    HANDLE held = CreateFileW(Base::StringToWString(base + "\\held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool deleted;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a file that is there", base + "\\initdb_result\\error_0.txt", true, "deleted"},
+        {"a file that is not there", base + "\\initdb_result\\error_1.txt", true, "not there"},
+        {"a folder that is not there", base + "\\no folder\\error_2.txt", true, "not there"},
+        {"a file held open", base + "\\held.txt", false, "not deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StepResult result = Execute(Plan().Delete(c.file));
+        EXPECT_EQ(result.Ok(), c.deleted);
+        EXPECT_EQ(Exists(c.file), !c.deleted);
+        EXPECT_NE(result.actions[0].detail.find(c.detail), std::string::npos) << result.actions[0].detail;
+        EXPECT_EQ(result.actions[0].detail.find("exit code"), std::string::npos) << result.actions[0].detail;
+    }
+    CloseHandle(held);
+    EXPECT_TRUE(Execute(Plan().Delete(base + "\\held.txt")).Ok());
+    EXPECT_FALSE(Exists(base + "\\held.txt"));
+}
+
 // A folder goes as "rd /s/q" takes it: nested folders and read-only files too; a file held open stays
 // and the removal fails (its folder is still there); a folder that is not there is removed already.
 TEST(SystemRunner, FolderRemovedWithEverythingBelowIt)
