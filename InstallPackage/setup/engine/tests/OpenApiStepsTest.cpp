@@ -158,7 +158,7 @@ TEST(OpenApiSteps, GatewayRepairKeepsItsFolderUpgradeReplacesIt)
 
 // OpenDataServer's Storage.xml on a repair: the file of before comes back over the unpacked one (its
 // hot-spare type with it), and a copy an earlier run left is never restored: without a file to save,
-// the unpacked one stays.
+// the unpacked one stays, and the earlier copy too (it may be all that is left of the file).
 TEST(OpenApiSteps, OpenDataServerRepairRestoresOnlyThisRunsCopy)
 {
     const std::string storage = kOpenApi + "\\OpenDataServer\\maintain\\Storage.xml";
@@ -180,7 +180,7 @@ TEST(OpenApiSteps, OpenDataServerRepairRestoresOnlyThisRunsCopy)
 
     ASSERT_TRUE(DeleteFileA(storage.c_str()));
     WriteFile(backup, stale);
-    Install(SetUp::kComponentOpenDataServer, [&] { EXPECT_FALSE(Exists(backup)) << "the earlier copy is deleted"; });
+    Install(SetUp::kComponentOpenDataServer, [&] { EXPECT_EQ(ReadFile(backup), stale) << "the earlier copy stays"; });
     const std::string kept = ReadFile(storage);
     EXPECT_EQ(kept.find("<Stale/>"), std::string::npos) << kept;
     EXPECT_NE(kept.find("<HotSpareInstallType>0</HotSpareInstallType>"), std::string::npos) << kept;
