@@ -13,6 +13,7 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/ModeMgr.h"
 #include "ComponentTable.h"
+#include "DatabasePlans.h"
 #include "config/TargetExeController.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
@@ -143,34 +144,43 @@ bool EndInstallationPrograms(const std::string& installRoot)
     }
     const int brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
     Base::CServerManager* services = Base::CServerManager::GetInstance();
-    for (const ComponentRow& row : ComponentRows()) {
-        for (const std::string& service : manager ? RowServices(row, brandType) : std::vector<std::string>()) {
-            std::string commandLine;
-            if (!ServiceCommandLine(manager, service, commandLine) || !ServiceBelongsToRoot(commandLine, installRoot))
-                continue;
-            const DWORD processId = ServiceProcessId(manager, service);
-            if (processId == 0)
-                continue;
-            // Held from before the stop, so that the id cannot name another process by the time it is used.
-            HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
-            const bool stopped = services->stopService(service);
-            LOG("service %s of %s %s", service.c_str(), installRoot.c_str(), stopped ? "stopped" : "did not stop");
-            if (!process)
-                continue;
-            // A stopped service's process may still be on its way out, and one that did not stop would
-            // keep its files: either way it is gone before the folder is touched.
-            if (!stopped || WaitForSingleObject(process, kProcessEndTimeoutMs) != WAIT_OBJECT_0) {
-                TerminateProcess(process, 0);
-                if (WaitForSingleObject(process, kProcessEndTimeoutMs) != WAIT_OBJECT_0) {
-                    LOG("the process of service %s did not end", service.c_str());
-                    allEnded = false;
-                }
-            }
-            CloseHandle(process);
+    // The rows' services, and the database's initialisation helper, which the database step runs from
+    // the install root only while it initialises: a run ended meanwhile leaves it running there.
+    std::vector<std::string> ours;
+    if (manager) {
+        for (const ComponentRow& row : ComponentRows()) {
+            const std::vector<std::string> rowServices = RowServices(row, brandType);
+            ours.insert(ours.end(), rowServices.begin(), rowServices.end());
         }
+        ours.push_back(kInitDbHelperService);
+    }
+    for (const std::string& service : ours) {
+        std::string commandLine;
+        if (!ServiceCommandLine(manager, service, commandLine) || !ServiceBelongsToRoot(commandLine, installRoot))
+            continue;
+        const DWORD processId = ServiceProcessId(manager, service);
+        if (processId == 0)
+            continue;
+        // Held from before the stop, so that the id cannot name another process by the time it is used.
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+        const bool stopped = services->stopService(service);
+        LOG("service %s of %s %s", service.c_str(), installRoot.c_str(), stopped ? "stopped" : "did not stop");
+        if (!process)
+            continue;
+        // A stopped service's process may still be on its way out, and one that did not stop would
+        // keep its files: either way it is gone before the folder is touched.
+        if (!stopped || WaitForSingleObject(process, kProcessEndTimeoutMs) != WAIT_OBJECT_0) {
+            TerminateProcess(process, 0);
+            if (WaitForSingleObject(process, kProcessEndTimeoutMs) != WAIT_OBJECT_0) {
+                LOG("the process of service %s did not end", service.c_str());
+                allEnded = false;
+            }
+        }
+        CloseHandle(process);
+    }
+    for (const ComponentRow& row : ComponentRows())
         for (const std::string& program : row.processes)
             allEnded = EndProcesses(ProcessImage::NamedIn(FileNameOf(program), installRoot)) && allEnded;
-    }
     if (manager)
         CloseServiceHandle(manager);
     return allEnded;

@@ -23,8 +23,8 @@ StepFacts FactsOf(const CComponentImp& component);
 // and the installation must not go on.
 std::string FindForeignService(const std::vector<int>& components, const std::string& installRoot);
 
-// Before an earlier installation's folders are cleared: stops every service of the package's rows
-// that is registered with a program inside the install root (an installation of this product, one an
+// Before an earlier installation's folders are cleared: stops every service of the package's rows (and
+// the database's initialisation helper) that is registered with a program inside the install root (an installation of this product, one an
 // interrupted run left running) and ends what is left of its process, then ends the rows' programs
 // that run from inside the root, so that none of this product's programs holds a file of the root.
 // A service or program of the same name outside the root is another product's and is left alone.
