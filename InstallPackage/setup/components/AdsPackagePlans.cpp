@@ -129,7 +129,7 @@ Plan AdsDatabaseInstalledPlan(const StepFacts& facts, const AdsFacts& ads)
     CopyFolder(plan, dataTemplate, data).Timed("copy data time: %d");
     RemoveFolderUnlessData(plan, dataTemplate, ads);
     plan.RunBatch(AdsDatabaseFolder(facts) + "\\bin", "InstallService.bat", data)
-        .Leaves(ServiceRegistered("PostgreSQL"))
+        .Leaves(ServiceRegisteredIn("PostgreSQL", facts.root))
         .Timed("install service time: %d");
     return plan;
 }
@@ -197,7 +197,7 @@ Plan AdsAgentInstalledPlan(const StepFacts& facts, const AdsFacts& ads)
     plan.EditXml({"SetLanguageActive", desktop + "\\Setup.xml", configedit::LanguageActiveEdits(ads.languageId), ""})
         .BestEffort();
     plan.RunBatch(desktop, "install.bat");
-    plan.RunBatch(service, "install.bat", "").Leaves(ServiceRegistered(row.services.front()));
+    plan.RunBatch(service, "install.bat", "").Leaves(ServiceRegisteredIn(row.services.front(), facts.root));
     plan.EditXml(configedit::NodeTextEditor(service + "\\ComponentDetail.config", "ServerType", kAdsServerType))
         .BestEffort();
     plan.Copy(desktop + "\\Setup.xml", Servers(facts) + "\\Watchdog\\Setup.xml").BestEffort();

@@ -117,7 +117,7 @@ Plan DatabaseRegistrationPlan(const StepFacts& facts, const DatabaseFacts& db)
         plan.RemoveFolder(DataTemplate(facts)).BestEffort();
     plan.RunBatchArgs(CmsInit(facts), "preinstall.bat", PreinstallParameters(facts, db));
     plan.RunBatch(Bin(facts), "InstallService.bat", db.dataPath)
-        .Leaves(ServiceRegistered(kDatabaseService))
+        .Leaves(ServiceRegisteredIn(kDatabaseService, facts.root))
         .Timed("install service time: %d");
     if (facts.installType == kInstallTypeMirrorHotSpare)
         plan.SetStartType(kDatabaseService, false);

@@ -31,7 +31,7 @@ void AddRegistration(Plan& plan, const ComponentRow& row, const StepFacts& facts
     const std::string folder = ComponentFolder(row, facts);
     plan.CreateFolder(SacDataFolder(facts, sac));
     plan.RunBatchArgs(folder, "install.bat", SacScriptParameters(folder, facts, sac))
-        .Leaves(ServiceRegistered(row.services.front()));
+        .Leaves(ServiceRegisteredIn(row.services.front(), facts.root));
 }
 } // namespace
 

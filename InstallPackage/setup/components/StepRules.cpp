@@ -163,7 +163,7 @@ void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& fact
         return;
     plan.RunBatch(ComponentFolder(row, facts), row.script, row.scriptParameter);
     if (!row.services.empty())
-        plan.Leaves(ServiceRegistered(row.services.front()));
+        plan.Leaves(ServiceRegisteredIn(row.services.front(), facts.root));
 }
 
 void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& facts)

@@ -116,7 +116,8 @@ void AddRestores(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // copied into the component folder.
 void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // Runs the row's install script in the component folder with its quoted parameter; judged by the
-// service it must leave registered, not by its exit code.
+// service it must leave registered for a program inside the install root (a service of the name that
+// another program holds is not ours), not by its exit code.
 void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& facts);
 // Mirror hot spare: each of the row's services set to start on demand.
 void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& facts);

@@ -84,7 +84,7 @@ Plan StreamInstalledPlan(int componentId, const StepFacts& facts, const StreamFa
 
     plan.RunBatch(InComponent(row, facts, "bin"), "install.bat", "");
     if (!service.empty())
-        plan.Leaves(ServiceRegistered(service));
+        plan.Leaves(ServiceRegisteredIn(service, facts.root));
     plan.Custom("write the stream services' settings HKLM\\SOFTWARE\\Client\\YH", hooks.writeSettings);
     if (facts.installType == kInstallTypeMirrorHotSpare && !service.empty())
         plan.SetStartType(service, false);

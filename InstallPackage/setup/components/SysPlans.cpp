@@ -88,14 +88,14 @@ Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys)
     // The platform's scripts register the service; that is what they are judged by.
     if (facts.repair) {
         plan.LogLine("repair.bat script start");
-        plan.RunBatch(scripts, "repair.bat", "").Leaves(ServiceRegistered("SYS")).Timed("repair.bat run time: %d");
+        plan.RunBatch(scripts, "repair.bat", "").Leaves(ServiceRegisteredIn("SYS", facts.root)).Timed("repair.bat run time: %d");
     } else if (facts.upgrade) {
         plan.LogLine("update.bat script start");
-        plan.RunBatch(scripts, "update.bat", "").Leaves(ServiceRegistered("SYS")).Timed("update.bat run time: %d");
+        plan.RunBatch(scripts, "update.bat", "").Leaves(ServiceRegisteredIn("SYS", facts.root)).Timed("update.bat run time: %d");
     } else {
         plan.LogLine("installer.bat script start");
         plan.RunBatchArgs(scripts, "installer.bat", "\"" + database + "\" " + std::to_string(facts.installType))
-            .Leaves(ServiceRegistered("SYS"));
+            .Leaves(ServiceRegisteredIn("SYS", facts.root));
         const std::string views = "\"" + database + "\\\" \"" + sys.dataPath + "\"";
         plan.RunBatchArgs(database + "\\cms_init", "create_view.bat", views).Timed("create_view.bat run time: %d");
         plan.RunBatchArgs(database + "\\cms_init", "instance_md5.bat", views).Timed("instance_md5.bat run time: %d");

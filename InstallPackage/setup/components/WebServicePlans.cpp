@@ -177,7 +177,7 @@ Plan NginxInstalledPlan(const StepFacts& facts, const WebFacts& web, const std::
         .OnlyIf(ParametersOurs(facts));
     plan.SetRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, "AppParameters", "")
         .OnlyIf(ParametersOurs(facts));
-    plan.RunBatch(nginx, "install.bat", kService).Leaves(ServiceRegistered("nginx"));
+    plan.RunBatch(nginx, "install.bat", kService).Leaves(ServiceRegisteredIn("nginx", facts.root));
     if (facts.upgrade) {
         // A configuration that could not take its lines is left as delivered and reported; the
         // others still take theirs, and the step goes on.

@@ -49,9 +49,13 @@ StepResult ComponentUnit::Run(const std::string& step, const Plan& plan, IAction
     if (m_open) {
         for (size_t i = 0; i < result.actions.size(); ++i) {
             const Postcondition& leaves = plan.Actions()[i].leaves;
-            if (result.actions[i].outcome == ActionResult::kDone && leaves.kind == Postcondition::kServiceRegistered &&
-                std::find(m_registered.begin(), m_registered.end(), leaves.subject) == m_registered.end())
-                m_registered.push_back(leaves.subject);
+            if (result.actions[i].outcome != ActionResult::kDone || leaves.kind != Postcondition::kServiceRegistered)
+                continue;
+            const bool known = std::any_of(m_registered.begin(), m_registered.end(), [&](const Postcondition& seen) {
+                return seen.subject == leaves.subject && seen.folder == leaves.folder;
+            });
+            if (!known)
+                m_registered.push_back(leaves);
         }
     }
     if (m_open)
@@ -141,8 +145,8 @@ bool ComponentUnit::PutBack(IActionRunner& runner)
 Plan ComponentUnit::EndChecks() const
 {
     Plan plan;
-    for (const std::string& service : m_registered)
-        plan.Check(ServiceRegistered(service));
+    for (const Postcondition& registered : m_registered)
+        plan.Check(registered);
     return plan;
 }
 

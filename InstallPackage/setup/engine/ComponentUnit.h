@@ -10,8 +10,9 @@
 // which the engine records once for the component.
 //
 // An install script is judged by the service it must leave registered right after it ran, and again
-// when the unit ends (EndChecks): a service that vanishes after its script (an earlier removal that
-// completed late) fails the unit. OS-free: the native tests run the steps' real plans through it.
+// when the unit ends (EndChecks), each time where the script's check wants the service's program (a
+// service of the name registered for another program's file is not ours): a service that vanishes
+// after its script (an earlier removal that completed late) fails the unit. OS-free: the native tests run the steps' real plans through it.
 //
 // What the unit's actions saved (Plan::Saves: a kept file copied to its "_bak" name, a folder copied
 // aside, the listen lines recorded in memory) and no later action has put back (Plan::Restores) is
@@ -67,7 +68,8 @@ private:
     bool m_open = false;
     bool m_unpackBegun = false;
     std::string m_failure;
-    std::vector<std::string> m_registered; // services left registered by actions done in the unit
+    // Services left registered by actions done in the unit, each with the folder its program must lie in.
+    std::vector<Postcondition> m_registered;
     struct Saved {
         std::string what;
         Action putBack;

@@ -216,6 +216,9 @@ public:
     void TerminateTuvoPD();
     std::string GetClientExeName(int brandType, std::string brandName, bool professional);
     bool IsClientRunning();
+    // The desktop client's folders of this machine's installations ("<install folder>\Client").
+    std::vector<std::string> ClientFolders();
+    // Ends the client's processes whose image lies in one of those folders, and waits for them.
     void TerminateClient();
     void RemoveOldShortcuts(const std::string& brandName);
     std::string GetNpfDir();

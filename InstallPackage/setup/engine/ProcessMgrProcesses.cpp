@@ -7,6 +7,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+
 #include "ConfigEdits.h"
 #include "PlatformProcesses.h"
 #include "ProcessMgr.h"
@@ -16,6 +18,7 @@
 #include "config/CharacterMgr.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/MenuAndDesk.h"
+#include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
 
 namespace SetUp {
@@ -130,15 +133,45 @@ bool CProcessMgr::IsClientRunning()
     return false;
 }
 
+std::vector<std::string> CProcessMgr::ClientFolders()
+{
+    // The client lies in "<install folder>\Client": beside the servers of this installation or of the
+    // full platform, or on its own for all users or for one user.
+    CRegeditInfo registry;
+    std::vector<std::string> locations = {m_strInstallPath, registry.GetOwnInstallLocation(),
+                                          registry.GetInstallLocation(kProductFull, HKEY_LOCAL_MACHINE)};
+    for (const int client : {kProductClient, kProductOrloClient})
+        for (const HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+            locations.push_back(registry.GetInstallLocation(client, hive));
+    std::vector<std::string> folders;
+    for (std::string location : locations) {
+        while (!location.empty() && (location.back() == '\\' || location.back() == '/'))
+            location.pop_back();
+        if (location.empty())
+            continue;
+        const std::string folder = location + "\\Client";
+        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& known) {
+                return SamePath(Base::StringToWString(known), Base::StringToWString(folder));
+            }))
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
 void CProcessMgr::TerminateClient()
 {
     // The client's exe names are the package's own client names (its name or the professional
-    // edition's): each process of those names is the client, wherever it was installed (for all users,
-    // for one user, beside the servers). Each is waited for.
+    // edition's). A process of those names is ended only where its image lies in a client folder of
+    // ours (for all users, for one user, beside the servers): a program of the name elsewhere is
+    // another product's and keeps running. Each is waited for.
+    const std::vector<std::string> folders = ClientFolders();
     for (const std::string& name : PackageClientNames()) {
-        const std::vector<DWORD> processes = ProcessesNamed(name, false, "");
-        if (!processes.empty() && !EndProcessIds(processes, kProcessEndTimeoutMs))
-            LOG("%s did not end", name.c_str());
+        if (name.empty())
+            continue;
+        for (const std::string& folder : folders) {
+            if (!EndProcesses(ProcessImage::NamedIn(name, folder)))
+                LOG("%s in '%s' did not end", name.c_str(), folder.c_str());
+        }
     }
 }
 

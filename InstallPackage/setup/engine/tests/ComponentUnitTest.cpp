@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "StepPlansSupport.h"
+#include "components/AdsPackagePlans.h"
 #include "components/CentralServerPlans.h"
+#include "components/DatabasePlans.h"
 #include "components/GatewayPlans.h"
 #include "components/KpsAdsPlans.h"
 #include "components/OpenApiPlans.h"
+#include "components/SacPlans.h"
+#include "components/StreamPlans.h"
 #include "components/SysPlans.h"
 #include "components/WebServicePlans.h"
 #include "engine/ComponentUnit.h"
@@ -152,6 +156,57 @@ TEST(ComponentUnit, TheInstallScriptsServiceIsCheckedAgainWhenTheUnitEnds)
             EXPECT_NE(unit.Failure().find(registered), std::string::npos) << unit.Failure();
         }
     }
+}
+
+// Each install script's registration is judged where the service's program lies (the install root), and
+// so is the unit's check of it at its end: a service of the name that another program holds does not
+// pass for ours.
+TEST(ComponentUnit, RegistrationsAreJudgedByTheProgramsFolder)
+{
+    const StepFacts fresh = Facts(false, false, "2.4.1");
+    const StepFacts repair = Facts(true, false, "2.4.1");
+    const StepFacts upgrade = Facts(false, true, "2.4.1");
+    AdsFacts ads;
+    ads.dbDataPath = "D:\\Data";
+    DatabaseFacts db;
+    db.dataPath = "D:\\Data";
+    const auto none = [] { return true; };
+    const struct {
+        const char* step;
+        Plan plan;
+    } cases[] = {
+        {"KPS (the rows' install script)", KPSInstalledPlan(fresh)},
+        {"SYS fresh", SYSInstalledPlan(fresh, SysFacts())},
+        {"SYS repair", SYSInstalledPlan(repair, SysFacts())},
+        {"SYS upgrade", SYSInstalledPlan(upgrade, SysFacts())},
+        {"stream", StreamInstalledPlan(kComponentStreamingGateway, fresh, StreamFacts(), {})},
+        {"storage access", SacInstalledPlan(fresh, SacFacts(), 9012)},
+        {"storage-access database", MdbInstalledPlan(fresh, SacFacts())},
+        {"web", NginxInstalledPlan(fresh, WebFacts(), none, none)},
+        {"database", DatabaseRegistrationPlan(fresh, db)},
+        {"ADS database", AdsDatabaseInstalledPlan(fresh, ads)},
+        {"ADS server", AdsServerInstalledPlan(fresh, ads)},
+        {"ADS agent", AdsAgentInstalledPlan(fresh, ads)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        int registrations = 0;
+        for (const Action& action : c.plan.Actions()) {
+            if (action.leaves.kind != Postcondition::kServiceRegistered)
+                continue;
+            ++registrations;
+            EXPECT_EQ(action.leaves.folder, "C:\\P") << action.description;
+        }
+        EXPECT_GT(registrations, 0);
+    }
+
+    UnitRunner runner;
+    ComponentUnit unit;
+    ASSERT_TRUE(RunKpsUnit(unit, runner, fresh)) << unit.Failure();
+    const Plan endChecks = unit.EndChecks();
+    ASSERT_EQ(endChecks.Actions().size(), 1u);
+    EXPECT_EQ(endChecks.Actions().front().checked.kind, Postcondition::kServiceRegistered);
+    EXPECT_EQ(endChecks.Actions().front().checked.folder, "C:\\P") << "the end checks the same registration";
 }
 
 TEST(ComponentUnit, PlansAfterTheStopRunNothingAndANewUnitStartsClean)

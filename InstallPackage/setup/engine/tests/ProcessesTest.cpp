@@ -46,6 +46,9 @@ public:
     }
 };
 
+// The client of this installation (in the client folder beside its servers) is ended under either
+// name; a program of the client's name in another folder, even one called "Client", is another
+// product's and keeps running.
 TEST(Processes, ClientOfThePackageIsFoundAndEndedUnderBothNames)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
@@ -55,13 +58,19 @@ TEST(Processes, ClientOfThePackageIsFoundAndEndedUnderBothNames)
     const std::string packageName = engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), false);
     ASSERT_FALSE(packageName.empty());
     for (const std::string& name : {std::string("VantrelProfessionalClient.exe"), packageName}) {
-        IdleProgram client(kWork + "\\client\\" + name);
+        IdleProgram client(kRoot + "\\Client\\" + name);
+        IdleProgram elsewhere(kWork + "\\client\\" + name);
+        IdleProgram otherClientFolder(kWork + "\\Other Vendor\\Client\\" + name);
         ASSERT_TRUE(client.Running()) << name;
+        ASSERT_TRUE(elsewhere.Running()) << name;
+        ASSERT_TRUE(otherClientFolder.Running()) << name;
         EXPECT_TRUE(engine->IsClientRunning()) << name;
         engine->TerminateClient();
         EXPECT_TRUE(client.WaitEnded()) << name;
-        EXPECT_FALSE(engine->IsClientRunning()) << name;
+        EXPECT_TRUE(elsewhere.Running()) << name << " outside the client folders";
+        EXPECT_TRUE(otherClientFolder.Running()) << name << " in another product's client folder";
     }
+    EXPECT_FALSE(engine->IsClientRunning());
     // A program of another name is no client.
     IdleProgram other(kWork + "\\client\\ProfessionalClient.exe");
     EXPECT_FALSE(engine->IsClientRunning());

@@ -368,6 +368,52 @@ TEST(ForeignService, OpenApiAndWebServiceNamesOfAnotherProgramKeepRunning)
     }
 }
 
+// A service of a component's name that another program holds (its program outside the install root) is
+// no registration of ours: the install script cannot register the name, and the component's unit fails
+// on its check instead of passing on the name alone; the failure is recorded for the run. The other
+// program's service stays as it was.
+TEST(ForeignService, ANameHeldByAnotherProgramIsNoRegistrationOfOurs)
+{
+    const struct {
+        const char* label;
+        int id;
+        const char* service;
+    } cases[] = {{"KPS", SetUp::kComponentKps, "KPS"},
+                 {"gateway", SetUp::kComponentThirdPluginServer, "3rd Party Device Access Gateway"},
+                 {"extended", SetUp::kComponentExtendedDeviceAccess, "Extended Device Access Service"}};
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PrepareRun(Run::kFresh);
+        RegisterProduct();
+        const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
+        WriteRegisteringScript(elsewhere, "register.bat", c.service, "other.exe");
+        for (int attempt = 0; attempt < 50 && ServiceStartType(c.service) == -1; ++attempt) {
+            if (attempt)
+                Sleep(100);
+            SetUp::CComponent(c.id, kRoot).InstallService("register.bat", elsewhere, "");
+        }
+        ASSERT_NE(ServiceStartType(c.service), -1);
+
+        const size_t before = engine->GetFailures().size();
+        engine->setTotalStage(2);
+        std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
+        engine->installOneComponent(c.id, kRoot, component);
+        const std::vector<std::string> failures = engine->GetFailures();
+        ASSERT_EQ(failures.size(), before + 1) << "the unit fails on the registration, recorded once";
+        EXPECT_NE(failures.back().find(std::string("service \"") + c.service + "\" registered"), std::string::npos)
+            << failures.back();
+
+        std::string commandLine;
+        EXPECT_TRUE(services->getServiceCommandLine(c.service, commandLine));
+        EXPECT_NE(Lower(commandLine).find(Lower(elsewhere)), std::string::npos)
+            << "another program's service is left as it was: " << commandLine;
+        RemoveService(c.service);
+    }
+    PrepareRun(Run::kFresh);
+}
+
 // A modify that removes the stream media server while the platform stays keeps the platform's uninstall
 // entry and public data folder; the removal of the whole product takes them.
 TEST(PlatformRecords, KeptInAModifyTakenWhenTheProductGoes)
