@@ -23,20 +23,6 @@ using namespace enginetest;
 
 namespace {
 
-const char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// The lines "<name>|<working folder>|<arguments>" a stand-in recorded.
-
-std::string PreloadValue()
-{
-    char data[MAX_PATH * 2] = {};
-    DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, kRunKey, "PreloadDll", RRF_RT_REG_SZ, nullptr, data,
-                     &size) != ERROR_SUCCESS)
-        return "<none>";
-    return data;
-}
-
 bool Running(const std::string& service)
 {
     const DWORD begin = GetTickCount();
@@ -59,17 +45,6 @@ bool Gone(const std::string& service)
         Sleep(50);
     }
     return true;
-}
-
-// Installs the component through the engine's unit; the failures it recorded.
-std::vector<std::string> InstallThroughTheUnit(int id, std::shared_ptr<SetUp::CComponentImp> component)
-{
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(2);
-    engine->installOneComponent(id, kRoot, component);
-    const std::vector<std::string> all = engine->GetFailures();
-    return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
 }
 
 void Uninstall(int id)

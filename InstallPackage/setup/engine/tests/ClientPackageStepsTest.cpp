@@ -23,28 +23,6 @@ namespace {
 
 const char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-std::string PreloadValue()
-{
-    char data[MAX_PATH * 2] = {};
-    DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, kRunKey, "PreloadDll", RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-        return "<none>";
-    return data;
-}
-
-// The client through the engine's unit (installing, the archive unpacked, installed); the failures it
-// recorded.
-std::vector<std::string> InstallClient()
-{
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(2);
-    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    engine->installOneComponent(SetUp::kComponentClient, kRoot, component);
-    const std::vector<std::string> all = engine->GetFailures();
-    return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
-}
-
 // Whether a stand-in's record ends with these arguments.
 bool RecordedWith(const std::vector<std::string>& records, const std::string& arguments)
 {
@@ -68,7 +46,7 @@ TEST(ClientPackageSteps, FirstInstallationRepairAndUpgrade)
         SCOPED_TRACE("first installation");
         PrepareRun(Run::kFresh);
         RemoveTree(StandinRecordFolder());
-        EXPECT_EQ(InstallClient(), std::vector<std::string>{});
+        EXPECT_EQ(InstallThroughTheUnit(SetUp::kComponentClient), std::vector<std::string>{});
         EXPECT_TRUE(Exists(client + "\\standin.txt")) << "the client's archive is unpacked into its folder";
         EXPECT_TRUE(Records("setup.exe").empty()) << "this package runs no setup program of the client";
         EXPECT_EQ(PreloadValue(), preload);
@@ -83,7 +61,7 @@ TEST(ClientPackageSteps, FirstInstallationRepairAndUpgrade)
         RemoveTree(StandinRecordFolder());
         RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunKey, "PreloadDll");
         DeleteFileA(version.c_str());
-        EXPECT_EQ(InstallClient(), std::vector<std::string>{});
+        EXPECT_EQ(InstallThroughTheUnit(SetUp::kComponentClient), std::vector<std::string>{});
         EXPECT_EQ(Records("HighDpiUnaware.bat").size(), 1u);
         EXPECT_TRUE(Records("installer.bat").empty()) << "only a first installation prepares the framework";
         EXPECT_EQ(PreloadValue(), "<none>") << "only a first installation writes the preload value";
@@ -104,7 +82,7 @@ TEST(ClientPackageSteps, FirstInstallationRepairAndUpgrade)
             MakeFolders(file.substr(0, file.rfind('\\')));
             WriteFile(file, "old");
         }
-        EXPECT_EQ(InstallClient(), std::vector<std::string>{});
+        EXPECT_EQ(InstallThroughTheUnit(SetUp::kComponentClient), std::vector<std::string>{});
         for (const std::string& file : old)
             EXPECT_FALSE(Exists(file)) << file;
         // The separately installed player of a version before 1.05.000 is removed before the unpacking.

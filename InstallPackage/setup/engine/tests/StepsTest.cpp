@@ -3,6 +3,8 @@
 // start and the shared helpers.
 #include "StepsTestSupport.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
+#include "engine/ProcessMgr.h"
 
 namespace stepstest {
 
@@ -62,6 +65,28 @@ void WriteRegisteringScript(const std::string& folder, const std::string& script
 void RemoveService(const std::string& service)
 {
     Base::CServerManager::GetInstance()->deleteService(service);
+}
+
+std::vector<std::string> InstallThroughTheUnit(int id, std::shared_ptr<SetUp::CComponentImp> component)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const size_t before = engine->GetFailures().size();
+    engine->setTotalStage(2);
+    if (!component)
+        component = engine->CreateComponent(kRoot);
+    engine->installOneComponent(id, kRoot, component);
+    const std::vector<std::string> all = engine->GetFailures();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+}
+
+std::string PreloadValue()
+{
+    char data[MAX_PATH * 2] = {};
+    DWORD size = sizeof data;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "PreloadDll",
+                     RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return "<none>";
+    return data;
 }
 
 std::string FailedActionsOf(const std::string& log, const std::string& step)

@@ -9,9 +9,15 @@
 // Each test suite runs in a process and on a machine of its own (engine/tests/CMakeLists.txt).
 #include "TestSupport.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "config/Codes.h"
+
+namespace SetUp {
+class CComponentImp;
+}
 
 namespace stepstest {
 
@@ -40,6 +46,13 @@ void WriteRegisteringScript(const std::string& folder, const std::string& script
 
 // Stops and deletes the service when registered.
 void RemoveService(const std::string& service);
+
+// Installs component `id` through the engine's unit (installing, the archive unpacked, installed), with
+// `component` or, when none is given, the object the engine makes for the root; the failures it added.
+std::vector<std::string> InstallThroughTheUnit(int id, std::shared_ptr<SetUp::CComponentImp> component = nullptr);
+
+// The client's "PreloadDll" value under the machine's Run key, or "<none>".
+std::string PreloadValue();
 
 // Lines of the log that name the step and report a failed action.
 std::string FailedActionsOf(const std::string& log, const std::string& step);
