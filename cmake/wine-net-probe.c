@@ -13,14 +13,20 @@
 #include <stdlib.h>
 #include <string.h>
 
-static SOCKET connect_loopback(unsigned short port, int *error)
+static struct sockaddr_in ipv4_address(unsigned long host, unsigned short port)
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     struct sockaddr_in address;
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(host);
     address.sin_port = htons(port);
+    return address;
+}
+
+static SOCKET connect_loopback(unsigned short port, int *error)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    struct sockaddr_in address = ipv4_address(INADDR_LOOPBACK, port);
     if (s == INVALID_SOCKET || connect(s, (struct sockaddr *)&address, sizeof address) != 0) {
         *error = WSAGetLastError();
         if (s != INVALID_SOCKET) closesocket(s);
@@ -33,11 +39,7 @@ static SOCKET connect_loopback(unsigned short port, int *error)
 static int listen_and_hold(unsigned short port)
 {
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
+    struct sockaddr_in address = ipv4_address(INADDR_ANY, port);
     if (listener == INVALID_SOCKET || bind(listener, (struct sockaddr *)&address, sizeof address) != 0 ||
         listen(listener, 4) != 0) {
         fprintf(stderr, "wine-net-probe: cannot listen on port %u (error %d)\n", port, WSAGetLastError());
