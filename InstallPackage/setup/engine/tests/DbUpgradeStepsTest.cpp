@@ -81,7 +81,8 @@ int RunStepChild()
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
     SetUp::CCharacterMgr::GetInstance()->init();
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    SetUp::CInstallState::GetInstance()->SetDBDataPath(kConfiguredData);
+    // DBUP_DATA: a data path that is a folder of this machine (the configured one is a name only).
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(Env("DBUP_DATA").empty() ? kConfiguredData : Env("DBUP_DATA"));
     static Decliner decliner;
     if (Env("DBUP_DECLINE") == "1")
         SetUp::SetUserPrompt(&decliner);
@@ -460,6 +461,60 @@ TEST(DbUpgradeStep, RunningToolStopsASecondStart)
         EXPECT_EQ(ReadFile(kResult), c.result) << "its result file is not touched";
         SetUp::EndProcesses(tool);
     }
+}
+
+// The user's database data as a test lays them out: a folder of this machine with a cluster's files.
+const std::string kUserData = kWork + "\\user data";
+
+void LayOutUserData()
+{
+    RemoveTree(kUserData);
+    WriteFile(kUserData + "\\PG_VERSION", "11");
+    WriteFile(kUserData + "\\base\\1\\table", "the user's rows");
+}
+
+void ExpectUserDataUntouched()
+{
+    std::vector<std::string> files;
+    ListFiles(kUserData, "", files);
+    EXPECT_EQ(files.size(), 2u) << testing::PrintToString(files);
+    EXPECT_EQ(ReadFile(kUserData + "\\PG_VERSION"), "11");
+    EXPECT_EQ(ReadFile(kUserData + "\\base\\1\\table"), "the user's rows");
+}
+
+// One of our platform's services that does not stop (it accepts no stop control): the database is not
+// converted while something may still write to it. The step ends with the upgrade's failure before the
+// tool or its estimate runs; the service is not ended, and the user's data, the tool's setup and the
+// earlier result stay as they were.
+TEST(DbUpgradeStep, PlatformServiceStillRunningStartsNoTool)
+{
+    LayOutUpgrade("F:\\converted data");
+    LayOutUserData();
+    const std::string program = kServers + "\\QuavServer\\QuavServer.exe";
+    RegisterStandinService("QuavServer", "QuavServer\\QuavServer.exe");
+    WriteFile(kServers + "\\QuavServer\\QuavServer.refuse-stop", "");
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    ASSERT_TRUE(services->startService("QuavServer"));
+    const std::string setup = ReadFile(kSetup);
+    const std::string result = ReadFile(kResult);
+
+    EXPECT_EQ(RunStep({{"DBUP_DATA", kUserData}}), static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed));
+    EXPECT_TRUE(Records("DBUpgradeTool.exe").empty()) << "no tool ran, not even its estimate";
+    EXPECT_TRUE(services->isServiceRunning("QuavServer")) << "the service is asked to stop, never ended";
+    const std::string log = StepLog();
+    EXPECT_NE(log.find("the service QuavServer still runs after the platform was stopped"), std::string::npos)
+        << FailureContext(log, {"QuavServer", "upgrade"}, kServers);
+    EXPECT_NE(log.find("the platform did not stop; nothing was converted"), std::string::npos);
+    EXPECT_NE(log.find("Slient install error: Upgrading database failed."), std::string::npos);
+    ExpectUserDataUntouched();
+    EXPECT_EQ(ReadFile(kSetup), setup);
+    EXPECT_EQ(ReadFile(kResult), result);
+    EXPECT_TRUE(Exists(kServers + "\\ADS\\left.txt"));
+    EXPECT_FALSE(Exists(kDataPathFile));
+
+    // The test's own service program goes, and the service with it.
+    SetUp::EndProcesses(SetUp::ProcessImage::File(program));
+    services->deleteService("QuavServer");
 }
 
 // --- the engine's check and implicit upgrade, in this process ------------------------------------------
