@@ -101,8 +101,17 @@ void CProcessMgr::NotifyDbInitFailed()
 {
     // A failed database initialisation is the component's failure, as an abort is.
     RecordStepFailure("the database could not be initialised");
-    if (m_fpDbInitFailed)
+    if (m_fpDbInitFailed) {
         m_fpDbInitFailed();
+        return;
+    }
+    // Without a page to cancel it, an unattended installation stops as after an abort: the components
+    // after the database need it, so no group starts another component and the later stages do no work.
+    if (m_bStopOnAbort) {
+        LOG("the installation stops after the failed database initialisation: every component group finishes "
+            "the component it is in and starts no other");
+        RequestStop();
+    }
 }
 
 std::string CProcessMgr::GetInstallPath()

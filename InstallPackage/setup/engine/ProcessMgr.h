@@ -52,7 +52,7 @@ public:
     void setImplicitUpgradeFinishedFunc(FnNotify fn);
 
     // --- notifications raised by component steps -------------------------------------------------
-    // Records the step's failure and passes the abort on to the registered callback; without one, an
+    // Each records the step's failure and passes it on to its registered callback; without one, an
     // install operation that joins its worker (unattended) stops as RequestStop does.
     void NotifyAbortInstall();
     void NotifyDbInitFailed();
@@ -321,7 +321,8 @@ private:
     std::mutex m_mtxStageReport;
     bool m_bCancel = false;
     // The running install operation joins its worker (an unattended run): no page is there to end it
-    // after a step's abort, so the engine stops it itself (NotifyAbortInstall).
+    // after a step's abort or a failed database initialisation, so the engine stops it itself
+    // (NotifyAbortInstall, NotifyDbInitFailed).
     bool m_bStopOnAbort = false;
     bool m_bFinished = false;
     std::mutex m_mtxCancel;

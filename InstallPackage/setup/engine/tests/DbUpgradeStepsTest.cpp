@@ -49,6 +49,7 @@ const std::string kConfiguredData = "D:\\configured data";
 const std::string kInstalledVersion = "2.0.0";
 
 std::string g_service; // the stand-in service program (first argument)
+std::string g_sleeper; // a program that sleeps a minute, or the milliseconds it is given (second argument)
 
 std::string WinePath(std::string path)
 {
@@ -81,7 +82,8 @@ int RunStepChild()
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
     SetUp::CCharacterMgr::GetInstance()->init();
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    SetUp::CInstallState::GetInstance()->SetDBDataPath(kConfiguredData);
+    // DBUP_DATA: a data path that is a folder of this machine (the configured one is a name only).
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(Env("DBUP_DATA").empty() ? kConfiguredData : Env("DBUP_DATA"));
     static Decliner decliner;
     if (Env("DBUP_DECLINE") == "1")
         SetUp::SetUserPrompt(&decliner);
@@ -116,6 +118,12 @@ int RunStepChild()
         Base::ExitProgram(0);
     }
     SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot);
+    // DBUP_PRODUCT: the run's product type in place of the package's (the Varnet products' scripts).
+    if (!Env("DBUP_PRODUCT").empty()) {
+        SetUp::StepFacts facts = component.GetFacts();
+        facts.productType = std::atoi(Env("DBUP_PRODUCT").c_str());
+        component.SetFacts(facts);
+    }
     component.DBUpgradeInstalled();
     WriteFile(kDataPathFile, SetUp::CInstallState::GetInstance()->GetDBDataPath());
     Base::ExitProgram(0);
@@ -462,6 +470,118 @@ TEST(DbUpgradeStep, RunningToolStopsASecondStart)
     }
 }
 
+// The user's database data as a test lays them out: a folder of this machine with a cluster's files.
+const std::string kUserData = kWork + "\\user data";
+
+void LayOutUserData()
+{
+    RemoveTree(kUserData);
+    WriteFile(kUserData + "\\PG_VERSION", "11");
+    WriteFile(kUserData + "\\base\\1\\table", "the user's rows");
+}
+
+void ExpectUserDataUntouched()
+{
+    std::vector<std::string> files;
+    ListFiles(kUserData, "", files);
+    EXPECT_EQ(files.size(), 2u) << testing::PrintToString(files);
+    EXPECT_EQ(ReadFile(kUserData + "\\PG_VERSION"), "11");
+    EXPECT_EQ(ReadFile(kUserData + "\\base\\1\\table"), "the user's rows");
+}
+
+// One of our platform's services that does not stop (it accepts no stop control): the database is not
+// converted while something may still write to it. The step ends with the upgrade's failure before the
+// tool or its estimate runs; the service is not ended, and the user's data, the tool's setup and the
+// earlier result stay as they were.
+TEST(DbUpgradeStep, PlatformServiceStillRunningStartsNoTool)
+{
+    LayOutUpgrade("F:\\converted data");
+    LayOutUserData();
+    const std::string program = kServers + "\\QuavServer\\QuavServer.exe";
+    RegisterStandinService("QuavServer", "QuavServer\\QuavServer.exe");
+    WriteFile(kServers + "\\QuavServer\\QuavServer.refuse-stop", "");
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    ASSERT_TRUE(services->startService("QuavServer"));
+    const std::string setup = ReadFile(kSetup);
+    const std::string result = ReadFile(kResult);
+
+    EXPECT_EQ(RunStep({{"DBUP_DATA", kUserData}}), static_cast<DWORD>(SetUp::kExitDatabaseUpgradeFailed));
+    EXPECT_TRUE(Records("DBUpgradeTool.exe").empty()) << "no tool ran, not even its estimate";
+    EXPECT_TRUE(services->isServiceRunning("QuavServer")) << "the service is asked to stop, never ended";
+    const std::string log = StepLog();
+    EXPECT_NE(log.find("the service QuavServer still runs after the platform was stopped"), std::string::npos)
+        << FailureContext(log, {"QuavServer", "upgrade"}, kServers);
+    EXPECT_NE(log.find("the platform did not stop; nothing was converted"), std::string::npos);
+    EXPECT_NE(log.find("Slient install error: Upgrading database failed."), std::string::npos);
+    ExpectUserDataUntouched();
+    EXPECT_EQ(ReadFile(kSetup), setup);
+    EXPECT_EQ(ReadFile(kResult), result);
+    EXPECT_TRUE(Exists(kServers + "\\ADS\\left.txt"));
+    EXPECT_FALSE(Exists(kDataPathFile));
+
+    // The test's own service program goes, and the service with it.
+    SetUp::EndProcesses(SetUp::ProcessImage::File(program));
+    services->deleteService("QuavServer");
+}
+
+// A Varnet product's script that changes the database's data before the conversion is watched by its
+// writes in the data path, never by a fixed bound: one that writes past the stall bound (shortened here)
+// is waited for to its end and the conversion follows; one that stops writing is left running at the
+// bound, and the step ends with the time-out's code before the tool or its estimate runs.
+TEST(DbUpgradeStep, VarnetScriptIsWatchedByItsWritesInTheDataPath)
+{
+    ASSERT_FALSE(g_sleeper.empty()) << "the sleeper program (second argument)";
+    const std::string folder = kTool + "\\META_INFO\\varnet.s\\runtime_script\\db_init\\update_varnet";
+    const std::string sleeper = "\"" + g_sleeper + "\"";
+    struct Case {
+        const char* name;
+        std::string script;
+        DWORD exitCode;
+        bool toolRuns;
+    };
+    const Case cases[] = {
+        // About 7 s of writes, a write every half second, against a 4 s bound.
+        {"writes_past_the_bound",
+         "@echo off\r\nfor /L %%i in (1,1,14) do (\r\necho %%i> \"%~1\\varnet.progress\"\r\n" + sleeper +
+             " 500\r\n)\r\necho done> \"%~1\\varnet.done\"\r\nexit /b 0\r\n",
+         0, true},
+        // One write, then a minute without any.
+        {"stops_writing", "@echo off\r\necho 1> \"%~1\\varnet.progress\"\r\n" + sleeper + "\r\n",
+         SetUp::kExitDatabaseUpgradeTimeout, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutUpgrade("F:\\converted data");
+        LayOutUserData();
+        WriteFile(folder + "\\deleteModule.bat", c.script);
+        // VarnetLite (16) installed before 2.3.0 runs deleteModule.bat before the conversion.
+        EXPECT_EQ(RunStep({{"DBUP_DATA", kUserData}, {"DBUP_PRODUCT", std::to_string(SetUp::kProductVarnetLite)},
+                           {"DBUP_STALL_MS", "4000"}}),
+                  c.exitCode);
+        EXPECT_EQ(!Records("DBUpgradeTool.exe").empty(), c.toolRuns);
+        const std::string log = StepLog();
+        const size_t finished = log.find("Varnet database bat: [" + folder + "\\deleteModule.bat] exec finished.");
+        const size_t tool = log.find("dbupgrade path:");
+        if (c.toolRuns) {
+            ASSERT_NE(finished, std::string::npos) << FailureContext(log, {"Varnet", "varnet"}, kServers);
+            EXPECT_LT(finished, tool) << "the tool started before the script ended";
+            EXPECT_EQ(ReadFile(kUserData + "\\varnet.progress"), "14\r\n");
+            EXPECT_EQ(ReadFile(kUserData + "\\varnet.done"), "done\r\n") << "the script ran to its end";
+            EXPECT_EQ(ReadFile(kDataPathFile), "F:\\converted data");
+        } else {
+            EXPECT_EQ(finished, std::string::npos);
+            EXPECT_EQ(tool, std::string::npos);
+            EXPECT_NE(log.find("a database script of the upgrade made no progress within its bound: left running"),
+                      std::string::npos)
+                << FailureContext(log, {"Varnet", "varnet", "bound"}, kServers);
+            EXPECT_FALSE(SetUp::FindProcesses(SetUp::ProcessImage::File(g_sleeper)).empty()) << "left running";
+            EXPECT_FALSE(Exists(kDataPathFile));
+        }
+        // The test's sleeper goes; the interpreter that ran the script then ends.
+        SetUp::EndProcesses(SetUp::ProcessImage::File(g_sleeper));
+    }
+}
+
 // --- the engine's check and implicit upgrade, in this process ------------------------------------------
 
 // Waits (bounded) until the predicate holds under the lock.
@@ -650,6 +770,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (argc > 1)
         g_service = WinePath(argv[1]);
+    if (argc > 2)
+        g_sleeper = WinePath(argv[2]);
     UseFreshWorkFolder(kWork);
     MakeFolders(kWork + "\\log");
     StartLog(kWork + "\\log");

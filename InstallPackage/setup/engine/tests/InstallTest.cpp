@@ -920,6 +920,43 @@ TEST(Install, DamagedArchiveIsRecordedAndTheRunGoesOn)
     EXPECT_EQ(Count(log, "Slient install error: The installation has ended, but these components"), 1);
 }
 
+// The database's cluster not created in an unattended installation of the platform servers: with no
+// page to cancel the run, the engine stops it as after an abort. The database group starts neither the
+// upgrade tool nor the central server, which need the database; no later stage runs (no uninstall entry
+// claims the platform), the finished callback still comes, and the run's code is the failure's.
+TEST(Install, DatabaseInitFailureUnattendedStopsTheRun)
+{
+    WriteFile(StandinRecordFolder() + "\\initdb.2", ""); // the stand-in initdb script: creation failed
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(kWork + "\\data");
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_TRUE(engine->CancelRequested());
+    const std::vector<std::string> failures = engine->GetFailures();
+    EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& failure) {
+        return failure.find("the database could not be initialised") != std::string::npos;
+    })) << testing::PrintToString(failures);
+    EXPECT_EQ(engine->FailureExitCode(), static_cast<int>(SetUp::kExitInstallFailure));
+    ExpectArchivesUnpacked({SetUp::kComponentDatabase});
+    EXPECT_FALSE(Exists(kRoot + "\\VRX Servers\\SYS"));
+    EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS"));
+    EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), "");
+    const std::string log = StopLogAndRead(kLogDir);
+    for (int id : {SetUp::kComponentDbUpgradeTool, SetUp::kComponentSys}) {
+        const std::string name = SetUp::GetComponentName(id);
+        EXPECT_EQ(log.find("] " + name + " installing start"), std::string::npos) << name << " started after the failure";
+    }
+    EXPECT_NE(log.find("Slient install error: Generating database cluster failed."), std::string::npos) << log;
+    EXPECT_NE(log.find("the installation stops after the failed database initialisation"), std::string::npos);
+}
+
 // The desktop-client package: five stages (and the MSI client's entry check, counted beyond them),
 // the client below the install root, its uninstall entry; no finished callback from this worker.
 // The open-API package's part on a computer without a platform, unattended: the stack's members, the
