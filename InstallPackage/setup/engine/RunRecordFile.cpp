@@ -52,8 +52,9 @@ bool CRunRecordFile::Begin(const std::string& path, const RunRecordStart& start)
         CloseHandle(file);
     written = written && MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (written) {
-        file = CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deletion too: the record never keeps a removal of the product's folder from its work.
+        file = CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         written = file != INVALID_HANDLE_VALUE;
         if (written)
             m_file = file;
