@@ -702,6 +702,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     LOG("## product name: %s", Base::WStringToString(config->MakeDisplayName(productType, false)).c_str());
     LOG("%s", kBanner);
     startWriter();
+    SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
 
     if (productType == SetUp::kProductFull) {
         SetUp::CRegeditInfo registry;

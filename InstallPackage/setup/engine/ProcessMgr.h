@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunRecordFile.h"
 #include "winui/CString.h"
 
 struct HKEY__;
@@ -344,6 +345,12 @@ private:
     std::mutex m_mtxFailures;
     std::vector<std::string> m_failures;
     size_t m_nFailuresReported = 0;
+    // The running install operation's record of what it began (begun before its first change).
+    CRunRecordFile m_runRecord;
 };
+
+// Where the install operation keeps its run record: "RunRecord.txt" in the product's public data folder,
+// beside its other records. Made by nothing here: the record's writer makes the folder.
+std::string InstallRunRecordPath();
 
 } // namespace SetUp

@@ -177,6 +177,15 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
     if (refusal != kExitSuccess)
         Base::ExitProgram(refusal);
 
+    // The record of what this operation begins, before its first change.
+    RunRecordStart start;
+    start.operation = "install";
+    start.root = installRoot;
+    start.dataPath = m_strDataPath;
+    start.parts = parts;
+    start.components = expanded;
+    m_runRecord.Begin(InstallRunRecordPath(), start);
+
     DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
 
     StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
@@ -197,6 +206,7 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
         RecordRunFailure("the cleaner tool did not end within its time and was ended; nothing was installed");
         ReportFailures();
         LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
+        m_runRecord.RunEnds(RunEnd::kFailed);
         notifyFinished();
         NotifyAbortInstall(); // an attended run's page ends the program with the failure's code
         if (IsWait() && m_fpInstallFinished)
@@ -216,6 +226,7 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
 
     LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
     ReportFailures();
+    m_runRecord.RunEnds(CancelRequested() ? RunEnd::kCancelled : HasFailures() ? RunEnd::kFailed : RunEnd::kSucceeded);
     notifyFinished();
     if (IsWait() && m_fpInstallFinished)
         m_fpInstallFinished();
@@ -328,12 +339,14 @@ void CProcessMgr::installClientSetup(std::string installRoot)
     }
 
     setProcessText(Text("startInstall") + Text(" ") + NameOf(kComponentClient));
+    m_runRecord.UnitBegins(kComponentClient);
     const bool written = Base::CFileUtils::liberateFileToTempDir("setup.exe", kClientSetupResource, "EXE");
     if (!Base::CFileUtils::IsFileExist(program))
         LOG("Client setup.exe is not exist.");
     if (!written) {
         // A file of that name left behind by someone else is not this package's client setup.
         RecordFailure(kComponentClient, "the client setup program could not be written");
+        m_runRecord.UnitEnds(kComponentClient, UnitEnd::kFailed, "the client setup program could not be written");
     } else {
         // The program has no exit-code contract: it is judged by the client folder it must leave, and
         // by its end within its bound.
@@ -341,10 +354,14 @@ void CProcessMgr::installClientSetup(std::string installRoot)
         Plan plan;
         AddClientSetupRun(plan, program, installRoot);
         const StepResult run = ExecutePlan("installClientSetup", plan, ActionRunner());
+        std::string failure;
         if (run.actions.front().timedOut)
-            RecordFailure(kComponentClient, "the client setup program did not end within its time and was ended");
+            failure = "the client setup program did not end within its time and was ended";
         else if (!run.Ok())
-            RecordFailure(kComponentClient, "the client setup program left no " + client);
+            failure = "the client setup program left no " + client;
+        if (!failure.empty())
+            RecordFailure(kComponentClient, failure);
+        m_runRecord.UnitEnds(kComponentClient, failure.empty() ? UnitEnd::kInstalled : UnitEnd::kFailed, failure);
     }
     updateStage();
     LOG("Client install time: %d", watch.ElapsedSeconds());
@@ -361,6 +378,7 @@ void CProcessMgr::installOneComponent(const int& componentId, const std::string&
     Base::CStopWatch watch;
     component->SetComponentId(componentId);
     LOG("%s installing start", name.c_str());
+    m_runRecord.UnitBegins(componentId);
     {
         // One unit: a failed `installing` leaves the folder as it is (no unpack over it, no `installed`
         // that would restore backups that were never made), and the failure is recorded once.
@@ -374,8 +392,12 @@ void CProcessMgr::installOneComponent(const int& componentId, const std::string&
         moves.endChecks = [&] { component->RunPlan("the end of component " + name, unit.EndChecks()); };
         // A unit that stopped puts back what it saved and did not restore (the user's files, not their copies).
         moves.putBack = [&] { unit.PutBack(ActionRunner()); };
-        if (!RunUnit(unit, moves))
+        if (RunUnit(unit, moves)) {
+            m_runRecord.UnitEnds(componentId, UnitEnd::kInstalled);
+        } else {
             RecordFailure(componentId, unit.Failure());
+            m_runRecord.UnitEnds(componentId, CancelRequested() ? UnitEnd::kStopped : UnitEnd::kFailed, unit.Failure());
+        }
     }
     LOG("%s install time: %d", name.c_str(), watch.ElapsedSeconds());
 
@@ -505,6 +527,16 @@ bool CProcessMgr::DelPublicDataDir(int productType)
         return true;
     LOG("delete public data dir '%s' failed.", folder.c_str());
     return false;
+}
+
+std::string InstallRunRecordPath()
+{
+    // The folder GetProductPublicDir names, without making it: reading the record changes nothing.
+    std::string folder = Base::CFileUtils::GetPublicDir() + CConfigXmlHandler::GetInstance()->GetBrandName();
+    const std::string guid = Base::CFileUtils::GetProductGUID(-1);
+    if (!guid.empty())
+        folder += "\\" + guid;
+    return folder + "\\RunRecord.txt";
 }
 
 // --- failures of the running operation ---------------------------------------------------------------

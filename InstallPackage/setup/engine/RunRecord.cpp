@@ -1,0 +1,182 @@
+// The run record's lines (RunRecord.h); no operating system here.
+#include "RunRecord.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace SetUp {
+
+namespace {
+
+std::string OneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
+std::string Ids(const std::vector<int>& ids)
+{
+    std::string text;
+    for (int id : ids)
+        text += (text.empty() ? "" : " ") + std::to_string(id);
+    return text;
+}
+
+std::vector<int> ParseIds(const std::string& text)
+{
+    std::vector<int> ids;
+    const char* p = text.c_str();
+    while (*p) {
+        char* end = nullptr;
+        const long id = std::strtol(p, &end, 10);
+        if (end == p)
+            break;
+        ids.push_back(static_cast<int>(id));
+        p = end;
+    }
+    return ids;
+}
+
+// "<key> <value>": the value, when the line has that key.
+bool Field(const std::string& line, const char* key, std::string& value)
+{
+    const std::string prefix = std::string(key) + " ";
+    if (line.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    value = line.substr(prefix.size());
+    return true;
+}
+
+// The leading id of a unit line; false when there is none.
+bool LeadingId(const std::string& text, int& id)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        return false;
+    id = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+std::string RunRecordStartLines(const RunRecordStart& start)
+{
+    return "operation " + OneLine(start.operation) + "\nroot " + OneLine(start.root) + "\ndata " +
+           OneLine(start.dataPath) + "\nparts " + Ids(start.parts) + "\ncomponents " + Ids(start.components) + "\n";
+}
+
+std::string UnitBeginLine(int componentId)
+{
+    return "begin " + std::to_string(componentId) + "\n";
+}
+
+std::string UnitEndLine(int componentId, UnitEnd how, const std::string& reason)
+{
+    std::string line = "end " + std::to_string(componentId) + " ";
+    switch (how) {
+    case UnitEnd::kInstalled:
+        return line + "installed\n";
+    case UnitEnd::kFailed:
+        line += "failed";
+        break;
+    case UnitEnd::kStopped:
+        line += "stopped";
+        break;
+    }
+    return line + (reason.empty() ? "" : ": " + OneLine(reason)) + "\n";
+}
+
+std::string RunEndLine(RunEnd how)
+{
+    switch (how) {
+    case RunEnd::kSucceeded:
+        return "finished succeeded\n";
+    case RunEnd::kFailed:
+        return "finished failed\n";
+    case RunEnd::kCancelled:
+        break;
+    }
+    return "finished cancelled\n";
+}
+
+std::vector<RecordedOperation> RunRecordReading::Unfinished() const
+{
+    std::vector<RecordedOperation> unfinished;
+    if (operations.empty() || operations.back().finished)
+        return unfinished;
+    for (const RecordedOperation& operation : operations)
+        if (!operation.finished)
+            unfinished.push_back(operation);
+    return unfinished;
+}
+
+RunRecordReading ReadRunRecord(const std::string& text)
+{
+    RunRecordReading reading;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t newline = text.find('\n', at);
+        if (newline == std::string::npos) {
+            reading.cutShort = true;
+            break;
+        }
+        std::string line = text.substr(at, newline - at);
+        at = newline + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+
+        std::string value;
+        if (Field(line, "operation", value)) {
+            reading.operations.emplace_back();
+            reading.operations.back().start.operation = value;
+            continue;
+        }
+        // Lines before the first operation line belong to no operation.
+        if (reading.operations.empty())
+            continue;
+        RecordedOperation& operation = reading.operations.back();
+        int id = 0;
+        if (Field(line, "root", value)) {
+            operation.start.root = value;
+        } else if (Field(line, "data", value)) {
+            operation.start.dataPath = value;
+        } else if (Field(line, "parts", value)) {
+            operation.start.parts = ParseIds(value);
+        } else if (Field(line, "components", value)) {
+            operation.start.components = ParseIds(value);
+        } else if (Field(line, "begin", value) && LeadingId(value, id)) {
+            operation.begun.push_back(id);
+            operation.notEnded.push_back(id);
+        } else if (Field(line, "end", value) && LeadingId(value, id)) {
+            const auto open = std::find(operation.notEnded.begin(), operation.notEnded.end(), id);
+            if (open != operation.notEnded.end())
+                operation.notEnded.erase(open);
+        } else if (Field(line, "finished", value)) {
+            operation.finished = true;
+            operation.outcome = value;
+        }
+    }
+    return reading;
+}
+
+std::string RunRecordKept(const std::string& text)
+{
+    const RunRecordReading reading = ReadRunRecord(text);
+    if (reading.Unfinished().empty())
+        return std::string();
+    const size_t last = text.rfind('\n');
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+std::string UnfinishedOperationLine(const RecordedOperation& operation, std::string (*name)(int componentId))
+{
+    std::string units;
+    for (int id : operation.notEnded)
+        units += (units.empty() ? "" : ", ") + std::to_string(id) + (name ? " (" + name(id) + ")" : std::string());
+    return "an earlier " + operation.start.operation + " operation into [" + operation.start.root +
+           "] did not finish; units begun and not ended: " + (units.empty() ? "none" : units);
+}
+
+} // namespace SetUp
