@@ -256,7 +256,8 @@ std::string PutBackCopy(const std::string& folder, const std::string& file, cons
 
 std::string PutBackTree(const std::string& folder, const std::string& item)
 {
-    return Plan().CopyTree(kServers + folder + "\\" + item + "_bak", kServers + folder + "\\" + item).Descriptions()[0];
+    const std::string in = folder.empty() ? kServers : kServers + folder + "\\";
+    return Plan().CopyTree(in + item + "_bak", in + item).Descriptions()[0];
 }
 
 // Runs the unit with the put-back as the engine wires it; what was performed from the failed action on.
@@ -296,6 +297,7 @@ std::vector<SavingUnit> SavingUnits()
 {
     const StepFacts repair = Facts(true, false, "2.4.1");
     const StepFacts upgrade = Facts(false, true, "2.0.0");
+    const StepFacts upgradeKeeping = Facts(false, true, "2.4.1");
     std::vector<SavingUnit> units;
 
     WebFacts web;
@@ -343,7 +345,6 @@ std::vector<SavingUnit> SavingUnits()
     CentralServerFacts server;
     server.present = true;
     server.timeServiceRunning = true;
-    const StepFacts upgradeKeeping = Facts(false, true, "2.4.1");
     units.push_back({"central server, upgrade: the certificate's restore",
                      {VRXInstallingPlan(upgradeKeeping, server)},
                      {VRXInstalledPlan(upgradeKeeping, server)},
@@ -354,6 +355,30 @@ std::vector<SavingUnit> SavingUnits()
                      {VRXInstalledPlan(repair, server)},
                      ".\\install.bat",
                      {PutBackCopy("VRX", "maintain\\Storage.xml", "maintain\\Storage_bak.xml")}});
+
+    // An upgrade that keeps the internal certificate saves it before the unpacking and makes new ones
+    // after it: stopped before they are in place, the saved one goes back; after, it stays as its copy.
+    const std::string certificates = sys + "\\maintain\\DefaultCert";
+    units.push_back({"SYS, upgrade keeping the internal certificate: the new certificates",
+                     {SYSInstallingPlan(upgradeKeeping, SysFacts(), SysHooks())},
+                     {SYSInstalledPlan(upgradeKeeping, SysFacts())},
+                     "make the server and internal certificates",
+                     {PutBackCopy(certificates, "Distributed-Server", "Distributed-Server_bak")}});
+    units.push_back({"SYS, upgrade keeping the internal certificate: the update script after the new certificates",
+                     {SYSInstallingPlan(upgradeKeeping, SysFacts(), SysHooks())},
+                     {SYSInstalledPlan(upgradeKeeping, SysFacts())},
+                     "update.bat",
+                     {}});
+
+    // A standby node's repair keeps the database's program folder beside it and copies it back.
+    AdsFacts standby;
+    standby.nodeType = kAdsStandbyNode;
+    standby.dbDataPath = "D:\\PgData";
+    units.push_back({"ADS database, repair of a standby node: the program folder's copy back",
+                     {AdsDatabaseInstallingPlan(repair, standby)},
+                     {AdsDatabaseInstalledPlan(repair, standby)},
+                     "PostgreSQL11.8_bak",
+                     {PutBackTree("", "PostgreSQL11.8")}});
 
     SwmsFacts swms;
     for (const SwmsKeptItem& kept : SwmsKeptItems())
