@@ -456,6 +456,120 @@ TEST(ComponentUnit, NothingIsPutBackBeforeTheUnpackOrAfterAUnitThatCompleted)
     }
 }
 
+// --- a saved copy whose put-back failed -------------------------------------------------------------------
+
+// The record of the failed put-backs, in memory (the engine keeps it on disk beside each copy).
+class MemoryRecord : public ISavedCopyRecord {
+public:
+    bool Find(const std::string& copy, SavedCopy& found) override
+    {
+        const auto at = copies.find(copy);
+        if (at == copies.end())
+            return false;
+        found = at->second;
+        return true;
+    }
+    bool Add(const SavedCopy& saved) override
+    {
+        copies[saved.copy] = saved;
+        return true;
+    }
+    bool Remove(const std::string& copy) override
+    {
+        copies.erase(copy);
+        return true;
+    }
+    std::map<std::string, SavedCopy> copies;
+};
+
+// The web service's repair unit as the engine runs it, with the record; whether it completed.
+bool RunWebRepair(const SavingUnit& web, UnitRunner& runner, MemoryRecord& record)
+{
+    ComponentUnit unit;
+    unit.KeepFailedPutBacksIn(&record);
+    UnitMoves moves;
+    moves.installing = [&] {
+        for (const Plan& plan : web.installing) {
+            const StepResult result = unit.Run("installing", plan, runner);
+            EXPECT_EQ(result.actions.size(), plan.Actions().size()) << "one entry per action of the step's own plan";
+        }
+    };
+    moves.unpack = [&] { unit.Run("deployComponent", Plan().Unpack("C:\\T\\x.7z", "C:\\P\\x"), runner); };
+    moves.installed = [&] {
+        for (const Plan& plan : web.installed)
+            unit.Run("installed", plan, runner);
+    };
+    moves.putBack = [&] { unit.PutBack(runner); };
+    return RunUnit(unit, moves);
+}
+
+size_t IndexOf(const std::vector<std::string>& performed, const std::string& line)
+{
+    return static_cast<size_t>(std::find(performed.begin(), performed.end(), line) - performed.begin());
+}
+
+// The delivered nginx.conf is held open: the restore fails, and so does the put-back. The user's file is
+// then only in nginx_bak.conf, beside a file that is there, which a later repair would take for an old
+// copy and delete. The copy is recorded, and the next run puts it back before it touches it; while the
+// file is still held, that run stops before anything touches the copy.
+TEST(ComponentUnit, ACopyWhosePutBackFailedGoesBackBeforeALaterRunTouchesIt)
+{
+    const SavingUnit web = SavingUnits().front();
+    const std::string conf = kServers + "Web Service\\Nginx\\conf\\nginx.conf";
+    const std::string backup = kServers + "Web Service\\Nginx\\conf\\nginx_bak.conf";
+    const std::string putBack = CopyLine(backup, conf); // the restore's copy and the put-back's
+    const std::string deleteBackup = Plan().Delete(backup).Descriptions()[0];
+    const std::string save = CopyLine(conf, backup);
+    const std::string unpack = Plan().Unpack("C:\\T\\x.7z", "C:\\P\\x").Descriptions()[0];
+
+    MemoryRecord record;
+    {
+        UnitRunner held;
+        held.failing.insert(putBack);
+        EXPECT_FALSE(RunWebRepair(web, held, record));
+        EXPECT_EQ(held.performed.back(),
+                  CopyLine(kServers + "Web Service\\ssl\\A-server_bak", kServers + "Web Service\\ssl\\A-server"))
+            << "the other saved copy is put back all the same";
+        ASSERT_EQ(record.copies.size(), 1u) << "only the copy that could not be put back is recorded";
+        const SavedCopy& recorded = record.copies.begin()->second;
+        EXPECT_EQ(recorded.copy, backup);
+        EXPECT_EQ(recorded.original, conf);
+        EXPECT_FALSE(recorded.folder);
+    }
+
+    struct NextRun {
+        const char* name;
+        bool stillHeld;
+        bool completes;
+        bool recordStays;
+    };
+    const NextRun runs[] = {
+        {"the file is free again: put back, then saved anew", false, true, false},
+        {"the file is still held: the run stops before it touches the copy", true, false, true},
+    };
+    for (const NextRun& c : runs) {
+        SCOPED_TRACE(c.name);
+        MemoryRecord next = record;
+        UnitRunner runner;
+        if (c.stillHeld)
+            runner.failing.insert(putBack);
+        EXPECT_EQ(RunWebRepair(web, runner, next), c.completes);
+        EXPECT_EQ(next.copies.count(backup), c.recordStays ? 1u : 0u);
+        const size_t first = IndexOf(runner.performed, putBack);
+        ASSERT_LT(first, runner.performed.size()) << "the recorded copy is put back";
+        EXPECT_LT(first, IndexOf(runner.performed, deleteBackup)) << "before the old copy's delete";
+        if (c.completes) {
+            EXPECT_LT(IndexOf(runner.performed, deleteBackup), IndexOf(runner.performed, save));
+            continue;
+        }
+        // Nothing after the failed put-back deletes or replaces the copy, and nothing is unpacked.
+        const std::vector<std::string> after(runner.performed.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                             runner.performed.end());
+        EXPECT_FALSE(Mentions(after, "nginx_bak.conf")) << "touched after its put-back failed";
+        EXPECT_FALSE(Mentions(after, unpack));
+    }
+}
+
 // The download folder's installers are offered only: a build without one (its resource missing) logs it,
 // and a first installation still gets its certificate.
 TEST(ComponentUnit, AWebUnitWithoutADownloadInstallerStillGetsItsCertificate)
