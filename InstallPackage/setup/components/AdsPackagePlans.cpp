@@ -89,9 +89,16 @@ Plan AdsDatabaseInstallingPlan(const StepFacts& facts, const AdsFacts& ads)
     // Only a repair restores the backup; a first installation has no program folder to keep.
     if (!facts.repair || !ads.Standby())
         return plan;
+    const std::string folder = AdsDatabaseFolder(facts);
     const std::string backup = AdsDatabaseBackupFolder(facts);
-    RemoveFolderUnlessData(plan, backup, ads);
-    CopyFolder(plan, AdsDatabaseFolder(facts), backup);
+    // An earlier run's backup would mix its files into this run's; but without the program folder it
+    // may be all that is left of it, and stays.
+    if (AdsMayDelete(backup, ads))
+        plan.RemoveFolder(backup).OnlyIf(FilePresent(folder));
+    else
+        plan.LogLine("'" + backup + "' holds the database data path '" + ads.dbDataPath + "': not deleted");
+    // What the installed step copies back, a unit that stops before it puts back.
+    CopyFolder(plan, folder, backup).Saves();
     return plan;
 }
 
@@ -104,7 +111,7 @@ Plan AdsDatabaseInstalledPlan(const StepFacts& facts, const AdsFacts& ads)
         if (!ads.Standby())
             return plan;
         const std::string backup = AdsDatabaseBackupFolder(facts);
-        CopyFolder(plan, backup, AdsDatabaseFolder(facts));
+        CopyFolder(plan, backup, AdsDatabaseFolder(facts)).Restores();
         RemoveFolderUnlessData(plan, backup, ads);
         return plan;
     }

@@ -153,8 +153,11 @@ void AddCertificate(Plan& plan, const ComponentRow& row, const StepFacts& facts)
 
     plan.MakeCertificates(facts.tempFolder, certificate.server, certificate.internal);
     const std::string tool = CertificateFolder(facts.tempFolder, certificate.server);
+    // A new certificate takes the place of one an earlier step saved (an upgrade that keeps its backup
+    // beside it): once it is in place, nothing of that one is left to put back.
     for (size_t i = 0; i < certificate.files.size(); ++i)
-        plan.Copy(tool + "\\" + certificate.Made(i), InComponent(row, facts, certificate.File(certificate.files[i])));
+        plan.Copy(tool + "\\" + certificate.Made(i), InComponent(row, facts, certificate.File(certificate.files[i])))
+            .Restores();
 }
 
 void AddInstallScript(Plan& plan, const ComponentRow& row, const StepFacts& facts)

@@ -29,13 +29,17 @@ void AddInternalCertificateBackup(Plan& plan, const StepFacts& facts)
 {
     const ComponentRow& sys = Row(kComponentSys);
     const std::string certificates = std::string(kScripts) + "\\maintain\\DefaultCert\\";
+    const std::string certificate = InComponent(sys, facts, certificates + "Distributed-Server");
     const std::string backup = InComponent(sys, facts, certificates + "Distributed-Server_bak");
     // Older layouts kept it outside runtime_script; the copy from the current place wins. One of the
-    // two must have made this run's backup: an earlier run's may not pass for it.
-    plan.Delete(backup);
+    // two must have made this run's backup: an earlier run's may not pass for it, but while the
+    // certificate is missing it may be all that is left of it, and stays. Either copy saved the
+    // certificate, which a unit that stops before its new one is in place puts back.
+    plan.Delete(backup).OnlyIf(FilePresent(certificate));
     plan.Copy(InComponent(sys, facts, "META_INFO\\SYS\\maintain\\DefaultCert\\Distributed-Server"), backup)
-        .BestEffort();
-    plan.Copy(InComponent(sys, facts, certificates + "Distributed-Server"), backup).BestEffort();
+        .BestEffort()
+        .Saves(certificate);
+    plan.Copy(certificate, backup).BestEffort().Saves();
     plan.Check(FilePresent(backup));
 }
 
@@ -67,9 +71,13 @@ Plan SYSInstallingPlan(const StepFacts& facts, const SysFacts& sys, const SysHoo
             .BestEffort();
     }
     if (facts.repair) {
+        // The older layout's certificate, saved as the current one's backup (which AddBackups then
+        // replaces when the current one is there): the restore puts it in the current place.
+        const std::string certificate = std::string(kScripts) + "\\maintain\\DefaultCert\\Distributed-Server";
         plan.Copy(InComponent(row, facts, "META_INFO\\SYS\\maintain\\DefaultCert\\Distributed-Server"),
-                  InComponent(row, facts, std::string(kScripts) + "\\maintain\\DefaultCert\\Distributed-Server_bak"))
-            .BestEffort();
+                  InComponent(row, facts, certificate + "_bak"))
+            .BestEffort()
+            .Saves(InComponent(row, facts, certificate));
         AddBackups(plan, row, facts);
     } else if (UpgradeKeepsInternalCertificate(facts, sys)) {
         AddInternalCertificateBackup(plan, facts);

@@ -45,7 +45,32 @@ StepResult ComponentUnit::Run(const std::string& step, const Plan& plan, IAction
 
     if (plan.Actions().empty())
         LOG("%s: nothing to do", step.c_str()); // a reader of the log still sees the step was reached
-    StepResult result = ExecutePlan(step, plan, runner, cancelled);
+    std::vector<std::pair<size_t, SavedCopy>> owed;
+    const StepResult performed =
+        ExecutePlan(step, m_open && m_record ? WithOwedPutBacks(plan, owed) : plan, runner, cancelled);
+    // The plan's own actions, without the put-backs put before them.
+    StepResult result;
+    result.status = performed.status;
+    auto next = owed.begin();
+    for (size_t i = 0; i < performed.actions.size(); ++i) {
+        if (next == owed.end() || next->first != i) {
+            result.actions.push_back(performed.actions[i]);
+            continue;
+        }
+        const SavedCopy& copy = next->second;
+        const ActionResult::Outcome outcome = performed.actions[i].outcome;
+        if (outcome == ActionResult::kDone) {
+            LOG("%s: put back from %s, which an earlier run could not put back", copy.original.c_str(),
+                copy.copy.c_str());
+            if (!m_record->Remove(copy.copy))
+                LOG("the record of %s could not be removed", copy.copy.c_str());
+        } else if (outcome == ActionResult::kFailed) {
+            LOG("%s could not be put back from %s again: the copy stays as it is, recorded, and the step stops "
+                "before it would touch it",
+                copy.original.c_str(), copy.copy.c_str());
+        }
+        ++next;
+    }
     if (m_open) {
         for (size_t i = 0; i < result.actions.size(); ++i) {
             const Postcondition& leaves = plan.Actions()[i].leaves;
@@ -62,7 +87,7 @@ StepResult ComponentUnit::Run(const std::string& step, const Plan& plan, IAction
         NoteSavesAndRestores(plan, result);
     if (m_open && !result.Ok()) {
         std::string where = "step " + step;
-        for (const ActionResult& action : result.actions) {
+        for (const ActionResult& action : performed.actions) {
             if (action.outcome == ActionResult::kFailed) {
                 where += " stopped at: " + action.description + (action.detail.empty() ? "" : " -- " + action.detail);
                 break;
@@ -103,6 +128,31 @@ void ComponentUnit::NoteSavesAndRestores(const Plan& plan, const StepResult& res
     }
 }
 
+Plan ComponentUnit::WithOwedPutBacks(const Plan& plan, std::vector<std::pair<size_t, SavedCopy>>& owed) const
+{
+    Plan with;
+    std::vector<std::string> seen;
+    for (const Action& action : plan.Actions()) {
+        const bool touches = action.kind == ActionKind::kDeleteFile || action.kind == ActionKind::kRemoveFolder ||
+                             action.kind == ActionKind::kCopyFile || action.kind == ActionKind::kCopyTree ||
+                             action.kind == ActionKind::kMove;
+        SavedCopy copy;
+        if (touches && !action.target.empty() && std::find(seen.begin(), seen.end(), action.target) == seen.end() &&
+            m_record->Find(action.target, copy)) {
+            seen.push_back(action.target);
+            LOG("%s is the saved copy of %s that an earlier run could not put back: it goes back first",
+                copy.copy.c_str(), copy.original.c_str());
+            owed.emplace_back(with.Actions().size(), copy);
+            if (copy.folder)
+                with.CopyTree(copy.copy, copy.original);
+            else
+                with.Copy(copy.copy, copy.original);
+        }
+        with.Append(action);
+    }
+    return with;
+}
+
 Plan ComponentUnit::PutBackPlan() const
 {
     Plan plan;
@@ -136,7 +186,15 @@ bool ComponentUnit::PutBack(IActionRunner& runner)
         if (result.actions[i].outcome == ActionResult::kDone)
             continue;
         all = false;
-        LOG("not put back: %s -- its saved copy stays where it is", m_saved[i].what.c_str());
+        const Action& putBack = m_saved[i].putBack;
+        if (putBack.kind == ActionKind::kCustom || !m_record) {
+            LOG("not put back: %s -- its saved copy stays where it is", m_saved[i].what.c_str());
+            continue;
+        }
+        // Beside the file that is there, the copy would pass for an old one: the record keeps it.
+        const bool recorded = m_record->Add({putBack.source, putBack.target, putBack.kind == ActionKind::kCopyTree});
+        LOG("not put back: %s -- its saved copy %s stays, %s", m_saved[i].what.c_str(), putBack.source.c_str(),
+            recorded ? "recorded: a later run puts it back before it saves anew" : "but it could not be recorded");
     }
     m_saved.clear();
     return all;

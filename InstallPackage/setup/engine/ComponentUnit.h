@@ -19,16 +19,44 @@
 // put back when the unit stops after its unpacking began, as its last act (PutBack): the backup copied back over the file, the
 // recording written back. A unit that stops after the unpacking and before its restore thus never
 // leaves the user's file only as its "_bak" copy, for a later run to replace.
+//
+// A put-back that fails (the file is held open) leaves the user's content only in its copy, beside a
+// file that is there: a later run would take that copy for an old one and save anew over it. So the
+// copy is recorded (ISavedCopyRecord), and while its record stands every later unit puts it back before
+// any of its actions deletes or replaces it; when that fails again, the unit stops there, the copy
+// untouched.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlanExecutor.h"
 
 namespace SetUp {
 
+// A saved copy whose put-back failed: the "_bak" file or folder, and what it saves.
+struct SavedCopy {
+    std::string copy;
+    std::string original;
+    bool folder = false;
+};
+
+// Keeps the saved copies whose put-back failed across runs, until a later run puts them back.
+class ISavedCopyRecord {
+public:
+    virtual ~ISavedCopyRecord() = default;
+    // Whether the copy is recorded; `found` receives its record.
+    virtual bool Find(const std::string& copy, SavedCopy& found) = 0;
+    // True when the record is kept.
+    virtual bool Add(const SavedCopy& saved) = 0;
+    virtual bool Remove(const std::string& copy) = 0;
+};
+
 class ComponentUnit {
 public:
+    // Where failed put-backs are recorded and looked up (none: not recorded, nothing looked up).
+    void KeepFailedPutBacksIn(ISavedCopyRecord* record) { m_record = record; }
+
     // A fresh unit: nothing failed yet.
     void Begin();
     // Closes the unit; Run then only executes plans, as outside any unit.
@@ -36,7 +64,10 @@ public:
     bool Open() const { return m_open; }
 
     // Runs the step's plan, unless the open unit has stopped: then nothing runs, every action is
-    // reported not run and the result is failed. A failed or cancelled plan stops the open unit.
+    // reported not run and the result is failed. A failed or cancelled plan stops the open unit. A
+    // recorded copy (ISavedCopyRecord) is put back right before the plan's first action that deletes
+    // or replaces it, and its record removed; when that fails, the plan stops there (the unit with it).
+    // The result has one entry per action of the plan as given.
     StepResult Run(const std::string& step, const Plan& plan, IActionRunner& runner,
                    const CancelQuery& cancelled = CancelQuery());
     // Stops the open unit for a reason found outside a plan (a step that cannot go on); the first
@@ -54,8 +85,8 @@ public:
     Plan PutBackPlan() const;
     // Runs PutBackPlan when there is something to put back (logged, with where the unit stopped),
     // also after the unit stopped, once the unpacking has begun (before it, everything saved is still
-    // where it was, and a recording carried into the old files could change them). True when nothing
-    // was left not put back.
+    // where it was, and a recording carried into the old files could change them). A copy that could
+    // not be put back is recorded for a later run. True when nothing was left not put back.
     bool PutBack(IActionRunner& runner);
     // The unpacking begins: from now on what the unit saved may be overwritten (RunUnit calls it).
     void UnpackBegins() { m_unpackBegun = true; }
@@ -75,8 +106,12 @@ private:
         Action putBack;
     };
     std::vector<Saved> m_saved; // saved by actions done in the unit and not put back yet
+    ISavedCopyRecord* m_record = nullptr;
 
     void NoteSavesAndRestores(const Plan& plan, const StepResult& result);
+    // The plan with the put-back of each recorded copy it touches inserted before the first action
+    // that does; `owed` receives, by index in the returned plan, the copies put back there.
+    Plan WithOwedPutBacks(const Plan& plan, std::vector<std::pair<size_t, SavedCopy>>& owed) const;
 };
 
 // The moves of one component's unit, in their order. Each runs its plans through the unit.

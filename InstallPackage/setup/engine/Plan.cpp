@@ -146,6 +146,11 @@ Plan& Plan::Add(Action action)
     return *this;
 }
 
+Plan& Plan::Append(const Action& action)
+{
+    return Add(action);
+}
+
 Plan& Plan::AddCmd(ActionKind kind, Base::CCmdLine line)
 {
     Action action;

@@ -286,6 +286,8 @@ public:
     Plan& MakeCertificates(const std::string& tempFolder, const std::string& name, bool internal);
     // What no other kind covers; true for success.
     Plan& Custom(const std::string& description, std::function<bool()> run);
+    // An action as it stands, taken from another plan.
+    Plan& Append(const Action& action);
 
     // --- modifiers of the action added last ------------------------------------------------------------
     Plan& BestEffort();

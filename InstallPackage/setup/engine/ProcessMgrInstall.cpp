@@ -11,6 +11,7 @@
 #include "InstallStages.h"
 #include "PlanExecutor.h"
 #include "ProcessMgr.h"
+#include "SavedCopyRecord.h"
 #include "SystemActionRunner.h"
 #include "UninstallEntry.h"
 #include "UserPrompt.h"
@@ -390,14 +391,18 @@ void CProcessMgr::installOneComponent(const int& componentId, const std::string&
         moves.unpack = [&] { component->RunPlan("deployComponent", deployPlan(installRoot, componentId)); };
         moves.installed = [&] { component->installed(); };
         moves.endChecks = [&] { component->RunPlan("the end of component " + name, unit.EndChecks()); };
-        // A unit that stopped puts back what it saved and did not restore (the user's files, not their copies).
+        // A unit that stopped puts back what it saved and did not restore (the user's files, not their copies);
+        // a copy it could not put back is recorded beside it, and goes back before a later run touches it.
         moves.putBack = [&] { unit.PutBack(ActionRunner()); };
+        CSavedCopyRecord record;
+        unit.KeepFailedPutBacksIn(&record);
         if (RunUnit(unit, moves)) {
             m_runRecord.UnitEnds(componentId, UnitEnd::kInstalled);
         } else {
             RecordFailure(componentId, unit.Failure());
             m_runRecord.UnitEnds(componentId, CancelRequested() ? UnitEnd::kStopped : UnitEnd::kFailed, unit.Failure());
         }
+        unit.KeepFailedPutBacksIn(nullptr);
     }
     LOG("%s install time: %d", name.c_str(), watch.ElapsedSeconds());
 

@@ -143,6 +143,35 @@ TEST(AdsDatabasePlans, OnlyAStandbyRepairKeepsTheProgramFolderAndOnlyAFirstInsta
     }
 }
 
+// A standby repair deletes an earlier run's copy of the program folder before it copies the folder anew,
+// but only while the folder is there: without it, that copy is all that is left of it, and the step
+// fails with the copy kept.
+TEST(AdsDatabasePlans, AnEarlierRunsProgramFolderCopyStaysWhileTheFolderIsMissing)
+{
+    struct Case {
+        const char* name;
+        bool folderThere;
+        bool succeeds;
+        bool earlierCopyStays;
+    };
+    const Case cases[] = {
+        {"the program folder is there: the earlier copy goes, this run's is made", true, true, false},
+        {"the program folder is missing: the earlier copy is kept", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderRunner runner;
+        runner.files = {kDbBak + "\\bin\\pg_ctl.exe"};
+        if (c.folderThere)
+            runner.files.insert({kDb, kDb + "\\bin\\postgres.exe"});
+        const StepResult result = ExecutePlan(
+            "DatabaseInstalling", AdsDatabaseInstallingPlan(Ads(true, false, "2.4.1"), Node(kAdsStandbyNode)), runner);
+        EXPECT_EQ(result.Ok(), c.succeeds);
+        EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\pg_ctl.exe") > 0, c.earlierCopyStays);
+        EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\postgres.exe") > 0, c.folderThere);
+    }
+}
+
 TEST(AdsDatabasePlans, AFirstInstallationRegistersTheServiceWithTheDataCopiedIntoTheDataPath)
 {
     FolderRunner runner;

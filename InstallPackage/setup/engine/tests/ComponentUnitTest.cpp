@@ -256,7 +256,8 @@ std::string PutBackCopy(const std::string& folder, const std::string& file, cons
 
 std::string PutBackTree(const std::string& folder, const std::string& item)
 {
-    return Plan().CopyTree(kServers + folder + "\\" + item + "_bak", kServers + folder + "\\" + item).Descriptions()[0];
+    const std::string in = folder.empty() ? kServers : kServers + folder + "\\";
+    return Plan().CopyTree(in + item + "_bak", in + item).Descriptions()[0];
 }
 
 // Runs the unit with the put-back as the engine wires it; what was performed from the failed action on.
@@ -296,6 +297,7 @@ std::vector<SavingUnit> SavingUnits()
 {
     const StepFacts repair = Facts(true, false, "2.4.1");
     const StepFacts upgrade = Facts(false, true, "2.0.0");
+    const StepFacts upgradeKeeping = Facts(false, true, "2.4.1");
     std::vector<SavingUnit> units;
 
     WebFacts web;
@@ -343,7 +345,6 @@ std::vector<SavingUnit> SavingUnits()
     CentralServerFacts server;
     server.present = true;
     server.timeServiceRunning = true;
-    const StepFacts upgradeKeeping = Facts(false, true, "2.4.1");
     units.push_back({"central server, upgrade: the certificate's restore",
                      {VRXInstallingPlan(upgradeKeeping, server)},
                      {VRXInstalledPlan(upgradeKeeping, server)},
@@ -354,6 +355,30 @@ std::vector<SavingUnit> SavingUnits()
                      {VRXInstalledPlan(repair, server)},
                      ".\\install.bat",
                      {PutBackCopy("VRX", "maintain\\Storage.xml", "maintain\\Storage_bak.xml")}});
+
+    // An upgrade that keeps the internal certificate saves it before the unpacking and makes new ones
+    // after it: stopped before they are in place, the saved one goes back; after, it stays as its copy.
+    const std::string certificates = sys + "\\maintain\\DefaultCert";
+    units.push_back({"SYS, upgrade keeping the internal certificate: the new certificates",
+                     {SYSInstallingPlan(upgradeKeeping, SysFacts(), SysHooks())},
+                     {SYSInstalledPlan(upgradeKeeping, SysFacts())},
+                     "make the server and internal certificates",
+                     {PutBackCopy(certificates, "Distributed-Server", "Distributed-Server_bak")}});
+    units.push_back({"SYS, upgrade keeping the internal certificate: the update script after the new certificates",
+                     {SYSInstallingPlan(upgradeKeeping, SysFacts(), SysHooks())},
+                     {SYSInstalledPlan(upgradeKeeping, SysFacts())},
+                     "update.bat",
+                     {}});
+
+    // A standby node's repair keeps the database's program folder beside it and copies it back.
+    AdsFacts standby;
+    standby.nodeType = kAdsStandbyNode;
+    standby.dbDataPath = "D:\\PgData";
+    units.push_back({"ADS database, repair of a standby node: the program folder's copy back",
+                     {AdsDatabaseInstallingPlan(repair, standby)},
+                     {AdsDatabaseInstalledPlan(repair, standby)},
+                     "PostgreSQL11.8_bak",
+                     {PutBackTree("", "PostgreSQL11.8")}});
 
     SwmsFacts swms;
     for (const SwmsKeptItem& kept : SwmsKeptItems())
@@ -428,6 +453,120 @@ TEST(ComponentUnit, NothingIsPutBackBeforeTheUnpackOrAfterAUnitThatCompleted)
         EXPECT_TRUE(RunUnit(unit, moves));
         EXPECT_FALSE(putBack);
         EXPECT_TRUE(unit.PutBackPlan().Empty()) << "everything saved was restored by the steps";
+    }
+}
+
+// --- a saved copy whose put-back failed -------------------------------------------------------------------
+
+// The record of the failed put-backs, in memory (the engine keeps it on disk beside each copy).
+class MemoryRecord : public ISavedCopyRecord {
+public:
+    bool Find(const std::string& copy, SavedCopy& found) override
+    {
+        const auto at = copies.find(copy);
+        if (at == copies.end())
+            return false;
+        found = at->second;
+        return true;
+    }
+    bool Add(const SavedCopy& saved) override
+    {
+        copies[saved.copy] = saved;
+        return true;
+    }
+    bool Remove(const std::string& copy) override
+    {
+        copies.erase(copy);
+        return true;
+    }
+    std::map<std::string, SavedCopy> copies;
+};
+
+// The web service's repair unit as the engine runs it, with the record; whether it completed.
+bool RunWebRepair(const SavingUnit& web, UnitRunner& runner, MemoryRecord& record)
+{
+    ComponentUnit unit;
+    unit.KeepFailedPutBacksIn(&record);
+    UnitMoves moves;
+    moves.installing = [&] {
+        for (const Plan& plan : web.installing) {
+            const StepResult result = unit.Run("installing", plan, runner);
+            EXPECT_EQ(result.actions.size(), plan.Actions().size()) << "one entry per action of the step's own plan";
+        }
+    };
+    moves.unpack = [&] { unit.Run("deployComponent", Plan().Unpack("C:\\T\\x.7z", "C:\\P\\x"), runner); };
+    moves.installed = [&] {
+        for (const Plan& plan : web.installed)
+            unit.Run("installed", plan, runner);
+    };
+    moves.putBack = [&] { unit.PutBack(runner); };
+    return RunUnit(unit, moves);
+}
+
+size_t IndexOf(const std::vector<std::string>& performed, const std::string& line)
+{
+    return static_cast<size_t>(std::find(performed.begin(), performed.end(), line) - performed.begin());
+}
+
+// The delivered nginx.conf is held open: the restore fails, and so does the put-back. The user's file is
+// then only in nginx_bak.conf, beside a file that is there, which a later repair would take for an old
+// copy and delete. The copy is recorded, and the next run puts it back before it touches it; while the
+// file is still held, that run stops before anything touches the copy.
+TEST(ComponentUnit, ACopyWhosePutBackFailedGoesBackBeforeALaterRunTouchesIt)
+{
+    const SavingUnit web = SavingUnits().front();
+    const std::string conf = kServers + "Web Service\\Nginx\\conf\\nginx.conf";
+    const std::string backup = kServers + "Web Service\\Nginx\\conf\\nginx_bak.conf";
+    const std::string putBack = CopyLine(backup, conf); // the restore's copy and the put-back's
+    const std::string deleteBackup = Plan().Delete(backup).Descriptions()[0];
+    const std::string save = CopyLine(conf, backup);
+    const std::string unpack = Plan().Unpack("C:\\T\\x.7z", "C:\\P\\x").Descriptions()[0];
+
+    MemoryRecord record;
+    {
+        UnitRunner held;
+        held.failing.insert(putBack);
+        EXPECT_FALSE(RunWebRepair(web, held, record));
+        EXPECT_EQ(held.performed.back(),
+                  CopyLine(kServers + "Web Service\\ssl\\A-server_bak", kServers + "Web Service\\ssl\\A-server"))
+            << "the other saved copy is put back all the same";
+        ASSERT_EQ(record.copies.size(), 1u) << "only the copy that could not be put back is recorded";
+        const SavedCopy& recorded = record.copies.begin()->second;
+        EXPECT_EQ(recorded.copy, backup);
+        EXPECT_EQ(recorded.original, conf);
+        EXPECT_FALSE(recorded.folder);
+    }
+
+    struct NextRun {
+        const char* name;
+        bool stillHeld;
+        bool completes;
+        bool recordStays;
+    };
+    const NextRun runs[] = {
+        {"the file is free again: put back, then saved anew", false, true, false},
+        {"the file is still held: the run stops before it touches the copy", true, false, true},
+    };
+    for (const NextRun& c : runs) {
+        SCOPED_TRACE(c.name);
+        MemoryRecord next = record;
+        UnitRunner runner;
+        if (c.stillHeld)
+            runner.failing.insert(putBack);
+        EXPECT_EQ(RunWebRepair(web, runner, next), c.completes);
+        EXPECT_EQ(next.copies.count(backup), c.recordStays ? 1u : 0u);
+        const size_t first = IndexOf(runner.performed, putBack);
+        ASSERT_LT(first, runner.performed.size()) << "the recorded copy is put back";
+        EXPECT_LT(first, IndexOf(runner.performed, deleteBackup)) << "before the old copy's delete";
+        if (c.completes) {
+            EXPECT_LT(IndexOf(runner.performed, deleteBackup), IndexOf(runner.performed, save));
+            continue;
+        }
+        // Nothing after the failed put-back deletes or replaces the copy, and nothing is unpacked.
+        const std::vector<std::string> after(runner.performed.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                             runner.performed.end());
+        EXPECT_FALSE(Mentions(after, "nginx_bak.conf")) << "touched after its put-back failed";
+        EXPECT_FALSE(Mentions(after, unpack));
     }
 }
 

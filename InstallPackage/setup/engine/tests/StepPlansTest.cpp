@@ -420,6 +420,39 @@ TEST(SysPlans, BranchesByState)
 
 // A shared-storage hot spare that is repaired or upgraded keeps the share its installed platform used,
 // read before the unpacking replaces the cluster file.
+// An upgrade that keeps the internal certificate deletes an earlier run's copy of it only while the
+// certificate is there: without it, that copy is all that is left of it.
+TEST(SysPlans, AnUpgradeDeletesAnEarlierCertificateCopyOnlyWhileTheCertificateIsThere)
+{
+    const std::string certs = "C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\DefaultCert\\";
+    const std::string certificate = certs + "Distributed-Server";
+    const std::string backup = certs + "Distributed-Server_bak";
+    struct Case {
+        const char* name;
+        bool certificateThere;
+        bool deletes;
+    };
+    const Case cases[] = {
+        {"the certificate is there", true, true},
+        {"the certificate is missing", false, false},
+    };
+    // Every condition holds but the certificate's presence when it is missing.
+    struct Runner : RecordingRunner {
+        bool Holds(const Postcondition& condition) override { return condition.Describe() != missing; }
+        std::string missing;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runner runner;
+        if (!c.certificateThere)
+            runner.missing = FilePresent(certificate).Describe();
+        const StepResult result =
+            ExecutePlan("SYSInstalling", SYSInstallingPlan(Facts(false, true, "2.4.1"), SysFacts(), {}), runner);
+        EXPECT_TRUE(result.Ok());
+        EXPECT_EQ(Has(runner.performed, Plan().Delete(backup).Descriptions()[0]), c.deletes);
+    }
+}
+
 TEST(SysPlans, SharedHotSpareReadsTheInstalledShareBeforeTheUnpacking)
 {
     const std::string read = "read the cluster share path of C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script"

@@ -24,6 +24,7 @@
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
+#include "engine/SavedCopyRecord.h"
 #include "engine/UserPrompt.h"
 
 using namespace stepstest;
@@ -340,6 +341,44 @@ TEST(WebSteps, ARepairWhoseInstallScriptFailsKeepsTheUsersNginxConf)
     EXPECT_EQ(ReadFile(Web() + "ssl\\A-server"), "the user's certificate");
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_NE(log.find("before it put back what it saved"), std::string::npos) << "the put-back is logged";
+    ForgetService();
+}
+
+// The web server that the repair's install script starts holds the delivered nginx.conf open: the
+// restore fails, and so does the unit's put-back. The user's file is then only in nginx_bak.conf, beside
+// a nginx.conf that is there; the copy is recorded beside it, and the next repair (the server stopped by
+// its first actions) puts it back before it saves anew, so the user's file survives and ends in place.
+TEST(WebSteps, AnNginxConfWhosePutBackFailedGoesBackInTheNextRepair)
+{
+    StartClean(Run::kFresh);
+    Install();
+    const std::string users = "# the user's own configuration\r\nhttp {\r\n    server {\r\n        listen       8124;\r\n"
+                              "    }\r\n}\r\n";
+    WriteFile(Conf(), users);
+    const std::string backup = Web() + "Nginx\\conf\\nginx_bak.conf";
+    const std::string record = SetUp::CSavedCopyRecord::RecordFile(backup);
+    const std::string hold = Web() + "Nginx\\nginx.hold"; // read by the stand-in server when it starts
+    WriteFile(hold, Conf());
+
+    PrepareRepair();
+    std::vector<std::string> failures = InstallUnit();
+    DeleteFileA(hold.c_str());
+    ASSERT_EQ(failures.size(), 1u) << "the restore's failure, recorded once";
+    EXPECT_NE(failures.front().find("nginx_bak.conf"), std::string::npos) << failures.front();
+    EXPECT_EQ(ReadFile(Conf()), Delivered()) << "held open: neither restored nor put back";
+    EXPECT_EQ(ReadFile(backup), users) << "the user's file, only in its copy";
+    EXPECT_TRUE(Exists(record)) << "the failed put-back is recorded beside the copy";
+
+    PrepareRepair();
+    failures = InstallUnit();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(Conf()), users) << "put back first, then kept and restored by the second repair";
+    EXPECT_FALSE(Exists(backup));
+    EXPECT_FALSE(Exists(record)) << "the record goes once the copy is back";
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_NE(log.find("nginx_bak.conf stays, recorded: a later run puts it back"), std::string::npos)
+        << "the failed put-back is logged";
+    EXPECT_NE(log.find("which an earlier run could not put back"), std::string::npos) << "the late put-back is logged";
     ForgetService();
 }
 
