@@ -129,8 +129,8 @@ TEST_F(ControlsTest, ProgressBarFromAnotherThread)
     // paint of the page and its controls has ended, in their order (the page's thread paints the page
     // first, then the bar): painting the bar alone right after the page opened could leave the page's
     // own first paint still to come over it. Read from the bar's own painting: the screen shows it
-    // only once the page's thread has next waited for messages, and a read before that (as on a
-    // loaded machine) met the page's background or an older bar.
+    // only once a thread of this program has next waited for messages, and a read before that (as on
+    // a loaded machine) met the page's background or an older bar.
     auto pixel = [&](int x) {
         UiDriver::Settle(bar);
         RedrawWindow(page, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

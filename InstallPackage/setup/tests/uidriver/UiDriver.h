@@ -62,8 +62,8 @@ bool MouseButton(bool down);
 COLORREF ClientPixel(HWND window, int x, int y);
 // The colour a window painted at a point of its client area, read from the window's own device
 // context: final as soon as its paint has ended. The screen (ClientPixel) shows a paint only once the
-// window's thread has handed its drawing on to the display (under Wine when that thread next waits
-// for messages), an event no other thread can wait for.
+// drawing has been handed on to the display (under Wine when a thread of the program next waits for
+// messages), an event a test cannot wait for.
 COLORREF PaintedPixel(HWND window, int x, int y);
 bool SaveWindowBitmap(HWND window, const std::wstring& path);
 // SCREENSHOT_DIR as a Windows path ("Z:\..."), or the current folder; the file <name>.bmp in it.
