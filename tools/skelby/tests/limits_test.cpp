@@ -23,10 +23,14 @@ using skelby_test::Listener;
 namespace {
 
 // Limits in place of the program's own. A request's limit also covers starting the command
-// interpreter and curl, which takes Wine several seconds on a loaded machine: the limit must leave
-// room for that, or an answering service would be given up too.
+// interpreter and curl: on a loaded machine Wine takes seconds for that before the request reaches
+// the service (2 to 6.5 s measured with the cores busy, and more than 10 s in a whole-suite run, where
+// an answering service was then given up). No limit leaves room for every load, so a case that cuts
+// a request asserts nothing that needs a request to reach or be answered by a service within a limit,
+// and the cases about what an ended request prints run with limits that no start reaches.
 constexpr std::chrono::milliseconds kRequestLimit = 10000ms;
 constexpr std::chrono::milliseconds kRunLimit = 14000ms; // less than two requests' limits
+constexpr skelby::Limits kNoCut{120000ms, 240000ms};
 
 std::string command(int port)
 {
@@ -69,21 +73,20 @@ protected:
 
 TEST_F(SkelbyLimits, ServiceThatNeverAnswers)
 {
-    Listener silent(Listener::Mode::Silent), answering;
-    writeConfiguration(silent.port(), answering.port());
+    // Two services that never answer: each request is ended at its own limit, and the second port is
+    // still posted after the first was ended. What is printed does not depend on how long the
+    // interpreter and curl took to start.
+    Listener first(Listener::Mode::Silent), second(Listener::Mode::Silent);
+    writeConfiguration(first.port(), second.port());
     std::string out;
     std::chrono::milliseconds took;
     EXPECT_EQ(run({kRequestLimit, 4 * kRequestLimit}, out, took), skelby::kExitPostFailed);
-    EXPECT_EQ(out, command(silent.port()) + "failed: no answer within " + std::to_string(kRequestLimit.count()) +
-                       " ms, request ended\n" + command(answering.port()));
-    EXPECT_EQ(silent.requests().size(), 1u);    // the request did arrive
-    EXPECT_EQ(answering.requests().size(), 1u); // and the next port was still posted
-    // The first request ended at its own limit, not at the run's (4 * kRequestLimit). The time also
-    // holds the second, answered request, whose interpreter and curl take seconds to start on a
-    // loaded machine: bounds of kRequestLimit + 5 s and of 2 * kRequestLimit were each once missed
-    // by that alone (15.98 s, 20.20 s), so the run's limit stands well apart from the bound.
-    EXPECT_GE(took, kRequestLimit - 100ms);
-    EXPECT_LT(took, 3 * kRequestLimit);
+    const std::string ended =
+        "failed: no answer within " + std::to_string(kRequestLimit.count()) + " ms, request ended\n";
+    EXPECT_EQ(out, command(first.port()) + ended + command(second.port()) + ended);
+    // Each request waited its own limit, and neither waited for the run's (4 * kRequestLimit).
+    EXPECT_GE(took, 2 * kRequestLimit - 200ms);
+    EXPECT_LT(took, 4 * kRequestLimit);
 }
 
 TEST_F(SkelbyLimits, WholeRunIsBounded)
@@ -111,7 +114,7 @@ TEST_F(SkelbyLimits, ServiceDown)
     writeConfiguration(down, answering.port());
     std::string out;
     std::chrono::milliseconds took;
-    EXPECT_EQ(run(skelby::kDefaultLimits, out, took), skelby::kExitPostFailed);
+    EXPECT_EQ(run(kNoCut, out, took), skelby::kExitPostFailed);
     EXPECT_EQ(out, command(down) + "failed: curl ended with exit code 7\n" + command(answering.port()));
     EXPECT_EQ(answering.requests().size(), 1u);
 }
@@ -122,7 +125,7 @@ TEST_F(SkelbyLimits, AnsweredRequestsSucceed)
     writeConfiguration(a.port(), b.port());
     std::string out;
     std::chrono::milliseconds took;
-    EXPECT_EQ(run(skelby::kDefaultLimits, out, took), skelby::kExitDone);
+    EXPECT_EQ(run(kNoCut, out, took), skelby::kExitDone);
     EXPECT_EQ(out, command(a.port()) + command(b.port()));
     ASSERT_EQ(a.requests().size(), 1u);
     ASSERT_EQ(b.requests().size(), 1u);

@@ -125,10 +125,16 @@ TEST_F(ControlsTest, ProgressBarFromAnotherThread)
     GetClientRect(bar, &client);
     const int w = client.right;
     const COLORREF green = RGB(0x02, 0xBF, 0x0F), track = RGB(0x19, 0x19, 0x19);
+    // The page paints its whole client area, the bar's place included, so the bar is read once every
+    // paint of the page and its controls has ended, in their order (the page's thread paints the page
+    // first, then the bar): painting the bar alone right after the page opened could leave the page's
+    // own first paint still to come over it. Read from the bar's own painting: the screen shows it
+    // only once a thread of this program has next waited for messages, and a read before that (as on
+    // a loaded machine) met the page's background or an older bar.
     auto pixel = [&](int x) {
         UiDriver::Settle(bar);
-        UpdateWindow(bar);
-        return UiDriver::ClientPixel(bar, x, 2);
+        RedrawWindow(page, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return UiDriver::PaintedPixel(bar, x, 2);
     };
     // The engine's callback sends the position from its worker thread.
     SendMessageW(bar, PBM_SETPOS, 0, 0);

@@ -291,6 +291,16 @@ COLORREF ClientPixel(HWND window, int x, int y)
     return colour;
 }
 
+COLORREF PaintedPixel(HWND window, int x, int y)
+{
+    HDC dc = GetDC(window);
+    if (!dc)
+        return CLR_INVALID;
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
 bool SaveWindowBitmap(HWND window, const std::wstring& path)
 {
     RECT rect{};

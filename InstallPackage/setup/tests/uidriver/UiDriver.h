@@ -60,6 +60,11 @@ bool MouseButton(bool down);
 // Screen pixels: a colour at a point of a window's client area, and a capture of a window (or of the
 // whole screen for null) into a 24-bit .bmp file.
 COLORREF ClientPixel(HWND window, int x, int y);
+// The colour a window painted at a point of its client area, read from the window's own device
+// context: final as soon as its paint has ended. The screen (ClientPixel) shows a paint only once the
+// drawing has been handed on to the display (under Wine when a thread of the program next waits for
+// messages), an event a test cannot wait for.
+COLORREF PaintedPixel(HWND window, int x, int y);
 bool SaveWindowBitmap(HWND window, const std::wstring& path);
 // SCREENSHOT_DIR as a Windows path ("Z:\..."), or the current folder; the file <name>.bmp in it.
 std::wstring ScreenshotPath(const std::wstring& name);
