@@ -13,7 +13,9 @@
 # OWN_PREFIX: the mark of the tests that install something; every test has a machine of its own, so
 # the keyword changes nothing and is kept for the calls that carry it.
 # TIMEOUT (default 300 s): CTest's time-out. The program itself is ended with its machine a little
-# earlier (wine-run.sh), so that what it wrote is kept and nothing of it outlives the test.
+# earlier (wine-run.sh), so that what it wrote is kept and nothing of it outlives the test. The time-out
+# only catches a hung test: give about four times the test's time on a quiet 8-core run, so that a 2-core
+# machine running four tests at once (each slower by half or more) stays well inside it.
 
 if(NOT TARGET wine_fixture_marker)
   add_custom_target(wine_fixture_marker)

@@ -42,7 +42,7 @@ if(WIN32)
   target_include_directories(process_tests BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/process_stubs)
   target_link_libraries(process_tests PRIVATE setup_base gtest gtest_main ws2_32)
   add_dependencies(process_tests process_helper process_service)
-  add_wine_test(NAME base.process COMMAND process_tests --gtest_filter=-SevenZipProgram.*:CrashDump.* TIMEOUT 240)
+  add_wine_test(NAME base.process COMMAND process_tests --gtest_filter=-SevenZipProgram.*:CrashDump.* TIMEOUT 360)
   # The 7-Zip program's first write in a process of its own (every other test writes it first).
   add_wine_test(NAME base.process.7za_write COMMAND process_tests --gtest_filter=SevenZipProgram.* TIMEOUT 120)
   # The crash-dump cases apart, side by side with the rest: each crash writes a full-memory dump and
@@ -52,7 +52,7 @@ if(WIN32)
   foreach(_case CrashWritesAFullDumpCreatingItsFolders NoDumpWhenSwitchedOffOrWithoutHomePath
           LaterFiltersCannotReplaceTheHandler EverythingTheFilterNeedsIsReadyBeforeTheCrash)
     add_wine_test(NAME base.process.crashdump.${_case} COMMAND process_tests --gtest_filter=CrashDump.${_case}
-                  TIMEOUT 600)
+                  TIMEOUT 720)
   endforeach()
   # Paths in a double-byte code page, whose second bytes may look like cmd's operators.
   add_wine_test(NAME base.process.zh_CN COMMAND process_tests --gtest_filter=CommandLine*:ProcessRunner.Batch*:SevenZip.*
