@@ -15,6 +15,7 @@ constexpr const char* kAgentStateService = "StateService"; // the mirror hot spa
 constexpr const char* kDatabaseService = "PostgreSQL";
 constexpr const char* kSysService = "SYS";
 constexpr const char* kQuavService = "QuavServer";
+constexpr const char* kNginxService = "nginx"; // the web service's, which nginx's start.bat starts
 
 // root + "\VRX Servers\TuvoAgent\META_INFO\TuvoAgent\runtime_script": start.bat and stop.bat.
 std::string AgentRuntimeScripts(const std::string& root);

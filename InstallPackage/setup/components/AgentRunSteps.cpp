@@ -113,6 +113,22 @@ CString TextOf(const char* key)
     return CString(CCharacterMgr::GetInstance()->GetString(key).c_str());
 }
 
+// The platform's products share one agent: a "TuvoAgent" service whose program lies outside this
+// installation is another installation's, and this one uses it as it runs (as the agent's steps and the
+// service stage do). The agent's scripts and the service manager requests below act on the service by
+// its name: they never run for that service. Logs the rule when it applies.
+bool AgentOfAnotherInstallation(const std::string& root, bool* running)
+{
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    if (!services->isForeignService(kAgentService, root))
+        return false;
+    *running = services->isServiceRunning(kAgentService);
+    LOG("the agent service %s of another installation serves this installation (%s): it is used as it runs, "
+        "neither started nor stopped by this installation",
+        kAgentService, *running ? "running" : "not running");
+    return true;
+}
+
 SelectedServerParts SelectedParts(bool server, bool stream)
 {
     SelectedServerParts parts;
@@ -132,6 +148,14 @@ void CComponent::SetAgentWaitsForTest(const AgentWaits& waits)
 
 bool CComponent::StartWatchDog()
 {
+    bool running = false;
+    if (AgentOfAnotherInstallation(m_strInstallRoot, &running)) {
+        // Whether an agent serves this installation is what the caller asks: without it running, none does.
+        if (running)
+            return true;
+        ShowTipDlg(TextOf("STARTWDSFAIL"));
+        return false;
+    }
     SystemAgentControl control(*this);
     if (StartAgent(control, m_strInstallRoot, CurrentWaits()))
         return true;
@@ -141,6 +165,10 @@ bool CComponent::StartWatchDog()
 
 bool CComponent::StopWatchDog()
 {
+    // Another installation's agent is not this installation's to stop: nothing of ours is left running.
+    bool running = false;
+    if (AgentOfAnotherInstallation(m_strInstallRoot, &running))
+        return true;
     SystemAgentControl control(*this);
     return StopAgent(control, m_strInstallRoot, CurrentWaits());
 }
@@ -184,7 +212,11 @@ void CComponent::StartWatchDogByProduct(bool openUi)
     bool started = false;
     switch (PageAgentStartOf(facts)) {
     case PageAgentStart::kAgent: started = StartWatchDog(); break;
-    case PageAgentStart::kNginx: WaitForBatch(NginxFolder(m_strInstallRoot), "start.bat", kAgentScriptTimeoutMs); break;
+    case PageAgentStart::kNginx:
+        // nginx's start.bat starts the service "nginx" by its name: not one that another program registered.
+        if (!services->isForeignService(kNginxService, m_strInstallRoot))
+            WaitForBatch(NginxFolder(m_strInstallRoot), "start.bat", kAgentScriptTimeoutMs);
+        break;
     case PageAgentStart::kNothing: break;
     }
     if (openUi && started)

@@ -65,8 +65,11 @@ Plan ExtendedDeviceAccessServerInstallingPlan(const StepFacts& facts)
     AddEndProcesses(plan, row, facts);
     // Gone already after its removal; the stop only makes sure.
     plan.StopService(row.services.front(), facts.root).BestEffort();
-    // The installed version's own removal script, on every run; a first installation has none.
-    plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat", "").BestEffort();
+    // The installed version's own removal script, on every run; a first installation has none. It
+    // deletes the service by its name: not while another program's service holds that name.
+    plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat", "")
+        .OnlyIf(ServiceNotForeign(row.services.front(), facts.root))
+        .BestEffort();
     return plan;
 }
 

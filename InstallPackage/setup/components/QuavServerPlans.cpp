@@ -14,13 +14,17 @@ Plan QuavServerInstallingPlan(const StepFacts& facts, const QuavServerFacts& qua
     Plan plan;
     // The component's own scripts, there only when an earlier installation left them. A stop script
     // that hangs is ended after its time; what counts is that no process of the component is left.
+    // Both scripts act on the service by its name: not while another program's service holds it.
     if (quav.stopScriptPresent)
-        plan.RunBatch(folder, "stop.bat").Within(kQuavStopTimeoutMs).BestEffort();
+        plan.RunBatch(folder, "stop.bat")
+            .Within(kQuavStopTimeoutMs)
+            .OnlyIf(ServiceNotForeign(service, facts.root))
+            .BestEffort();
     AddEndProcesses(plan, row, facts);
     // The uninstall script may be what removes the service: its absence is checked at the end.
     plan.RemoveService(service, facts.root).BestEffort();
     if (quav.uninstallScriptPresent)
-        plan.RunBatch(folder, "uninstall.bat").BestEffort();
+        plan.RunBatch(folder, "uninstall.bat").OnlyIf(ServiceNotForeign(service, facts.root)).BestEffort();
 
     // The installer's own batch removes an installed Npf package; nothing is known to depend on its result.
     if (quav.deleteNpfWritten) {
@@ -58,7 +62,8 @@ Plan QuavServerUninstallingPlan(const StepFacts& facts, const QuavServerFacts& q
 {
     const ComponentRow& row = Row(kComponentQuavServer);
     Plan plan;
-    AddStopScript(plan, ComponentFolder(row, facts), quav.stopScriptPresent, kQuavStopTimeoutMs);
+    AddStopScript(plan, ComponentFolder(row, facts), quav.stopScriptPresent, row.services.front(), facts,
+                  kQuavStopTimeoutMs);
     AddEndProcesses(plan, row, facts);
     AddRemoveServices(plan, row, facts);
     return plan.AllBestEffort();

@@ -131,8 +131,10 @@ Plan MdbUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent)
 {
     const ComponentRow& row = Row(kComponentMdb);
     Plan plan;
+    // The script deletes the database's service by its name: not while another program's holds it.
     if (uninstallScriptPresent)
-        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat");
+        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat")
+            .OnlyIf(ServiceNotForeign(row.services.front(), facts.root));
     AddRemoveServices(plan, row, facts);
     return plan.AllBestEffort();
 }

@@ -177,10 +177,14 @@ void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& 
         plan.SetStartType(service, false);
 }
 
-void AddStopScript(Plan& plan, const std::string& folder, bool present, unsigned long timeoutMs)
+void AddStopScript(Plan& plan, const std::string& folder, bool present, const std::string& service,
+                   const StepFacts& facts, unsigned long timeoutMs)
 {
-    if (present)
-        plan.RunBatch(folder, "stop.bat").Within(timeoutMs);
+    if (!present)
+        return;
+    plan.RunBatch(folder, "stop.bat").Within(timeoutMs);
+    if (!service.empty())
+        plan.OnlyIf(ServiceNotForeign(service, facts.root));
 }
 
 void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& facts, bool stopScriptPresent)
@@ -192,7 +196,7 @@ void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& fa
                         const std::vector<std::string>& services, const std::string& stopFolder,
                         bool stopScriptPresent)
 {
-    AddStopScript(plan, stopFolder, stopScriptPresent);
+    AddStopScript(plan, stopFolder, stopScriptPresent, services.empty() ? std::string() : services.front(), facts);
     AddRemoveServices(plan, services, facts);
     AddEndProcesses(plan, row, facts);
     plan.AllBestEffort();

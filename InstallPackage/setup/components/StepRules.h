@@ -128,12 +128,14 @@ void AddMirrorManualStart(Plan& plan, const ComponentRow& row, const StepFacts& 
 // step finds it or its Part runs it regardless.
 //
 // The component's "stop.bat" in the folder, run there when the step found it (`present`); one that hangs is
-// ended after its time.
-void AddStopScript(Plan& plan, const std::string& folder, bool present, unsigned long timeoutMs = kChildTimeoutMs);
+// ended after its time. It stops the service by its name: it runs only while that name is not another
+// program's service (ServiceNotForeign), which it would stop as well.
+void AddStopScript(Plan& plan, const std::string& folder, bool present, const std::string& service,
+                   const StepFacts& facts, unsigned long timeoutMs = kChildTimeoutMs);
 
 // The uninstalling step most servers share: "stop.bat" in the component folder where the step found it
-// (`stopScriptPresent`), the row's services, the row's programs (AddEndProcesses); every action of the
-// plan best effort.
+// (`stopScriptPresent`; for the first of the services), the row's services, the row's programs
+// (AddEndProcesses); every action of the plan best effort.
 void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& facts, bool stopScriptPresent);
 // The same with the services the run names and "stop.bat" in a folder of its own.
 void AddStandardRemoval(Plan& plan, const ComponentRow& row, const StepFacts& facts,

@@ -103,7 +103,7 @@ Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std:
                 .OnlyIf(ParametersOurs(facts))
                 .BestEffort();
     }
-    AddStopScript(plan, NginxFolder(facts), web.stopScriptPresent);
+    AddStopScript(plan, NginxFolder(facts), web.stopScriptPresent, Web().services.front(), facts);
     AddRemoveServices(plan, row, facts);
     AddEndProcesses(plan, row, facts);
     if (facts.repair) {
@@ -232,7 +232,7 @@ Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
     for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
         plan.DeleteRegistryValue(RegistryRoot::kLocalMachine, kNginxParametersKey, value).OnlyIf(ParametersOurs(facts));
     plan.RunBatch(ClusterFolder(facts), "nginx_cluster_uninstall.bat");
-    AddStopScript(plan, NginxFolder(facts), stopScriptPresent);
+    AddStopScript(plan, NginxFolder(facts), stopScriptPresent, Web().services.front(), facts);
     AddRemoveServices(plan, row, facts);
     AddEndProcesses(plan, row, facts);
     return plan.AllBestEffort();

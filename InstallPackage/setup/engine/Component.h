@@ -348,13 +348,17 @@ public:
     // again (each also recorded as a failure of the running operation and told to the user).
     bool StartWatchDogService();
     void DoSomethingBeforeStartService();
-    // True when the agent was seen running within its bound; otherwise "STARTWDSFAIL" is told.
+    // True when the agent was seen running within its bound; otherwise "STARTWDSFAIL" is told. An
+    // agent service of another installation (its program outside the install root) is used as it runs:
+    // its scripts are not run and no start is asked for; true only while it runs.
     bool StartWatchDog();
-    // True when the agent was seen stopped within its bound (only logged otherwise).
+    // True when the agent was seen stopped within its bound (only logged otherwise). An agent service of
+    // another installation is not stopped: true, nothing of ours runs.
     bool StopWatchDog();
     // The agent's desktop program, started without waiting.
     void StartWatchDogUI();
-    // The last pages' entry points, by the package's product type.
+    // The last pages' entry points, by the package's product type. The agent's start is StartWatchDog's;
+    // nginx's start.bat is not run while another program's service "nginx" is registered.
     void StartWatchDogUIByProduct();
     void StartWatchDogByProduct(bool openUi);
     // Shorter bounds for the tests (every object of the process uses them).

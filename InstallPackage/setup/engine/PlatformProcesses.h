@@ -9,10 +9,10 @@
 namespace SetUp {
 
 // The agent and the older watchdogs, in the order they are tested; a process of one of these names
-// counts only when its image path contains the brand name.
+// counts only when its image lies in a folder of ours (CProcessMgr::OwnProgramFolders).
 extern const char* const kWatchdogExeNames[3];
 // The desktop client's companion processes, ended before an installation; like the agents, only those
-// whose image path holds the brand name.
+// whose image lies in a folder of ours.
 extern const char* const kClientCompanionExeNames[2];
 // The video player, which holds the platform's files open while it runs.
 extern const char kVideoPlayerExeName[];

@@ -211,8 +211,15 @@ public:
     int startServices(const std::string& installRoot);
 
     // --- platform processes and client clean-up (ProcessMgrProcesses.cpp) -----------------------
-    bool IsWatchDogRunning(const std::string& exeName, const std::string& brandName);
+    // The folders this installation's programs lie in: the install root (this run's and the one the
+    // product's uninstall entry names) and the client folders (ClientFolders) outside it. A program is
+    // ended only because its image lies in one of these: a name alone is no proof that it is ours.
+    std::vector<std::string> OwnProgramFolders();
+    // Whether a process of the exe name runs from a folder of ours.
+    bool IsWatchDogRunning(const std::string& exeName);
     bool IsAnyWatchDogRunning();
+    // The agents and older watchdogs, and the client's companions, running from a folder of ours are
+    // ended and waited for; programs of their names elsewhere keep running.
     void TerminateWachDog();
     void TerminateTuvoPD();
     std::string GetClientExeName(int brandType, std::string brandName, bool professional);

@@ -34,43 +34,48 @@ std::vector<std::string> PackageClientNames()
             engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), false)};
 }
 
-// Every process of that exe name (compared as Windows compares file names), with brandOnly only those
-// whose image path holds the brand name (an empty brand name then takes none). Each process is looked
-// at, not only the first of the name: another product's agent of the same name must neither hide this
-// brand's nor be ended in its place.
-std::vector<DWORD> ProcessesNamed(const std::string& exeName, bool brandOnly, const std::string& brandName)
+// Every process of that exe name whose image lies in one of the folders. Each process is looked at,
+// not only the first of the name: another product's program of the same name must neither hide ours
+// nor be ended in its place.
+std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std::string>& folders)
 {
     std::vector<DWORD> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return found;
-    const std::wstring name = Base::StringToWString(exeName);
-    CTargetExeController lookup("");
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (CompareStringOrdinal(entry.szExeFile, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL)
-            continue;
-        wchar_t image[MAX_PATH] = {};
-        lookup.GetImagePathById(entry.th32ProcessID, image);
-        if (!brandOnly || ImagePathHasBrand(Base::WStringToString(image), brandName))
-            found.push_back(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
+    for (const std::string& folder : folders)
+        for (const DWORD id : FindProcesses(ProcessImage::NamedIn(exeName, folder)))
+            if (std::find(found.begin(), found.end(), id) == found.end())
+                found.push_back(id);
     return found;
-}
-
-std::vector<DWORD> BrandedProcesses(const std::string& exeName, const std::string& brandName)
-{
-    return ProcessesNamed(exeName, true, brandName);
 }
 
 } // namespace
 
-bool CProcessMgr::IsWatchDogRunning(const std::string& exeName, const std::string& brandName)
+std::vector<std::string> CProcessMgr::OwnProgramFolders()
 {
-    LOG("WatchDog exe name: %s, Brand name: %s", exeName.c_str(), brandName.c_str());
-    if (!BrandedProcesses(exeName, brandName).empty()) {
+    // The install root as this run knows it and as the product's uninstall entry names it, then the
+    // client folders that do not lie inside one of those.
+    std::vector<std::string> folders;
+    for (std::string root : {m_strInstallPath, CRegeditInfo().GetOwnInstallLocation()}) {
+        while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
+            root.pop_back();
+        if (!root.empty() && std::none_of(folders.begin(), folders.end(), [&](const std::string& known) {
+                return SamePath(Base::StringToWString(known), Base::StringToWString(root));
+            }))
+            folders.push_back(root);
+    }
+    const size_t roots = folders.size();
+    for (const std::string& client : ClientFolders())
+        if (std::none_of(folders.begin(), folders.begin() + roots, [&](const std::string& root) {
+                return SamePath(Base::StringToWString(root), Base::StringToWString(client)) ||
+                       PathInFolder(Base::StringToWString(client), Base::StringToWString(root));
+            }))
+            folders.push_back(client);
+    return folders;
+}
+
+bool CProcessMgr::IsWatchDogRunning(const std::string& exeName)
+{
+    LOG("WatchDog exe name: %s", exeName.c_str());
+    if (!ProcessesIn(exeName, OwnProgramFolders()).empty()) {
         LOG("WatchDog is running!!");
         return true;
     }
@@ -80,9 +85,8 @@ bool CProcessMgr::IsWatchDogRunning(const std::string& exeName, const std::strin
 
 bool CProcessMgr::IsAnyWatchDogRunning()
 {
-    const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
     for (const char* name : kWatchdogExeNames) {
-        if (IsWatchDogRunning(name, brand))
+        if (IsWatchDogRunning(name))
             return true;
     }
     return false;
@@ -90,11 +94,12 @@ bool CProcessMgr::IsAnyWatchDogRunning()
 
 void CProcessMgr::TerminateWachDog()
 {
-    const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
+    const std::vector<std::string> folders = OwnProgramFolders();
     for (const char* name : kWatchdogExeNames) {
-        // Only this brand's processes of the name end, and each is waited for: the callers go on to
-        // replace the agent's files, which a process that is still ending holds open.
-        const std::vector<DWORD> processes = BrandedProcesses(name, brand);
+        // Only our processes of the name end (their image lies in a folder of ours), and each is waited
+        // for: the callers go on to replace the agent's files, which a process that is still ending
+        // holds open.
+        const std::vector<DWORD> processes = ProcessesIn(name, folders);
         if (processes.empty())
             continue;
         if (!EndProcessIds(processes, kProcessEndTimeoutMs))
@@ -105,11 +110,11 @@ void CProcessMgr::TerminateWachDog()
 
 void CProcessMgr::TerminateTuvoPD()
 {
-    // The platform's desktop processes of this brand only (as the agents): a program of the same name
-    // from another folder is another installation's.
-    const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
+    // The platform's desktop processes of ours only (as the agents): a program of the same name from
+    // another folder is another installation's or another product's.
+    const std::vector<std::string> folders = OwnProgramFolders();
     for (const char* name : kClientCompanionExeNames) {
-        const std::vector<DWORD> processes = BrandedProcesses(name, brand);
+        const std::vector<DWORD> processes = ProcessesIn(name, folders);
         if (processes.empty())
             continue;
         if (!EndProcessIds(processes, kProcessEndTimeoutMs))

@@ -212,3 +212,57 @@ TEST(AgentServiceStage, PreparesThePlatformAndRestartsTheAgent)
     EXPECT_NE(log.find("Exec SignReset.exe."), std::string::npos) << log;
     EXPECT_EQ(log.find("SignReset.exe not exist."), std::string::npos) << log;
 }
+
+// An agent service of another installation (the stand-in registered as "TuvoAgent" from another root) is
+// the one this installation uses. The agent's start, which the last pages and the service stage run,
+// and its stop neither run this root's start.bat and stop.bat (which act on the service by its name) nor
+// ask the service manager: the service stays registered for its program and in the state it was in;
+// the start answers whether it runs, and the log states the rule.
+TEST(AgentOfAnotherInstallation, IsNeitherStartedNorStopped)
+{
+    const std::string scripts = AgentFolder() + "\\META_INFO\\TuvoAgent\\runtime_script";
+    struct Case {
+        const char* label;
+        bool running; // the other installation's agent runs before the start and the stop
+    };
+    // The stopped one first: its service is deleted at once, where a running one's deletion completes only
+    // once its program has ended.
+    for (const Case& c : {Case{"stopped", false}, Case{"running", true}}) {
+        SCOPED_TRACE(c.label);
+        PrepareRun(Run::kFresh);
+        MakeFolders(scripts);
+        for (const char* script : {"start.bat", "stop.bat"}) {
+            DeleteFileA((scripts + "\\" + script + ".ran").c_str());
+            const std::string request = std::string(script) == "start.bat" ? "start" : "stop";
+            WriteFile(scripts + "\\" + script, std::string("@echo off\r\necho ran>\"%~dp0") + script +
+                                                    ".ran\"\r\nsc " + request + " TuvoAgent\r\n");
+        }
+        // A folder of its own each time: the program of the case before may still be ending.
+        const std::string other = kWork + "\\Other Installation " + c.label + "\\VRX Servers\\TuvoAgent";
+        RegisterStandin("TuvoAgent", other, "TuvoAgent.exe", "");
+        if (c.running) {
+            ASSERT_TRUE(Base::CServerManager::GetInstance()->startService("TuvoAgent"));
+        }
+        const DWORD state = c.running ? SERVICE_RUNNING : SERVICE_STOPPED;
+        ASSERT_EQ(StateOf("TuvoAgent"), state);
+
+        const size_t logBefore = StopLogAndRead(kLogDir).size();
+        SetUp::CComponent agent(SetUp::kComponentAgent, kRoot);
+        EXPECT_EQ(agent.StartWatchDog(), c.running) << "an agent serves this installation only while it runs";
+        EXPECT_EQ(StateOf("TuvoAgent"), state) << "after the start";
+        EXPECT_TRUE(agent.StopWatchDog()) << "nothing of ours runs";
+        EXPECT_EQ(StateOf("TuvoAgent"), state) << "after the stop";
+        EXPECT_FALSE(Exists(scripts + "\\start.bat.ran"));
+        EXPECT_FALSE(Exists(scripts + "\\stop.bat.ran"));
+        std::string commandLine;
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->getServiceCommandLine("TuvoAgent", commandLine));
+        EXPECT_NE(commandLine.find(other), std::string::npos) << commandLine;
+
+        const std::string log = StopLogAndRead(kLogDir).substr(logBefore);
+        EXPECT_EQ(Count(log, "start execute TuvoAgent"), 0) << log;
+        EXPECT_NE(log.find("the agent service TuvoAgent of another installation serves this installation"),
+                  std::string::npos)
+            << log;
+        RemoveService("TuvoAgent");
+    }
+}

@@ -153,7 +153,8 @@ TEST(ExtendedDeviceAccessPlans, TheRemovalScriptRunsOnEveryInstallationAndMayBeM
         EXPECT_EQ(ExtendedDeviceAccessServerInstallingPlan(facts).Descriptions(), expected);
 
     Runner runner; // the service is gone; the stop and the script fail
-    runner.holding = {"service \"Extended Device Access Service\" absent"};
+    runner.holding = {"service \"Extended Device Access Service\" absent",
+                      ServiceNotForeign("Extended Device Access Service", "C:\\P").Describe()};
     runner.failing = {"stop service", "uninstall.bat"};
     const StepResult result =
         ExecutePlan("ExtendedDeviceAccessServerInstalling", ExtendedDeviceAccessServerInstallingPlan(Fresh()), runner);

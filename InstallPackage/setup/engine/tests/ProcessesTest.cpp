@@ -78,48 +78,60 @@ TEST(Processes, ClientOfThePackageIsFoundAndEndedUnderBothNames)
     EXPECT_TRUE(other.Running());
 }
 
-TEST(Processes, WatchdogsOfTheBrandOnlyAreFoundAndEnded)
+// The agent and the older watchdogs are ours only where their image lies in the install root: a program
+// of the name elsewhere, even in a folder named after the brand, is another installation's or another
+// product's, and neither counts as running nor is ended.
+TEST(Processes, WatchdogsOfTheInstallRootOnlyAreFoundAndEnded)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
     const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
     EXPECT_FALSE(engine->IsAnyWatchDogRunning());
-    // Another product's agent first (the first of the name found), then this brand's older watchdog.
+    // Other programs of the names first (the first of the name found), then this installation's agent
+    // and older watchdog.
     IdleProgram other(kWork + "\\Other\\TuvoAgentGUI.exe");
-    ASSERT_TRUE(other.Running());
-    EXPECT_FALSE(engine->IsAnyWatchDogRunning()) << "another product's agent is not this brand's";
-    IdleProgram agent(kWork + "\\" + brand + "\\Agent\\TuvoAgentGUI.exe");
-    IdleProgram old(kWork + "\\" + brand + "\\Old\\Watchdog.exe");
+    IdleProgram branded(kWork + "\\Another " + brand + "\\VRX Servers\\TuvoAgent\\TuvoAgentGUI.exe");
+    IdleProgram brandedOld(kWork + "\\" + brand + "\\Old\\Watchdog.exe");
+    for (const IdleProgram* program : {&other, &branded, &brandedOld})
+        ASSERT_TRUE(program->Running());
+    EXPECT_FALSE(engine->IsAnyWatchDogRunning()) << "programs of the names outside the install root are not ours";
+    engine->TerminateWachDog();
+    EXPECT_TRUE(branded.Running()) << "a path that holds the brand name is no proof that the program is ours";
+    EXPECT_TRUE(brandedOld.Running());
+
+    IdleProgram agent(kRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgentGUI.exe");
+    IdleProgram old(kRoot + "\\VRX Servers\\Watchdog\\Watchdog.exe");
     ASSERT_TRUE(agent.Running());
     ASSERT_TRUE(old.Running());
-    EXPECT_TRUE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", brand));
-    EXPECT_FALSE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", brand + "X"));
-    // An empty brand name names no product: none of the running agents is its.
-    EXPECT_FALSE(engine->IsWatchDogRunning("TuvoAgentGUI.exe", ""));
+    EXPECT_TRUE(engine->IsWatchDogRunning("TuvoAgentGUI.exe"));
     EXPECT_TRUE(engine->IsAnyWatchDogRunning());
     engine->TerminateWachDog();
     // Gone when the call returns: the callers go on to replace the agent's files.
     EXPECT_TRUE(agent.WaitEnded(0));
     EXPECT_TRUE(old.WaitEnded(0)) << "every name is tested, not only the first found";
     EXPECT_TRUE(other.Running());
+    EXPECT_TRUE(branded.Running());
+    EXPECT_TRUE(brandedOld.Running());
     EXPECT_FALSE(engine->IsAnyWatchDogRunning());
 }
 
-// The companions of the brand end, and are gone when the call returns; programs of their names in
-// another product's folder keep running.
-TEST(Processes, CompanionsOfTheBrandOnlyAreEnded)
+// The companions in a client folder of ours end, and are gone when the call returns; programs of their
+// names in another folder keep running, also one whose path holds the brand name.
+TEST(Processes, CompanionsInOurClientFolderOnlyAreEnded)
 {
     const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
     IdleProgram otherPd(kWork + "\\Elsewhere\\TuvoPD.exe");
     IdleProgram otherWeb(kWork + "\\Elsewhere\\TuvoWebEngineProcess.exe");
-    IdleProgram pd(kWork + "\\" + brand + "\\Client\\TuvoPD.exe");
-    IdleProgram web(kWork + "\\" + brand + "\\Client\\TuvoWebEngineProcess.exe");
-    for (const IdleProgram* program : {&otherPd, &otherWeb, &pd, &web})
+    IdleProgram brandedPd(kWork + "\\" + brand + "\\Client\\TuvoPD.exe");
+    IdleProgram pd(kRoot + "\\Client\\TuvoPD.exe");
+    IdleProgram web(kRoot + "\\Client\\TuvoWebEngineProcess.exe");
+    for (const IdleProgram* program : {&otherPd, &otherWeb, &brandedPd, &pd, &web})
         ASSERT_TRUE(program->Running());
     CProcessMgr::GetInstance()->TerminateTuvoPD();
     EXPECT_TRUE(pd.WaitEnded(0));
     EXPECT_TRUE(web.WaitEnded(0));
     EXPECT_TRUE(otherPd.Running());
     EXPECT_TRUE(otherWeb.Running());
+    EXPECT_TRUE(brandedPd.Running()) << "outside the client folders of ours";
 }
 
 TEST(Folders, NpfFolderIsMadeBesideTheInstallFolder)

@@ -144,7 +144,8 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
     PlayingRunner runner; // the service stays registered
     const std::string folder = "C:\\P\\VRX Servers\\QuavServer";
     runner.holding = {ProcessGoneIn("CrashServerDamon.exe", folder).Describe(),
-                      ProcessGoneIn("QuavServer.exe", folder).Describe()};
+                      ProcessGoneIn("QuavServer.exe", folder).Describe(),
+                      ServiceNotForeign("QuavServer", "C:\\P").Describe()};
     StepResult result = ExecutePlan("QuavServerInstalling",
                                     QuavServerInstallingPlan(Facts(false, false), Quav(true, true)), runner);
     // Every way of removing it was tried first: the removal's own failure passes, the uninstall script

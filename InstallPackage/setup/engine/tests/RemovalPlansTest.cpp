@@ -70,7 +70,11 @@ public:
         performed.push_back(action.description);
         return {false, false, "nothing there"};
     }
-    bool Holds(const Postcondition&) override { return false; }
+    // Nothing is there: neither, then, is a service of a name that another program holds.
+    bool Holds(const Postcondition& condition) override
+    {
+        return condition.kind == Postcondition::kServiceNotForeign;
+    }
 
     std::vector<std::string> performed;
 };
@@ -140,6 +144,29 @@ TEST(RemovalPlans, StopScriptWhenFoundThenServicesAndPrograms)
             EXPECT_EQ(plan.Descriptions(), expected);
             ExpectAllBestEffort(plan, c.step);
         }
+    }
+}
+
+// The stop script stops the component's service by its name: where another program's service holds that
+// name it is skipped (that service stays as it is), and the services of ours and the programs still go.
+TEST(RemovalPlans, NoStopScriptWhileAnotherProgramHoldsTheServiceName)
+{
+    for (const RemovalCase& c : Cases()) {
+        if (c.stopFolder.empty())
+            continue;
+        SCOPED_TRACE(c.step);
+        const Plan plan = c.build(true);
+        // No condition holds: the service's name is another program's.
+        struct : FailingRunner {
+            bool Holds(const Postcondition&) override { return false; }
+        } foreign;
+        const StepResult result = ExecutePlan(c.step, plan, foreign);
+        EXPECT_TRUE(result.Ok());
+        const std::vector<std::string> descriptions = plan.Descriptions();
+        ASSERT_EQ(result.actions.size(), descriptions.size());
+        EXPECT_EQ(result.actions.front().description, StopScript(c.stopFolder));
+        EXPECT_NE(result.actions.front().detail.find("skipped"), std::string::npos) << result.actions.front().detail;
+        EXPECT_EQ(foreign.performed, std::vector<std::string>(descriptions.begin() + 1, descriptions.end()));
     }
 }
 

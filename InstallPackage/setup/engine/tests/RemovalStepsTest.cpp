@@ -368,6 +368,71 @@ TEST(ForeignService, OpenApiAndWebServiceNamesOfAnotherProgramKeepRunning)
     }
 }
 
+// The device gateways' and QuavServer's own scripts stop or delete their service by its name. While
+// another program's service holds that name (its program outside the install root, running), neither a
+// repair's installing step nor the removal runs them: that service stays registered and running.
+TEST(ForeignService, ComponentScriptsLeaveTheNameOfAnotherProgramAlone)
+{
+    const struct {
+        const char* label;
+        int id;
+        const char* service;
+        const char* stopScript;      // the script of the component's folder that stops the service
+        const char* uninstallScript; // the one that deletes it; nullptr: none
+    } cases[] = {
+        {"gateway", SetUp::kComponentThirdPluginServer, "3rd Party Device Access Gateway", "stop.bat", nullptr},
+        {"extended", SetUp::kComponentExtendedDeviceAccess, "Extended Device Access Service", "stop.bat",
+         "uninstall.bat"},
+        {"quav", SetUp::kComponentQuavServer, "QuavServer", "stop.bat", "uninstall.bat"},
+    };
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PrepareRun(Run::kFresh);
+        // The installed component's files, its scripts among them, without its service.
+        ASSERT_TRUE(engine->deployComponent(kRoot, c.id));
+        SetUp::StepFacts facts;
+        facts.root = kRoot;
+        const std::string folder = SetUp::ComponentFolder(SetUp::Row(c.id), facts);
+        ASSERT_TRUE(Exists(folder + "\\" + c.stopScript)) << folder;
+        if (c.uninstallScript) {
+            ASSERT_TRUE(Exists(folder + "\\" + c.uninstallScript)) << folder;
+        }
+        const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
+        WriteRegisteringScript(elsewhere, "register.bat", c.service, "other.exe");
+        for (int attempt = 0; attempt < 50 && ServiceStartType(c.service) == -1; ++attempt) {
+            if (attempt)
+                Sleep(100);
+            SetUp::CComponent(c.id, kRoot).InstallService("register.bat", elsewhere, "");
+        }
+        ASSERT_NE(ServiceStartType(c.service), -1);
+        services->startService(c.service);
+        ASSERT_TRUE(Running(c.service));
+        const int stops = static_cast<int>(Records(c.stopScript).size());
+        const int uninstalls = c.uninstallScript ? static_cast<int>(Records(c.uninstallScript).size()) : 0;
+
+        PrepareRun(Run::kRepair);
+        SetUp::CComponent(c.id, kRoot).installing();
+        EXPECT_TRUE(services->isServiceRunning(c.service)) << "after a repair's installing step";
+        PrepareRun(Run::kFresh);
+        SetUp::CComponent(c.id, kRoot).uninstall();
+        EXPECT_TRUE(services->isServiceRunning(c.service)) << "after the removal";
+        std::string commandLine;
+        EXPECT_TRUE(services->getServiceCommandLine(c.service, commandLine));
+        EXPECT_NE(Lower(commandLine).find(Lower(elsewhere)), std::string::npos) << commandLine;
+        EXPECT_EQ(static_cast<int>(Records(c.stopScript).size()), stops);
+        if (c.uninstallScript) {
+            EXPECT_EQ(static_cast<int>(Records(c.uninstallScript).size()), uninstalls);
+        }
+
+        services->stopService(c.service);
+        RemoveService(c.service);
+        RemoveTree(folder);
+    }
+    PrepareRun(Run::kFresh);
+}
+
 // A service of a component's name that another program holds (its program outside the install root) is
 // no registration of ours: the install script cannot register the name, and the component's unit fails
 // on its check instead of passing on the name alone; the failure is recorded for the run. The other
