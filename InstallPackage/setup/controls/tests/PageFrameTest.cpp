@@ -141,7 +141,7 @@ TEST_F(PageFrameTest, NextPageCentresOnThePageBefore)
     ASSERT_TRUE(first.hwnd);
     first.page->RunOnPage([&] { SetWindowPos(first.hwnd, nullptr, 100, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
     const RECT firstRect = UiDriver::WindowRect(first.hwnd);
-    OpenedPage second(CPageWindow::Frame{}, first.hwnd);
+    OpenedPage second;
     ASSERT_TRUE(second.hwnd);
     EXPECT_TRUE(SameRect(UiDriver::WindowRect(second.hwnd), firstRect));
 }

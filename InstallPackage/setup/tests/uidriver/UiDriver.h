@@ -27,6 +27,9 @@ HWND FindWindowOf(const WindowQuery& query);
 
 // Waits until the condition holds or the time-out passes; true when it holds.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+// Waits until the handle is signalled or the time-out passes, handling this thread's messages
+// meanwhile; true once it is signalled.
+bool WaitForObject(HANDLE object, DWORD timeoutMs);
 // The first window that matches, once it exists (null after the time-out).
 HWND WaitForWindow(const WindowQuery& query, DWORD timeoutMs);
 // True once the window no longer exists.
