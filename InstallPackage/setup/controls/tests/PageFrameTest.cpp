@@ -214,6 +214,6 @@ TEST_F(PageFrameTest, ChangedLabelLeavesNoRemains)
     int stray = 0;
     for (int x = label.left + 60; x < label.left + 400; x += 3)
         for (int y = label.top; y < label.bottom; y += 2)
-            stray += UiDriver::ClientPixel(page, x, y) != RGB(0x1E, 0x1E, 0x1E);
+            stray += UiDriver::PaintedPixel(page, x, y) != RGB(0x1E, 0x1E, 0x1E);
     EXPECT_EQ(stray, 0);
 }

@@ -47,7 +47,7 @@ COLORREF ViewBackground(HWND page)
     UiDriver::Settle(page);
     RECT client{};
     GetClientRect(view, &client);
-    return UiDriver::ClientPixel(view, 6, client.bottom - 3);
+    return UiDriver::PaintedPixel(view, 6, client.bottom - 3);
 }
 
 } // namespace
