@@ -49,12 +49,12 @@ TEST_F(MessageBoxTest, LayoutTextsAndPlacementOnTheDesktop)
     EXPECT_GT(editRect.top, 24);
     EXPECT_EQ(editRect.bottom, 152);
     // Dark skin: the background picture behind everything, the action button's secondary colours. The
-    // pixels are read off the screen: the box is painted through first (a loaded machine showed the
-    // background where the button's first paint had not come yet).
+    // box is painted through first (a loaded machine showed the background where the button's first
+    // paint had not come yet), then read from its own painting, final once the paints have ended.
     PaintNow(box);
-    EXPECT_EQ(UiDriver::ClientPixel(box, 150, 10), RGB(0x29, 0x29, 0x29));
-    EXPECT_EQ(UiDriver::ClientPixel(box, 283, 155), RGB(0x29, 0x29, 0x29));
-    EXPECT_EQ(UiDriver::ClientPixel(box, 280, 152), RGB(0x47, 0x47, 0x47));
+    EXPECT_EQ(UiDriver::PaintedPixel(box, 150, 10), RGB(0x29, 0x29, 0x29));
+    EXPECT_EQ(UiDriver::PaintedPixel(box, 283, 155), RGB(0x29, 0x29, 0x29));
+    EXPECT_EQ(UiDriver::PaintedPixel(box, 280, 152), RGB(0x47, 0x47, 0x47));
     Screenshot(box, L"message_box");
     UiDriver::Click(box, IDC_BOX_CLOSE);
     EXPECT_EQ(ResultOf(run), IDCLOSE);
@@ -271,8 +271,8 @@ TEST_F(QuestionBoxTest, LayoutAndResults)
             EXPECT_EQ(UiDriver::Text(box, IDCANCEL), L"No");
             // Primary red, secondary dark grey (read once the box's thread has painted them).
             PaintNow(box);
-            EXPECT_EQ(UiDriver::ClientPixel(box, 180, 156), RGB(0xF5, 0x25, 0x2C));
-            EXPECT_EQ(UiDriver::ClientPixel(box, 288, 156), RGB(0x29, 0x29, 0x29));
+            EXPECT_EQ(UiDriver::PaintedPixel(box, 180, 156), RGB(0xF5, 0x25, 0x2C));
+            EXPECT_EQ(UiDriver::PaintedPixel(box, 288, 156), RGB(0x29, 0x29, 0x29));
             // Neither Esc nor Enter answers for the user.
             UiDriver::PressKey(box, VK_ESCAPE);
             UiDriver::PressKey(UiDriver::Control(box, IDC_BOX_CLOSE), VK_RETURN);

@@ -49,7 +49,7 @@ TEST_F(ControlsTest, ButtonsPaintTheirSkinAndReportPresses)
         {455, 35, RGB(0x53, 0x56, 0x59)},                                   // disabled secondary
     };
     for (const Pixel& px : pixels)
-        EXPECT_EQ(UiDriver::ClientPixel(page, px.x, px.y), px.colour) << px.x << "," << px.y;
+        EXPECT_EQ(UiDriver::PaintedPixel(page, px.x, px.y), px.colour) << px.x << "," << px.y;
 
     struct Press {
         int id;
@@ -214,8 +214,8 @@ TEST_F(ControlsTest, ComboBoxSelectionDeleteZoneAndWidth)
     // Sorted: Deutsch, English, Español, Français.
     EXPECT_EQ(UiDriver::Text(combo), L"English");
     PaintNow(page);
-    EXPECT_EQ(UiDriver::ClientPixel(combo, 0, 0), RGB(0x56, 0x56, 0x56));
-    EXPECT_EQ(UiDriver::ClientPixel(combo, 3, 3), RGB(0x19, 0x19, 0x19));
+    EXPECT_EQ(UiDriver::PaintedPixel(combo, 0, 0), RGB(0x56, 0x56, 0x56));
+    EXPECT_EQ(UiDriver::PaintedPixel(combo, 3, 3), RGB(0x19, 0x19, 0x19));
 
     // Dropping the list sizes it to the widest item; the parent hears nothing of it.
     p.page->ClearEvents();
@@ -250,7 +250,7 @@ TEST_F(ControlsTest, ComboBoxSelectionDeleteZoneAndWidth)
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
     p.page->RunOnPage([&] { EnableWindow(combo, FALSE); });
     PaintNow(page);
-    EXPECT_EQ(UiDriver::ClientPixel(combo, 3, 3), RGB(0x19, 0x19, 0x19));
+    EXPECT_EQ(UiDriver::PaintedPixel(combo, 3, 3), RGB(0x19, 0x19, 0x19));
 }
 
 TEST_F(ControlsTest, NoGdiObjectLeftBehindByRepaints)

@@ -141,7 +141,7 @@ TEST_F(PageFrameTest, NextPageCentresOnThePageBefore)
     ASSERT_TRUE(first.hwnd);
     first.page->RunOnPage([&] { SetWindowPos(first.hwnd, nullptr, 100, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
     const RECT firstRect = UiDriver::WindowRect(first.hwnd);
-    OpenedPage second(CPageWindow::Frame{}, first.hwnd);
+    OpenedPage second;
     ASSERT_TRUE(second.hwnd);
     EXPECT_TRUE(SameRect(UiDriver::WindowRect(second.hwnd), firstRect));
 }
@@ -214,6 +214,6 @@ TEST_F(PageFrameTest, ChangedLabelLeavesNoRemains)
     int stray = 0;
     for (int x = label.left + 60; x < label.left + 400; x += 3)
         for (int y = label.top; y < label.bottom; y += 2)
-            stray += UiDriver::ClientPixel(page, x, y) != RGB(0x1E, 0x1E, 0x1E);
+            stray += UiDriver::PaintedPixel(page, x, y) != RGB(0x1E, 0x1E, 0x1E);
     EXPECT_EQ(stray, 0);
 }

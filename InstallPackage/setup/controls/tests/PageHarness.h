@@ -10,19 +10,21 @@ struct OpenedPage {
     std::future<INT_PTR> run;
     HWND hwnd = nullptr;
 
-    explicit OpenedPage(CPageWindow::Frame frame = CPageWindow::Frame{}, HWND exclude = nullptr)
-        : page(new CTestPage(nullptr, frame))
+    // Waits for the page's own word that it has opened, not for a window to show up: the page is
+    // closed again by Close whenever it opens, even after the wait has given up on it.
+    explicit OpenedPage(CPageWindow::Frame frame = CPageWindow::Frame{}) : page(new CTestPage(nullptr, frame))
     {
         CTestPage* p = page.get();
         run = RunModalOnThread([p] { return p->DoModal(); });
-        hwnd = WaitForDialog(IDC_T_PRIMARY, exclude);
-        if (hwnd)
+        hwnd = p->WaitOpened(kWindowOpenTimeoutMs);
+        if (hwnd) {
             UiDriver::WaitUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, kTimeoutMs);
+            UiDriver::Settle(hwnd);
+        }
     }
     INT_PTR Close()
     {
-        if (hwnd && IsWindow(hwnd))
-            page->RunOnPage([p = page.get()] { p->EndDialog(IDCANCEL); });
+        page->EndFromAnyThread();
         return ResultOf(run);
     }
     ~OpenedPage()

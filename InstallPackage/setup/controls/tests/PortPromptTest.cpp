@@ -78,13 +78,13 @@ TEST_F(PortPromptTest, LayoutPlaceholderAndTyping)
     ASSERT_GE(placeholder.size(), 9u);
     EXPECT_EQ(placeholder.substr(placeholder.size() - 9), L"(1~65535)");
     EXPECT_FALSE(UiDriver::Text(p.box, IDC_PORT_TEXT).empty());
-    // Skin: the frame around the edit, the dark field. The pixels are read off the screen: the box is
+    // Skin: the frame around the edit, the dark field, read from the box's own painting. The box is
     // painted through first, or a loaded machine shows the window's background before its first paint.
     RedrawWindow(p.box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     UiDriver::Settle(p.box);
-    EXPECT_EQ(UiDriver::ClientPixel(p.box, 5, 5), RGB(0x29, 0x29, 0x29));
-    EXPECT_EQ(UiDriver::ClientPixel(p.box, 19, 63), RGB(0x53, 0x53, 0x53));
-    EXPECT_EQ(UiDriver::ClientPixel(p.box, 25, 66), RGB(0x29, 0x29, 0x29));
+    EXPECT_EQ(UiDriver::PaintedPixel(p.box, 5, 5), RGB(0x29, 0x29, 0x29));
+    EXPECT_EQ(UiDriver::PaintedPixel(p.box, 19, 63), RGB(0x53, 0x53, 0x53));
+    EXPECT_EQ(UiDriver::PaintedPixel(p.box, 25, 66), RGB(0x29, 0x29, 0x29));
     Screenshot(p.box, L"port_prompt");
 
     // OK while the placeholder shows does nothing.

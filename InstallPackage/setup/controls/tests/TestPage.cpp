@@ -1,6 +1,44 @@
 #include "TestPage.h"
 
+#include "UiDriver.h"
 #include "winui/Gdi.h"
+
+CTestPage::CTestPage(HWND owner, Frame frame)
+    : CPageWindow(IDD_TEST_PAGE, owner, frame), m_initialised(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+CTestPage::~CTestPage()
+{
+    if (m_initialised)
+        CloseHandle(m_initialised);
+}
+
+HWND CTestPage::WaitOpened(DWORD timeoutMs)
+{
+    if (!m_initialised || !UiDriver::WaitForObject(m_initialised, timeoutMs))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_openMutex);
+    return m_openWindow;
+}
+
+void CTestPage::EndFromAnyThread()
+{
+    std::lock_guard<std::mutex> lock(m_openMutex);
+    m_endAsked = true;
+    // The window is destroyed only after OnDestroy has cleared it under this lock.
+    if (m_openWindow)
+        PostMessageW(m_openWindow, WM_TEST_END, IDCANCEL, 0);
+}
+
+void CTestPage::OnDestroy()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_openMutex);
+        m_openWindow = nullptr;
+    }
+    CPageWindow::OnDestroy();
+}
 
 void CTestPage::RunOnPage(const std::function<void()>& job)
 {
@@ -79,6 +117,15 @@ BOOL CTestPage::OnInitDialog()
     for (const wchar_t* item : {L"English", L"Deutsch", L"Français", L"Español"})
         SendMessageW(GetItem(IDC_T_COMBO), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     ShowCentered(720, 456, true);
+    {
+        std::lock_guard<std::mutex> lock(m_openMutex);
+        if (m_endAsked)
+            EndDialog(IDCANCEL);
+        else
+            m_openWindow = GetSafeHwnd();
+    }
+    if (m_initialised)
+        SetEvent(m_initialised);
     return TRUE;
 }
 
@@ -114,6 +161,11 @@ HBRUSH CTestPage::OnCtlColor(HDC dc, HWND control, UINT type)
 
 bool CTestPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (message == WM_TEST_END) {
+        EndDialog(static_cast<INT_PTR>(wParam));
+        *result = 0;
+        return true;
+    }
     if (message == WM_TEST_RUN) {
         auto* job = reinterpret_cast<std::function<void()>*>(wParam);
         (*job)();

@@ -18,10 +18,22 @@
 
 // Runs a job on the page's thread (wParam: the job).
 #define WM_TEST_RUN (WM_APP + 50)
+// Ends the page (wParam: the result).
+#define WM_TEST_END (WM_APP + 51)
 
 class CTestPage : public CPageWindow {
 public:
-    CTestPage(HWND owner = nullptr, Frame frame = Frame{}) : CPageWindow(IDD_TEST_PAGE, owner, frame) {}
+    CTestPage(HWND owner = nullptr, Frame frame = Frame{});
+    ~CTestPage() override;
+    CTestPage(const CTestPage&) = delete;
+    CTestPage& operator=(const CTestPage&) = delete;
+
+    // From any thread: waits until the page has run its initialisation (DoModal on its thread), then
+    // its window; null when it has not opened in that time or has been ended already.
+    HWND WaitOpened(DWORD timeoutMs);
+    // From any thread: ends the page with IDCANCEL whatever its state. A page still being created
+    // ends as soon as its initialisation has run; one that has ended already is left as it is.
+    void EndFromAnyThread();
 
     // Runs a job on the page's own thread and waits for it.
     void RunOnPage(const std::function<void()>& job);
@@ -49,8 +61,16 @@ protected:
     bool OnPaint() override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnDestroy() override;
 
 private:
     std::mutex m_mutex;
     std::vector<Event> m_events;
+
+    // The open window and whether an end was asked for, kept together: an end asked for while the
+    // page is being created is seen by its initialisation, and one asked for later finds the window.
+    std::mutex m_openMutex;
+    HWND m_openWindow = nullptr;
+    bool m_endAsked = false;
+    HANDLE m_initialised = nullptr; // set once the initialisation has run
 };

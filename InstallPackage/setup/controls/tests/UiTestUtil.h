@@ -12,6 +12,10 @@
 #include "UiDriver.h"
 
 constexpr DWORD kTimeoutMs = 5000;
+// A new window of this program: its thread creates it, loads what it draws with and lays it out. On a
+// loaded machine a whole test of a page took up to 12 s and the page alone missed 5 s, and a program's
+// start takes Wine seconds at such loads; the wait ends as soon as the window is there.
+constexpr DWORD kWindowOpenTimeoutMs = 60000;
 
 // A modal window run on a thread of its own, as the engine's workers run theirs.
 template <typename Job> std::future<INT_PTR> RunModalOnThread(Job job)
@@ -26,7 +30,7 @@ inline HWND WaitForDialog(int childId, HWND exclude = nullptr)
     query.className = L"#32770";
     query.childId = childId;
     query.exclude = exclude;
-    HWND found = UiDriver::WaitForWindow(query, kTimeoutMs);
+    HWND found = UiDriver::WaitForWindow(query, kWindowOpenTimeoutMs);
     // Visible already inside its initialisation: let it finish (placement, owner disabled).
     if (found)
         UiDriver::Settle(found);

@@ -20,19 +20,21 @@ constexpr int kBoxClose = IDC_BOX_CLOSE;   // the X of a message box
 struct OpenPage {
     std::unique_ptr<CStartDlg> page{new CStartDlg(nullptr)};
     std::future<INT_PTR> run;
+    DWORD thread = 0;
     HWND hwnd = nullptr;
     OpenPage()
     {
         CStartDlg* p = page.get();
-        run = RunModal([p] { return p->DoModal(); });
-        hwnd = WaitForPage(IDC_START_NEXT);
+        run = RunModal([p] { return p->DoModal(); }, &thread);
+        hwnd = WaitForPage(IDC_START_NEXT, nullptr, kWindowOpenTimeoutMs);
     }
     ~OpenPage()
     {
-        if (run.valid() && hwnd && IsWindow(hwnd))
-            PostThreadMessageW(GetWindowThreadProcessId(hwnd, nullptr), WM_QUIT, 0, 0);
-        if (run.valid())
+        // Also a page that opened after the wait gave up on it.
+        if (run.valid()) {
+            PostThreadMessageW(thread, WM_QUIT, 0, 0);
             ResultOf(run);
+        }
     }
     std::future<bool> Validate()
     {

@@ -14,13 +14,14 @@ namespace {
 struct OpenLicensePage {
     std::unique_ptr<CLicenseDlg> page;
     std::future<INT_PTR> run;
+    DWORD thread = 0;
     HWND hwnd = nullptr;
 
     explicit OpenLicensePage(int acceptState) : page(new CLicenseDlg(acceptState, nullptr))
     {
         CLicenseDlg* p = page.get();
-        run = RunModal([p] { return p->DoModal(); });
-        hwnd = WaitForPage(IDC_LICENSE_PRINT);
+        run = RunModal([p] { return p->DoModal(); }, &thread);
+        hwnd = WaitForPage(IDC_LICENSE_PRINT, nullptr, kWindowOpenTimeoutMs);
     }
     INT_PTR CloseWithX()
     {
@@ -29,8 +30,13 @@ struct OpenLicensePage {
     }
     ~OpenLicensePage()
     {
-        if (run.valid() && hwnd && IsWindow(hwnd))
+        if (run.valid() && hwnd && IsWindow(hwnd)) {
             CloseWithX();
+        } else if (run.valid()) {
+            // A page that opened after the wait gave up on it.
+            PostThreadMessageW(thread, WM_QUIT, 0, 0);
+            ResultOf(run);
+        }
     }
 };
 
@@ -47,7 +53,7 @@ COLORREF ViewBackground(HWND page)
     UiDriver::Settle(page);
     RECT client{};
     GetClientRect(view, &client);
-    return UiDriver::ClientPixel(view, 6, client.bottom - 3);
+    return UiDriver::PaintedPixel(view, 6, client.bottom - 3);
 }
 
 } // namespace

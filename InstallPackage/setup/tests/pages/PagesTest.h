@@ -15,6 +15,10 @@
 #include "UiDriver.h"
 
 constexpr DWORD kTimeoutMs = 8000;
+// A new page of this program: its thread creates it, loads what it draws with and lays it out. On a
+// loaded machine the window tests' page missed 5 s, and a program's start takes Wine seconds at such
+// loads; the wait ends as soon as the page is there.
+constexpr DWORD kWindowOpenTimeoutMs = 60000;
 
 // What the start page handed over to the progress page (HandOverRecorder.cpp).
 struct HandOverRecord {
@@ -37,20 +41,31 @@ inline std::wstring ShotName(const wchar_t* name)
     return result;
 }
 
-// Runs a page's DoModal on a thread of its own.
-template <typename Job> std::future<INT_PTR> RunModal(Job job)
+// Runs a page's DoModal on a thread of its own, whose id goes to *thread. The thread has its message
+// queue before the page is made, so a WM_QUIT posted to it ends the page whatever its state: a page
+// still being created ends as soon as its loop runs.
+template <typename Job> std::future<INT_PTR> RunModal(Job job, DWORD* thread)
 {
-    return std::async(std::launch::async, [job]() mutable { return static_cast<INT_PTR>(job()); });
+    std::promise<DWORD> queued;
+    std::future<DWORD> id = queued.get_future();
+    std::future<INT_PTR> run = std::async(std::launch::async, [job, queued = std::move(queued)]() mutable {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        queued.set_value(GetCurrentThreadId());
+        return static_cast<INT_PTR>(job());
+    });
+    *thread = id.get();
+    return run;
 }
 
 // A visible dialog of this process with a child of that id (and without one of another id).
-inline HWND WaitForPage(int childId, HWND exclude = nullptr)
+inline HWND WaitForPage(int childId, HWND exclude = nullptr, DWORD timeoutMs = kTimeoutMs)
 {
     UiDriver::WindowQuery query;
     query.className = L"#32770";
     query.childId = childId;
     query.exclude = exclude;
-    HWND found = UiDriver::WaitForWindow(query, kTimeoutMs);
+    HWND found = UiDriver::WaitForWindow(query, timeoutMs);
     if (found) {
         UiDriver::WaitUntil([&] { return IsWindowVisible(found) != FALSE; }, kTimeoutMs);
         UiDriver::Settle(found);

@@ -15,23 +15,24 @@ namespace {
 struct OpenStartPage {
     std::unique_ptr<CStartDlg> page{new CStartDlg(nullptr)};
     std::future<INT_PTR> run;
+    DWORD thread = 0;
     HWND hwnd = nullptr;
 
     explicit OpenStartPage(std::shared_ptr<SetUp::UpgradeConfig> upgrade = nullptr)
     {
         CStartDlg* p = page.get();
         p->SetUpgradeConfig(upgrade);
-        run = RunModal([p] { return p->DoModal(); });
-        hwnd = WaitForPage(IDC_START_NEXT);
+        run = RunModal([p] { return p->DoModal(); }, &thread);
+        hwnd = WaitForPage(IDC_START_NEXT, nullptr, kWindowOpenTimeoutMs);
     }
     ~OpenStartPage()
     {
         // The page has no way out but the confirmed X (which ends the process) and Next: end its
-        // loop through the quit message.
-        if (run.valid() && hwnd && IsWindow(hwnd))
-            PostThreadMessageW(GetWindowThreadProcessId(hwnd, nullptr), WM_QUIT, 0, 0);
-        if (run.valid())
+        // loop through the quit message (also a page that opened after the wait gave up on it).
+        if (run.valid()) {
+            PostThreadMessageW(thread, WM_QUIT, 0, 0);
             ResultOf(run);
+        }
     }
 };
 

@@ -110,6 +110,21 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
     }
 }
 
+bool WaitForObject(HANDLE object, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &object, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0)
+            return true;
+        if (woke != WAIT_OBJECT_0 + 1)
+            return false;
+        PumpMessages();
+    }
+}
+
 HWND WaitForWindow(const WindowQuery& query, DWORD timeoutMs)
 {
     HWND found = nullptr;
@@ -281,8 +296,21 @@ bool MouseButton(bool down)
     return SendInput(1, &input, sizeof(input)) == 1;
 }
 
+namespace {
+
+// Hands this program's finished drawing on to the display before the screen is read. Under Wine a
+// window's paint reaches the screen only when a thread of the program next waits for messages (every
+// window's drawing is handed on then), so this thread waits for them once, without blocking.
+void ShowFinishedDrawing()
+{
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+}
+
+} // namespace
+
 COLORREF ClientPixel(HWND window, int x, int y)
 {
+    ShowFinishedDrawing();
     POINT p{x, y};
     ClientToScreen(window, &p);
     HDC screen = GetDC(nullptr);
@@ -311,6 +339,7 @@ bool SaveWindowBitmap(HWND window, const std::wstring& path)
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 0 || h <= 0)
         return false;
+    ShowFinishedDrawing();
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};

@@ -27,6 +27,9 @@ HWND FindWindowOf(const WindowQuery& query);
 
 // Waits until the condition holds or the time-out passes; true when it holds.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+// Waits until the handle is signalled or the time-out passes, handling this thread's messages
+// meanwhile; true once it is signalled.
+bool WaitForObject(HANDLE object, DWORD timeoutMs);
 // The first window that matches, once it exists (null after the time-out).
 HWND WaitForWindow(const WindowQuery& query, DWORD timeoutMs);
 // True once the window no longer exists.
@@ -58,12 +61,13 @@ bool MouseMoveTo(POINT screen);
 bool MouseButton(bool down);
 
 // Screen pixels: a colour at a point of a window's client area, and a capture of a window (or of the
-// whole screen for null) into a 24-bit .bmp file.
+// whole screen for null) into a 24-bit .bmp file. Both first hand the drawing this program has
+// finished on to the display (under Wine a paint reaches the screen only when a thread of the program
+// next waits for messages, which the reading thread then does itself); a paint still to come on
+// another thread is not waited for.
 COLORREF ClientPixel(HWND window, int x, int y);
 // The colour a window painted at a point of its client area, read from the window's own device
-// context: final as soon as its paint has ended. The screen (ClientPixel) shows a paint only once the
-// drawing has been handed on to the display (under Wine when a thread of the program next waits for
-// messages), an event a test cannot wait for.
+// context: final as soon as its paint has ended, whatever the screen shows yet.
 COLORREF PaintedPixel(HWND window, int x, int y);
 bool SaveWindowBitmap(HWND window, const std::wstring& path);
 // SCREENSHOT_DIR as a Windows path ("Z:\..."), or the current folder; the file <name>.bmp in it.
