@@ -16,6 +16,24 @@ const char* FolderOf(int componentId)
     default: return nullptr;
     }
 }
+
+// The service a component's own "PreInstall.bat" and "uninstall.bat" stop and delete by its name.
+const char* ServiceOf(int componentId)
+{
+    switch (componentId) {
+    case kComponentCalderinCore: return "CalderinCore";
+    case kComponentCalderinWebService: return "CalderinWeb";
+    case kComponentMongoDb: return "CalderinMongoDB";
+    default: return nullptr;
+    }
+}
+
+// The scripts act on the service by its name: they run only while that name is not another program's.
+void OnlyForOurService(Plan& plan, int componentId, const StepFacts& facts)
+{
+    if (const char* service = ServiceOf(componentId))
+        plan.OnlyIf(ServiceNotForeign(service, facts.root));
+}
 } // namespace
 
 int CalderinInstallKind(const StepFacts& facts)
@@ -35,8 +53,10 @@ Plan CalderinPreInstallPlan(int componentId, const StepFacts& facts, const std::
 {
     Plan plan;
     const std::string scripts = CalderinScriptFolder(componentId, facts, dataFolder);
-    if (!facts.Fresh() && !scripts.empty())
+    if (!facts.Fresh() && !scripts.empty()) {
         plan.RunBatch(scripts, "PreInstall.bat");
+        OnlyForOurService(plan, componentId, facts);
+    }
     return plan;
 }
 
@@ -63,8 +83,10 @@ Plan CalderinUninstallingPlan(int componentId, const StepFacts& facts)
 {
     Plan plan;
     const std::string scripts = CalderinScriptFolder(componentId, facts, "");
-    if (componentId != kComponentCalderinData && !scripts.empty())
+    if (componentId != kComponentCalderinData && !scripts.empty()) {
         plan.RunBatch(scripts, "uninstall.bat");
+        OnlyForOurService(plan, componentId, facts);
+    }
     return plan.AllBestEffort();
 }
 

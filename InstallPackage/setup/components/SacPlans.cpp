@@ -13,14 +13,17 @@ std::string Quoted(const std::string& text)
 }
 
 // A first installation clears what an earlier installation of the component left: its own uninstall
-// script, then its services (which must be gone: the install script registers them again).
+// script, then its services (which must be gone: the install script registers them again). The script
+// deletes the row's services by their names: not while any of them is another program's.
 Plan ClearingPlan(const ComponentRow& row, const StepFacts& facts, const SacFacts& sac)
 {
     Plan plan;
     if (!facts.Fresh())
         return plan;
     if (sac.uninstallScriptPresent)
-        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat").BestEffort();
+        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat")
+            .OnlyIf(ServiceNotForeign(row.services, facts.root))
+            .BestEffort();
     AddRemoveServices(plan, row, facts);
     return plan;
 }
@@ -111,8 +114,9 @@ Plan SacUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent)
 {
     const ComponentRow& row = Row(kComponentSac);
     Plan plan;
+    // The script deletes the three services by their names: not while any of them is another program's.
     if (uninstallScriptPresent)
-        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat");
+        plan.RunBatch(ComponentFolder(row, facts), "uninstall.bat").OnlyIf(ServiceNotForeign(row.services, facts.root));
     // Each service's removal waits until it is gone, which is what a pause after the script was for.
     AddRemoveServices(plan, row, facts);
     return plan.AllBestEffort();

@@ -60,38 +60,43 @@ std::string Postcondition::Describe() const
     case kFileAbsent: return Quote(subject) + " absent";
     case kProcessGone: return "process " + Process().Describe() + " gone";
     case kTcpPortFree: return "TCP port " + subject + " free";
-    case kServiceNotForeign: return "service " + Quote(subject) + " absent or of " + Quote(folder);
+    case kServiceNotForeign: {
+        std::string names;
+        for (const std::string& service : Services())
+            names += (names.empty() ? "" : ", ") + Quote(service);
+        return (services.size() > 1 ? "services " : "service ") + names + " absent or of " + Quote(folder);
+    }
     }
     return "";
 }
 
 Postcondition ServiceRegistered(const std::string& service)
 {
-    return {Postcondition::kServiceRegistered, service, ""};
+    return {Postcondition::kServiceRegistered, service, "", {}};
 }
 Postcondition ServiceRegisteredIn(const std::string& service, const std::string& folder)
 {
-    return {Postcondition::kServiceRegistered, service, folder};
+    return {Postcondition::kServiceRegistered, service, folder, {}};
 }
 Postcondition ServiceRunning(const std::string& service)
 {
-    return {Postcondition::kServiceRunning, service, ""};
+    return {Postcondition::kServiceRunning, service, "", {}};
 }
 Postcondition ServiceAbsent(const std::string& service)
 {
-    return {Postcondition::kServiceAbsent, service, ""};
+    return {Postcondition::kServiceAbsent, service, "", {}};
 }
 Postcondition ServiceAbsentFrom(const std::string& service, const std::string& folder)
 {
-    return {Postcondition::kServiceAbsent, service, folder};
+    return {Postcondition::kServiceAbsent, service, folder, {}};
 }
 Postcondition FilePresent(const std::string& path)
 {
-    return {Postcondition::kFilePresent, path, ""};
+    return {Postcondition::kFilePresent, path, "", {}};
 }
 Postcondition FileAbsent(const std::string& path)
 {
-    return {Postcondition::kFileAbsent, path, ""};
+    return {Postcondition::kFileAbsent, path, "", {}};
 }
 ProcessImage Postcondition::Process() const
 {
@@ -100,20 +105,33 @@ ProcessImage Postcondition::Process() const
 
 Postcondition ProcessGone(const std::string& image)
 {
-    return {Postcondition::kProcessGone, image, ""};
+    return {Postcondition::kProcessGone, image, "", {}};
 }
 Postcondition ProcessGoneIn(const std::string& exeName, const std::string& folder)
 {
-    return {Postcondition::kProcessGone, exeName, folder};
+    return {Postcondition::kProcessGone, exeName, folder, {}};
 }
 Postcondition TcpPortFree(unsigned short port)
 {
-    return {Postcondition::kTcpPortFree, std::to_string(port), ""};
+    return {Postcondition::kTcpPortFree, std::to_string(port), "", {}};
 }
 
 Postcondition ServiceNotForeign(const std::string& service, const std::string& folder)
 {
-    return {Postcondition::kServiceNotForeign, service, folder};
+    return {Postcondition::kServiceNotForeign, service, folder, {}};
+}
+Postcondition ServiceNotForeign(const std::vector<std::string>& services, const std::string& folder)
+{
+    if (services.size() == 1)
+        return ServiceNotForeign(services.front(), folder);
+    std::string names;
+    for (const std::string& service : services)
+        names += (names.empty() ? "" : ", ") + service;
+    return {Postcondition::kServiceNotForeign, names, folder, services};
+}
+std::vector<std::string> Postcondition::Services() const
+{
+    return services.empty() ? std::vector<std::string>{subject} : services;
 }
 
 bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& root)

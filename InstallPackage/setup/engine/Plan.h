@@ -75,8 +75,12 @@ struct Postcondition {
     // program lies elsewhere is another program's and does not count. kServiceNotForeign: where the
     // program of a service of ours lies.
     std::string folder;
+    // kServiceNotForeign of several names: each of them (the subject then lists them, separated by ", ").
+    std::vector<std::string> services;
 
     std::string Describe() const;
+    // kServiceNotForeign: the names it speaks of.
+    std::vector<std::string> Services() const;
     // A service absent, a file absent, a process gone.
     bool IsAbsence() const { return kind == kServiceAbsent || kind == kFileAbsent || kind == kProcessGone; }
     // kProcessGone: the processes it speaks of.
@@ -105,6 +109,8 @@ Postcondition TcpPortFree(unsigned short port);
 // name is not another program's, and what goes with it (its parameters in the registry) is ours to
 // change. A service whose program cannot be read is taken as another program's.
 Postcondition ServiceNotForeign(const std::string& service, const std::string& folder);
+// The same for each of several names: a script that deletes them all acts only while none is another's.
+Postcondition ServiceNotForeign(const std::vector<std::string>& services, const std::string& folder);
 
 // Whether a service's program (its registered command line, the program quoted or not) lies inside the
 // folder: only such a service is this product's to stop or remove. An empty folder holds nothing.

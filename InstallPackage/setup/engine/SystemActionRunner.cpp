@@ -707,8 +707,11 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     case Postcondition::kServiceRunning: return services->isServiceRunning(condition.subject);
     case Postcondition::kServiceAbsent: return !OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kServiceNotForeign:
-        return !services->isServiceExist(condition.subject) ||
-               OwnServiceRegistered(condition.subject, condition.folder);
+        for (const std::string& service : condition.Services()) {
+            if (services->isServiceExist(service) && !OwnServiceRegistered(service, condition.folder))
+                return false;
+        }
+        return true;
     case Postcondition::kFilePresent: return PathPresent(condition.subject);
     case Postcondition::kFileAbsent: return !PathPresent(condition.subject);
     case Postcondition::kProcessGone: return FindProcesses(condition.Process()).empty();

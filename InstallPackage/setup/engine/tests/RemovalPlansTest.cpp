@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "StepPlansSupport.h"
+#include "components/CalderinPlans.h"
 #include "components/CentralServerPlans.h"
 #include "components/ComponentTable.h"
 #include "components/GatewayPlans.h"
 #include "components/KpsAdsPlans.h"
 #include "components/QuavServerPlans.h"
+#include "components/SacPlans.h"
 #include "components/StreamPlans.h"
 #include "components/SysPlans.h"
 #include "config/Codes.h"
@@ -379,5 +381,78 @@ TEST(RemovalPlans, EveryServiceRemovalIsConfinedToTheInstallRoot)
             EXPECT_TRUE(action.doneWhenAbsent) << action.description;
         }
         EXPECT_GT(removals, 0);
+    }
+}
+
+// The storage-access and Calderin scripts that stop and delete services by their names: each runs only
+// while none of those names is held by another program's service. A computer on which one of the names
+// is another program's skips the script (the step still passes); with every name free or ours it runs.
+TEST(RemovalPlans, ScriptsThatDeleteServicesByNameSpareEachNameOfAnotherProgram)
+{
+    const StepFacts fresh = Facts(false, false, "");
+    const StepFacts repair = Facts(true, false, "2.4.1");
+    const StepFacts removal = Facts(false, false, "2.4.1");
+    SacFacts sac;
+    sac.uninstallScriptPresent = true;
+    const std::vector<std::string> sacServices = {"tomcat8Sac", "common_server", "sam_server"};
+    const std::string sacFolder = "C:\\P\\VRX Servers\\StorageAccessComponent\\sac";
+    const std::string mdbFolder = "C:\\P\\VRX Servers\\StorageAccessComponent\\mdb";
+    auto script = [](const std::string& folder, const std::string& name) {
+        return "cmd /c cd /d \"" + folder + "\" && .\\" + name;
+    };
+    const struct {
+        const char* step;
+        Plan plan;
+        std::string script;                 // the action that must be guarded
+        std::vector<std::string> services; // the names it deletes
+    } cases[] = {
+        {"SacInstalling", SacInstallingPlan(fresh, sac), script(sacFolder, "uninstall.bat"), sacServices},
+        {"SacUninstalling", SacUninstallingPlan(removal, true), script(sacFolder, "uninstall.bat"), sacServices},
+        {"MdbInstalling", MdbInstallingPlan(fresh, sac), script(mdbFolder, "uninstall.bat"), {"sac_mdb"}},
+        {"CalderinCore uninstall", CalderinUninstallingPlan(kComponentCalderinCore, removal),
+         script("C:\\P\\CalderinCore\\META_INFO", "uninstall.bat"), {"CalderinCore"}},
+        {"CalderinWebService uninstall", CalderinUninstallingPlan(kComponentCalderinWebService, removal),
+         script("C:\\P\\WebService\\META_INFO", "uninstall.bat"), {"CalderinWeb"}},
+        {"MongoDB uninstall", CalderinUninstallingPlan(kComponentMongoDb, removal),
+         script("C:\\P\\MongoDB\\META_INFO", "uninstall.bat"), {"CalderinMongoDB"}},
+        {"CalderinCore repair", CalderinPreInstallPlan(kComponentCalderinCore, repair, ""),
+         script("C:\\P\\CalderinCore\\META_INFO", "PreInstall.bat"), {"CalderinCore"}},
+        {"CalderinWebService repair", CalderinPreInstallPlan(kComponentCalderinWebService, repair, ""),
+         script("C:\\P\\WebService\\META_INFO", "PreInstall.bat"), {"CalderinWeb"}},
+        {"MongoDB repair", CalderinPreInstallPlan(kComponentMongoDb, repair, ""),
+         script("C:\\P\\MongoDB\\META_INFO", "PreInstall.bat"), {"CalderinMongoDB"}},
+    };
+    // A computer on which one name (or none) is held by another program's service.
+    struct OneForeignName : FailingRunner {
+        std::string foreign;
+        bool Holds(const Postcondition& condition) override
+        {
+            if (condition.kind != Postcondition::kServiceNotForeign)
+                return false;
+            const std::vector<std::string> names = condition.Services();
+            return std::find(names.begin(), names.end(), foreign) == names.end();
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(Has(c.plan.Descriptions(), c.script)) << "no such action";
+        for (const std::string& foreign : c.services) {
+            SCOPED_TRACE("another program's \"" + foreign + "\"");
+            OneForeignName computer;
+            computer.foreign = foreign;
+            // Nothing else is there either: the installing steps fail later on their services, which is
+            // not what this looks at.
+            const StepResult result = ExecutePlan(c.step, c.plan, computer);
+            EXPECT_FALSE(Has(computer.performed, c.script));
+            const auto skipped = std::find_if(result.actions.begin(), result.actions.end(),
+                                              [&](const ActionResult& action) { return action.description == c.script; });
+            ASSERT_NE(skipped, result.actions.end());
+            EXPECT_EQ(skipped->outcome, ActionResult::kDone);
+            EXPECT_TRUE(skipped->skipped) << skipped->detail;
+        }
+        OneForeignName ours;
+        ours.foreign = "some other name";
+        ExecutePlan(c.step, c.plan, ours);
+        EXPECT_TRUE(Has(ours.performed, c.script)) << "not run while every name is free or ours";
     }
 }

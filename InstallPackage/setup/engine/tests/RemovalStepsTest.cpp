@@ -433,6 +433,73 @@ TEST(ForeignService, ComponentScriptsLeaveTheNameOfAnotherProgramAlone)
     PrepareRun(Run::kFresh);
 }
 
+// The storage-access component's uninstall.bat deletes its three services by their names, and each
+// Calderin component's PreInstall.bat and uninstall.bat delete the component's service by its name.
+// While another program's service holds one of those names (its program outside the install root,
+// running), neither a first installation's or repair's installing step nor the removal runs them.
+TEST(ForeignService, StorageAccessAndCalderinScriptsLeaveTheNameOfAnotherProgramAlone)
+{
+    const struct {
+        const char* label;
+        int id;
+        const char* service; // another program's service of one of the names the scripts delete
+        ::Run installing;    // the run whose installing step runs the component's script
+        const char* script;  // the one that step runs; the removal runs uninstall.bat
+        bool calderin;
+    } cases[] = {
+        {"storage access", SetUp::kComponentSac, "common_server", Run::kFresh, "uninstall.bat", false},
+        {"Calderin core", SetUp::kComponentCalderinCore, "CalderinCore", Run::kRepair, "PreInstall.bat", true},
+        {"MongoDB", SetUp::kComponentMongoDb, "CalderinMongoDB", Run::kRepair, "PreInstall.bat", true},
+    };
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PrepareRun(Run::kFresh);
+        RemoveTree(StandinRecordFolder());
+        // The installed component's files, its scripts among them, without its services.
+        ASSERT_TRUE(engine->deployComponent(kRoot, c.id));
+        SetUp::StepFacts facts;
+        facts.root = kRoot;
+        const std::string folder = SetUp::ComponentFolder(SetUp::Row(c.id), facts);
+        const std::string scripts = c.calderin ? folder + "\\META_INFO" : folder;
+        ASSERT_TRUE(Exists(scripts + "\\" + c.script)) << scripts;
+        ASSERT_TRUE(Exists(scripts + "\\uninstall.bat")) << scripts;
+        const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
+        WriteRegisteringScript(elsewhere, "register.bat", c.service, "other.exe");
+        for (int attempt = 0; attempt < 50 && ServiceStartType(c.service) == -1; ++attempt) {
+            if (attempt)
+                Sleep(100);
+            SetUp::CComponent(c.id, kRoot).InstallService("register.bat", elsewhere, "");
+        }
+        ASSERT_NE(ServiceStartType(c.service), -1);
+        services->startService(c.service);
+        ASSERT_TRUE(Running(c.service));
+
+        PrepareRun(c.installing);
+        if (c.calderin)
+            SetUp::CCalderinComponent(c.id, kRoot).installing();
+        else
+            SetUp::CComponent(c.id, kRoot).installing();
+        EXPECT_TRUE(services->isServiceRunning(c.service)) << "after the installing step";
+        PrepareRun(Run::kFresh);
+        SetUp::CComponent(c.id, kRoot).uninstall();
+        EXPECT_TRUE(services->isServiceRunning(c.service)) << "after the removal";
+        std::string commandLine;
+        EXPECT_TRUE(services->getServiceCommandLine(c.service, commandLine));
+        EXPECT_NE(Lower(commandLine).find(Lower(elsewhere)), std::string::npos) << commandLine;
+        if (c.calderin) {
+            EXPECT_TRUE(Records(c.script).empty());
+            EXPECT_TRUE(Records("uninstall.bat").empty());
+        }
+
+        services->stopService(c.service);
+        RemoveService(c.service);
+        RemoveTree(folder);
+    }
+    PrepareRun(Run::kFresh);
+}
+
 // A service of a component's name that another program holds (its program outside the install root) is
 // no registration of ours: the install script cannot register the name, and the component's unit fails
 // on its check instead of passing on the name alone; the failure is recorded for the run. The other
