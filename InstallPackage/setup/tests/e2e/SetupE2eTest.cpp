@@ -641,11 +641,12 @@ TEST_F(FullE2e, SilentInstall)
          m_installRoot + ", the agent running and its desktop program started; log: " + m_logFile);
 }
 
-TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
+TEST_F(FullE2e, AttendedRoadEndsOurWatchdogOnly)
 {
-    // Another product's agent of the same exe name runs first, so that it is the first one found.
-    IdleProgram otherAgent(m_root + "\\Other Product\\TuvoAgentGUI.exe");
-    IdleProgram agent(m_root + "\\" + m_brand + " Agent\\TuvoAgentGUI.exe");
+    // Another installation's agent of the same exe name, in a folder that carries the brand's name but
+    // is not ours, runs first, so that it is the first one found; ours runs from the install root.
+    IdleProgram otherAgent(m_root + "\\" + m_brand + " Agent\\TuvoAgentGUI.exe");
+    IdleProgram agent(m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgentGUI.exe");
     ASSERT_TRUE(otherAgent.Running());
     ASSERT_TRUE(agent.Running());
 
@@ -658,7 +659,7 @@ TEST_F(FullE2e, AttendedRoadEndsBrandWatchdogOnly)
     // Without roll-back an installation that started runs to its end: no cancel, no close.
     EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
     EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE));
-    // Install Now ended the brand's agent without a question and left the other product's alone.
+    // Install Now ended our agent without a question and left the other installation's alone.
     EXPECT_TRUE(agent.WaitEnded(10000));
     EXPECT_TRUE(otherAgent.Running());
     EXPECT_NE(RunLog().find("TuvoAgentGUI.exe terminate!!"), std::string::npos);
