@@ -641,14 +641,13 @@ TEST_F(FullE2e, SilentInstall)
          m_installRoot + ", the agent running and its desktop program started; log: " + m_logFile);
 }
 
-TEST_F(FullE2e, AttendedRoadEndsOurWatchdogOnly)
+TEST_F(FullE2e, AttendedRoadLeavesAnotherInstallationsWatchdog)
 {
-    // Another installation's agent of the same exe name, in a folder that carries the brand's name but
-    // is not ours, runs first, so that it is the first one found; ours runs from the install root.
+    // Another installation's agent, in a folder that carries the brand's name but is none of ours, runs
+    // while this machine gets its first installation: nothing of it is ours, so Install Now leaves it
+    // running (our own agent in the install root is ended: engine.processes).
     IdleProgram otherAgent(m_root + "\\" + m_brand + " Agent\\TuvoAgentGUI.exe");
-    IdleProgram agent(m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgentGUI.exe");
     ASSERT_TRUE(otherAgent.Running());
-    ASSERT_TRUE(agent.Running());
 
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
@@ -659,10 +658,6 @@ TEST_F(FullE2e, AttendedRoadEndsOurWatchdogOnly)
     // Without roll-back an installation that started runs to its end: no cancel, no close.
     EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
     EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE));
-    // Install Now ended our agent without a question and left the other installation's alone.
-    EXPECT_TRUE(agent.WaitEnded(10000));
-    EXPECT_TRUE(otherAgent.Running());
-    EXPECT_NE(RunLog().find("TuvoAgentGUI.exe terminate!!"), std::string::npos);
 
     HWND bar = UiDriver::Control(progress, IDC_INSTALL_PROGRESS);
     if (UiDriver::WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) >= 20; }, kInstallTimeoutMs))
@@ -679,6 +674,8 @@ TEST_F(FullE2e, AttendedRoadEndsOurWatchdogOnly)
     EXPECT_TRUE(InstallRootHolds("VRX Servers")) << m_installRoot;
     // Complete opened the agent's desktop program (on a worker the page waited for before it ended).
     EXPECT_TRUE(AgentUiStarted()) << RunLog();
+    EXPECT_TRUE(otherAgent.Running());
+    EXPECT_EQ(RunLog().find("TuvoAgentGUI.exe terminate!!"), std::string::npos);
 }
 
 TEST_F(FullE2e, RunningClientRefuses)
