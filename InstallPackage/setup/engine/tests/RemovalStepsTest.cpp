@@ -274,6 +274,21 @@ INSTANTIATE_TEST_SUITE_P(StorageAccess, RemovalRoundTrip, ::testing::ValuesIn(kS
 INSTANTIATE_TEST_SUITE_P(Web, RemovalRoundTrip, ::testing::ValuesIn(kWeb), Label);
 INSTANTIATE_TEST_SUITE_P(Agent, RemovalRoundTrip, ::testing::ValuesIn(kAgent), Label);
 
+// Registers the stand-in service as `service` with its program copied as `program` into `folder`, as
+// another program would, through the component's own registration call; a name an earlier case deleted
+// may still be on its way out, so the registration is tried again until the name is free.
+bool RegisterElsewhere(int id, const std::string& service, const std::string& folder, const std::string& program)
+{
+    const std::string script = "register-" + program + ".bat"; // one per program: a folder may hold several
+    WriteRegisteringScript(folder, script, service, program);
+    for (int attempt = 0; attempt < 50 && ServiceStartType(service) == -1; ++attempt) {
+        if (attempt)
+            Sleep(100);
+        SetUp::CComponent(id, kRoot).InstallService(script, folder, "");
+    }
+    return ServiceStartType(service) != -1;
+}
+
 } // namespace
 
 // A service of a row's name that another program registered (its program outside the install root) is
@@ -285,13 +300,7 @@ TEST(ForeignService, SurvivesRemovalAndRepairWhileOursGoes)
     Install(kps);
     const std::string foreign = "ADS";
     const std::string elsewhere = kWork + "\\Other Vendor";
-    WriteRegisteringScript(elsewhere, "register.bat", foreign, "ADS.exe");
-    for (int attempt = 0; attempt < 50 && ServiceStartType(foreign) == -1; ++attempt) {
-        if (attempt)
-            Sleep(100);
-        SetUp::CComponent(SetUp::kComponentAds, kRoot).InstallService("register.bat", elsewhere, "");
-    }
-    ASSERT_NE(ServiceStartType(foreign), -1);
+    ASSERT_TRUE(RegisterElsewhere(SetUp::kComponentAds, foreign, elsewhere, "ADS.exe"));
     Base::CServerManager::GetInstance()->startService(foreign);
     ASSERT_TRUE(Running(foreign));
 
@@ -330,14 +339,7 @@ TEST(ForeignService, OpenApiAndWebServiceNamesOfAnotherProgramKeepRunning)
                    {"nginx", "nginx.exe"}};
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     for (const auto& f : foreign) {
-        const std::string script = std::string("register-") + f.program + ".bat";
-        WriteRegisteringScript(elsewhere, script, f.service, f.program);
-        for (int attempt = 0; attempt < 50 && ServiceStartType(f.service) == -1; ++attempt) {
-            if (attempt)
-                Sleep(100);
-            SetUp::CComponent(SetUp::kComponentRedis, kRoot).InstallService(script, elsewhere, "");
-        }
-        ASSERT_NE(ServiceStartType(f.service), -1) << f.service;
+        ASSERT_TRUE(RegisterElsewhere(SetUp::kComponentRedis, f.service, elsewhere, f.program)) << f.service;
         services->startService(f.service);
         ASSERT_TRUE(Running(f.service)) << f.service;
     }
@@ -400,13 +402,7 @@ TEST(ForeignService, ComponentScriptsLeaveTheNameOfAnotherProgramAlone)
             ASSERT_TRUE(Exists(folder + "\\" + c.uninstallScript)) << folder;
         }
         const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
-        WriteRegisteringScript(elsewhere, "register.bat", c.service, "other.exe");
-        for (int attempt = 0; attempt < 50 && ServiceStartType(c.service) == -1; ++attempt) {
-            if (attempt)
-                Sleep(100);
-            SetUp::CComponent(c.id, kRoot).InstallService("register.bat", elsewhere, "");
-        }
-        ASSERT_NE(ServiceStartType(c.service), -1);
+        ASSERT_TRUE(RegisterElsewhere(c.id, c.service, elsewhere, "other.exe"));
         services->startService(c.service);
         ASSERT_TRUE(Running(c.service));
         const int stops = static_cast<int>(Records(c.stopScript).size());
@@ -466,13 +462,7 @@ TEST(ForeignService, StorageAccessAndCalderinScriptsLeaveTheNameOfAnotherProgram
         ASSERT_TRUE(Exists(scripts + "\\" + c.script)) << scripts;
         ASSERT_TRUE(Exists(scripts + "\\uninstall.bat")) << scripts;
         const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
-        WriteRegisteringScript(elsewhere, "register.bat", c.service, "other.exe");
-        for (int attempt = 0; attempt < 50 && ServiceStartType(c.service) == -1; ++attempt) {
-            if (attempt)
-                Sleep(100);
-            SetUp::CComponent(c.id, kRoot).InstallService("register.bat", elsewhere, "");
-        }
-        ASSERT_NE(ServiceStartType(c.service), -1);
+        ASSERT_TRUE(RegisterElsewhere(c.id, c.service, elsewhere, "other.exe"));
         services->startService(c.service);
         ASSERT_TRUE(Running(c.service));
 
@@ -520,13 +510,7 @@ TEST(ForeignService, ANameHeldByAnotherProgramIsNoRegistrationOfOurs)
         PrepareRun(Run::kFresh);
         RegisterProduct();
         const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
-        WriteRegisteringScript(elsewhere, "register.bat", c.service, "other.exe");
-        for (int attempt = 0; attempt < 50 && ServiceStartType(c.service) == -1; ++attempt) {
-            if (attempt)
-                Sleep(100);
-            SetUp::CComponent(c.id, kRoot).InstallService("register.bat", elsewhere, "");
-        }
-        ASSERT_NE(ServiceStartType(c.service), -1);
+        ASSERT_TRUE(RegisterElsewhere(c.id, c.service, elsewhere, "other.exe"));
 
         const size_t before = engine->GetFailures().size();
         engine->setTotalStage(2);
