@@ -1,20 +1,17 @@
 // Start of the installer: the process is prepared, the configuration and texts are loaded, what is
 // installed is detected, and the run goes to its first page, its unattended operation or its message.
+// The checks are in SetupAppChecks.cpp, the unattended runs in SetupAppUnattended.cpp.
 #include "SetupApp.h"
 
 #include <ctime>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include "ExitCodes.h"
 #include "base/CrashDump.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
-#include "components/ComponentSteps.h"
-#include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
@@ -24,9 +21,6 @@
 #include "config/VersionBounds.h"
 #include "controls/PageFrame.h"
 #include "app/BoxPrompt.h"
-#include "engine/InstallFolders.h"
-#include "engine/PlatformProcesses.h"
-#include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
 #include "pages/PageRun.h"
@@ -41,8 +35,6 @@ namespace {
 
 const wchar_t kInstanceMutex[] = L"{A9509690-CCEA-4AB4-8727-1D7b0F8EB90C}";
 const char kBanner[] = "#######################################";
-// A product of another product line that excludes every package of this platform.
-const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
 
 std::wstring Brand()
 {
@@ -72,13 +64,6 @@ std::string BuildTimeStamp()
     return text;
 }
 
-bool UninstallKeyExists(const std::string& guid)
-{
-    SetUp::CRegeditInfo registry;
-    const std::string key = registry.GetUninstallKeyByGuid(guid, HKEY_LOCAL_MACHINE);
-    return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
-}
-
 // The steps' messages and questions in an interactive run.
 CBoxPrompt g_boxPrompt;
 
@@ -89,19 +74,6 @@ CsetupApp::CsetupApp() = default;
 bool CsetupApp::IsUnattended() const
 {
     return SetUp::CInstallState::GetInstance()->IsUnattended();
-}
-
-bool IsProcessElevated()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    DWORD elevation = 0;
-    DWORD size = 0;
-    const bool ok =
-        GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) && size == sizeof(elevation);
-    CloseHandle(token);
-    return ok && elevation != 0;
 }
 
 bool CsetupApp::DisableCompatibilityAssistant()
@@ -155,357 +127,6 @@ BOOL CsetupApp::NotAvailable(const char* what)
     LOG("%s is not available in this build; the run ends", what);
     ShowTip(CString(L"This operation is not available in this build."));
     return Refuse(SetUp::kExitNotSupportedHere, FALSE);
-}
-
-// --- checks ---------------------------------------------------------------------------------------
-
-bool CsetupApp::Conflict(const CString& message, bool silent)
-{
-    if (message.IsEmpty())
-        return false;
-    if (!silent)
-        ShowTip(message);
-    return true;
-}
-
-bool CsetupApp::IsOrloProductInstalled()
-{
-    SetUp::CRegeditInfo registry;
-    for (int type : {SetUp::kProductOrloClient, SetUp::kProductOrloProMain, SetUp::kProductOrloAds}) {
-        const std::string key = registry.GetUninstallKeyPath(type, HKEY_LOCAL_MACHINE);
-        if (!key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE))
-            return true;
-    }
-    return false;
-}
-
-bool CsetupApp::IsPlatformProductInstalled()
-{
-    SetUp::CRegeditInfo registry;
-    for (int type : {SetUp::kProductDeridadeClient, SetUp::kProductDeridadeProMain, SetUp::kProductDeridadeAds,
-                     SetUp::kProductDeridadeOpenApi}) {
-        const std::string key = registry.GetUninstallKeyPath(type, HKEY_LOCAL_MACHINE);
-        if (!key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE))
-            return true;
-    }
-    return false;
-}
-
-bool CsetupApp::IsBaseProductInstalled()
-{
-    // The built-in product identities, whatever this package's configuration overrides.
-    for (int type : {SetUp::kProductClient, SetUp::kProductFull, SetUp::kProductAds, SetUp::kProductOpenApi,
-                     SetUp::kProductClientMsi}) {
-        const auto found = SetUp::g_mapProductGUID.find(type);
-        if (found != SetUp::g_mapProductGUID.end() && UninstallKeyExists(found->second))
-            return true;
-    }
-    return false;
-}
-
-bool CsetupApp::IsPlatformClientInstalled()
-{
-    SetUp::CRegeditInfo registry;
-    const std::string full = registry.GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE);
-    if (full.empty() || !Base::CFileUtils::IsFileExist(full + "\\Client"))
-        return false;
-    const std::string key = registry.GetUninstallKeyPath(SetUp::kProductClient, HKEY_LOCAL_MACHINE);
-    return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
-}
-
-bool CsetupApp::IsHostProductInstalled()
-{
-    SetUp::CRegeditInfo registry;
-    const std::pair<int, HKEY> hosts[] = {{SetUp::kProductFull, HKEY_LOCAL_MACHINE},
-                                          {SetUp::kProductAds, HKEY_LOCAL_MACHINE},
-                                          {SetUp::kProductClient, HKEY_LOCAL_MACHINE},
-                                          {SetUp::kProductClient, HKEY_CURRENT_USER},
-                                          {SetUp::kProductWyfeVarnet, HKEY_LOCAL_MACHINE}};
-    for (const auto& host : hosts) {
-        if (!registry.GetInstallLocation(host.first, host.second).empty())
-            return true;
-    }
-    return false;
-}
-
-CString CsetupApp::CheckExclusiveInstalled()
-{
-    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
-    if (mode->IsFoundByCompatible() || mode->IsCrossUpgrade())
-        return CString();
-    SetUp::CRegeditInfo registry;
-    for (const std::string& guid : SetUp::CConfigXmlHandler::GetInstance()->GetExclusiveList()) {
-        if (!UninstallKeyExists(guid))
-            continue;
-        const std::string name = registry.GetDisplayNameByGuid(guid);
-        LOG("%s installed", name.c_str());
-        return Text("TheProductIsNotCompacFVClhb", {Base::StringToWString(name)});
-    }
-    return CString();
-}
-
-// The products of other brands that exclude this package: their message, or empty when none is installed.
-CString CsetupApp::CheckBrandProducts(int brand)
-{
-    if (brand != SetUp::kBrandOrlo && IsOrloProductInstalled()) {
-        LOG("OrloCenterInstalled");
-        return Text("szOrloCenterInstalledInfo");
-    }
-    if (brand == SetUp::kBrandDefault && IsPlatformProductInstalled()) {
-        LOG("VMSPlatformInstalled");
-        return Text("szVMSPlatformInstalledInfo");
-    }
-    if (brand != SetUp::kBrandDefault && IsBaseProductInstalled()) {
-        LOG("IsNormalInstalled");
-        return Text("TheProductIsNotCompacFVClhb", {L"Vantrel Professional"});
-    }
-    return CString();
-}
-
-bool CsetupApp::CheckFULL(bool silent)
-{
-    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
-    const int brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
-    CString message;
-    if (UninstallKeyExists(kOtherLineGuid)) {
-        LOG("Kestrow installed");
-        message = Text("HASEXPRESS");
-    } else if (!Base::CFileUtils::isX64()) {
-        LOG("It's not X64 system");
-        message = Text("INSTALLSYSERROR");
-    } else if (UninstallKeyExists(SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductAds))) {
-        LOG("ADS installed");
-        message = Text("szZIRKInstalledInfo");
-    } else if (!mode->IsCrossUpgrade() && mode->IsOpenAPIInstalled()) {
-        LOG("OpenAPI installed");
-        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional OpenAPI"});
-    } else if (!mode->IsCrossUpgrade() && mode->IsSACInstalled()) {
-        LOG("SAC installed");
-        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional SAC"});
-    } else {
-        message = CheckBrandProducts(brand);
-        if (message.IsEmpty())
-            message = CheckExclusiveInstalled();
-    }
-    return Conflict(message, silent);
-}
-
-bool CsetupApp::CheckClient(bool silent)
-{
-    const int brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
-    CString message;
-    if (SetUp::CConfigXmlHandler::GetInstance()->IsX64Package() && !Base::CFileUtils::isX64()) {
-        LOG("It's not X64 system");
-        message = Text("ClientInstalled");
-    } else {
-        message = CheckBrandProducts(brand);
-    }
-    return Conflict(message, silent);
-}
-
-bool CsetupApp::CheckProduct(bool silent)
-{
-    switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case SetUp::kProductFull:
-    case SetUp::kProductVarnetPro:
-    case SetUp::kProductVarnetLite:
-    case SetUp::kProductWyfeVarnet: return CheckFULL(silent);
-    case SetUp::kProductClient: return CheckClient(silent);
-    default: return false;
-    }
-}
-
-// The ADS, open-API and SAC checks (types 2, 3, 4) come with those products' operations.
-bool CsetupApp::ProductChecksBuilt(int productType)
-{
-    return productType != SetUp::kProductAds && productType != SetUp::kProductOpenApi &&
-           productType != SetUp::kProductSac;
-}
-
-bool CsetupApp::CheckBeforeInstall()
-{
-    LOG("start check before install....");
-    return CheckProduct(false);
-}
-
-bool CsetupApp::CheckBeforeSlient()
-{
-    return !CheckProduct(true);
-}
-
-bool CsetupApp::CheckConfiguration()
-{
-    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-    if (type != SetUp::kProductFull && type != SetUp::kProductAds && type != SetUp::kProductOpenApi &&
-        type != SetUp::kProductSac)
-        return true;
-    // The hardware check script reports a shortfall only where the package carries it.
-    if (Base::CFileUtils::RunCheckInfoBat())
-        return true;
-    LOG("the hardware check reported a shortfall; the configuration-warning page is not part of this build");
-    return false;
-}
-
-// --- unattended installations ----------------------------------------------------------------------
-
-namespace {
-
-wchar_t SystemDrive()
-{
-    wchar_t system[MAX_PATH] = {};
-    GetSystemDirectoryW(system, MAX_PATH);
-    return system[0] ? system[0] : L'C';
-}
-
-// Free MiB of the drive a folder starts with; 0 when it cannot be measured.
-int FreeMiBOfDrive(const std::string& folder)
-{
-    if (folder.empty())
-        return 0;
-    const std::wstring root = std::wstring(1, static_cast<wchar_t>(folder[0])) + L":\\";
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-    if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
-        return 0;
-    return SetUp::FreeMiB(sectorsPerCluster, bytesPerSector, freeClusters);
-}
-
-// Deletes a folder into the recycle bin; true only when nothing is left in it. A folder that holds
-// the system or the users' data (a root made of an empty brand name is Program Files itself) is
-// never deleted.
-bool ClearFolder(const CString& folder)
-{
-    const std::string narrow = Base::CStringToString(folder);
-    if (SetUp::IsProtectedFolder(narrow, SetUp::ProtectedSystemFolders())) {
-        LOG("refuse to delete folder [%s]", narrow.c_str());
-        return false;
-    }
-    return Base::CFileUtils::delFolder(folder, true) && Base::CFileUtils::isFolderEmpty(folder);
-}
-
-} // namespace
-
-void CsetupApp::NotifySilentInstallFinished()
-{
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const std::string folder = engine->GetInstallPath();
-    if (folder.empty())
-        return;
-    SetUp::CComponent agent(SetUp::kComponentAgent, folder);
-    if (engine->CancelRequested()) {
-        // A step aborted the run, which stopped: as after an attended abort, the agent that the
-        // installation stopped is started again, and its desktop program is not opened.
-        if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent"))
-            agent.StartWatchDogByProduct(false);
-        return;
-    }
-    // No window waits on this thread: the unattended run's worker opens the agent's desktop program
-    // (not waited for) before the run ends.
-    agent.StartWatchDogUIByProduct();
-}
-
-void CsetupApp::EndUnattendedOperation(const char* what)
-{
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (!engine->HasFailures()) {
-        LOG("%s finished", what);
-        Refuse(SetUp::kExitSuccess, FALSE);
-        return;
-    }
-    // The engine has logged each failure at its end.
-    LOG("%s finished with failures", what);
-    Refuse(engine->FailureExitCode(), FALSE);
-}
-
-void CsetupApp::SilentInstall(int productType)
-{
-    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
-    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
-    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-
-    {
-        // The start page is made only for its checks; it is never shown.
-        CStartDlg page(nullptr);
-        if (!page.PreInstallCheck()) {
-            LOG("packageClearUp false");
-            const int refusal = page.PreInstallRefusal();
-            Refuse(refusal != SetUp::kExitSuccess ? refusal : SetUp::kExitInstallFailure, FALSE);
-            return;
-        }
-    }
-
-    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
-    mode->SetDatabaseCollation(texts->FindLanguage(texts->GetLanguageDisplayName(config->GetLanguageType(true))));
-
-    bool serverSelected = false;
-    const std::vector<int> parts = SetUp::SilentInstallParts(productType, &serverSelected);
-    if (parts.empty()) {
-        LOG("Don't support slient install");
-        Refuse(SetUp::kExitBadCommandLine, FALSE);
-        return;
-    }
-    mode->SetInstallType(SetUp::kInstallTypeNormal);
-    if (serverSelected)
-        mode->SetServerSelected(true);
-
-    const std::string root = SetUp::SilentInstallRoot(SystemDrive(), config->GetBrandName());
-    const std::string dataPath = root + "\\VRX Servers\\PGData";
-    const CString programFolder = engine->GetInstallDir(CString(Base::StringToWString(root)));
-    LOG("silent install into [%s], program folder [%s]", root.c_str(), Base::CStringToString(programFolder).c_str());
-
-    // Every check that can refuse the run comes before the old folders go to the recycle bin: a
-    // refused run leaves the computer as it found it. (The recycle bin lies on the same drive, so
-    // clearing the folders first would not free space for the check either.)
-    const int freeMiB = FreeMiBOfDrive(root);
-    LOG("free space on the target drive: %d MiB", freeMiB);
-    if (freeMiB < SetUp::kSilentInstallMinimumFreeMiB) {
-        LOG("\tDisk space not enough!");
-        Refuse(SetUp::kExitDiskFull, FALSE);
-        return;
-    }
-    const int refusal = engine->InstallRefusal(parts, root);
-    if (refusal != SetUp::kExitSuccess) {
-        Refuse(refusal, FALSE);
-        return;
-    }
-
-    // An earlier installation that was ended halfway leaves its services running from the program
-    // folder, holding their files: this product's programs there end before the folder is cleared
-    // (another product's programs of the same names are left alone).
-    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !SetUp::EndInstallationPrograms(root))
-        LOG("a program of the earlier installation in [%s] is still running", root.c_str());
-    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
-        LOG("install path delete failed!");
-        Refuse(SetUp::kExitInstallFailure, FALSE);
-        return;
-    }
-    const std::string userData = Base::CFileUtils::GetUserDataDir();
-    if (Base::CFileUtils::IsFileExist(userData) && !ClearFolder(CString(Base::StringToWString(userData)))) {
-        LOG("user data delete failed!");
-        Refuse(SetUp::kExitInstallFailure, FALSE);
-        return;
-    }
-
-    state->SetInstallPath(CString(Base::StringToWString(root)));
-    state->SetDBDataPath(dataPath);
-    state->AddParts(parts);
-
-    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
-    // The run has no user: the engine joins its worker before it returns (the wait flag).
-    engine->install(parts, root, true);
-    EndUnattendedOperation("the silent install");
-}
-
-void CsetupApp::QuietClientInstall()
-{
-    const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
-    const std::string profile = Base::WStringToString(Base::CFileUtils::GetEnvVariable(Base::kEnvUserProfile));
-    const std::string folder =
-        SetUp::QuietClientFolder(Base::WStringToString(m_cmdLine), SetUp::CInstallScope::GetInstance()->IsAllUsers(),
-                                 SystemDrive(), profile, brand);
-    LOG("quiet client install into [%s]", folder.c_str());
-    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
-    EndUnattendedOperation("the quiet client install");
 }
 
 // --- the run --------------------------------------------------------------------------------------
@@ -575,80 +196,6 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
     case SetUp::kInstallModePatchOnOlder:
         ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
         Refuse(SetUp::kExitVersionMismatch, FALSE);
-        return;
-    default: return;
-    }
-}
-
-void CsetupApp::UnattendedDispatch(int mode, int productType)
-{
-    const std::string cmd = Base::WStringToString(m_cmdLine);
-    const wchar_t first = m_cmdLine.empty() ? L'\0' : m_cmdLine[0];
-    if (mode == SetUp::kInstallModeNewerInstalled) {
-        ShowTip(Text("installlowversiontip"));
-        Refuse(SetUp::kExitProductConflict, FALSE);
-        return;
-    }
-    if (mode == SetUp::kInstallModePatchOnOlder) {
-        ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
-        Refuse(SetUp::kExitVersionMismatch, FALSE);
-        return;
-    }
-    if (productType == SetUp::kProductClient) {
-        if (mode != SetUp::kInstallModeFirstInstall) {
-            NotAvailable("the quiet desktop-client reinstall and upgrade");
-            return;
-        }
-        if (!CheckBeforeSlient()) {
-            LOG("CheckBeforeSlient false");
-            Refuse(SetUp::kExitInstallFailure, FALSE);
-            return;
-        }
-        QuietClientInstall();
-        return;
-    }
-    if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&
-        !ProductChecksBuilt(productType)) {
-        NotAvailable("the checks before an unattended run of this product");
-        return;
-    }
-    switch (mode) {
-    case SetUp::kInstallModeFirstInstall:
-        if (!CheckBeforeSlient()) {
-            LOG("CheckBeforeSlient false");
-            Refuse(SetUp::kExitInstallFailure, FALSE);
-            return;
-        }
-        if (first == L's') {
-            SilentInstall(productType);
-            return;
-        }
-        LOG("Slient install param error! current param is [%s]", cmd.c_str());
-        Refuse(SetUp::kExitBadCommandLine, FALSE);
-        return;
-    case SetUp::kInstallModeSameVersion:
-        if (!CheckBeforeSlient()) {
-            LOG("CheckBeforeSlient false");
-            Refuse(SetUp::kExitInstallFailure, FALSE);
-            return;
-        }
-        if (first == L's')
-            NotAvailable("the silent repair");
-        else if (first == L'd')
-            NotAvailable("the silent uninstall");
-        else {
-            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
-            Refuse(SetUp::kExitBadCommandLine, FALSE);
-        }
-        return;
-    case SetUp::kInstallModeUpgrade:
-    case SetUp::kInstallModePatchUpgrade:
-        if (first == L's')
-            NotAvailable("the silent upgrade");
-        else {
-            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
-            Refuse(SetUp::kExitBadCommandLine, FALSE);
-        }
         return;
     default: return;
     }

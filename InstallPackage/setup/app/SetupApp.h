@@ -3,6 +3,8 @@
 // texts, detects what is installed, and opens the first page, starts an unattended run or ends the
 // run with a message. The pages end the process themselves; when InitInstance returns, the program
 // ends with the exit code it left (ExitCode).
+// SetupApp.cpp holds the start-up and the attended road, SetupAppChecks.cpp the checks,
+// SetupAppUnattended.cpp the unattended runs.
 #include <windows.h>
 
 #include <memory>

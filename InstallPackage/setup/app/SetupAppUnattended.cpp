@@ -1,0 +1,260 @@
+// The unattended runs: the command line's dispatch, the silent installation of the servers and the
+// desktop client's quiet installation, and their ends (the exit code, the agent's start).
+#include "SetupApp.h"
+
+#include <string>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "components/ComponentSteps.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "engine/Component.h"
+#include "engine/InstallFolders.h"
+#include "engine/PlatformProcesses.h"
+#include "engine/ProcessMgr.h"
+#include "pages/PageText.h"
+#include "pages/StartDlg.h"
+
+using Pages::Text;
+
+namespace {
+
+wchar_t SystemDrive()
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return system[0] ? system[0] : L'C';
+}
+
+// Free MiB of the drive a folder starts with; 0 when it cannot be measured.
+int FreeMiBOfDrive(const std::string& folder)
+{
+    if (folder.empty())
+        return 0;
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(folder[0])) + L":\\";
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+    if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
+        return 0;
+    return SetUp::FreeMiB(sectorsPerCluster, bytesPerSector, freeClusters);
+}
+
+// Deletes a folder into the recycle bin; true only when nothing is left in it. A folder that holds
+// the system or the users' data (a root made of an empty brand name is Program Files itself) is
+// never deleted.
+bool ClearFolder(const CString& folder)
+{
+    const std::string narrow = Base::CStringToString(folder);
+    if (SetUp::IsProtectedFolder(narrow, SetUp::ProtectedSystemFolders())) {
+        LOG("refuse to delete folder [%s]", narrow.c_str());
+        return false;
+    }
+    return Base::CFileUtils::delFolder(folder, true) && Base::CFileUtils::isFolderEmpty(folder);
+}
+
+} // namespace
+
+void CsetupApp::NotifySilentInstallFinished()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string folder = engine->GetInstallPath();
+    if (folder.empty())
+        return;
+    SetUp::CComponent agent(SetUp::kComponentAgent, folder);
+    if (engine->CancelRequested()) {
+        // A step aborted the run, which stopped: as after an attended abort, the agent that the
+        // installation stopped is started again, and its desktop program is not opened.
+        if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent"))
+            agent.StartWatchDogByProduct(false);
+        return;
+    }
+    // No window waits on this thread: the unattended run's worker opens the agent's desktop program
+    // (not waited for) before the run ends.
+    agent.StartWatchDogUIByProduct();
+}
+
+void CsetupApp::EndUnattendedOperation(const char* what)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (!engine->HasFailures()) {
+        LOG("%s finished", what);
+        Refuse(SetUp::kExitSuccess, FALSE);
+        return;
+    }
+    // The engine has logged each failure at its end.
+    LOG("%s finished with failures", what);
+    Refuse(engine->FailureExitCode(), FALSE);
+}
+
+void CsetupApp::SilentInstall(int productType)
+{
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+
+    {
+        // The start page is made only for its checks; it is never shown.
+        CStartDlg page(nullptr);
+        if (!page.PreInstallCheck()) {
+            LOG("packageClearUp false");
+            const int refusal = page.PreInstallRefusal();
+            Refuse(refusal != SetUp::kExitSuccess ? refusal : SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+    }
+
+    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+    mode->SetDatabaseCollation(texts->FindLanguage(texts->GetLanguageDisplayName(config->GetLanguageType(true))));
+
+    bool serverSelected = false;
+    const std::vector<int> parts = SetUp::SilentInstallParts(productType, &serverSelected);
+    if (parts.empty()) {
+        LOG("Don't support slient install");
+        Refuse(SetUp::kExitBadCommandLine, FALSE);
+        return;
+    }
+    mode->SetInstallType(SetUp::kInstallTypeNormal);
+    if (serverSelected)
+        mode->SetServerSelected(true);
+
+    const std::string root = SetUp::SilentInstallRoot(SystemDrive(), config->GetBrandName());
+    const std::string dataPath = root + "\\VRX Servers\\PGData";
+    const CString programFolder = engine->GetInstallDir(CString(Base::StringToWString(root)));
+    LOG("silent install into [%s], program folder [%s]", root.c_str(), Base::CStringToString(programFolder).c_str());
+
+    // Every check that can refuse the run comes before the old folders go to the recycle bin: a
+    // refused run leaves the computer as it found it. (The recycle bin lies on the same drive, so
+    // clearing the folders first would not free space for the check either.)
+    const int freeMiB = FreeMiBOfDrive(root);
+    LOG("free space on the target drive: %d MiB", freeMiB);
+    if (freeMiB < SetUp::kSilentInstallMinimumFreeMiB) {
+        LOG("\tDisk space not enough!");
+        Refuse(SetUp::kExitDiskFull, FALSE);
+        return;
+    }
+    const int refusal = engine->InstallRefusal(parts, root);
+    if (refusal != SetUp::kExitSuccess) {
+        Refuse(refusal, FALSE);
+        return;
+    }
+
+    // An earlier installation that was ended halfway leaves its services running from the program
+    // folder, holding their files: this product's programs there end before the folder is cleared
+    // (another product's programs of the same names are left alone).
+    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !SetUp::EndInstallationPrograms(root))
+        LOG("a program of the earlier installation in [%s] is still running", root.c_str());
+    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
+        LOG("install path delete failed!");
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return;
+    }
+    const std::string userData = Base::CFileUtils::GetUserDataDir();
+    if (Base::CFileUtils::IsFileExist(userData) && !ClearFolder(CString(Base::StringToWString(userData)))) {
+        LOG("user data delete failed!");
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return;
+    }
+
+    state->SetInstallPath(CString(Base::StringToWString(root)));
+    state->SetDBDataPath(dataPath);
+    state->AddParts(parts);
+
+    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
+    // The run has no user: the engine joins its worker before it returns (the wait flag).
+    engine->install(parts, root, true);
+    EndUnattendedOperation("the silent install");
+}
+
+void CsetupApp::QuietClientInstall()
+{
+    const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
+    const std::string profile = Base::WStringToString(Base::CFileUtils::GetEnvVariable(Base::kEnvUserProfile));
+    const std::string folder =
+        SetUp::QuietClientFolder(Base::WStringToString(m_cmdLine), SetUp::CInstallScope::GetInstance()->IsAllUsers(),
+                                 SystemDrive(), profile, brand);
+    LOG("quiet client install into [%s]", folder.c_str());
+    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
+    EndUnattendedOperation("the quiet client install");
+}
+
+void CsetupApp::UnattendedDispatch(int mode, int productType)
+{
+    const std::string cmd = Base::WStringToString(m_cmdLine);
+    const wchar_t first = m_cmdLine.empty() ? L'\0' : m_cmdLine[0];
+    if (mode == SetUp::kInstallModeNewerInstalled) {
+        ShowTip(Text("installlowversiontip"));
+        Refuse(SetUp::kExitProductConflict, FALSE);
+        return;
+    }
+    if (mode == SetUp::kInstallModePatchOnOlder) {
+        ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
+        Refuse(SetUp::kExitVersionMismatch, FALSE);
+        return;
+    }
+    if (productType == SetUp::kProductClient) {
+        if (mode != SetUp::kInstallModeFirstInstall) {
+            NotAvailable("the quiet desktop-client reinstall and upgrade");
+            return;
+        }
+        if (!CheckBeforeSlient()) {
+            LOG("CheckBeforeSlient false");
+            Refuse(SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+        QuietClientInstall();
+        return;
+    }
+    if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&
+        !ProductChecksBuilt(productType)) {
+        NotAvailable("the checks before an unattended run of this product");
+        return;
+    }
+    switch (mode) {
+    case SetUp::kInstallModeFirstInstall:
+        if (!CheckBeforeSlient()) {
+            LOG("CheckBeforeSlient false");
+            Refuse(SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+        if (first == L's') {
+            SilentInstall(productType);
+            return;
+        }
+        LOG("Slient install param error! current param is [%s]", cmd.c_str());
+        Refuse(SetUp::kExitBadCommandLine, FALSE);
+        return;
+    case SetUp::kInstallModeSameVersion:
+        if (!CheckBeforeSlient()) {
+            LOG("CheckBeforeSlient false");
+            Refuse(SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+        if (first == L's')
+            NotAvailable("the silent repair");
+        else if (first == L'd')
+            NotAvailable("the silent uninstall");
+        else {
+            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
+            Refuse(SetUp::kExitBadCommandLine, FALSE);
+        }
+        return;
+    case SetUp::kInstallModeUpgrade:
+    case SetUp::kInstallModePatchUpgrade:
+        if (first == L's')
+            NotAvailable("the silent upgrade");
+        else {
+            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
+            Refuse(SetUp::kExitBadCommandLine, FALSE);
+        }
+        return;
+    default: return;
+    }
+}
