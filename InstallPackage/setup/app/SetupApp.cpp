@@ -17,8 +17,6 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
-#include "config/RegeditInfo.h"
-#include "config/VersionBounds.h"
 #include "controls/PageFrame.h"
 #include "app/BoxPrompt.h"
 #include "engine/ProcessMgr.h"
@@ -148,15 +146,10 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
     switch (mode) {
     case SetUp::kInstallModeFirstInstall: {
-        if (!ProductChecksBuilt(productType)) {
-            NotAvailable("the checks before installing this product");
+        if (RefusedByUnbuiltChecks(productType, "the checks before installing this product"))
             return;
-        }
-        CheckConfiguration();
-        if (CheckBeforeInstall()) {
-            Refuse(SetUp::kExitProductConflict, FALSE);
+        if (RefusedByConflict())
             return;
-        }
         switch (productType) {
         case SetUp::kProductFull:
             OpenStartPage(modes->IsAltFullPackage() ? SetUp::kStartModeAltFull : SetUp::kStartModeFull, true, true);
@@ -190,13 +183,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
     case SetUp::kInstallModeUpgrade:
     case SetUp::kInstallModePatchUpgrade: NotAvailable("the upgrade page and the checks before an upgrade"); return;
     case SetUp::kInstallModeNewerInstalled:
-        ShowTip(Text("installlowversiontip"));
-        Refuse(SetUp::kExitProductConflict, FALSE);
-        return;
-    case SetUp::kInstallModePatchOnOlder:
-        ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
-        Refuse(SetUp::kExitVersionMismatch, FALSE);
-        return;
+    case SetUp::kInstallModePatchOnOlder: RefusedByInstalledVersion(mode); return;
     default: return;
     }
 }
@@ -251,59 +238,12 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     startWriter();
     SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
 
-    if (productType == SetUp::kProductFull) {
-        SetUp::CRegeditInfo registry;
-        for (const std::shared_ptr<SetUp::UpgradeConfig>& entry : config->GetUpgradeConfigs()) {
-            if (!entry)
-                continue;
-            const std::string key = registry.GetUninstallKeyByGuid(entry->updateGuid, HKEY_LOCAL_MACHINE);
-            if (key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE))
-                continue;
-            const std::string installed = registry.GetDisplayVersionByGuid(entry->updateGuid);
-            // The same range as the mode manager's compatible rules: outside it the installed product
-            // must go first, inside it this package takes it over.
-            if (SetUp::PlaceInVersionRange(installed, entry->minVersion, entry->maxVersion) !=
-                SetUp::VersionRange::kWithin) {
-                ShowTip(Text("installmutextip", {Base::StringToWString(entry->packageName)}));
-                return Refuse(SetUp::kExitProductConflict, TRUE);
-            }
-            m_upgrade = entry;
-            modes->SetCrossUpgrade(true);
-            break;
-        }
-    }
-
-    if (m_cmdLine.empty() && IsAnotherInstanceRunning()) {
-        ShowTip(Text("ThisInstallationAlregEBrSkNy"));
-        return Refuse(SetUp::kExitAnotherInstall, TRUE);
-    }
-
-    if (SetUp::IsClientPackage(productType)) {
-        SetUp::CInstallScope* scope = SetUp::CInstallScope::GetInstance();
-        SetUp::CRegeditInfo registry;
-        scope->SetAllUsers(true);
-        const std::string clientPath = registry.GetInstallLocation(productType, HKEY_LOCAL_MACHINE);
-        scope->SetAllUsers(false);
-        const std::string clientUserPath = registry.GetInstallLocation(productType, HKEY_CURRENT_USER);
-        LOG("client_path: %s", clientPath.c_str());
-        LOG("client_user_path: %s", clientUserPath.c_str());
-        if (!IsProcessElevated()) {
-            if (m_cmdLine == L"/q") {
-                LOG("The MSI Format installer can not use non-administrator install");
-                return Refuse(SetUp::kExitElevationRequired, FALSE);
-            }
-            LOG("not admin user run");
-            if (clientUserPath.empty() && !clientPath.empty()) {
-                ShowTip(Text("TheClientWithAdminAuNxPewcds"));
-                return Refuse(SetUp::kExitAccessDenied, FALSE);
-            }
-            scope->SetAllUsers(false);
-        } else {
-            LOG("admin user run");
-            scope->SetAllUsers(!(!clientUserPath.empty() && clientPath.empty()));
-        }
-        modes->DetectInstallMode();
-    }
+    if (RefusedByOtherPackageProduct(productType))
+        return TRUE;
+    if (RefusedByAnotherInstance())
+        return TRUE;
+    if (RefusedByClientScope(productType))
+        return FALSE;
 
     const int mode = modes->GetRunMode();
     SetUp::CInstallState::GetInstance()->SetRunMode(mode);

@@ -3,8 +3,8 @@
 // texts, detects what is installed, and opens the first page, starts an unattended run or ends the
 // run with a message. The pages end the process themselves; when InitInstance returns, the program
 // ends with the exit code it left (ExitCode).
-// SetupApp.cpp holds the start-up and the attended road, SetupAppChecks.cpp the checks,
-// SetupAppUnattended.cpp the unattended runs.
+// SetupApp.cpp holds the start-up and the attended road, SetupAppChecks.cpp the checks both roads
+// call, SetupAppUnattended.cpp the unattended runs.
 #include <windows.h>
 
 #include <memory>
@@ -59,6 +59,21 @@ private:
     BOOL Refuse(int exitCode, BOOL result);
     // A branch whose operation this build does not carry: logged, told, non-zero exit code.
     BOOL NotAvailable(const char* what);
+    // The start-up's checks before either road, each refusing the run itself (true: refused, the exit
+    // code is set): an installed product of another package outside the range this package takes
+    // over (inside it, it is taken over: m_upgrade), another instance of an interactive run, and the
+    // desktop client's scope (all users or this user) against the user's rights.
+    bool RefusedByOtherPackageProduct(int productType);
+    bool RefusedByAnotherInstance();
+    bool RefusedByClientScope(int productType);
+    // The checks of the roads, each written once and called by both roads where they apply (true:
+    // refused): the installed version is newer, or older than this patch; the product's checks are
+    // not built (what: the log's name for them); an installed product excludes this package, told in
+    // a box (attended) or only logged (unattended).
+    bool RefusedByInstalledVersion(int mode);
+    bool RefusedByUnbuiltChecks(int productType, const char* what);
+    bool RefusedByConflict();
+    bool RefusedByConflictUnattended();
     // The product check of this package's type (true: conflict), shown unless silent.
     bool CheckProduct(bool silent);
     static bool ProductChecksBuilt(int productType);

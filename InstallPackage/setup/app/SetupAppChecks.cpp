@@ -1,5 +1,7 @@
 // The checks a run passes before it installs: what the machine has installed that excludes this
-// package, and the hardware.
+// package, the version already installed, another instance, the client's scope, and the hardware.
+// Each check is written once here; the attended and the unattended start call them, each in its
+// own order.
 #include "SetupApp.h"
 
 #include <memory>
@@ -236,3 +238,122 @@ bool CsetupApp::CheckConfiguration()
     return false;
 }
 
+// --- the start-up's checks, before either road ----------------------------------------------------
+
+bool CsetupApp::RefusedByOtherPackageProduct(int productType)
+{
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+    if (productType == SetUp::kProductFull) {
+        SetUp::CRegeditInfo registry;
+        for (const std::shared_ptr<SetUp::UpgradeConfig>& entry : config->GetUpgradeConfigs()) {
+            if (!entry)
+                continue;
+            const std::string key = registry.GetUninstallKeyByGuid(entry->updateGuid, HKEY_LOCAL_MACHINE);
+            if (key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE))
+                continue;
+            const std::string installed = registry.GetDisplayVersionByGuid(entry->updateGuid);
+            // The same range as the mode manager's compatible rules: outside it the installed product
+            // must go first, inside it this package takes it over.
+            if (SetUp::PlaceInVersionRange(installed, entry->minVersion, entry->maxVersion) !=
+                SetUp::VersionRange::kWithin) {
+                ShowTip(Text("installmutextip", {Base::StringToWString(entry->packageName)}));
+                Refuse(SetUp::kExitProductConflict, TRUE);
+                return true;
+            }
+            m_upgrade = entry;
+            modes->SetCrossUpgrade(true);
+            break;
+        }
+    }
+    return false;
+}
+
+bool CsetupApp::RefusedByAnotherInstance()
+{
+    if (m_cmdLine.empty() && IsAnotherInstanceRunning()) {
+        ShowTip(Text("ThisInstallationAlregEBrSkNy"));
+        Refuse(SetUp::kExitAnotherInstall, TRUE);
+        return true;
+    }
+    return false;
+}
+
+bool CsetupApp::RefusedByClientScope(int productType)
+{
+    SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+    if (SetUp::IsClientPackage(productType)) {
+        SetUp::CInstallScope* scope = SetUp::CInstallScope::GetInstance();
+        SetUp::CRegeditInfo registry;
+        scope->SetAllUsers(true);
+        const std::string clientPath = registry.GetInstallLocation(productType, HKEY_LOCAL_MACHINE);
+        scope->SetAllUsers(false);
+        const std::string clientUserPath = registry.GetInstallLocation(productType, HKEY_CURRENT_USER);
+        LOG("client_path: %s", clientPath.c_str());
+        LOG("client_user_path: %s", clientUserPath.c_str());
+        if (!IsProcessElevated()) {
+            if (m_cmdLine == L"/q") {
+                LOG("The MSI Format installer can not use non-administrator install");
+                Refuse(SetUp::kExitElevationRequired, FALSE);
+                return true;
+            }
+            LOG("not admin user run");
+            if (clientUserPath.empty() && !clientPath.empty()) {
+                ShowTip(Text("TheClientWithAdminAuNxPewcds"));
+                Refuse(SetUp::kExitAccessDenied, FALSE);
+                return true;
+            }
+            scope->SetAllUsers(false);
+        } else {
+            LOG("admin user run");
+            scope->SetAllUsers(!(!clientUserPath.empty() && clientPath.empty()));
+        }
+        modes->DetectInstallMode();
+    }
+    return false;
+}
+
+// --- the checks of each road ------------------------------------------------------------------------
+
+bool CsetupApp::RefusedByInstalledVersion(int mode)
+{
+    if (mode == SetUp::kInstallModeNewerInstalled) {
+        ShowTip(Text("installlowversiontip"));
+        Refuse(SetUp::kExitProductConflict, FALSE);
+        return true;
+    }
+    if (mode == SetUp::kInstallModePatchOnOlder) {
+        ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
+        Refuse(SetUp::kExitVersionMismatch, FALSE);
+        return true;
+    }
+    return false;
+}
+
+bool CsetupApp::RefusedByUnbuiltChecks(int productType, const char* what)
+{
+    if (ProductChecksBuilt(productType))
+        return false;
+    NotAvailable(what);
+    return true;
+}
+
+bool CsetupApp::RefusedByConflict()
+{
+    CheckConfiguration();
+    if (CheckBeforeInstall()) {
+        Refuse(SetUp::kExitProductConflict, FALSE);
+        return true;
+    }
+    return false;
+}
+
+bool CsetupApp::RefusedByConflictUnattended()
+{
+    if (!CheckBeforeSlient()) {
+        LOG("CheckBeforeSlient false");
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return true;
+    }
+    return false;
+}

@@ -189,41 +189,25 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
 {
     const std::string cmd = Base::WStringToString(m_cmdLine);
     const wchar_t first = m_cmdLine.empty() ? L'\0' : m_cmdLine[0];
-    if (mode == SetUp::kInstallModeNewerInstalled) {
-        ShowTip(Text("installlowversiontip"));
-        Refuse(SetUp::kExitProductConflict, FALSE);
+    if (RefusedByInstalledVersion(mode))
         return;
-    }
-    if (mode == SetUp::kInstallModePatchOnOlder) {
-        ShowTip(Text("SoftwareVersionMismatchwsFccfIn"));
-        Refuse(SetUp::kExitVersionMismatch, FALSE);
-        return;
-    }
     if (productType == SetUp::kProductClient) {
         if (mode != SetUp::kInstallModeFirstInstall) {
             NotAvailable("the quiet desktop-client reinstall and upgrade");
             return;
         }
-        if (!CheckBeforeSlient()) {
-            LOG("CheckBeforeSlient false");
-            Refuse(SetUp::kExitInstallFailure, FALSE);
+        if (RefusedByConflictUnattended())
             return;
-        }
         QuietClientInstall();
         return;
     }
     if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&
-        !ProductChecksBuilt(productType)) {
-        NotAvailable("the checks before an unattended run of this product");
+        RefusedByUnbuiltChecks(productType, "the checks before an unattended run of this product"))
         return;
-    }
     switch (mode) {
     case SetUp::kInstallModeFirstInstall:
-        if (!CheckBeforeSlient()) {
-            LOG("CheckBeforeSlient false");
-            Refuse(SetUp::kExitInstallFailure, FALSE);
+        if (RefusedByConflictUnattended())
             return;
-        }
         if (first == L's') {
             SilentInstall(productType);
             return;
@@ -232,11 +216,8 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         Refuse(SetUp::kExitBadCommandLine, FALSE);
         return;
     case SetUp::kInstallModeSameVersion:
-        if (!CheckBeforeSlient()) {
-            LOG("CheckBeforeSlient false");
-            Refuse(SetUp::kExitInstallFailure, FALSE);
+        if (RefusedByConflictUnattended())
             return;
-        }
         if (first == L's')
             NotAvailable("the silent repair");
         else if (first == L'd')
