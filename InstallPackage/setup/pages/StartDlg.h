@@ -69,6 +69,16 @@ private:
     void SetControlText(int id, const CString& text, HFONT font);
     void EnableNext(bool enable);
     bool RefusePreInstall(const CString& message, int exitCode);
+    // The steps of InstallProcess, each false when it refused (its box told why) or the user stopped
+    // it. The parts the boxes select and the install type (the part flags are set for this click
+    // alone); the program and data folders the edits name, or the installed product's where the mode
+    // puts this one beside it; the checks of those folders (this user's profile, the old program
+    // folder and the user data cleared on request, the free space); and the hand-over of the choices
+    // to the install state (folders, parts, cluster share, the database's collation).
+    bool ChooseParts(std::vector<int>& parts);
+    bool ChooseFolders(bool shared);
+    bool CheckBeforeInstalling();
+    void HandOverChoices(const std::vector<int>& parts, bool shared);
     CString ControlText(int id) const;
 
     CMyButton m_btnNext;

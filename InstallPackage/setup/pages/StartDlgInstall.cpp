@@ -197,6 +197,19 @@ bool IsOneOf(int value, std::initializer_list<int> values)
 
 bool CStartDlg::InstallProcess()
 {
+    if (m_productType == SetUp::kProductLanguage)
+        return true; // the language pack stores nothing here
+    const bool shared = m_radShared.GetCheckState() != 0;
+    std::vector<int> parts;
+    if (!ChooseParts(parts) || !ChooseFolders(shared) || !CheckBeforeInstalling())
+        return false;
+    HandOverChoices(parts, shared);
+    LOG("********5555555*********");
+    return true;
+}
+
+bool CStartDlg::ChooseParts(std::vector<int>& parts)
+{
     SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
     SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
     const bool normal = m_radNormal.GetCheckState() != 0;
@@ -213,7 +226,6 @@ bool CStartDlg::InstallProcess()
         return type;
     };
 
-    std::vector<int> parts;
     switch (m_productType) {
     case SetUp::kProductFull:
     case SetUp::kProductVarnetPro:
@@ -291,10 +303,13 @@ bool CStartDlg::InstallProcess()
         mode->SetInstallType(type);
         break;
     }
-    case SetUp::kProductLanguage: return true; // the language pack stores nothing here
     default: break;
     }
+    return true;
+}
 
+bool CStartDlg::ChooseFolders(bool shared)
+{
     LOG("********model: %d", m_startMode);
 
     if (m_startMode != SetUp::kStartModeOpenApiBeside && m_startMode != SetUp::kStartModeOpenApiBesideSys) {
@@ -340,7 +355,12 @@ bool CStartDlg::InstallProcess()
         if (!folder.empty())
             m_programFolder = CString(Base::StringToWString(folder));
     }
+    return true;
+}
 
+bool CStartDlg::CheckBeforeInstalling()
+{
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
     if (!SetUp::CInstallScope::GetInstance()->IsAllUsers()) {
         const CString profile = Base::CFileUtils::GetEnvVariable(Base::kEnvUserProfile);
         // Without a profile folder nothing can lie inside it.
@@ -374,7 +394,13 @@ bool CStartDlg::InstallProcess()
         !ClearFolderOnRequest(CString(Base::StringToWString(userData)), "detectuserdatatip", "deluserdatafailtip",
                               "cancel clear userdata path..."))
         return false;
+    return true;
+}
 
+void CStartDlg::HandOverChoices(const std::vector<int>& parts, bool shared)
+{
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
     state->SetInstallPath(m_programFolder);
     state->AddParts(parts);
     if (shared && m_productType != SetUp::kProductOpenApi)
@@ -397,7 +423,4 @@ bool CStartDlg::InstallProcess()
         language = texts->GetLanguageDisplayName(m_uiLanguage);
     }
     mode->SetDatabaseCollation(texts->FindLanguage(language));
-
-    LOG("********5555555*********");
-    return true;
 }
