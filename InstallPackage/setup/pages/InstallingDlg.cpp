@@ -1,29 +1,25 @@
+// The progress page: its link to the engine's threads, its window and its messages.
 #include "InstallingDlg.h"
 
 #include <commctrl.h>
 
-#include <thread>
-
 #include "ExitCodes.h"
-#include "InstallFinishDlg.h"
+#include "Elapsed.h"
 #include "PagePaint.h"
-#include "PageRun.h"
 #include "PageSkin.h"
 #include "PageText.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "controls/BoxCommon.h"
-#include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
-#include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 #include "res/pages/InstallPageIds.h"
 
+using Pages::MillisecondsSince;
 using Pages::Text;
 
 namespace {
@@ -32,15 +28,6 @@ const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
 const int kPageWidth = 720;
 const int kPageHeight = 456;
 const DWORD kProgressPauseMs = 100;
-// After an abort the component groups finish the component each is in (its steps and its unpack,
-// a few minutes on a slow disk) before the program ends. Ten minutes still ends the program when
-// one of them hangs; every action inside it has its own bound as well.
-const unsigned long kAbortStopTimeoutMs = 10 * 60 * 1000;
-
-long long MillisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The product's display name by its branded product type.
 std::wstring ProductDisplayName()
@@ -276,84 +263,6 @@ BOOL CInstallingDlg::OnInitDialog()
     return TRUE;
 }
 
-void CInstallingDlg::RegisterCallbacks()
-{
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    // Each callback holds the link, never the page.
-    std::shared_ptr<Link> link = m_link;
-    engine->setProcessValueFunc([link](int percent) { link->NotifyProgress(percent); });
-    engine->setProcessImplicitValueFunc([link](int percent) { link->NotifyImplicitUpgradeProgress(percent); });
-    engine->setProcessTextFunc([link](const std::wstring& text) { link->NotifyStatusText(text); });
-    engine->setCancelFinishedFunc([link] {
-        link->cancelFinished = true;
-        link->Post(WM_CANCEL_FINISH);
-    });
-    engine->setAbortInstallFunc([link] {
-        link->cancelFinished = true;
-        link->Post(WM_INSTALL_ABORT);
-    });
-    engine->setDbInitFailedFunc([link] { link->Post(WM_WAIT_CANCEL); });
-    engine->setImplicitUpgradeFinishedFunc([link] { link->Post(WM_IMPLICIT_UPGRADE_FINISH); });
-}
-
-void CInstallingDlg::StartWork()
-{
-    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-    m_link->started = std::chrono::steady_clock::now();
-    switch (productType) {
-    case SetUp::kProductLanguage:
-        LOG("language pack: installation started");
-        SetUp::CProcessMgr::GetInstance()->installLanguage();
-        return;
-    case SetUp::kProductOpenApi: {
-        // This package takes over no other product: it installs its part whatever the upgrade entry says.
-        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
-        const std::string root = Base::CStringToString(state->GetInstallPath());
-        LOG("open-API installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
-        return;
-    }
-    case SetUp::kProductFull:
-    case SetUp::kProductVarnetPro:
-    case SetUp::kProductVarnetLite:
-    case SetUp::kProductWyfeVarnet: {
-        if (m_upgrade) {
-            NotAvailable("the take-over of a product of another package");
-            return;
-        }
-        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
-        const std::string root = Base::CStringToString(state->GetInstallPath());
-        LOG("platform installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
-        return;
-    }
-    case SetUp::kProductClient: {
-        const std::string root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
-        LOG("client installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->installClient(root, false);
-        return;
-    }
-    case SetUp::kProductCalderin: {
-        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
-        const std::string root = Base::CStringToString(state->GetInstallPath());
-        LOG("Calderin installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
-        return;
-    }
-    case SetUp::kProductSac: {
-        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
-        const std::string root = Base::CStringToString(state->GetInstallPath());
-        LOG("storage access installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
-        return;
-    }
-    case SetUp::kProductAds:
-        NotAvailable("the installation of this product");
-        return;
-    default: LOG("product type %d starts no operation", productType); return;
-    }
-}
-
 void CInstallingDlg::NotAvailable(const char* what)
 {
     LOG("%s is not available in this build; the run ends", what);
@@ -428,105 +337,4 @@ void CInstallingDlg::OnDestroy()
 {
     m_link->Detach();
     m_agentCall.Detach();
-}
-
-void CInstallingDlg::OnBnClickedCancel()
-{
-    CTipCertainDlg question(nullptr);
-    question.SetMessageText(Text("cancelinstalltip"));
-    if (question.DoModal() != IDOK)
-        return;
-    WaitCancelBegin();
-}
-
-void CInstallingDlg::WaitCancelBegin()
-{
-    m_link->cancelFinished = false;
-    m_notCancelled = false;
-    m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_CLOSE_DISABLED, 0, 0, 0, 0, 0);
-    EnableWindow(GetItem(IDC_PAGE_CLOSE), FALSE);
-    EnableWindow(GetItem(IDC_INSTALL_CANCEL), FALSE);
-    // No operation this build starts can be cancelled (the language pack shows no cancel control).
-    NotAvailable("the cancel and roll-back of an installation");
-}
-
-LRESULT CInstallingDlg::InstallFinishCallBack()
-{
-    if (!m_notCancelled) {
-        NotAvailable("the roll-back after a cancel");
-        return 0;
-    }
-    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-    if (productType == SetUp::kProductOpenApi) {
-        NotAvailable("the restart page");
-        return 0;
-    }
-    if (m_upgrade) {
-        NotAvailable("the take-over of a product of another package");
-        return 0;
-    }
-    if (SetUp::IsFullFamily(productType) &&
-        SetUp::CModeMgr::GetInstance()->GetRunMode() == SetUp::kInstallModeSameVersion &&
-        SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {
-        NotAvailable("the removal of the database folder");
-        return 0;
-    }
-    LOG("the finish page opens %lld ms after the operation started", MillisecondsSince(m_link->started));
-    // This page ends here: the engine's reports stop reaching it, and it leaves the screen to the
-    // finish page, which runs modally inside this handler and ends the process.
-    m_link->Detach();
-    EndDialog(IDCANCEL);
-    ShowWindow(GetSafeHwnd(), SW_HIDE);
-    CInstallFinishDlg finish(nullptr);
-    RunPage(finish, "finish page");
-    return 0;
-}
-
-LRESULT CInstallingDlg::CancelCallBack()
-{
-    if (m_waitBox) {
-        LOG("cancel operator finished.");
-        m_waitBox->OnBnClickedClose();
-    }
-    NotAvailable("the roll-back after a cancel");
-    return 0;
-}
-
-LRESULT CInstallingDlg::AbortCallBack()
-{
-    LOG("a component step aborted the installation");
-    m_link->Detach();
-    // On a worker, so that the page keeps answering: the component groups that still run finish the
-    // component they are in and start no other, so that no step is cut off halfway; then the agent,
-    // which the installation stopped, is started again. The program ends once the worker reports back.
-    const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
-    m_agentCall.Start(GetSafeHwnd(), [root]() {
-        if (!SetUp::CProcessMgr::GetInstance()->StopAndWaitForWorker(kAbortStopTimeoutMs))
-            LOG("the installation's threads did not stop within %lu ms; the program ends without them",
-                kAbortStopTimeoutMs);
-        if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
-            SetUp::CComponent agent(SetUp::kComponentAgent, root);
-            agent.StartWatchDogByProduct(false);
-        }
-    });
-    return 0;
-}
-
-void CInstallingDlg::EndAfterAgentCall(bool reported)
-{
-    if (m_agentCall.Finish(reported))
-        Base::ExitProgram(SetUp::kExitInstallFailure);
-}
-
-LRESULT CInstallingDlg::WaitCancelCallBack()
-{
-    WaitCancelBegin();
-    return 0;
-}
-
-LRESULT CInstallingDlg::DBUpgradeImplicitCallBack()
-{
-    LOG("Implicit upgrade finish.");
-    NotAvailable("the incremental data upgrade");
-    return 0;
 }

@@ -3,6 +3,8 @@
 // its progress and status text, and hands over to the finish page when the engine reports 100 %.
 // The engine's worker threads reach the page only through a link object that the page cuts before it
 // goes away, so a late report never touches a destroyed page.
+// InstallingDlg.cpp holds the link and the window, InstallingDlgStart.cpp the start of the operation,
+// InstallingDlgEnd.cpp the hand-over to the finish page, InstallingDlgCancel.cpp the cancel and abort.
 #include <windows.h>
 
 #include <atomic>

@@ -1,0 +1,52 @@
+// The progress page's end: the operation reported 100 % and the page gives way to the finish page, or
+// ends the run where what follows is not carried by this build.
+#include "InstallingDlg.h"
+
+#include "Elapsed.h"
+#include "InstallFinishDlg.h"
+#include "PageRun.h"
+#include "base/Log.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/ModeMgr.h"
+
+using Pages::MillisecondsSince;
+
+LRESULT CInstallingDlg::InstallFinishCallBack()
+{
+    if (!m_notCancelled) {
+        NotAvailable("the roll-back after a cancel");
+        return 0;
+    }
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    if (productType == SetUp::kProductOpenApi) {
+        NotAvailable("the restart page");
+        return 0;
+    }
+    if (m_upgrade) {
+        NotAvailable("the take-over of a product of another package");
+        return 0;
+    }
+    if (SetUp::IsFullFamily(productType) &&
+        SetUp::CModeMgr::GetInstance()->GetRunMode() == SetUp::kInstallModeSameVersion &&
+        SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {
+        NotAvailable("the removal of the database folder");
+        return 0;
+    }
+    LOG("the finish page opens %lld ms after the operation started", MillisecondsSince(m_link->started));
+    // This page ends here: the engine's reports stop reaching it, and it leaves the screen to the
+    // finish page, which runs modally inside this handler and ends the process.
+    m_link->Detach();
+    EndDialog(IDCANCEL);
+    ShowWindow(GetSafeHwnd(), SW_HIDE);
+    CInstallFinishDlg finish(nullptr);
+    RunPage(finish, "finish page");
+    return 0;
+}
+
+LRESULT CInstallingDlg::DBUpgradeImplicitCallBack()
+{
+    LOG("Implicit upgrade finish.");
+    NotAvailable("the incremental data upgrade");
+    return 0;
+}

@@ -1,0 +1,91 @@
+// The progress page's start: the engine's reports routed through the page's link, and the operation
+// the product type calls for started.
+#include "InstallingDlg.h"
+
+#include <memory>
+#include <string>
+
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "engine/ProcessMgr.h"
+
+void CInstallingDlg::RegisterCallbacks()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // Each callback holds the link, never the page.
+    std::shared_ptr<Link> link = m_link;
+    engine->setProcessValueFunc([link](int percent) { link->NotifyProgress(percent); });
+    engine->setProcessImplicitValueFunc([link](int percent) { link->NotifyImplicitUpgradeProgress(percent); });
+    engine->setProcessTextFunc([link](const std::wstring& text) { link->NotifyStatusText(text); });
+    engine->setCancelFinishedFunc([link] {
+        link->cancelFinished = true;
+        link->Post(WM_CANCEL_FINISH);
+    });
+    engine->setAbortInstallFunc([link] {
+        link->cancelFinished = true;
+        link->Post(WM_INSTALL_ABORT);
+    });
+    engine->setDbInitFailedFunc([link] { link->Post(WM_WAIT_CANCEL); });
+    engine->setImplicitUpgradeFinishedFunc([link] { link->Post(WM_IMPLICIT_UPGRADE_FINISH); });
+}
+
+void CInstallingDlg::StartWork()
+{
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    m_link->started = std::chrono::steady_clock::now();
+    switch (productType) {
+    case SetUp::kProductLanguage:
+        LOG("language pack: installation started");
+        SetUp::CProcessMgr::GetInstance()->installLanguage();
+        return;
+    case SetUp::kProductOpenApi: {
+        // This package takes over no other product: it installs its part whatever the upgrade entry says.
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("open-API installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
+    case SetUp::kProductFull:
+    case SetUp::kProductVarnetPro:
+    case SetUp::kProductVarnetLite:
+    case SetUp::kProductWyfeVarnet: {
+        if (m_upgrade) {
+            NotAvailable("the take-over of a product of another package");
+            return;
+        }
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("platform installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
+    case SetUp::kProductClient: {
+        const std::string root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
+        LOG("client installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->installClient(root, false);
+        return;
+    }
+    case SetUp::kProductCalderin: {
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("Calderin installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
+    case SetUp::kProductSac: {
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("storage access installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        return;
+    }
+    case SetUp::kProductAds:
+        NotAvailable("the installation of this product");
+        return;
+    default: LOG("product type %d starts no operation", productType); return;
+    }
+}
