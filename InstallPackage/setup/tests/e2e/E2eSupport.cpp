@@ -1,0 +1,166 @@
+// The end-to-end tests' shared support (see E2eSupport.h).
+#include "E2eSupport.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "components/ComponentTable.h"
+#include "config/Catalogue.h"
+#include "config/VCRedist.h"
+#include "engine/Deployment.h"
+#include "engine/PartsAndComponents.h"
+
+namespace e2e {
+
+std::wstring g_setup;
+std::string g_translations;
+
+std::wstring BoxMessage(HWND box)
+{
+    std::wstring text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM param) -> BOOL {
+            wchar_t name[32] = {};
+            GetClassNameW(child, name, 32);
+            if (_wcsicmp(name, L"Edit") == 0) {
+                *reinterpret_cast<std::wstring*>(param) = UiDriver::Text(child);
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+void Shoot(HWND window, const std::string& name)
+{
+    UiDriver::Settle(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    UiDriver::Settle(window);
+    // Runs in another user language keep their own pictures.
+    const LANGID language = GetUserDefaultLangID();
+    const std::string tag = language == 0x0409 ? "" : "_" + std::to_string(language);
+    UiDriver::SaveScreenshot(window, Base::StringToWString(name + tag));
+}
+
+std::string Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof(text), "log_%04d-%02d-%02d.log", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
+long long ValueAfter(const std::string& text, const std::string& marker)
+{
+    const size_t at = text.rfind(marker);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoll(text.c_str() + at + marker.size());
+}
+
+void Note(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    const char* dir = std::getenv("SCREENSHOT_DIR");
+    std::string path = dir ? "Z:" + std::string(dir) : ".";
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    if (FILE* f = std::fopen((path + "\\e2e-report.txt").c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+std::string OutputOf(const std::wstring& command, DWORD timeoutMs)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0))
+        return std::string();
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    PROCESS_INFORMATION info{};
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &startup, &info);
+    CloseHandle(write);
+    std::string text;
+    if (started) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(read, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+            text.append(buffer, got);
+        WaitForSingleObject(info.hProcess, timeoutMs);
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+    }
+    CloseHandle(read);
+    return text;
+}
+
+void ForgetStandinInstallation()
+{
+    for (const auto& entry : SetUp::g_mapVCRedistGUID)
+        DeleteRegTree(HKEY_LOCAL_MACHINE, SetUp::CVCRedist(entry.first.first, entry.first.second).GetUninstallKey(),
+                      KEY_WOW64_32KEY);
+    RemoveTree(Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\StandinRecords");
+    RemoveTree(Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive) + "\\RoziRaroz");
+}
+
+void EndProcessTree(DWORD pid)
+{
+    std::vector<DWORD> tree{pid};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::pair<DWORD, DWORD>> processes; // id, parent
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            processes.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+        CloseHandle(snapshot);
+        for (size_t i = 0; i < tree.size(); ++i)
+            for (const auto& process : processes)
+                if (process.second == tree[i] && std::find(tree.begin(), tree.end(), process.first) == tree.end())
+                    tree.push_back(process.first);
+        for (DWORD id : tree) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+            if (!process)
+                continue;
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 10000);
+            CloseHandle(process);
+        }
+    }
+}
+
+std::vector<std::string> PlatformServerServices()
+{
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    bool platformPresent = false;
+    std::vector<std::string> services;
+    for (int id : SetUp::ExpandPartsToComponents({SetUp::kPartPlatformServers}, {}, platformPresent)) {
+        if (!SetUp::FindDeploymentRow(id))
+            continue;
+        const SetUp::ComponentRow& row = SetUp::Row(id);
+        if (row.streamServices)
+            services.push_back(SetUp::MainStreamService(brandType));
+        else
+            services.insert(services.end(), row.services.begin(), row.services.end());
+    }
+    return services;
+}
+
+} // namespace e2e
