@@ -372,14 +372,14 @@ TEST(AgentBeforeStart, ClusterCopyOnlyOnAFirstSharedStorageInstallationOfTheFull
         EXPECT_EQ(BeforeStartScriptsPlan(facts, "\\\\nas\\share").Descriptions(), c.expected) << c.name;
     }
     // The web port goes into the maintain copy only on a first installation.
-    EXPECT_TRUE(WebPortToMaintainCopy(Facts(false, false, "2.4.1")));
-    EXPECT_FALSE(WebPortToMaintainCopy(Facts(true, false, "2.4.1")));
-    EXPECT_FALSE(WebPortToMaintainCopy(Facts(false, true, "2.4.1")));
+    EXPECT_TRUE(WebPortToMaintainCopy(FirstInstallFacts("2.4.1")));
+    EXPECT_FALSE(WebPortToMaintainCopy(RepairFacts("2.4.1")));
+    EXPECT_FALSE(WebPortToMaintainCopy(UpgradeFacts("2.4.1")));
 }
 
 TEST(AgentBeforeStart, AShareThatCmdCannotCarryRunsNothingAndTheRestGoesOn)
 {
-    const StepFacts facts = Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare);
+    const StepFacts facts = FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare);
     for (const std::string share : {"\\\\nas\\a\"&calc", "\\\\nas\\%PATH%"}) {
         const Plan plan = BeforeStartScriptsPlan(facts, share);
         RecordingRunner runner;
@@ -391,7 +391,7 @@ TEST(AgentBeforeStart, AShareThatCmdCannotCarryRunsNothingAndTheRestGoesOn)
 
 TEST(AgentBeforeStart, QuavServerStartedOnlyWhenItDoesNotRun)
 {
-    const StepFacts facts = Facts(false, false, "2.4.1");
+    const StepFacts facts = FirstInstallFacts("2.4.1");
     EXPECT_TRUE(QuavStartPlan(facts, true).Empty());
     EXPECT_EQ(QuavStartPlan(facts, false).Descriptions(),
               (std::vector<std::string>{"log \"Installer start Quav Service...\"",
@@ -400,7 +400,7 @@ TEST(AgentBeforeStart, QuavServerStartedOnlyWhenItDoesNotRun)
 
 TEST(AgentSignReset, RunsOnlyTheProgramThatThisRunUnpacked)
 {
-    const StepFacts facts = Facts(true, false, "2.4.1");
+    const StepFacts facts = RepairFacts("2.4.1");
     const std::vector<std::string> prepare = SignResetPreparePlan(facts).Descriptions();
     ASSERT_EQ(prepare.size(), 3u);
     // The folder an earlier run filled goes first, then this run's archive is written and unpacked.

@@ -18,7 +18,7 @@ const std::string kData = "C:\\ProgramData\\brisolde\\Calderin\\";
 
 std::string Scripts(int id)
 {
-    return CalderinScriptFolder(id, Facts(false, false, ""), kData);
+    return CalderinScriptFolder(id, FirstInstallFacts(""), kData);
 }
 } // namespace
 
@@ -45,7 +45,7 @@ TEST(CalderinPlans, InstallKindIsOneOnlyForTheNormalInstallType)
         {kInstallTypeMirrorHotSpare + 1, 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CalderinInstallKind(Facts(false, false, "", c.installType)), c.kind) << "install type " << c.installType;
+        EXPECT_EQ(CalderinInstallKind(FirstInstallFacts("", c.installType)), c.kind) << "install type " << c.installType;
 }
 
 TEST(CalderinPlans, StepsByRunAndInstallType)
@@ -95,18 +95,18 @@ TEST(CalderinPlans, StepsByRunAndInstallType)
             }
         }
     }
-    EXPECT_TRUE(CalderinInstallPlan(kComponentSys, Facts(false, false, ""), kData).Empty());
+    EXPECT_TRUE(CalderinInstallPlan(kComponentSys, FirstInstallFacts(""), kData).Empty());
 }
 
 TEST(CalderinPlans, RemovalRunsTheComponentsUninstallScript)
 {
     for (int id : {kComponentCalderinCore, kComponentCalderinWebService, kComponentMongoDb}) {
-        const Plan plan = CalderinUninstallingPlan(id, Facts(false, false, ""));
+        const Plan plan = CalderinUninstallingPlan(id, FirstInstallFacts(""));
         EXPECT_EQ(plan.Descriptions(),
                   std::vector<std::string>{"cmd /c cd /d \"" + Scripts(id) + "\" && .\\uninstall.bat"});
         EXPECT_FALSE(plan.Actions()[0].vital);
     }
-    EXPECT_TRUE(CalderinUninstallingPlan(kComponentCalderinData, Facts(false, false, "")).Empty());
+    EXPECT_TRUE(CalderinUninstallingPlan(kComponentCalderinData, FirstInstallFacts("")).Empty());
 }
 
 // The installer knows no Windows service of the Calderin components: whatever their Install.bat registers,
@@ -116,9 +116,9 @@ TEST(CalderinPlans, RemovalRunsTheComponentsUninstallScript)
 TEST(CalderinPlans, TheComponentsOwnScriptsAloneHandleTheirServices)
 {
     const StepFacts runs[] = {
-        Facts(false, false, "1.0.0"),
-        Facts(true, false, "1.0.0"),
-        Facts(false, true, "0.9.0", kInstallTypeMirrorHotSpare),
+        FirstInstallFacts("1.0.0"),
+        RepairFacts("1.0.0"),
+        UpgradeFacts("0.9.0", kInstallTypeMirrorHotSpare),
     };
     for (int id : {kComponentCalderinCore, kComponentCalderinWebService, kComponentCalderinData, kComponentMongoDb}) {
         SCOPED_TRACE("component " + std::to_string(id));

@@ -91,7 +91,7 @@ TEST(ClientPlans, BeforeTheUnpackingByRun)
 TEST(ClientPlans, UpgradeShortcutsInOrder)
 {
     std::vector<std::string> names;
-    for (const ShortcutRef& s : UpgradeShortcuts(Facts(false, true, "1.06.000"), Client()))
+    for (const ShortcutRef& s : UpgradeShortcuts(UpgradeFacts("1.06.000"), Client()))
         names.push_back(s.Describe());
     const std::vector<std::string> expected = {
         "delete the shortcut \"Vantrel Control Client\" of the desktop",
@@ -174,7 +174,7 @@ TEST(ClientPlans, SetupProgramAndPlayerCommandLines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.root);
-        StepFacts facts = Facts(false, false, "");
+        StepFacts facts = FirstInstallFacts("");
         facts.root = c.root;
         Plan setup;
         AddClientSetupRun(setup, "C:\\T\\setup.exe", facts.root);
@@ -185,16 +185,16 @@ TEST(ClientPlans, SetupProgramAndPlayerCommandLines)
 
     ClientFacts chinese = Client();
     chinese.chineseSystem = true;
-    EXPECT_TRUE(Mentions(InstallPelvanePlan(Facts(false, false, ""), chinese).Descriptions(), "/LANG=\"Chinese\""));
+    EXPECT_TRUE(Mentions(InstallPelvanePlan(FirstInstallFacts(""), chinese).Descriptions(), "/LANG=\"Chinese\""));
     ClientFacts noPlayer = Client();
     noPlayer.playerInstallerPresent = false;
-    EXPECT_TRUE(InstallPelvanePlan(Facts(false, false, ""), noPlayer).Empty());
+    EXPECT_TRUE(InstallPelvanePlan(FirstInstallFacts(""), noPlayer).Empty());
 }
 
 TEST(ClientPlans, RemovalRunsTheUninstallersAndTakesTheRecords)
 {
     const std::vector<std::string> uninstalling =
-        ClientUninstallingPlan(Facts(false, false, ""), Client()).Descriptions();
+        ClientUninstallingPlan(FirstInstallFacts(""), Client()).Descriptions();
     const std::string scripts = kClient + "\\META_INFO\\clientframework\\runtime_script";
     const std::vector<std::string> expected = {
         "log \"exec script '" + scripts + "\\uninstaller.bat'\"",
@@ -218,7 +218,7 @@ TEST(ClientPlans, RemovalRunsTheUninstallersAndTakesTheRecords)
     EXPECT_TRUE(Has(lines, "delete the shortcut \"Pelvane\" of the start menu folder \"Pelvane\""));
     EXPECT_TRUE(Has(lines, "delete the uninstall entry of product type 1"));
     EXPECT_TRUE(Has(lines, "delete the public data folder of product type 1"));
-    for (const Plan& plan : {ClientUninstallingPlan(Facts(false, false, ""), Client()), uninstalled})
+    for (const Plan& plan : {ClientUninstallingPlan(FirstInstallFacts(""), Client()), uninstalled})
         for (const Action& action : plan.Actions())
             EXPECT_FALSE(action.vital) << action.description;
 }

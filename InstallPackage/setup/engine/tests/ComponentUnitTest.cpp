@@ -96,7 +96,7 @@ TEST(ComponentUnit, AFailedInstallingLeavesNoUnpackAndNoInstalled)
         {"the service's removal", "remove service \"KPS\"", "service \"KPS\" absent", "remove service \"KPS\""},
         {"the program's end", "", kKpsEnd.leaves.Describe(), kKpsEnd.description},
     };
-    const StepFacts repair = Facts(true, false, "2.4.1");
+    const StepFacts repair = RepairFacts("2.4.1");
     const std::vector<std::string> installing = KPSInstallingPlan(repair).Descriptions();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +125,7 @@ TEST(ComponentUnit, AFailedUnpackLeavesNoInstalled)
     UnitRunner runner;
     runner.failing.insert(kUnpack);
     ComponentUnit unit;
-    EXPECT_FALSE(RunKpsUnit(unit, runner, Facts(true, false, "2.4.1")));
+    EXPECT_FALSE(RunKpsUnit(unit, runner, RepairFacts("2.4.1")));
     ASSERT_FALSE(runner.performed.empty());
     EXPECT_EQ(runner.performed.back(), kUnpack) << "something ran after the failed unpack";
     EXPECT_NE(unit.Failure().find("deployComponent stopped at: " + kUnpack), std::string::npos) << unit.Failure();
@@ -148,7 +148,7 @@ TEST(ComponentUnit, TheInstallScriptsServiceIsCheckedAgainWhenTheUnitEnds)
         UnitRunner runner;
         runner.inTurn[registered] = c.answers;
         ComponentUnit unit;
-        EXPECT_EQ(RunKpsUnit(unit, runner, Facts(false, false, "2.4.1")), c.completes) << unit.Failure();
+        EXPECT_EQ(RunKpsUnit(unit, runner, FirstInstallFacts("2.4.1")), c.completes) << unit.Failure();
         EXPECT_TRUE(Has(runner.performed, kUnpack));
         EXPECT_EQ(Has(runner.performed, "check " + registered), c.answers.front())
             << "the end checks the services the unit's scripts registered";
@@ -163,9 +163,9 @@ TEST(ComponentUnit, TheInstallScriptsServiceIsCheckedAgainWhenTheUnitEnds)
 // pass for ours.
 TEST(ComponentUnit, RegistrationsAreJudgedByTheProgramsFolder)
 {
-    const StepFacts fresh = Facts(false, false, "2.4.1");
-    const StepFacts repair = Facts(true, false, "2.4.1");
-    const StepFacts upgrade = Facts(false, true, "2.4.1");
+    const StepFacts fresh = FirstInstallFacts("2.4.1");
+    const StepFacts repair = RepairFacts("2.4.1");
+    const StepFacts upgrade = UpgradeFacts("2.4.1");
     AdsFacts ads;
     ads.dbDataPath = "D:\\Data";
     DatabaseFacts db;
@@ -295,9 +295,9 @@ const std::function<bool()> kHook = [] { return true; };
 
 std::vector<SavingUnit> SavingUnits()
 {
-    const StepFacts repair = Facts(true, false, "2.4.1");
-    const StepFacts upgrade = Facts(false, true, "2.0.0");
-    const StepFacts upgradeKeeping = Facts(false, true, "2.4.1");
+    const StepFacts repair = RepairFacts("2.4.1");
+    const StepFacts upgrade = UpgradeFacts("2.0.0");
+    const StepFacts upgradeKeeping = UpgradeFacts("2.4.1");
     std::vector<SavingUnit> units;
 
     WebFacts web;
@@ -574,7 +574,7 @@ TEST(ComponentUnit, ACopyWhosePutBackFailedGoesBackBeforeALaterRunTouchesIt)
 // and a first installation still gets its certificate.
 TEST(ComponentUnit, AWebUnitWithoutADownloadInstallerStillGetsItsCertificate)
 {
-    const StepFacts fresh = Facts(false, false, "2.4.1");
+    const StepFacts fresh = FirstInstallFacts("2.4.1");
     const Plan downloads = WebDownloadInstalledPlan(fresh, "Vantrel", "2.4.1", "");
     const Plan certificate = WebSslInstalledPlan(fresh, WebFacts());
     for (const Action& missing : downloads.Actions()) {

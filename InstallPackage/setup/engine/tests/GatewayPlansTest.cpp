@@ -23,15 +23,15 @@ const std::string kExtended = "C:\\P\\VRX Servers\\extendeddeviceaccessserver";
 
 StepFacts Fresh()
 {
-    return Facts(false, false, "2.4.1");
+    return FirstInstallFacts("2.4.1");
 }
 StepFacts Repair()
 {
-    return Facts(true, false, "2.4.1");
+    return RepairFacts("2.4.1");
 }
 StepFacts Upgrade(const std::string& from)
 {
-    return Facts(false, true, from);
+    return UpgradeFacts(from);
 }
 
 // Runs everything; an action whose description contains one of `failing` fails (a batch file does
@@ -129,7 +129,7 @@ TEST(GatewayPlans, TheInstalledStepsRegisterTheirServiceAndAMirrorStartsItOnDema
         EXPECT_EQ(c.plan(Repair()).Descriptions(), std::vector<std::string>{script}) << c.name;
         const std::vector<std::string> mirror = {script,
                                                  "set start type of service \"" + c.service + "\" to on demand"};
-        EXPECT_EQ(c.plan(Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare)).Descriptions(), mirror) << c.name;
+        EXPECT_EQ(c.plan(FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare)).Descriptions(), mirror) << c.name;
 
         Runner runner; // the script registers nothing
         EXPECT_EQ(ExecutePlan(c.name, c.plan(Fresh()), runner).status, StepResult::kFailed) << c.name;
@@ -288,7 +288,7 @@ TEST(SwmsPlans, BackupsAndRestoresByState)
         EXPECT_EQ(after.back(), "cmd /c cd /d \"" + kSwms + "\" && .\\install.bat \"\"") << c.name;
     }
     const std::vector<std::string> mirror =
-        SWMSInstalledPlan(Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare), Swms(true, {})).Descriptions();
+        SWMSInstalledPlan(FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), Swms(true, {})).Descriptions();
     EXPECT_EQ(mirror.back(), "set start type of service \"SWMS\" to on demand");
 }
 

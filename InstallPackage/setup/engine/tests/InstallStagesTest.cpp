@@ -22,12 +22,26 @@ constexpr ComponentRunner kS1 = ComponentRunner::kServerGroup1;
 constexpr ComponentRunner kS2 = ComponentRunner::kServerGroup2;
 constexpr ComponentRunner kClient = ComponentRunner::kClientSetup;
 
-ComponentStageFacts Facts(int productType, bool upgrade = false, bool altFull = false)
+// The facts of a first installation of the product type, of an upgrade, and of the alternative full
+// package's first installation.
+ComponentStageFacts FirstInstall(int productType)
 {
     ComponentStageFacts facts;
     facts.productType = productType;
-    facts.upgrade = upgrade;
-    facts.altFullPackage = altFull;
+    return facts;
+}
+
+ComponentStageFacts Upgrade(int productType)
+{
+    ComponentStageFacts facts = FirstInstall(productType);
+    facts.upgrade = true;
+    return facts;
+}
+
+ComponentStageFacts AltFullPackage(int productType)
+{
+    ComponentStageFacts facts = FirstInstall(productType);
+    facts.altFullPackage = true;
     return facts;
 }
 
@@ -66,21 +80,21 @@ TEST(InstallStages, StageTotals)
         ComponentStageFacts facts;
         int total;
     } cases[] = {
-        {{0}, Facts(SetUp::kProductFull), 17},
-        {{0, 4}, Facts(SetUp::kProductFull), 18}, // the client setup counts as one component
-        {{0}, Facts(SetUp::kProductFull, true), 17},
-        {{0, 3}, Facts(SetUp::kProductFull), 18}, // 10 + the stream media server; 5 and 103 once
-        {{3, 0}, Facts(SetUp::kProductFull), 18},
-        {{3}, Facts(SetUp::kProductFull), 10},
-        {{7, 4}, Facts(SetUp::kProductFull), 11},
-        {{0}, Facts(SetUp::kProductVarnetLite), 15},
-        {{0}, Facts(SetUp::kProductFull, false, true), 15},
-        {{4, 4}, Facts(SetUp::kProductFull), 8},
-        {{}, Facts(SetUp::kProductFull), 7},
+        {{0}, FirstInstall(SetUp::kProductFull), 17},
+        {{0, 4}, FirstInstall(SetUp::kProductFull), 18}, // the client setup counts as one component
+        {{0}, Upgrade(SetUp::kProductFull), 17},
+        {{0, 3}, FirstInstall(SetUp::kProductFull), 18}, // 10 + the stream media server; 5 and 103 once
+        {{3, 0}, FirstInstall(SetUp::kProductFull), 18},
+        {{3}, FirstInstall(SetUp::kProductFull), 10},
+        {{7, 4}, FirstInstall(SetUp::kProductFull), 11},
+        {{0}, FirstInstall(SetUp::kProductVarnetLite), 15},
+        {{0}, AltFullPackage(SetUp::kProductFull), 15},
+        {{4, 4}, FirstInstall(SetUp::kProductFull), 8},
+        {{}, FirstInstall(SetUp::kProductFull), 7},
         // Parts of other packages install nothing in the full family and so count nothing.
-        {{1, 2, 5, 6}, Facts(SetUp::kProductFull), 7},
-        {{2}, Facts(SetUp::kProductAds), 11},
-        {{4}, Facts(SetUp::kProductClient), 8},
+        {{1, 2, 5, 6}, FirstInstall(SetUp::kProductFull), 7},
+        {{2}, FirstInstall(SetUp::kProductAds), 11},
+        {{4}, FirstInstall(SetUp::kProductClient), 8},
     };
     for (const auto& c : cases) {
         const SetUp::ComponentStagePlan plan = Plan(c.parts, c.facts);
@@ -103,58 +117,58 @@ TEST(InstallStages, WhoInstallsWhat)
     } cases[] = {
         {"fresh full platform: three groups at once",
          {0},
-         Facts(SetUp::kProductFull),
+         FirstInstall(SetUp::kProductFull),
          {{kDb, {0, 1, 3}}, {kS1, {2, 5, 6}}, {kS2, {9, 11, 10, 103}}},
          false},
         {"upgrade: the database group on the worker before the server groups",
          {0},
-         Facts(SetUp::kProductFull, true),
+         Upgrade(SetUp::kProductFull),
          {{kWorker, {0, 1, 3}}, {kS1, {2, 5, 6}}, {kS2, {9, 11, 10, 103}}},
          false},
         {"servers, then the stream media server: the worker installs only what the groups do not",
          {0, 3},
-         Facts(SetUp::kProductFull),
+         FirstInstall(SetUp::kProductFull),
          {{kDb, {0, 1, 3}}, {kS1, {2, 5, 6}}, {kS2, {9, 11, 10, 103}}, {kWorker, {102}}},
          false},
         {"stream media server first: the groups leave out what the worker installed",
          {3, 0},
-         Facts(SetUp::kProductFull),
+         FirstInstall(SetUp::kProductFull),
          {{kWorker, {102, 5, 103}}, {kDb, {0, 1, 3}}, {kS1, {2, 6}}, {kS2, {9, 11, 10}}},
          false},
         {"database set and client",
          {7, 4},
-         Facts(SetUp::kProductFull),
+         FirstInstall(SetUp::kProductFull),
          {{kWorker, {0, 3, 103}}, {kClient, {101}}},
          false},
         {"servers and database set: nothing left for the worker",
          {0, 7},
-         Facts(SetUp::kProductFull),
+         FirstInstall(SetUp::kProductFull),
          {{kDb, {0, 1, 3}}, {kS1, {2, 5, 6}}, {kS2, {9, 11, 10, 103}}},
          false},
         {"Varnet: no plug-in server, no extended device access",
          {0, 4},
-         Facts(SetUp::kProductVarnetPro),
+         FirstInstall(SetUp::kProductVarnetPro),
          {{kDb, {0, 1, 3}}, {kS1, {2, 5, 6}}, {kS2, {10, 103}}, {kClient, {101}}},
          false},
         {"alternate full package",
          {0},
-         Facts(SetUp::kProductFull, false, true),
+         AltFullPackage(SetUp::kProductFull),
          {{kDb, {0, 1, 3}}, {kS1, {2, 5, 6}}, {kS2, {10, 103}}},
          false},
         {"ADS: one after another on the worker, then the database initialisation",
          {2},
-         Facts(SetUp::kProductAds),
+         FirstInstall(SetUp::kProductAds),
          {{kWorker, {0, 1, 4, 103}}},
          true},
-        {"ADS upgrade: the same", {2}, Facts(SetUp::kProductAds, true), {{kWorker, {0, 1, 4, 103}}}, true},
+        {"ADS upgrade: the same", {2}, Upgrade(SetUp::kProductAds), {{kWorker, {0, 1, 4, 103}}}, true},
         {"a part given twice outside the full family: its components once",
          {4, 4},
-         Facts(SetUp::kProductClient),
+         FirstInstall(SetUp::kProductClient),
          {{kWorker, {101}}},
          true},
-        {"Calderin initialises nothing", {6}, Facts(SetUp::kProductCalderin), {{kWorker, {502, 503, 500, 501}}}, false},
-        {"client package", {4}, Facts(SetUp::kProductClient), {{kWorker, {101}}}, true},
-        {"nothing selected", {}, Facts(SetUp::kProductFull), {}, false},
+        {"Calderin initialises nothing", {6}, FirstInstall(SetUp::kProductCalderin), {{kWorker, {502, 503, 500, 501}}}, false},
+        {"client package", {4}, FirstInstall(SetUp::kProductClient), {{kWorker, {101}}}, true},
+        {"nothing selected", {}, FirstInstall(SetUp::kProductFull), {}, false},
     };
     for (const auto& c : cases) {
         const SetUp::ComponentStagePlan plan = Plan(c.parts, c.facts);
@@ -187,7 +201,10 @@ TEST(InstallStages, EveryComponentOnceForEverySelection)
             for (int type : types)
                 for (bool upgrade : {false, true})
                     for (bool alt : {false, true}) {
-                        const ComponentStageFacts facts = Facts(type, upgrade, alt);
+                        ComponentStageFacts facts;
+                        facts.productType = type;
+                        facts.upgrade = upgrade;
+                        facts.altFullPackage = alt;
                         const SetUp::ComponentStagePlan plan = Plan(parts, facts);
                         Ids planned = plan.Components();
                         Ids expanded = Expanded(parts, facts);

@@ -89,7 +89,7 @@ public:
 
 TEST(KpsPlans, FirstInstallationMakesTheCertificateAsServerPemAndRegistersKps)
 {
-    const StepFacts facts = Facts(false, false, "2.4.1");
+    const StepFacts facts = FirstInstallFacts("2.4.1");
     const std::vector<std::string> expectedBefore = {
         "remove service \"KPS\"",
         "end process \"C:\\P\\VRX Servers\\KPS\\kps.exe\"",
@@ -106,7 +106,7 @@ TEST(KpsPlans, FirstInstallationMakesTheCertificateAsServerPemAndRegistersKps)
 
 TEST(KpsPlans, AKeepingRunBacksUpAllFourAndLeavesTheSettingsBackupsBehind)
 {
-    const StepFacts facts = Facts(false, true, "1.01.001");
+    const StepFacts facts = UpgradeFacts("1.01.001");
     const std::vector<std::string> expectedBefore = {
         "remove service \"KPS\"",
         "end process \"C:\\P\\VRX Servers\\KPS\\kps.exe\"",
@@ -142,18 +142,18 @@ TEST(KpsPlans, BranchesByState)
         bool manualStart;
     };
     const Case cases[] = {
-        {"fresh", Facts(false, false, "2.4.1"), false, false},
-        {"repair", Facts(true, false, "2.4.1"), true, false},
-        {"repair_of_an_old_version", Facts(true, false, "1.00.000"), true, false},
-        {"upgrade_from_1.00.000", Facts(false, true, "1.00.000"), false, false},
-        {"upgrade_from_1.01.000", Facts(false, true, "1.01.000"), false, false},
-        {"upgrade_from_1.01.001", Facts(false, true, "1.01.001"), true, false},
-        {"upgrade_from_1.02.000", Facts(false, true, "1.02.000"), true, false},
+        {"fresh", FirstInstallFacts("2.4.1"), false, false},
+        {"repair", RepairFacts("2.4.1"), true, false},
+        {"repair_of_an_old_version", RepairFacts("1.00.000"), true, false},
+        {"upgrade_from_1.00.000", UpgradeFacts("1.00.000"), false, false},
+        {"upgrade_from_1.01.000", UpgradeFacts("1.01.000"), false, false},
+        {"upgrade_from_1.01.001", UpgradeFacts("1.01.001"), true, false},
+        {"upgrade_from_1.02.000", UpgradeFacts("1.02.000"), true, false},
         // A patched installed version compares as "newer with a patch", which this gate does not take.
-        {"upgrade_from_1.02.000_patched", Facts(false, true, "1.02.000.patch1"), false, false},
-        {"mirror", Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare), false, true},
-        {"mirror_repair", Facts(true, false, "2.4.1", kInstallTypeMirrorHotSpare), true, true},
-        {"shared_hot_spare", Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare), false, false},
+        {"upgrade_from_1.02.000_patched", UpgradeFacts("1.02.000.patch1"), false, false},
+        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), false, true},
+        {"mirror_repair", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare), true, true},
+        {"shared_hot_spare", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), false, false},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = KPSInstallingPlan(c.facts).Descriptions();
@@ -181,7 +181,7 @@ TEST(KpsPlans, AFailedSettingsBackupIsNeverCoveredByAnEarlierRunsBackup)
     FolderRunner runner;
     runner.files = {kKps + "cert\\server.pem", kKps + "kbp.xml",     kKps + "kbp_def.xml",
                     kKps + "conf_bak.xml",     kKps + "kbp_bak.xml", kKps + "kbp_def_bak.xml"};
-    const StepResult result = ExecutePlan("KPSInstalling", KPSInstallingPlan(Facts(true, false, "2.4.1")), runner);
+    const StepResult result = ExecutePlan("KPSInstalling", KPSInstallingPlan(RepairFacts("2.4.1")), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.back(), CopyLine(kKps + "conf.xml", kKps + "conf_bak.xml"));
     // With conf.xml gone, the earlier backup is all that is left of it: it is not deleted, and the
@@ -194,7 +194,7 @@ TEST(KpsPlans, AFailedSettingsBackupIsNeverCoveredByAnEarlierRunsBackup)
 
 TEST(KpsPlans, AKeepingRunEndsWithTheInstalledFilesAndOnlyTheSettingsBackups)
 {
-    const StepFacts facts = Facts(false, true, "1.01.001");
+    const StepFacts facts = UpgradeFacts("1.01.001");
     FolderRunner runner;
     const std::vector<std::string> installed = {kKps + "cert\\server.pem", kKps + "conf.xml", kKps + "kbp.xml",
                                                 kKps + "kbp_def.xml"};
@@ -210,7 +210,7 @@ TEST(KpsPlans, AKeepingRunEndsWithTheInstalledFilesAndOnlyTheSettingsBackups)
 
 TEST(KpsPlans, TheStepFailsWhenTheCertificateOrTheServiceIsNotThere)
 {
-    const StepFacts fresh = Facts(false, false, "2.4.1");
+    const StepFacts fresh = FirstInstallFacts("2.4.1");
     {
         FolderRunner runner;
         runner.registers = false;
@@ -234,7 +234,7 @@ TEST(KpsPlans, TheStepFailsWhenTheCertificateOrTheServiceIsNotThere)
         FolderRunner runner;
         runner.files = {kKps + "conf_bak.xml", kKps + "kbp_bak.xml", kKps + "kbp_def_bak.xml"};
         const StepResult result =
-            ExecutePlan("KPSInstalled", KPSInstalledPlan(Facts(true, false, "2.4.1")), runner);
+            ExecutePlan("KPSInstalled", KPSInstalledPlan(RepairFacts("2.4.1")), runner);
         EXPECT_EQ(result.status, StepResult::kFailed);
         EXPECT_FALSE(runner.services.count("KPS"));
     }
@@ -244,7 +244,7 @@ TEST(KpsPlans, TheStepFailsWhenTheCertificateOrTheServiceIsNotThere)
 
 TEST(AdsPlans, UpgradeMakesNewCertificatesAndTakesTheCentralServersItems)
 {
-    const StepFacts facts = Facts(false, true, "1.00.000");
+    const StepFacts facts = UpgradeFacts("1.00.000");
     const std::vector<std::string> expectedBefore = {
         "remove service \"ADS\"",
         "end process \"C:\\P\\VRX Servers\\ADS\\ADS.exe\"",
@@ -272,11 +272,11 @@ TEST(AdsPlans, BranchesByState)
         bool keeps, takesCentral, manualStart;
     };
     const Case cases[] = {
-        {"fresh", Facts(false, false, "2.4.1"), false, false, false},
-        {"repair", Facts(true, false, "2.4.1"), true, false, false},
-        {"upgrade", Facts(false, true, "2.0.0"), false, true, false},
-        {"mirror", Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare), false, false, true},
-        {"mirror_upgrade", Facts(false, true, "2.0.0", kInstallTypeMirrorHotSpare), false, true, true},
+        {"fresh", FirstInstallFacts("2.4.1"), false, false, false},
+        {"repair", RepairFacts("2.4.1"), true, false, false},
+        {"upgrade", UpgradeFacts("2.0.0"), false, true, false},
+        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), false, false, true},
+        {"mirror_upgrade", UpgradeFacts("2.0.0", kInstallTypeMirrorHotSpare), false, true, true},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = ADSInstallingPlan(c.facts).Descriptions();
@@ -299,7 +299,7 @@ TEST(AdsPlans, BranchesByState)
 TEST(AdsPlans, AnUpgradeWithoutTheCentralServersItemsStillRegistersAds)
 {
     // An installation without the legacy central server has neither item to take over.
-    const StepFacts upgrade = Facts(false, true, "2.0.0");
+    const StepFacts upgrade = UpgradeFacts("2.0.0");
     FolderRunner runner;
     EXPECT_EQ(ExecutePlan("ADSInstalled", ADSInstalledPlan(upgrade), runner).status, StepResult::kOk);
     EXPECT_TRUE(runner.services.count("ADS"));
@@ -315,7 +315,7 @@ TEST(AdsPlans, AnUpgradeWithoutTheCentralServersItemsStillRegistersAds)
 
 TEST(AdsPlans, ARepairRestoresBothCertificatesAndLeavesNoBackup)
 {
-    const StepFacts repair = Facts(true, false, "2.4.1");
+    const StepFacts repair = RepairFacts("2.4.1");
     FolderRunner runner;
     runner.files = {kAdsCerts + "A-server", kAdsCerts + "Distributed-Server"};
     ASSERT_TRUE(ExecutePlan("ADSInstalling", ADSInstallingPlan(repair), runner).Ok());

@@ -29,19 +29,6 @@ const std::string kInstall = "cmd /c cd /d \"" + kFolder + "\" && .\\install.bat
 const std::string kStart = "cmd /c cd /d \"" + kFolder + "\" && .\\start.bat";
 const std::string kServiceGone = "check service \"QuavServer\" absent";
 
-StepFacts Facts(bool repair, bool upgrade)
-{
-    StepFacts facts;
-    facts.root = "C:\\P";
-    facts.repair = repair;
-    facts.upgrade = upgrade;
-    facts.installedVersion = "2.4.1";
-    facts.productType = kProductFull;
-    facts.programFolder = "D:\\setup";
-    facts.tempFolder = "C:\\T\\";
-    return facts;
-}
-
 QuavServerFacts Quav(bool folderPresent, bool deleteNpfWritten)
 {
     QuavServerFacts quav;
@@ -96,7 +83,7 @@ TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
         "log \"execute file{delete_npf.bat} finished.\"",
         kServiceGone,
     };
-    for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true)}) {
+    for (const StepFacts& facts : {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("2.4.1")}) {
         const Plan plan = QuavServerInstallingPlan(facts, Quav(true, true));
         EXPECT_EQ(plan.Descriptions(), expected);
         // The stop script is ended after its time; the component's and the installer's scripts decide
@@ -125,7 +112,7 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines =
-            QuavServerInstallingPlan(Facts(false, false), Quav(c.folderPresent, c.deleteNpfWritten)).Descriptions();
+            QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(c.folderPresent, c.deleteNpfWritten)).Descriptions();
         auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
         EXPECT_EQ(has(kStop), c.folderPresent) << c.name;
         EXPECT_EQ(has(kUninstall), c.folderPresent) << c.name;
@@ -147,7 +134,7 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
                       ProcessGoneIn("QuavServer.exe", folder).Describe(),
                       ServiceNotForeign("QuavServer", "C:\\P").Describe()};
     StepResult result = ExecutePlan("QuavServerInstalling",
-                                    QuavServerInstallingPlan(Facts(false, false), Quav(true, true)), runner);
+                                    QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(true, true)), runner);
     // Every way of removing it was tried first: the removal's own failure passes, the uninstall script
     // and the installer's batch still run, and the survivor is reported once at the end, where it
     // stops the step.
@@ -161,7 +148,7 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
     // The check is made when it runs: the service that is gone by then passes it.
     runner.holding.insert(ServiceAbsent("QuavServer").Describe());
     runner.performed.clear();
-    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(Facts(false, false), Quav(true, true)), runner);
+    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(true, true)), runner);
     EXPECT_EQ(result.actions.back().outcome, ActionResult::kDone);
     EXPECT_EQ(result.status, StepResult::kOk);
 }
@@ -178,7 +165,7 @@ TEST(QuavServerPlans, InstalledInstallsNpfAndWaitsForItBeforeTheService)
         "log \"Quav Server start.bat\"",
     };
     // The same on every run, whatever the folder held.
-    for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true)})
+    for (const StepFacts& facts : {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("2.4.1")})
         for (bool present : {false, true}) {
             const Plan plan = QuavServerInstalledPlan(facts, Quav(present, present));
             EXPECT_EQ(plan.Descriptions(), expected);
@@ -222,7 +209,7 @@ TEST(QuavServerPlans, InstalledByNpfArchiveAndService)
         if (c.serviceRegistered)
             runner.holding.insert("service \"QuavServer\" registered");
         const StepResult result = ExecutePlan(
-            "QuavServerInstalled", QuavServerInstalledPlan(Facts(false, false), Quav(false, false)), runner);
+            "QuavServerInstalled", QuavServerInstalledPlan(FirstInstallFacts("2.4.1"), Quav(false, false)), runner);
         EXPECT_EQ(result.status, c.status) << c.name;
         const bool npfChecked = result.actions[2].outcome == ActionResult::kDone;
         EXPECT_EQ(npfChecked, c.archiveWritten && c.npfUnpacked) << c.name;

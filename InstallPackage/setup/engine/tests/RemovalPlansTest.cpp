@@ -38,14 +38,14 @@ std::string StopScript(const std::string& folder)
 std::vector<std::string> ServicesRemoved(const std::vector<std::string>& services)
 {
     Plan plan;
-    AddRemoveServices(plan, services, Facts(false, false, "2.4.1"));
+    AddRemoveServices(plan, services, FirstInstallFacts("2.4.1"));
     return plan.Descriptions();
 }
 
 std::vector<std::string> ProgramsEnded(int componentId)
 {
     Plan plan;
-    AddEndProcesses(plan, Row(componentId), Facts(false, false, "2.4.1"));
+    AddEndProcesses(plan, Row(componentId), FirstInstallFacts("2.4.1"));
     return plan.Descriptions();
 }
 
@@ -91,7 +91,7 @@ struct RemovalCase {
 
 std::vector<RemovalCase> Cases()
 {
-    const StepFacts facts = Facts(false, false, "2.4.1");
+    const StepFacts facts = FirstInstallFacts("2.4.1");
     StreamFacts stream;
     stream.brandType = kBrandDefault;
     auto quav = [facts](bool stop) {
@@ -186,7 +186,7 @@ TEST(RemovalPlans, NothingLeftStillRunsEveryActionAndNeverFails)
         for (const ActionResult& action : result.actions)
             EXPECT_EQ(action.outcome, ActionResult::kPassed) << action.description;
     }
-    const Plan sys = SYSUninstallingPlan(Facts(false, false, "2.4.1"), true);
+    const Plan sys = SYSUninstallingPlan(FirstInstallFacts("2.4.1"), true);
     FailingRunner runner;
     EXPECT_TRUE(ExecutePlan("SYSUninstalling", sys, runner).Ok());
     EXPECT_EQ(runner.performed, sys.Descriptions());
@@ -202,7 +202,7 @@ TEST(RemovalPlans, SysScriptsProgramsTwiceAndTheServiceOnlyWhenRegistered)
     const std::vector<std::string> programs = ProgramsEnded(kComponentSys);
     for (const bool registered : {true, false}) {
         SCOPED_TRACE(registered ? "service registered" : "no service");
-        const Plan plan = SYSUninstallingPlan(Facts(false, false, "2.4.1"), registered);
+        const Plan plan = SYSUninstallingPlan(FirstInstallFacts("2.4.1"), registered);
         const std::vector<std::string> service = registered ? ServicesRemoved({"SYS"}) : std::vector<std::string>{};
         EXPECT_EQ(plan.Descriptions(), Join({{stop}, programs, {uninstaller}, service, programs}));
         ExpectAllBestEffort(plan, "SYSUninstalling");
@@ -231,7 +231,7 @@ TEST(RemovalPlans, StreamServicesOfTheBrand)
             SCOPED_TRACE("brand type " + std::to_string(c.brandType) + ", component " + std::to_string(component));
             StreamFacts stream;
             stream.brandType = c.brandType;
-            const Plan plan = StreamUninstallingPlan(component, Facts(false, false, "2.4.1"), stream, false);
+            const Plan plan = StreamUninstallingPlan(component, FirstInstallFacts("2.4.1"), stream, false);
             std::vector<std::string> removed;
             for (const Action& action : plan.Actions())
                 if (action.kind == ActionKind::kRemoveService)
@@ -278,7 +278,7 @@ TEST(RemovalPlans, QuavServerStopTimeAndNpfFolder)
 {
     QuavServerFacts quav;
     quav.stopScriptPresent = true;
-    const Plan plan = QuavServerUninstallingPlan(Facts(false, false, "2.4.1"), quav);
+    const Plan plan = QuavServerUninstallingPlan(FirstInstallFacts("2.4.1"), quav);
     ASSERT_EQ(plan.Actions().front().kind, ActionKind::kRunBatch);
     EXPECT_EQ(plan.Actions().front().timeoutMs, kQuavStopTimeoutMs);
 
@@ -334,14 +334,14 @@ TEST(RemovalPlans, EveryServiceRemovalIsConfinedToTheInstallRoot)
     std::vector<std::pair<std::string, Plan>> plans;
     for (const RemovalCase& c : Cases())
         plans.emplace_back(c.step, c.build(true));
-    plans.emplace_back("SYSUninstalling", SYSUninstallingPlan(Facts(false, false, "2.4.1"), true));
+    plans.emplace_back("SYSUninstalling", SYSUninstallingPlan(FirstInstallFacts("2.4.1"), true));
     const struct {
         const char* run;
         StepFacts facts;
     } runs[] = {
-        {"first installation", Facts(false, false, "2.4.1")},
-        {"repair", Facts(true, false, "2.4.1")},
-        {"upgrade", Facts(false, true, "1.00.005")},
+        {"first installation", FirstInstallFacts("2.4.1")},
+        {"repair", RepairFacts("2.4.1")},
+        {"upgrade", UpgradeFacts("1.00.005")},
     };
     for (const auto& run : runs) {
         const StepFacts& facts = run.facts;
@@ -389,9 +389,9 @@ TEST(RemovalPlans, EveryServiceRemovalIsConfinedToTheInstallRoot)
 // is another program's skips the script (the step still passes); with every name free or ours it runs.
 TEST(RemovalPlans, ScriptsThatDeleteServicesByNameSpareEachNameOfAnotherProgram)
 {
-    const StepFacts fresh = Facts(false, false, "");
-    const StepFacts repair = Facts(true, false, "2.4.1");
-    const StepFacts removal = Facts(false, false, "2.4.1");
+    const StepFacts fresh = FirstInstallFacts("");
+    const StepFacts repair = RepairFacts("2.4.1");
+    const StepFacts removal = FirstInstallFacts("2.4.1");
     SacFacts sac;
     sac.uninstallScriptPresent = true;
     const std::vector<std::string> sacServices = {"tomcat8Sac", "common_server", "sam_server"};

@@ -83,7 +83,7 @@ TEST(SacPlans, ScriptParametersByInstallType)
          Quoted(kMdb) + " " + Quoted(kShare) + " 0"},
     };
     for (const Case& c : cases) {
-        const StepFacts facts = Facts(false, false, "", c.installType);
+        const StepFacts facts = FirstInstallFacts("", c.installType);
         EXPECT_EQ(SacScriptParameters(kSac, facts, Sac()), c.sacParameters) << c.name;
         EXPECT_EQ(SacScriptParameters(kMdb, facts, Sac()), c.mdbParameters) << c.name;
         const std::string dataFolder = c.installType == kInstallTypeSharedStorageHotSpare ? kShare : kMdb;
@@ -109,15 +109,15 @@ TEST(SacPlans, ClearingOnlyOnAFirstInstallation)
         std::vector<std::string> mdb;
     };
     const Case cases[] = {
-        {"first_installation_over_an_earlier_one", Facts(false, false, ""), true,
+        {"first_installation_over_an_earlier_one", FirstInstallFacts(""), true,
          {Script(kSac, "uninstall.bat"), Remove("tomcat8Sac"), Remove("common_server"), Remove("sam_server")},
          {Script(kMdb, "uninstall.bat"), Remove("sac_mdb")}},
         // A script that is not there is not run; the services' absence is still required.
-        {"first_installation_on_nothing", Facts(false, false, ""), false,
+        {"first_installation_on_nothing", FirstInstallFacts(""), false,
          {Remove("tomcat8Sac"), Remove("common_server"), Remove("sam_server")},
          {Remove("sac_mdb")}},
-        {"repair", Facts(true, false, "2.4.1"), true, {}, {}},
-        {"upgrade", Facts(false, true, "2.4.1"), true, {}, {}},
+        {"repair", RepairFacts("2.4.1"), true, {}, {}},
+        {"upgrade", UpgradeFacts("2.4.1"), true, {}, {}},
     };
     for (const Case& c : cases) {
         const Plan sac = SacInstallingPlan(c.facts, Sac(c.scriptPresent));
@@ -143,22 +143,22 @@ TEST(SacPlans, InstalledByRunAndInstallType)
         std::vector<std::string> mdb;
     };
     const Case cases[] = {
-        {"first_installation", Facts(false, false, ""),
+        {"first_installation", FirstInstallFacts(""),
          {"create folder " + Quoted(kMdb), sacInstall, writeConfig, "set */InstallType in " + Quoted(kConfig) + " to \"0\""},
          {"create folder " + Quoted(kMdb), mdbInstall}},
-        {"mirror", Facts(false, false, "", kInstallTypeMirrorHotSpare),
+        {"mirror", FirstInstallFacts("", kInstallTypeMirrorHotSpare),
          {"create folder " + Quoted(kMdb), sacInstall, "set start type of service \"tomcat8Sac\" to on demand",
           "set start type of service \"common_server\" to on demand", "set start type of service \"sam_server\" to on demand",
           writeConfig, "set */InstallType in " + Quoted(kConfig) + " to \"2\""},
          {"create folder " + Quoted(kMdb), mdbInstall, "set start type of service \"sac_mdb\" to on demand"}},
         // A repair sets the mirror's start types again and nothing else.
-        {"repair", Facts(true, false, "2.4.1"), {}, {}},
-        {"repair_mirror", Facts(true, false, "2.4.1", kInstallTypeMirrorHotSpare),
+        {"repair", RepairFacts("2.4.1"), {}, {}},
+        {"repair_mirror", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare),
          {"set start type of service \"tomcat8Sac\" to on demand", "set start type of service \"common_server\" to on demand",
           "set start type of service \"sam_server\" to on demand"},
          {"set start type of service \"sac_mdb\" to on demand"}},
         // An upgrade only unpacks over the old files.
-        {"upgrade_mirror", Facts(false, true, "2.4.1", kInstallTypeMirrorHotSpare), {}, {}},
+        {"upgrade_mirror", UpgradeFacts("2.4.1", kInstallTypeMirrorHotSpare), {}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SacInstalledPlan(c.facts, Sac(), kSacWebPort).Descriptions(), c.sac) << c.name;
@@ -168,7 +168,7 @@ TEST(SacPlans, InstalledByRunAndInstallType)
 
 TEST(SacPlans, InstallScriptsJudgedByTheirMainService)
 {
-    const StepFacts facts = Facts(false, false, "");
+    const StepFacts facts = FirstInstallFacts("");
     PlayingRunner registers;
     registers.holding = {"service \"tomcat8Sac\" registered", "service \"sac_mdb\" registered", Quoted(kMdb) + " present",
                          Quoted(kConfig) + " present"};
@@ -187,31 +187,31 @@ TEST(SacPlans, ChosenWebPortWrittenBeforeTheServiceScript)
 {
     const std::string tomcat = kSac + "\\bin\\web\\lib\\apache-tomcat-8.5.40\\conf\\server.xml";
     const std::string written = "set */Service/Connector@port in " + Quoted(tomcat) + " to \"9013\"";
-    const std::vector<std::string> chosen = SacInstalledPlan(Facts(false, false, ""), Sac(), 9013).Descriptions();
+    const std::vector<std::string> chosen = SacInstalledPlan(FirstInstallFacts(""), Sac(), 9013).Descriptions();
     ASSERT_FALSE(chosen.empty());
     EXPECT_EQ(chosen.front(), written);
     EXPECT_TRUE(Mentions(chosen, "install.bat"));
     // The default keeps the port the archive delivered; a repair never asks and never writes.
-    EXPECT_FALSE(Mentions(SacInstalledPlan(Facts(false, false, ""), Sac(), kSacWebPort).Descriptions(), "server.xml"));
-    EXPECT_FALSE(Mentions(SacInstalledPlan(Facts(true, false, "2.4.1"), Sac(), 9013).Descriptions(), "server.xml"));
+    EXPECT_FALSE(Mentions(SacInstalledPlan(FirstInstallFacts(""), Sac(), kSacWebPort).Descriptions(), "server.xml"));
+    EXPECT_FALSE(Mentions(SacInstalledPlan(RepairFacts("2.4.1"), Sac(), 9013).Descriptions(), "server.xml"));
 }
 
 TEST(SacPlans, DatabasePortCheckedOnAFirstInstallationOnly)
 {
-    const Plan fresh = MdbPortPlan(Facts(false, false, ""));
+    const Plan fresh = MdbPortPlan(FirstInstallFacts(""));
     EXPECT_EQ(fresh.Descriptions(), std::vector<std::string>{"check TCP port 3306 free"});
     PlayingRunner taken;
     EXPECT_FALSE(ExecutePlan("MdbInstalled", fresh, taken).Ok());
     PlayingRunner free;
     free.holding = {"TCP port 3306 free"};
     EXPECT_TRUE(ExecutePlan("MdbInstalled", fresh, free).Ok());
-    EXPECT_TRUE(MdbPortPlan(Facts(true, false, "2.4.1")).Empty());
-    EXPECT_TRUE(MdbPortPlan(Facts(false, true, "2.4.1")).Empty());
+    EXPECT_TRUE(MdbPortPlan(RepairFacts("2.4.1")).Empty());
+    EXPECT_TRUE(MdbPortPlan(UpgradeFacts("2.4.1")).Empty());
 }
 
 TEST(SacPlans, RemovalRunsEveryActionWhateverFails)
 {
-    const StepFacts facts = Facts(false, false, "");
+    const StepFacts facts = FirstInstallFacts("");
     EXPECT_EQ(SacUninstallingPlan(facts, true).Descriptions(),
               (std::vector<std::string>{Script(kSac, "uninstall.bat"), Remove("tomcat8Sac"), Remove("common_server"),
                                         Remove("sam_server")}));

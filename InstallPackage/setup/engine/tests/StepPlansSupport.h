@@ -26,6 +26,23 @@ inline SetUp::StepFacts Facts(bool repair, bool upgrade, const std::string& inst
     return facts;
 }
 
+// The facts of a first installation, a repair and an upgrade, with the version installed (the
+// package's own on a first installation) and the install type.
+inline SetUp::StepFacts FirstInstallFacts(const std::string& installed, int installType = SetUp::kInstallTypeNormal)
+{
+    return Facts(false, false, installed, installType);
+}
+
+inline SetUp::StepFacts RepairFacts(const std::string& installed, int installType = SetUp::kInstallTypeNormal)
+{
+    return Facts(true, false, installed, installType);
+}
+
+inline SetUp::StepFacts UpgradeFacts(const std::string& installed, int installType = SetUp::kInstallTypeNormal)
+{
+    return Facts(false, true, installed, installType);
+}
+
 // Whether one of the lines is the line.
 inline bool Has(const std::vector<std::string>& lines, const std::string& line)
 {

@@ -48,37 +48,37 @@ TEST(StepRules, VersionGatesPassOnlyOnUpgradeAndRepairKeepsWithoutAGate)
         bool keeps;
     };
     const Case cases[] = {
-        {"fresh_never", Facts(false, false, "1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
+        {"fresh_never", FirstInstallFacts("1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
         {"repair_keeps_without_gate",
-         Facts(true, false, "1.00.000"),
+         RepairFacts("1.00.000"),
          {"1.01.000", kInstalledIsVersionOrNewer},
          false,
          true},
-        {"upgrade_below_gate", Facts(false, true, "1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
-        {"upgrade_at_gate", Facts(false, true, "1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
-        {"upgrade_above_gate", Facts(false, true, "1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
-        {"older_gate_below", Facts(false, true, "1.01.000"), {"1.02.000", kInstalledIsOlder}, true, true},
-        {"older_gate_at", Facts(false, true, "1.02.000"), {"1.02.000", kInstalledIsOlder}, false, false},
+        {"upgrade_below_gate", UpgradeFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
+        {"upgrade_at_gate", UpgradeFacts("1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
+        {"upgrade_above_gate", UpgradeFacts("1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
+        {"older_gate_below", UpgradeFacts("1.01.000"), {"1.02.000", kInstalledIsOlder}, true, true},
+        {"older_gate_at", UpgradeFacts("1.02.000"), {"1.02.000", kInstalledIsOlder}, false, false},
         // A patch of the gate's version (result code 5) or of a newer one (6) is not older, although
         // both codes carry the "older" bit; a patch of an older version is.
         {"older_gate_patch_of_it_does_not_pass",
-         Facts(false, true, "1.02.000.patch1"),
+         UpgradeFacts("1.02.000.patch1"),
          {"1.02.000", kInstalledIsOlder},
          false,
          false},
         {"older_gate_patch_of_newer_does_not_pass",
-         Facts(false, true, "2.3.0.patch2"),
+         UpgradeFacts("2.3.0.patch2"),
          {"1.02.000", kInstalledIsOlder},
          false,
          false},
         {"older_gate_patch_of_older_passes",
-         Facts(false, true, "1.01.000.patch2"),
+         UpgradeFacts("1.01.000.patch2"),
          {"1.02.000", kInstalledIsOlder},
          true,
          true},
-        {"every_upgrade", Facts(false, true, "9.0.0"), kEveryUpgrade, true, true},
-        {"repair_only_on_upgrade", Facts(false, true, "1.0.0"), kRepairOnly, false, false},
-        {"repair_only_on_repair", Facts(true, false, "1.0.0"), kRepairOnly, false, true},
+        {"every_upgrade", UpgradeFacts("9.0.0"), kEveryUpgrade, true, true},
+        {"repair_only_on_upgrade", UpgradeFacts("1.0.0"), kRepairOnly, false, false},
+        {"repair_only_on_repair", RepairFacts("1.0.0"), kRepairOnly, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UpgradePasses(c.gate, c.facts), c.passes) << c.name;
@@ -97,7 +97,7 @@ TEST(StepRules, BackupNamesGoBeforeTheExtension)
 
 TEST(StepRules, RelativeResourcesAreFoundBesideTheProgram)
 {
-    StepFacts facts = Facts(false, false, "1.0.0");
+    StepFacts facts = FirstInstallFacts("1.0.0");
     EXPECT_EQ(InProgramFolder(facts, "res\\enable_ntp.bat"), "D:\\setup\\res\\enable_ntp.bat");
     facts.programFolder = "D:\\";
     EXPECT_EQ(InProgramFolder(facts, "res"), "D:\\res");
@@ -175,7 +175,7 @@ TEST(StepRules, RunKindIsDecidedByModeCrossUpgradeAndRepairFlag)
 
 TEST(CentralServerPlans, FirstInstallationCreatesTheCertificateAndRegistersTheService)
 {
-    const StepFacts facts = Facts(false, false, "2.0.0");
+    const StepFacts facts = FirstInstallFacts("2.0.0");
     const std::vector<std::string> before = VRXInstallingPlan(facts, Present()).Descriptions();
     const std::vector<std::string> expectedBefore = {
         "remove service \"VRX\"",
@@ -246,17 +246,17 @@ TEST(CentralServerPlans, GatedBranchesByState)
     // cert/storage backup, sdk/d3d deleted, cert restored/created, storage restored/written, manual start,
     // cluster settings, mirror setting
     const Case cases[] = {
-        {"fresh", Facts(false, false, "2.0.0"), {0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0}},
-        {"repair", Facts(true, false, "2.0.0"), {1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
-        {"upgrade_1.00", Facts(false, true, "1.00.000"), {0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 0}},
-        {"upgrade_1.01", Facts(false, true, "1.01.000"), {1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0}},
-        {"upgrade_1.02", Facts(false, true, "1.02.000"), {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"fresh", FirstInstallFacts("2.0.0"), {0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0}},
+        {"repair", RepairFacts("2.0.0"), {1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
+        {"upgrade_1.00", UpgradeFacts("1.00.000"), {0, 0, 1, 1, 0, 1, 0, 1, 0, 0, 0}},
+        {"upgrade_1.01", UpgradeFacts("1.01.000"), {1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"upgrade_1.02", UpgradeFacts("1.02.000"), {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
         // A patch of 1.02.000 is not older than 1.02.000: it keeps its libraries as 1.02.000 does.
-        {"upgrade_1.02_patched", Facts(false, true, "1.02.000.patch1"), {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
-        {"upgrade_1.03", Facts(false, true, "1.03.000"), {1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
-        {"mirror", Facts(false, false, "2.0.0", kInstallTypeMirrorHotSpare), {0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1}},
+        {"upgrade_1.02_patched", UpgradeFacts("1.02.000.patch1"), {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"upgrade_1.03", UpgradeFacts("1.03.000"), {1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"mirror", FirstInstallFacts("2.0.0", kInstallTypeMirrorHotSpare), {0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1}},
         {"shared_hot_spare",
-         Facts(false, false, "2.0.0", kInstallTypeSharedStorageHotSpare),
+         FirstInstallFacts("2.0.0", kInstallTypeSharedStorageHotSpare),
          {0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0}},
     };
     for (const Case& c : cases) {
@@ -281,8 +281,8 @@ TEST(CentralServerPlans, WithoutTheLegacyFolderOnlyTheTimeServiceAndSysSettingsA
 {
     CentralServerFacts absent;
     absent.timeServiceRunning = true;
-    for (const StepFacts& facts : {Facts(false, false, "2.0.0"), Facts(true, false, "2.0.0"),
-                                   Facts(false, true, "1.00.000", kInstallTypeMirrorHotSpare)}) {
+    for (const StepFacts& facts : {FirstInstallFacts("2.0.0"), RepairFacts("2.0.0"),
+                                   UpgradeFacts("1.00.000", kInstallTypeMirrorHotSpare)}) {
         for (const Plan& plan : {VRXInstallingPlan(facts, absent), VRXInstalledPlan(facts, absent)})
             for (const std::string& line : plan.Descriptions()) {
                 // Its programs are ended by their paths in the folder; nothing in it is touched.
@@ -296,7 +296,7 @@ TEST(CentralServerPlans, WithoutTheLegacyFolderOnlyTheTimeServiceAndSysSettingsA
 
 TEST(CentralServerPlans, AnInstallScriptThatRegistersNoServiceFailsTheStep)
 {
-    const StepFacts facts = Facts(true, false, "2.0.0");
+    const StepFacts facts = RepairFacts("2.0.0");
     RecordingRunner runner;
     runner.holding = {"\"" + kVrx + "maintain\\DefaultCert\\A-server_bak\" absent"};
     StepResult result = ExecutePlan("VRXInstalled", VRXInstalledPlan(facts, Present()), runner);
@@ -314,7 +314,7 @@ TEST(CentralServerPlans, ABackupThatIsNotThereStopsTheStepBeforeAnythingIsOverwr
 {
     RecordingRunner runner; // no "_bak" copy appears
     const StepResult result =
-        ExecutePlan("VRXInstalling", VRXInstallingPlan(Facts(true, false, "2.0.0"), Present()), runner);
+        ExecutePlan("VRXInstalling", VRXInstallingPlan(RepairFacts("2.0.0"), Present()), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
 }
 
@@ -383,20 +383,20 @@ TEST(SysPlans, BranchesByState)
     // A-server/internal/storage backup, restored, created, installer, repair, update, storage written,
     // manual start, cluster, mirror
     const Case cases[] = {
-        {"fresh", Facts(false, false, "2.4.1"), true, {0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
-        {"repair", Facts(true, false, "2.4.1"), true, {1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0}},
-        {"upgrade_1.03", Facts(false, true, "1.03.000"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
-        {"upgrade_at_1.04", Facts(false, true, "1.04.000"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"fresh", FirstInstallFacts("2.4.1"), true, {0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"repair", RepairFacts("2.4.1"), true, {1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {"upgrade_1.03", UpgradeFacts("1.03.000"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"upgrade_at_1.04", UpgradeFacts("1.04.000"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
         // A patch of 1.04.000 is not "newer" for this gate.
-        {"upgrade_1.04_patched", Facts(false, true, "1.04.000.patch1"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
-        {"upgrade_1.05", Facts(false, true, "1.05.000"), true, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
-        {"upgrade_1.03_other_package", Facts(false, true, "1.03.000"), false, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"upgrade_1.04_patched", UpgradeFacts("1.04.000.patch1"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"upgrade_1.05", UpgradeFacts("1.05.000"), true, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
+        {"upgrade_1.03_other_package", UpgradeFacts("1.03.000"), false, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
         {"mirror",
-         Facts(false, false, "2.4.1", kInstallTypeMirrorHotSpare),
+         FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare),
          true,
          {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
         {"shared_hot_spare",
-         Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare),
+         FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare),
          true,
          {0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0}},
     };
@@ -447,7 +447,7 @@ TEST(SysPlans, AnUpgradeDeletesAnEarlierCertificateCopyOnlyWhileTheCertificateIs
         if (!c.certificateThere)
             runner.missing = FilePresent(certificate).Describe();
         const StepResult result =
-            ExecutePlan("SYSInstalling", SYSInstallingPlan(Facts(false, true, "2.4.1"), SysFacts(), {}), runner);
+            ExecutePlan("SYSInstalling", SYSInstallingPlan(UpgradeFacts("2.4.1"), SysFacts(), {}), runner);
         EXPECT_TRUE(result.Ok());
         EXPECT_EQ(Has(runner.performed, Plan().Delete(backup).Descriptions()[0]), c.deletes);
     }
@@ -463,11 +463,11 @@ TEST(SysPlans, SharedHotSpareReadsTheInstalledShareBeforeTheUnpacking)
         bool reads;
     };
     const Case cases[] = {
-        {"shared_repair", Facts(true, false, "2.4.1", kInstallTypeSharedStorageHotSpare), true},
-        {"shared_upgrade", Facts(false, true, "1.03.000", kInstallTypeSharedStorageHotSpare), true},
-        {"shared_fresh", Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare), false},
-        {"normal_repair", Facts(true, false, "2.4.1"), false},
-        {"mirror_upgrade", Facts(false, true, "1.03.000", kInstallTypeMirrorHotSpare), false},
+        {"shared_repair", RepairFacts("2.4.1", kInstallTypeSharedStorageHotSpare), true},
+        {"shared_upgrade", UpgradeFacts("1.03.000", kInstallTypeSharedStorageHotSpare), true},
+        {"shared_fresh", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), false},
+        {"normal_repair", RepairFacts("2.4.1"), false},
+        {"mirror_upgrade", UpgradeFacts("1.03.000", kInstallTypeMirrorHotSpare), false},
     };
     for (const Case& c : cases) {
         std::string asked;
@@ -488,7 +488,7 @@ TEST(SysPlans, SharedHotSpareReadsTheInstalledShareBeforeTheUnpacking)
 TEST(SysPlans, TheRunsScriptIsJudgedByTheServiceItLeaves)
 {
     for (const StepFacts& facts :
-         {Facts(false, false, "2.4.1"), Facts(true, false, "2.4.1"), Facts(false, true, "1.00.000")}) {
+         {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("1.00.000")}) {
         RecordingRunner runner;
         runner.holding = {"\"C:\\T\\OpensslCreateCert-SYS\\A-server\" present",
                           "\"C:\\T\\OpensslCreateCert-SYS\" absent"};
@@ -512,9 +512,9 @@ TEST(SysPlans, ScriptsLogTheirStartAndTheirRunTimes)
         bool timed;
     };
     const Case cases[] = {
-        {"repair", Facts(true, false, "2.4.1"), "repair.bat", true},
-        {"upgrade", Facts(false, true, "1.03.000"), "update.bat", true},
-        {"fresh", Facts(false, false, "2.4.1"), "installer.bat", false},
+        {"repair", RepairFacts("2.4.1"), "repair.bat", true},
+        {"upgrade", UpgradeFacts("1.03.000"), "update.bat", true},
+        {"fresh", FirstInstallFacts("2.4.1"), "installer.bat", false},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> after = SYSInstalledPlan(c.facts, SysFacts()).Descriptions();
@@ -549,10 +549,10 @@ TEST(CentralServerPlans, SysFilesAreEditedAfterSysIsUnpacked)
         bool storageWritten; // outside a repair, with the central server's storage file
     };
     const Case cases[] = {
-        {"shared_first_installation", Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare), true, true},
-        {"shared_repair", Facts(true, false, "2.4.1", kInstallTypeSharedStorageHotSpare), true, false},
-        {"shared_upgrade", Facts(false, true, "1.03.000", kInstallTypeSharedStorageHotSpare), true, true},
-        {"shared_central_server_alone", Facts(false, false, "2.4.1", kInstallTypeSharedStorageHotSpare), false, true},
+        {"shared_first_installation", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), true, true},
+        {"shared_repair", RepairFacts("2.4.1", kInstallTypeSharedStorageHotSpare), true, false},
+        {"shared_upgrade", UpgradeFacts("1.03.000", kInstallTypeSharedStorageHotSpare), true, true},
+        {"shared_central_server_alone", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), false, true},
     };
     for (const Case& c : cases) {
         CentralServerFacts server = Present();

@@ -22,20 +22,6 @@ namespace {
 const std::string kGateway = "C:\\P\\VRX Servers\\Streaming Gateway";
 const std::string kServer = "C:\\P\\Stream Media Server";
 
-StepFacts Facts(bool repair, bool upgrade, int installType = kInstallTypeNormal)
-{
-    StepFacts facts;
-    facts.root = "C:\\P";
-    facts.repair = repair;
-    facts.upgrade = upgrade;
-    facts.installedVersion = upgrade ? "2.1.0" : "2.4.1";
-    facts.installType = installType;
-    facts.productType = kProductFull;
-    facts.programFolder = "D:\\setup";
-    facts.tempFolder = "C:\\T\\";
-    return facts;
-}
-
 StreamFacts Stream(int brandType = kBrandDefault, bool streamProgram = false)
 {
     StreamFacts stream;
@@ -83,7 +69,7 @@ void HoldTheStart(ScriptedRunner& runner, const std::string& folder)
 
 TEST(StreamPlans, FirstInstallationOfTheGateway)
 {
-    const StepFacts facts = Facts(false, false);
+    const StepFacts facts = FirstInstallFacts("2.4.1");
     const std::vector<std::string> before =
         StreamInstallingPlan(kComponentStreamingGateway, facts, Stream(), {}).Descriptions();
     const std::vector<std::string> expectedBefore = {
@@ -150,16 +136,16 @@ TEST(StreamPlans, BranchesByStateAlikeForBothTwins)
     // dropped, repair pre-install, saved, removed, own pre-install, upgrade.bat, written, repair.bat,
     // install.bat, settings, manual start
     const Case cases[] = {
-        {"fresh", Facts(false, false), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"fresh", FirstInstallFacts("2.4.1"), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
         // A fresh installation over a folder that holds stream.exe is still fresh.
-        {"fresh_over_old_folder", Facts(false, false), true, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
-        {"repair", Facts(true, false), true, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
-        {"upgrade_old_layout", Facts(false, true), true, {1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
-        {"upgrade_new_layout", Facts(false, true), false, {1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0}},
-        {"mirror", Facts(false, false, kInstallTypeMirrorHotSpare), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}},
-        {"mirror_repair", Facts(true, false, kInstallTypeMirrorHotSpare), false, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {"fresh_over_old_folder", FirstInstallFacts("2.4.1"), true, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"repair", RepairFacts("2.4.1"), true, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
+        {"upgrade_old_layout", UpgradeFacts("2.1.0"), true, {1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
+        {"upgrade_new_layout", UpgradeFacts("2.1.0"), false, {1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0}},
+        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}},
+        {"mirror_repair", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare), false, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
         {"shared_hot_spare",
-         Facts(false, false, kInstallTypeSharedStorageHotSpare),
+         FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare),
          false,
          {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
     };
@@ -192,8 +178,8 @@ TEST(StreamPlans, TheTwinsDifferOnlyInTheirFolder)
                 line.replace(at, kServer.size(), kGateway);
         return lines;
     };
-    for (const StepFacts& facts : {Facts(false, false), Facts(true, false), Facts(false, true),
-                                   Facts(false, false, kInstallTypeMirrorHotSpare)}) {
+    for (const StepFacts& facts : {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("2.1.0"),
+                                   FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare)}) {
         for (bool streamProgram : {false, true}) {
             const StreamFacts stream = Stream(kBrandDefault, streamProgram);
             EXPECT_EQ(
@@ -221,7 +207,7 @@ TEST(StreamPlans, ServicesByBrandType)
         {7, {}, ""},
         {-1, {}, ""},
     };
-    const StepFacts mirror = Facts(false, false, kInstallTypeMirrorHotSpare);
+    const StepFacts mirror = FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare);
     for (const Case& c : cases) {
         EXPECT_EQ(StreamServices(c.brandType), c.removed) << c.brandType;
         EXPECT_EQ(RowServices(Row(kComponentStreamingGateway), c.brandType), c.removed) << c.brandType;
@@ -255,7 +241,7 @@ TEST(StreamPlans, ServicesByBrandType)
 TEST(StreamPlans, AnUpgradeOfTheOldLayoutSavesThePortsBeforeTheFolderGoes)
 {
     const std::vector<std::string> before =
-        StreamInstallingPlan(kComponentStreamingGateway, Facts(false, true), Stream(kBrandDefault, true), {})
+        StreamInstallingPlan(kComponentStreamingGateway, UpgradeFacts("2.1.0"), Stream(kBrandDefault, true), {})
             .Descriptions();
     const size_t saved = IndexOf(before, "save the stream ports");
     const size_t removed = IndexOf(before, "cmd /c rd /s/q \"" + kGateway + "\"");
@@ -269,7 +255,7 @@ TEST(StreamPlans, AnUpgradeOfTheOldLayoutSavesThePortsBeforeTheFolderGoes)
     HoldTheStart(runner, kGateway);
     const StepResult result = ExecutePlan(
         "StreamingGateway_Installing",
-        StreamInstallingPlan(kComponentStreamingGateway, Facts(false, true), Stream(kBrandDefault, true), {}), runner);
+        StreamInstallingPlan(kComponentStreamingGateway, UpgradeFacts("2.1.0"), Stream(kBrandDefault, true), {}), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(result.actions.back().outcome, ActionResult::kFailed);
 }
@@ -278,7 +264,7 @@ TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
 {
     const std::string script = kServer + "\\script\\sms\\PreInstall.bat";
     const std::vector<std::string> before =
-        StreamInstallingPlan(kComponentStreamMediaServer, Facts(false, true), Stream(), {}).Descriptions();
+        StreamInstallingPlan(kComponentStreamMediaServer, UpgradeFacts("2.1.0"), Stream(), {}).Descriptions();
     const size_t created = IndexOf(before, "create folder \"" + kServer + "\\script\\sms\"");
     const size_t written = IndexOf(before, "write resource BAT 516 as \"C:\\T\\SMSPreInstall.bat\"");
     const size_t deleted = IndexOf(before, "cmd /c del /q \"" + script + "\"");
@@ -314,7 +300,7 @@ TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
             runner.failing.insert("check \"");
         const StepResult result =
             ExecutePlan("VemraStreamMediaService_Installing",
-                        StreamInstallingPlan(kComponentStreamMediaServer, Facts(false, true), Stream(), {}), runner);
+                        StreamInstallingPlan(kComponentStreamMediaServer, UpgradeFacts("2.1.0"), Stream(), {}), runner);
         EXPECT_EQ(result.Ok(), c.ran) << c.name;
         EXPECT_EQ(Mentions(runner.performed, ".\\PreInstall.bat"), c.ran) << c.name;
     }
@@ -323,7 +309,7 @@ TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
 TEST(StreamPlans, AnInstallScriptThatRegistersNoStreamServiceFailsTheStep)
 {
     ScriptedRunner runner;
-    const Plan plan = StreamInstalledPlan(kComponentStreamingGateway, Facts(false, false), Stream(), {});
+    const Plan plan = StreamInstalledPlan(kComponentStreamingGateway, FirstInstallFacts("2.4.1"), Stream(), {});
     StepResult result = ExecutePlan("StreamingGateway_Installed", plan, runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.size(), 1u) << "nothing after the script that failed";

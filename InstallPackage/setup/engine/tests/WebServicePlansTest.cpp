@@ -290,7 +290,7 @@ TEST(WebDownload, InstallerNamesCarryTheProductVersionAndJkn)
         EXPECT_EQ(AdsInstallerName(c.product, c.version, c.jkn), c.ads);
     }
     const std::vector<std::string> plan =
-        WebDownloadInstalledPlan(Facts(false, false, "2.4.1"), "Vantrel", "2.4.1", "").Descriptions();
+        WebDownloadInstalledPlan(FirstInstallFacts("2.4.1"), "Vantrel", "2.4.1", "").Descriptions();
     EXPECT_EQ(plan.size(), 2u);
     EXPECT_TRUE(Mentions(plan, "388")) << plan[0];
     EXPECT_TRUE(Mentions(plan, "C:\\P\\VRX Servers\\Web Service\\www\\download\\Vantrel_ADS_v2.4.1_Win_x64_Installer.exe"));
@@ -384,11 +384,11 @@ TEST(WebServicePlans, BranchesByState)
         bool portsChosen;
     };
     const Case cases[] = {
-        {"fresh", Facts(false, false, "2.4.1"), kInstallModeFirstInstall, true, false, false, false, false, true},
-        {"repair", Facts(true, false, "2.4.1"), kInstallModeSameVersion, false, true, true, false, true, false},
-        {"patch_over_the_same_version", Facts(true, false, "2.4.1"), kInstallModePatchUpgrade, false, true, true,
+        {"fresh", FirstInstallFacts("2.4.1"), kInstallModeFirstInstall, true, false, false, false, false, true},
+        {"repair", RepairFacts("2.4.1"), kInstallModeSameVersion, false, true, true, false, true, false},
+        {"patch_over_the_same_version", RepairFacts("2.4.1"), kInstallModePatchUpgrade, false, true, true,
          false, false, false},
-        {"upgrade", Facts(false, true, "2.3.0"), kInstallModeUpgrade, false, false, true, true, true, true},
+        {"upgrade", UpgradeFacts("2.3.0"), kInstallModeUpgrade, false, false, true, true, true, true},
     };
     for (const Case& c : cases) {
         WebFacts web;
@@ -424,7 +424,7 @@ TEST(WebServicePlans, BranchesByState)
 
 TEST(WebServicePlans, ServiceParametersComeFirstAndTheirFailureStopsTheStep)
 {
-    const StepFacts facts = Facts(false, false, "2.4.1");
+    const StepFacts facts = FirstInstallFacts("2.4.1");
     const Plan plan = NginxInstalledPlan(facts, WebFacts(), Always, Always);
     const std::vector<std::string> descriptions = plan.Descriptions();
     ASSERT_GE(descriptions.size(), 5u);
@@ -446,7 +446,7 @@ TEST(WebServicePlans, ServiceParametersComeFirstAndTheirFailureStopsTheStep)
 TEST(WebServicePlans, ARepairWithoutThisRunsBackupsRestoresNothing)
 {
     WebFacts web; // neither backup made
-    const StepFacts repair = Facts(true, false, "2.4.1");
+    const StepFacts repair = RepairFacts("2.4.1");
     const std::vector<std::string> installed = NginxInstalledPlan(repair, web, Always, Always).Descriptions();
     EXPECT_FALSE(Mentions(installed, "copy /y \"" + kWeb + "Nginx\\conf\\nginx_bak.conf\""));
     EXPECT_TRUE(Mentions(installed, "no backup of nginx.conf was made in this run"));
@@ -460,7 +460,7 @@ TEST(WebServicePlans, NothingThereToKeepIsNotBackedUpAndStopsNothing)
     WebFacts web;
     web.configPresent = false;
     web.certificatePresent = false;
-    const StepFacts repair = Facts(true, false, "2.4.1");
+    const StepFacts repair = RepairFacts("2.4.1");
     const std::vector<std::string> installing = NginxInstallingPlan(repair, web, Always).Descriptions();
     EXPECT_FALSE(Mentions(installing, "nginx_bak.conf"));
     EXPECT_TRUE(Mentions(installing, "nginx.conf is not there"));
@@ -483,21 +483,21 @@ TEST(WebServicePlans, UpgradeRemovesTheOldShortcutsByTheInstalledVersion)
     };
     for (const Case& c : cases) {
         const std::vector<WebShortcut> shortcuts =
-            OldWebShortcuts(Facts(false, true, c.installed), L"%s Web Client", L"Platform", L"Brand");
+            OldWebShortcuts(UpgradeFacts(c.installed), L"%s Web Client", L"Platform", L"Brand");
         std::vector<std::wstring> names;
         for (const WebShortcut& shortcut : shortcuts)
             names.push_back(shortcut.name);
         EXPECT_EQ(names, c.names) << c.installed;
         EXPECT_FALSE(shortcuts.back().desktop) << "the uninstall entry is only in the start menu";
     }
-    EXPECT_TRUE(OldWebShortcuts(Facts(true, false, "2.4.1"), L"%s Web Client", L"P", L"B").empty());
+    EXPECT_TRUE(OldWebShortcuts(RepairFacts("2.4.1"), L"%s Web Client", L"P", L"B").empty());
     EXPECT_EQ(FillName(L"%s Web Client", L"100%s"), L"100%s Web Client");
 }
 
 TEST(WebServicePlans, RemovalDeletesTheParametersThenStopsAndRemovesNginx)
 {
     for (const bool stopScript : {true, false}) {
-        const Plan plan = NginxUninstallingPlan(Facts(false, false, "2.4.1"), stopScript);
+        const Plan plan = NginxUninstallingPlan(FirstInstallFacts("2.4.1"), stopScript);
         std::vector<std::string> expected;
         for (const char* value : {"", "Application", "AppDirectory", "AppParameters"})
             expected.push_back("delete registry value HKLM\\" + std::string(kNginxParametersKey) + "\\" + value);
