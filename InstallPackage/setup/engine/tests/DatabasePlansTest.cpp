@@ -28,7 +28,7 @@ DatabaseFacts Db(const std::string& collation = "zh-x-icu")
 
 StepFacts Fresh(int productType = kProductFull, int installType = kInstallTypeNormal)
 {
-    StepFacts facts = Facts(false, false, "", installType);
+    StepFacts facts = FirstInstallFacts("", installType);
     facts.productType = productType;
     return facts;
 }
@@ -44,8 +44,8 @@ TEST(DatabasePlans, ScriptParametersQuoteThePathsAndEndWithTheInstallType)
 {
     const StepFacts mirror = Fresh(kProductFull, kInstallTypeMirrorHotSpare);
     EXPECT_EQ(PreinstallParameters(mirror, Db()), "INSTALL \"E:\\pg data\" 2");
-    EXPECT_EQ(PreinstallParameters(Facts(true, false, "2.0.0"), Db()), "REPAIR \"E:\\pg data\" 0");
-    EXPECT_EQ(PreinstallParameters(Facts(false, true, "1.0.0", kInstallTypeSharedStorageHotSpare), Db()),
+    EXPECT_EQ(PreinstallParameters(RepairFacts("2.0.0"), Db()), "REPAIR \"E:\\pg data\" 0");
+    EXPECT_EQ(PreinstallParameters(UpgradeFacts("1.0.0", kInstallTypeSharedStorageHotSpare), Db()),
               "UPGRADE \"E:\\pg data\" 1");
     EXPECT_EQ(InitDbParameters(mirror, Db()), "\"E:\\pg data\" zh-x-icu 2");
     EXPECT_EQ(InitDbParameters(mirror, Db("")), "\"E:\\pg data\" en-x-icu 2") << "a record without a name";
@@ -55,13 +55,13 @@ TEST(DatabasePlans, ScriptParametersQuoteThePathsAndEndWithTheInstallType)
 
 TEST(DatabasePlans, RepairRestartsTheServiceAndAnUpgradeOnlyPreparesIt)
 {
-    const std::vector<std::string> repair = DatabaseMaintenancePlan(Facts(true, false, "2.0.0"), Db()).Descriptions();
+    const std::vector<std::string> repair = DatabaseMaintenancePlan(RepairFacts("2.0.0"), Db()).Descriptions();
     EXPECT_EQ(repair, (std::vector<std::string>{
                           Script(kDb + "\\cms_init", "preinstall.bat", "REPAIR \"E:\\pg data\" 0"),
                           "stop service \"PostgreSQL\"",
                           "start service \"PostgreSQL\"",
                       }));
-    const std::vector<std::string> upgrade = DatabaseMaintenancePlan(Facts(false, true, "1.0.0"), Db()).Descriptions();
+    const std::vector<std::string> upgrade = DatabaseMaintenancePlan(UpgradeFacts("1.0.0"), Db()).Descriptions();
     EXPECT_EQ(upgrade, (std::vector<std::string>{
                            Script(kDb + "\\cms_init", "preinstall.bat", "UPGRADE \"E:\\pg data\" 0"),
                        }));
@@ -69,42 +69,44 @@ TEST(DatabasePlans, RepairRestartsTheServiceAndAnUpgradeOnlyPreparesIt)
 
 TEST(DatabasePlans, TheProductTypeChoosesInitdbOrTheTemplateAndWhetherTheInstanceIsMade)
 {
+    // What the product type does.
+    enum Does { kNeither = 0, kInitDb = 1, kInstance = 2 };
     struct Case {
         int productType;
-        bool initdb;
-        bool instance;
+        int does;
     };
     const Case cases[] = {
-        {kProductFull, true, true},          {kProductWyfeVarnet, true, true},  {kProductVarnetPro, false, true},
-        {kProductVarnetLite, false, true},   {kProductAds, false, false},       {kProductOpenApi, false, false},
-        {kProductSac, false, false},
+        {kProductFull, kInitDb | kInstance}, {kProductWyfeVarnet, kInitDb | kInstance}, {kProductVarnetPro, kInstance},
+        {kProductVarnetLite, kInstance},     {kProductAds, kNeither},                   {kProductOpenApi, kNeither},
+        {kProductSac, kNeither},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(InitialisesClusterWithInitDb(c.productType), c.initdb) << c.productType;
-        EXPECT_EQ(StartsDatabaseInstance(c.productType), c.instance) << c.productType;
+        EXPECT_EQ(InitialisesClusterWithInitDb(c.productType), (c.does & kInitDb) != 0) << c.productType;
+        EXPECT_EQ(StartsDatabaseInstance(c.productType), (c.does & kInstance) != 0) << c.productType;
     }
     // A cluster in the data path is kept by every product type: initdb reports it, the others never copy
     // the template over it.
+    enum DataPath { kWithoutCluster, kHoldsCluster };
     struct Source {
         int productType;
         const char* dataPath;
-        bool cluster;
+        DataPath cluster;
         ClusterSource source;
     };
     const Source sources[] = {
-        {kProductFull, "E:\\pg data", false, ClusterSource::kInitDb},
-        {kProductFull, "E:\\pg data", true, ClusterSource::kInitDb},
-        {kProductAds, "E:\\pg data", false, ClusterSource::kTemplate},
-        {kProductAds, "E:\\pg data", true, ClusterSource::kExistingCluster},
-        {kProductOpenApi, "E:\\pg data", true, ClusterSource::kExistingCluster},
-        {kProductVarnetPro, "E:\\pg data", true, ClusterSource::kExistingCluster},
-        {kProductVarnetPro, "", false, ClusterSource::kNoDataPath},
-        {kProductFull, "", false, ClusterSource::kNoDataPath},
+        {kProductFull, "E:\\pg data", kWithoutCluster, ClusterSource::kInitDb},
+        {kProductFull, "E:\\pg data", kHoldsCluster, ClusterSource::kInitDb},
+        {kProductAds, "E:\\pg data", kWithoutCluster, ClusterSource::kTemplate},
+        {kProductAds, "E:\\pg data", kHoldsCluster, ClusterSource::kExistingCluster},
+        {kProductOpenApi, "E:\\pg data", kHoldsCluster, ClusterSource::kExistingCluster},
+        {kProductVarnetPro, "E:\\pg data", kHoldsCluster, ClusterSource::kExistingCluster},
+        {kProductVarnetPro, "", kWithoutCluster, ClusterSource::kNoDataPath},
+        {kProductFull, "", kWithoutCluster, ClusterSource::kNoDataPath},
     };
     for (const Source& c : sources) {
         DatabaseFacts db = Db();
         db.dataPath = c.dataPath;
-        db.clusterInDataPath = c.cluster;
+        db.clusterInDataPath = c.cluster == kHoldsCluster;
         EXPECT_EQ(ChooseClusterSource(c.productType, db), c.source) << c.productType << " " << c.cluster;
     }
     EXPECT_EQ(DataTemplatePlan(Fresh(kProductAds), Db()).Descriptions(),
@@ -205,32 +207,38 @@ TEST(DatabasePlans, AServiceThatDoesNotRunIsRecoveredByItsOwnProgramsOnly)
 
 TEST(DatabasePlans, InitDatabaseRunsByRunAndProductTypeInItsFolder)
 {
+    enum Servers { kWithoutServers, kWithServers };
+    enum Runs { kSkipped, kRuns };
     struct Case {
         const char* name;
         int productType;
-        bool repair, upgrade, serverSelected;
-        bool runs;
+        StepFacts facts;
+        Servers servers;
+        Runs runs;
         std::string folder;
     };
+    const StepFacts fresh = FirstInstallFacts("1.0.0");
+    const StepFacts repair = RepairFacts("1.0.0");
+    const StepFacts upgrade = UpgradeFacts("1.0.0");
     const Case cases[] = {
-        {"OpenAPI fresh", kProductOpenApi, false, false, false, true, kDb + "\\Brevant_init"},
-        {"OpenAPI upgrade", kProductOpenApi, false, true, false, true, kDb + "\\Brevant_update"},
-        {"OpenAPI repair", kProductOpenApi, true, false, false, false, ""},
-        {"ADS fresh", kProductAds, false, false, false, true, ""},
-        {"ADS upgrade", kProductAds, false, true, false, false, ""},
-        {"ADS repair", kProductAds, true, false, false, false, ""},
-        {"FULL without the servers", kProductFull, false, false, false, false, ""},
-        {"FULL with the servers", kProductFull, false, false, true, true, ""},
-        {"VarnetLite without the servers", kProductVarnetLite, false, false, false, false, ""},
+        {"OpenAPI fresh", kProductOpenApi, fresh, kWithoutServers, kRuns, kDb + "\\Brevant_init"},
+        {"OpenAPI upgrade", kProductOpenApi, upgrade, kWithoutServers, kRuns, kDb + "\\Brevant_update"},
+        {"OpenAPI repair", kProductOpenApi, repair, kWithoutServers, kSkipped, ""},
+        {"ADS fresh", kProductAds, fresh, kWithoutServers, kRuns, ""},
+        {"ADS upgrade", kProductAds, upgrade, kWithoutServers, kSkipped, ""},
+        {"ADS repair", kProductAds, repair, kWithoutServers, kSkipped, ""},
+        {"FULL without the servers", kProductFull, fresh, kWithoutServers, kSkipped, ""},
+        {"FULL with the servers", kProductFull, fresh, kWithServers, kRuns, ""},
+        {"VarnetLite without the servers", kProductVarnetLite, fresh, kWithoutServers, kSkipped, ""},
     };
     const std::string createDb = Script("C:\\P\\VRX Servers\\OpenAPI\\OpenDataServer\\maintain\\ods_db", "createDB.bat",
                                         "\"" + kDb + "\\\" \"E:\\pg data\" 0 >>\"C:\\P\\installation log\\createDB.log\"");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StepFacts facts = Facts(c.repair, c.upgrade, "1.0.0");
+        StepFacts facts = c.facts;
         facts.productType = c.productType;
-        EXPECT_EQ(InitDatabaseRuns(facts, c.serverSelected), c.runs);
-        if (!c.runs)
+        EXPECT_EQ(InitDatabaseRuns(facts, c.servers == kWithServers), c.runs == kRuns);
+        if (c.runs != kRuns)
             continue;
         EXPECT_EQ(InitDatabaseFolder(facts), c.folder);
         const std::vector<std::string> lines = InitDatabasePlan(facts, Db()).Descriptions();
@@ -246,25 +254,28 @@ TEST(DatabasePlans, InitDatabaseRunsByRunAndProductTypeInItsFolder)
 
 TEST(DatabasePlans, HotSpareTypeIsWrittenOnlyForAMirrorsMaintenanceWithTheServers)
 {
+    // What the run has: the servers selected, SYS's maintain configuration present.
+    enum Has { kServers = 1, kConfig = 2 };
+    enum Writes { kWritesNothing, kWrites };
     struct Case {
         int runMode;
-        bool serverSelected;
+        int has;
         int installType;
-        bool configPresent;
-        bool writes;
+        Writes writes;
     };
     const Case cases[] = {
-        {kInstallModeSameVersion, true, kInstallTypeMirrorHotSpare, true, true},
-        {kInstallModeSameVersion, true, kInstallTypeMirrorHotSpare, false, false},
-        {kInstallModeSameVersion, false, kInstallTypeMirrorHotSpare, true, false},
-        {kInstallModeSameVersion, true, kInstallTypeSharedStorageHotSpare, true, false},
-        {kInstallModeFirstInstall, true, kInstallTypeMirrorHotSpare, true, false},
-        {kInstallModeUpgrade, true, kInstallTypeMirrorHotSpare, true, false},
+        {kInstallModeSameVersion, kServers | kConfig, kInstallTypeMirrorHotSpare, kWrites},
+        {kInstallModeSameVersion, kServers, kInstallTypeMirrorHotSpare, kWritesNothing},
+        {kInstallModeSameVersion, kConfig, kInstallTypeMirrorHotSpare, kWritesNothing},
+        {kInstallModeSameVersion, kServers | kConfig, kInstallTypeSharedStorageHotSpare, kWritesNothing},
+        {kInstallModeFirstInstall, kServers | kConfig, kInstallTypeMirrorHotSpare, kWritesNothing},
+        {kInstallModeUpgrade, kServers | kConfig, kInstallTypeMirrorHotSpare, kWritesNothing},
     };
     for (const Case& c : cases) {
-        const Plan plan = SysHotSparePlan(Fresh(kProductFull, c.installType), c.runMode, c.serverSelected, c.configPresent);
-        ASSERT_EQ(plan.Actions().size(), c.writes ? 1u : 0u) << c.runMode << c.serverSelected << c.installType;
-        if (c.writes) {
+        const Plan plan = SysHotSparePlan(Fresh(kProductFull, c.installType), c.runMode, (c.has & kServers) != 0,
+                                          (c.has & kConfig) != 0);
+        ASSERT_EQ(plan.Actions().size(), c.writes == kWrites ? 1u : 0u) << c.runMode << " " << c.has << " " << c.installType;
+        if (c.writes == kWrites) {
             EXPECT_EQ(plan.Actions()[0].target, SysMaintainConfig(Fresh()));
             EXPECT_EQ(plan.Actions()[0].name, "*/InstallType");
             EXPECT_EQ(plan.Actions()[0].text, "2");
@@ -274,33 +285,37 @@ TEST(DatabasePlans, HotSpareTypeIsWrittenOnlyForAMirrorsMaintenanceWithTheServer
 
 TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOrRoot)
 {
+    // What the archive folder is: there, holding a base backup, one the recycle bin may take.
+    enum Is { kFolder = 1, kBaseBackup = 2, kDeletable = 4 };
+    enum Recycled { kStays, kRecycled };
     struct Case {
         const char* name;
         std::vector<std::string> lines;
-        bool folderExists, baseBackupExists, deletable;
-        bool recycled;
+        int is;
+        Recycled recycled;
         const char* logged;
     };
     const Case cases[] = {
-        {"an empty record", {}, false, false, true, false, "ArchivePath.txt is empty."},
-        {"a missing folder", {"F:\\archive"}, false, false, true, false, "F:\\archive is not exist."},
-        {"no base backup", {"F:\\archive"}, true, false, true, false, "Archive file path is: [F:\\archive]"},
-        {"a base backup", {"\"F:\\archive\"\r", "second"}, true, true, true, true, "Delete archive file path is: [F:\\archive]"},
-        {"the data path", {kData}, true, true, true, false, "it stays"},
-        {"inside the data path", {kData + "\\wal"}, true, true, true, false, "it stays"},
-        {"around the data path", {"E:\\"}, true, true, true, false, "it stays"},
-        {"around the install root", {"C:\\"}, true, true, true, false, "it stays"},
-        {"a system folder", {"F:\\Windows"}, true, true, false, false, "it stays"},
+        {"an empty record", {}, kDeletable, kStays, "ArchivePath.txt is empty."},
+        {"a missing folder", {"F:\\archive"}, kDeletable, kStays, "F:\\archive is not exist."},
+        {"no base backup", {"F:\\archive"}, kFolder | kDeletable, kStays, "Archive file path is: [F:\\archive]"},
+        {"a base backup", {"\"F:\\archive\"\r", "second"}, kFolder | kBaseBackup | kDeletable, kRecycled,
+         "Delete archive file path is: [F:\\archive]"},
+        {"the data path", {kData}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
+        {"inside the data path", {kData + "\\wal"}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
+        {"around the data path", {"E:\\"}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
+        {"around the install root", {"C:\\"}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
+        {"a system folder", {"F:\\Windows"}, kFolder | kBaseBackup, kStays, "it stays"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DbArchive archive;
         archive.recordFile = DbArchiveRecordFile(Fresh());
         archive.lines = c.lines;
-        archive.folderExists = c.folderExists;
-        archive.baseBackupExists = c.baseBackupExists;
+        archive.folderExists = (c.is & kFolder) != 0;
+        archive.baseBackupExists = (c.is & kBaseBackup) != 0;
         archive.dataPath = kData;
-        archive.deletable = [&](const std::string&) { return c.deletable; };
+        archive.deletable = [&](const std::string&) { return (c.is & kDeletable) != 0; };
         std::vector<std::string> recycled;
         const Plan plan = DatabaseUninstallingPlan(Fresh(), archive, [&](const std::string& folder) {
             recycled.push_back(folder);
@@ -310,12 +325,12 @@ TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOr
         EXPECT_EQ(lines[0], "remove service \"PostgreSQL\"");
         EXPECT_TRUE(Mentions(lines, kDb + "\\bin\\postgres.exe"));
         EXPECT_TRUE(Mentions(lines, c.logged)) << c.logged;
-        EXPECT_EQ(Mentions(lines, "recycle bin"), c.recycled);
+        EXPECT_EQ(Mentions(lines, "recycle bin"), c.recycled == kRecycled);
         for (const Action& action : plan.Actions()) {
             EXPECT_FALSE(action.vital) << action.description;
             if (action.kind == ActionKind::kCustom)
                 action.run();
         }
-        EXPECT_EQ(recycled, c.recycled ? std::vector<std::string>{"F:\\archive"} : std::vector<std::string>{});
+        EXPECT_EQ(recycled, c.recycled == kRecycled ? std::vector<std::string>{"F:\\archive"} : std::vector<std::string>{});
     }
 }

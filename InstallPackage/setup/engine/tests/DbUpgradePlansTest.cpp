@@ -25,70 +25,71 @@ std::string Quoted(const std::string& text)
 
 TEST(DbUpgradeGates, VarnetScriptsByProductAndVersion)
 {
+    // The scripts that apply.
+    enum Scripts { kNone = 0, kDeleteModule = 1, kPreScript = 2 };
     struct Case {
         int productType;
         int runMode;
         const char* installed;
-        bool deleteModule;
-        bool preScript;
+        int scripts;
     };
     const Case cases[] = {
-        {kProductVarnetPro, kInstallModeUpgrade, "1.0.0", true, true},
-        {kProductWyfeVarnet, kInstallModeUpgrade, "1.0.0", true, true},
-        {kProductVarnetPro, kInstallModeUpgrade, "1.2.9", true, false},
-        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0", false, false},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.0.0", kDeleteModule | kPreScript},
+        {kProductWyfeVarnet, kInstallModeUpgrade, "1.0.0", kDeleteModule | kPreScript},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.2.9", kDeleteModule},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0", kNone},
         // A patch of 1.3.0 is not older than 1.3.0; a patch of 1.2.9 is.
-        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0.patch1", false, false},
-        {kProductVarnetPro, kInstallModeUpgrade, "1.2.9.patch1", true, false},
-        {kProductVarnetPro, kInstallModePatchUpgrade, "1.0.0", true, false},   // only run mode 3
-        {kProductVarnetLite, kInstallModeUpgrade, "2.0.0", true, true},
-        {kProductVarnetLite, kInstallModeUpgrade, "1.0.0", true, false},
-        {kProductVarnetLite, kInstallModeUpgrade, "2.2.0", true, false},
-        {kProductVarnetLite, kInstallModeUpgrade, "2.3.0", false, false},
-        {kProductFull, kInstallModeUpgrade, "1.0.0", false, false},
-        {kProductAds, kInstallModeUpgrade, "1.0.0", false, false},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.3.0.patch1", kNone},
+        {kProductVarnetPro, kInstallModeUpgrade, "1.2.9.patch1", kDeleteModule},
+        {kProductVarnetPro, kInstallModePatchUpgrade, "1.0.0", kDeleteModule}, // only run mode 3
+        {kProductVarnetLite, kInstallModeUpgrade, "2.0.0", kDeleteModule | kPreScript},
+        {kProductVarnetLite, kInstallModeUpgrade, "1.0.0", kDeleteModule},
+        {kProductVarnetLite, kInstallModeUpgrade, "2.2.0", kDeleteModule},
+        {kProductVarnetLite, kInstallModeUpgrade, "2.3.0", kNone},
+        {kProductFull, kInstallModeUpgrade, "1.0.0", kNone},
+        {kProductAds, kInstallModeUpgrade, "1.0.0", kNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.productType) + " " + c.installed + " mode " + std::to_string(c.runMode));
-        EXPECT_EQ(IsVarnetDeleteModuleNeeded(c.productType, c.installed), c.deleteModule);
-        EXPECT_EQ(VarnetPreScriptApplies(c.productType, c.runMode, c.installed), c.preScript);
+        EXPECT_EQ(IsVarnetDeleteModuleNeeded(c.productType, c.installed), (c.scripts & kDeleteModule) != 0);
+        EXPECT_EQ(VarnetPreScriptApplies(c.productType, c.runMode, c.installed), (c.scripts & kPreScript) != 0);
     }
 }
 
 TEST(DbUpgradeGates, ToolRunAndDatabaseRestart)
 {
+    // What the machine holds, and what follows.
+    enum Present { kServerFolder = 1, kService = 2, kBackup = 4 };
+    enum Outcome { kNeither = 0, kToolRuns = 1, kRestart = 2 };
     struct Case {
         const char* name;
-        bool serverFolder;
-        bool service;
+        int present;
         const char* previous;
-        bool backup;
         const char* backupTo;
         int installType;
-        bool toolRuns;
-        bool restart;
+        int outcome;
     };
     const Case cases[] = {
-        {"plain_upgrade", true, true, "0", false, "", kInstallTypeNormal, true, true},
-        {"no_server_folder", false, true, "0", false, "", kInstallTypeNormal, false, true},
-        {"no_database_service", true, false, "0", false, "", kInstallTypeNormal, false, true},
-        {"after_code_6_without_service", true, false, "6", true, "2.4.1", kInstallTypeNormal, true, true},
-        {"after_code_6_backup_for_another_version", true, false, "6", true, "2.3.0", kInstallTypeNormal, true, false},
-        {"after_code_6_without_backup", true, true, "6", false, "", kInstallTypeNormal, true, false},
-        {"after_another_code", true, false, "2", true, "2.4.1", kInstallTypeNormal, false, true},
-        {"mirror_hot_spare_never_restarts", true, true, "0", false, "", kInstallTypeMirrorHotSpare, true, false},
+        {"plain_upgrade", kServerFolder | kService, "0", "", kInstallTypeNormal, kToolRuns | kRestart},
+        {"no_server_folder", kService, "0", "", kInstallTypeNormal, kRestart},
+        {"no_database_service", kServerFolder, "0", "", kInstallTypeNormal, kRestart},
+        {"after_code_6_without_service", kServerFolder | kBackup, "6", "2.4.1", kInstallTypeNormal, kToolRuns | kRestart},
+        {"after_code_6_backup_for_another_version", kServerFolder | kBackup, "6", "2.3.0", kInstallTypeNormal, kToolRuns},
+        {"after_code_6_without_backup", kServerFolder | kService, "6", "", kInstallTypeNormal, kToolRuns},
+        {"after_another_code", kServerFolder | kBackup, "2", "2.4.1", kInstallTypeNormal, kRestart},
+        {"mirror_hot_spare_never_restarts", kServerFolder | kService, "0", "", kInstallTypeMirrorHotSpare, kToolRuns},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DbUpgradeFacts upgrade;
         upgrade.packageVersion = "2.4.1";
-        upgrade.serverFolderPresent = c.serverFolder;
-        upgrade.databaseServicePresent = c.service;
+        upgrade.serverFolderPresent = (c.present & kServerFolder) != 0;
+        upgrade.databaseServicePresent = (c.present & kService) != 0;
         upgrade.previousErrorCode = c.previous;
-        upgrade.setupBackupPresent = c.backup;
+        upgrade.setupBackupPresent = (c.present & kBackup) != 0;
         upgrade.backupToVersion = c.backupTo;
-        EXPECT_EQ(UpgradeToolRuns(upgrade), c.toolRuns);
-        EXPECT_EQ(RestartsDatabaseService(Facts(false, true, "2.0.0", c.installType), upgrade), c.restart);
+        EXPECT_EQ(UpgradeToolRuns(upgrade), (c.outcome & kToolRuns) != 0);
+        EXPECT_EQ(RestartsDatabaseService(UpgradeFacts("2.0.0", c.installType), upgrade), (c.outcome & kRestart) != 0);
     }
 }
 
@@ -100,37 +101,38 @@ TEST(DbUpgradePlans, EarlierAttemptsFiles)
     const std::string backup = kTool + "\\UpgradeSetup_bak.xml";
     const std::string copyBack = "cmd /c copy /y " + Quoted(backup) + " " + Quoted(setup);
     const std::string remove = "cmd /c del /q " + Quoted(backup);
+    // The files the earlier attempt left.
+    enum Present { kResult = 1, kBackup = 2 };
     struct Case {
         const char* name;
-        bool result;
+        int present;
         const char* previous;
-        bool backup;
         const char* setupTo;
         const char* backupTo;
         std::vector<std::string> actions;
     };
     const Case cases[] = {
-        {"failed_for_the_same_version", true, "6", true, "2.4.1", "2.4.1", {copyBack, remove}},
-        {"failed_for_another_version", true, "3", true, "2.4.1", "2.3.0", {remove}},
-        {"succeeded_before", true, "0", true, "2.4.1", "2.4.1", {}},
-        {"no_result_file", false, "0", true, "2.4.1", "2.4.1", {}},
-        {"failed_without_a_saved_setup", true, "6", false, "2.4.1", "", {}},
+        {"failed_for_the_same_version", kResult | kBackup, "6", "2.4.1", "2.4.1", {copyBack, remove}},
+        {"failed_for_another_version", kResult | kBackup, "3", "2.4.1", "2.3.0", {remove}},
+        {"succeeded_before", kResult | kBackup, "0", "2.4.1", "2.4.1", {}},
+        {"no_result_file", kBackup, "0", "2.4.1", "2.4.1", {}},
+        {"failed_without_a_saved_setup", kResult, "6", "2.4.1", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DbUpgradeFacts upgrade;
-        upgrade.resultPresent = c.result;
+        upgrade.resultPresent = (c.present & kResult) != 0;
         upgrade.previousErrorCode = c.previous;
-        upgrade.setupBackupPresent = c.backup;
+        upgrade.setupBackupPresent = (c.present & kBackup) != 0;
         upgrade.setupToVersion = c.setupTo;
         upgrade.backupToVersion = c.backupTo;
-        EXPECT_EQ(DbUpgradePreparePlan(Facts(false, true, "2.0.0"), upgrade).Descriptions(), c.actions);
+        EXPECT_EQ(DbUpgradePreparePlan(UpgradeFacts("2.0.0"), upgrade).Descriptions(), c.actions);
     }
 }
 
 TEST(DbUpgradePlans, VarnetScriptsGetTheQuotedDataPath)
 {
-    StepFacts facts = Facts(false, true, "1.0.0");
+    StepFacts facts = UpgradeFacts("1.0.0");
     facts.productType = kProductVarnetPro;
     DbUpgradeFacts upgrade;
     upgrade.runMode = kInstallModeUpgrade;
@@ -156,7 +158,7 @@ TEST(DbUpgradePlans, VarnetScriptsGetTheQuotedDataPath)
 // each is watched by its own writes (the data path, the tool's folder) and left running at its bound.
 TEST(DbUpgradePlans, DataChangingChildrenAreWatchedByTheirWritesNeverEnded)
 {
-    StepFacts facts = Facts(false, true, "1.0.0");
+    StepFacts facts = UpgradeFacts("1.0.0");
     facts.productType = kProductVarnetPro;
     DbUpgradeFacts upgrade;
     upgrade.runMode = kInstallModeUpgrade;
@@ -196,7 +198,7 @@ TEST(DbUpgradePlans, StopAllServerServicesInOrder)
     DbUpgradeFacts upgrade;
     upgrade.streamServices = {"Stream0", "Stream1"};
     upgrade.nestedAgentPresent = true;
-    const Plan plan = StopAllServerServicesPlan(Facts(false, true, "2.0.0"), upgrade);
+    const Plan plan = StopAllServerServicesPlan(UpgradeFacts("2.0.0"), upgrade);
     const std::vector<std::string> lines = plan.Descriptions();
     std::vector<std::string> services;
     for (const std::string& line : lines)
@@ -223,7 +225,7 @@ TEST(DbUpgradePlans, StopAllServerServicesInOrder)
 
 TEST(DbUpgradePlans, FoldersRemovedAndDataPathKept)
 {
-    const StepFacts facts = Facts(false, false, "2.4.1");
+    const StepFacts facts = FirstInstallFacts("2.4.1");
     DbUpgradeFacts upgrade;
     upgrade.dataFolderEmpty = true;
     EXPECT_EQ(DbUpgradeOutsideUpgradePlan(facts, upgrade).Descriptions(),
@@ -305,22 +307,30 @@ TEST(DbUpgradeWatch, TheEstimateIsCappedAtADay)
 // never ended), and the type it reports from the tool's result.
 TEST(DbUpgradeCheck, RefusalsAndTheTypeFound)
 {
+    // The check's facts that hold; the others do not.
+    enum Holds { kMarker = 1, kToolRunning = 2, kDatabaseRuns = 4, kSetupWritten = 8, kToolPresent = 16 };
     struct Refusal {
         const char* name;
-        DbUpgradeCheckFacts facts;
+        int holds;
         const char* key;
     };
     const Refusal refusals[] = {
-        {"nothing_in_the_way", {}, ""},
-        {"marker_first", {true, true, false, false, false}, "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg"},
-        {"a_running_tool", {false, true, false, true, true}, "DbUpgradeToolRunningTip"},
-        {"database_service_down", {false, false, false, false, true}, "STARTDATAUPGRA"},
-        {"setup_missing_or_damaged", {false, false, true, false, false}, "szUpgradefailed"},
-        {"tool_missing", {false, false, true, true, false}, "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg"},
+        {"nothing_in_the_way", kDatabaseRuns | kSetupWritten | kToolPresent, ""},
+        {"marker_first", kMarker | kToolRunning, "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg"},
+        {"a_running_tool", kToolRunning | kSetupWritten | kToolPresent, "DbUpgradeToolRunningTip"},
+        {"database_service_down", kToolPresent, "STARTDATAUPGRA"},
+        {"setup_missing_or_damaged", kDatabaseRuns, "szUpgradefailed"},
+        {"tool_missing", kDatabaseRuns | kSetupWritten, "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(DbUpgradeCheckRefusal(r.facts), r.key);
+        DbUpgradeCheckFacts facts;
+        facts.refusalMarker = (r.holds & kMarker) != 0;
+        facts.toolRunning = (r.holds & kToolRunning) != 0;
+        facts.databaseRuns = (r.holds & kDatabaseRuns) != 0;
+        facts.setupWritten = (r.holds & kSetupWritten) != 0;
+        facts.toolPresent = (r.holds & kToolPresent) != 0;
+        EXPECT_EQ(DbUpgradeCheckRefusal(facts), r.key);
     }
     struct Type {
         int step;
