@@ -20,10 +20,7 @@
 #include "engine/InstallFolders.h"
 #include "engine/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
-#include "pages/PageText.h"
 #include "pages/StartDlg.h"
-
-using Pages::Text;
 
 namespace {
 
