@@ -47,39 +47,49 @@ const std::string kOldPlayerRun =
 
 TEST(ClientPlans, BeforeTheUnpackingByRun)
 {
+    // What the machine has: the package's GUID entry, the old player's uninstaller.
+    enum Present { kGuidPackage = 1, kPlayerUninstaller = 2 };
+    // What the plan does.
+    enum Does { kNothing = 0, kDisplaySetting = 1, kCleansLibraries = 2, kProfessionalShortcuts = 4, kRemovesOldPlayer = 8 };
     struct Case {
         const char* label;
-        bool repair, upgrade;
-        const char* installed;
-        bool guidPackage, playerUninstaller;
-        bool displaySetting, cleansLibraries, professionalShortcuts, removesOldPlayer;
+        StepFacts facts;
+        int present;
+        int does;
     };
     const Case cases[] = {
-        {"first installation", false, false, "", true, true, false, false, false, false},
-        {"repair", true, false, "3.0.000", true, true, true, false, false, false},
-        {"upgrade from 1.04.000", false, true, "1.04.000", true, true, false, true, true, true},
-        {"the same upgrade by another package", false, true, "1.04.000", false, true, false, true, true, false},
-        {"the same upgrade without the old player", false, true, "1.04.000", true, false, false, true, true, false},
-        {"upgrade from 1.05.000", false, true, "1.05.000", true, true, false, true, true, false},
-        {"upgrade from 2.0.0", false, true, "2.0.0", true, true, false, true, false, false},
+        {"first installation", FirstInstallFacts(""), kGuidPackage | kPlayerUninstaller, kNothing},
+        {"repair", RepairFacts("3.0.000"), kGuidPackage | kPlayerUninstaller, kDisplaySetting},
+        {"upgrade from 1.04.000", UpgradeFacts("1.04.000"), kGuidPackage | kPlayerUninstaller,
+         kCleansLibraries | kProfessionalShortcuts | kRemovesOldPlayer},
+        {"the same upgrade by another package", UpgradeFacts("1.04.000"), kPlayerUninstaller,
+         kCleansLibraries | kProfessionalShortcuts},
+        {"the same upgrade without the old player", UpgradeFacts("1.04.000"), kGuidPackage,
+         kCleansLibraries | kProfessionalShortcuts},
+        {"upgrade from 1.05.000", UpgradeFacts("1.05.000"), kGuidPackage | kPlayerUninstaller,
+         kCleansLibraries | kProfessionalShortcuts},
+        {"upgrade from 2.0.0", UpgradeFacts("2.0.0"), kGuidPackage | kPlayerUninstaller, kCleansLibraries},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        const bool displaySetting = (c.does & kDisplaySetting) != 0;
+        const bool cleansLibraries = (c.does & kCleansLibraries) != 0;
+        const bool professionalShortcuts = (c.does & kProfessionalShortcuts) != 0;
+        const bool removesOldPlayer = (c.does & kRemovesOldPlayer) != 0;
         std::vector<ShortcutRef> removed;
-        const Plan plan = ClientInstallingPlan(Facts(c.repair, c.upgrade, c.installed),
-                                               Client(c.guidPackage, c.playerUninstaller),
+        const Plan plan = ClientInstallingPlan(c.facts, Client((c.present & kGuidPackage) != 0, (c.present & kPlayerUninstaller) != 0),
                                                [&](const ShortcutRef& s) { removed.push_back(s); return true; });
         const std::vector<std::string> lines = plan.Descriptions();
-        EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\" && .\\HighDpiUnaware.bat"), c.displaySetting);
-        EXPECT_EQ(CountMentions(lines, "cmd /c del /q"), c.cleansLibraries ? 19 : 0);
-        EXPECT_EQ(Has(lines, "cmd /c del /q \"" + kClient + "\\pd\\SablewingRender.dll\""), c.cleansLibraries);
+        EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\" && .\\HighDpiUnaware.bat"), displaySetting);
+        EXPECT_EQ(CountMentions(lines, "cmd /c del /q"), cleansLibraries ? 19 : 0);
+        EXPECT_EQ(Has(lines, "cmd /c del /q \"" + kClient + "\\pd\\SablewingRender.dll\""), cleansLibraries);
         EXPECT_EQ(Has(lines, "cmd /c del /q \"" + kClient + "\\plugins\\skins\\ClassicFlattingStyleSkin-SmartWall.dll\""),
-                  c.cleansLibraries);
+                  cleansLibraries);
         EXPECT_EQ(Has(lines, "delete the shortcut \"Uninstall Vantrel Control Client\" of the start menu"),
-                  c.cleansLibraries);
+                  cleansLibraries);
         EXPECT_EQ(Has(lines, "delete the shortcut \"Vantrel Professional Control Client\" of the desktop"),
-                  c.professionalShortcuts);
-        EXPECT_EQ(Has(lines, kOldPlayerRun), c.removesOldPlayer);
+                  professionalShortcuts);
+        EXPECT_EQ(Has(lines, kOldPlayerRun), removesOldPlayer);
         EXPECT_FALSE(Mentions(lines, "setup.exe"));
         // Nothing before the unpacking may stop the client's installation.
         for (const Action& action : plan.Actions())
@@ -106,34 +116,39 @@ TEST(ClientPlans, UpgradeShortcutsInOrder)
 
 TEST(ClientPlans, AfterTheUnpackingByRunAndPackage)
 {
+    // What the plan does.
+    enum Does { kNothing = 0, kPreload = 1, kSetupProgram = 2, kSslLibrariesDeleted = 4 };
     struct Case {
         const char* label;
-        bool repair, upgrade;
+        StepFacts facts;
         int productType;
-        bool preload, setupProgram, sslLibrariesDeleted;
+        int does;
     };
     const Case cases[] = {
-        {"full package, first installation", false, false, kProductFull, true, true, false},
-        {"full package, upgrade", false, true, kProductFull, false, true, false},
-        {"client package, first installation", false, false, kProductClient, true, false, false},
-        {"client package, repair", true, false, kProductClient, false, false, false},
-        {"client package, upgrade", false, true, kProductClient, false, false, true},
+        {"full package, first installation", FirstInstallFacts("1.04.000"), kProductFull, kPreload | kSetupProgram},
+        {"full package, upgrade", UpgradeFacts("1.04.000"), kProductFull, kSetupProgram},
+        {"client package, first installation", FirstInstallFacts("1.04.000"), kProductClient, kPreload},
+        {"client package, repair", RepairFacts("1.04.000"), kProductClient, kNothing},
+        {"client package, upgrade", UpgradeFacts("1.04.000"), kProductClient, kSslLibrariesDeleted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        StepFacts facts = Facts(c.repair, c.upgrade, "1.04.000");
+        const bool preload = (c.does & kPreload) != 0;
+        const bool setupProgram = (c.does & kSetupProgram) != 0;
+        const bool sslLibrariesDeleted = (c.does & kSslLibrariesDeleted) != 0;
+        StepFacts facts = c.facts;
         facts.productType = c.productType;
         const Plan plan = ClientInstalledPlan(facts);
         const std::vector<std::string> lines = plan.Descriptions();
         EXPECT_EQ(Has(lines, "set registry value " + kRunKey + " to \"\"" + kClient + "\\SubProcess.exe\"\""),
-                  c.preload)
+                  preload)
             << ::testing::PrintToString(lines);
         EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\\META_INFO\\clientframework\\runtime_script\" && "
                                                           ".\\installer.bat \"\""),
-                  c.preload);
-        EXPECT_EQ(Has(lines, "write resource EXE 388 as \"C:\\T\\setup.exe\""), c.setupProgram);
-        EXPECT_EQ(Has(lines, "run \"C:\\T\\setup.exe\" C:\\P"), c.setupProgram);
-        EXPECT_EQ(Has(lines, "cmd /c del /q \"" + kClient + "\\WyfeNetSDKCom\\ssleay32.dll\""), c.sslLibrariesDeleted);
+                  preload);
+        EXPECT_EQ(Has(lines, "write resource EXE 388 as \"C:\\T\\setup.exe\""), setupProgram);
+        EXPECT_EQ(Has(lines, "run \"C:\\T\\setup.exe\" C:\\P"), setupProgram);
+        EXPECT_EQ(Has(lines, "cmd /c del /q \"" + kClient + "\\WyfeNetSDKCom\\ssleay32.dll\""), sslLibrariesDeleted);
         // The version file, every run, last.
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], "write resource XML 390 as \"C:\\T\\Version.v\"");

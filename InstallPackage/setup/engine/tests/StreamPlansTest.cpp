@@ -98,6 +98,38 @@ struct Marks {
         repairScript, installScript, settings, manualStart;
 };
 
+// The same marks by name, for the case rows: each names a branch the state takes.
+enum Mark {
+    kGeneratedDropped = 1 << 0,
+    kRepairPreInstall = 1 << 1,
+    kPortsSaved = 1 << 2,
+    kFolderRemoved = 1 << 3,
+    kOwnPreInstall = 1 << 4,
+    kUpgradeScript = 1 << 5,
+    kPortsWritten = 1 << 6,
+    kRepairScript = 1 << 7,
+    kInstallScript = 1 << 8,
+    kSettings = 1 << 9,
+    kManualStart = 1 << 10,
+};
+
+Marks Expected(int marks)
+{
+    Marks expected{};
+    expected.generatedDropped = (marks & kGeneratedDropped) != 0;
+    expected.repairPreInstall = (marks & kRepairPreInstall) != 0;
+    expected.portsSaved = (marks & kPortsSaved) != 0;
+    expected.folderRemoved = (marks & kFolderRemoved) != 0;
+    expected.ownPreInstall = (marks & kOwnPreInstall) != 0;
+    expected.upgradeScript = (marks & kUpgradeScript) != 0;
+    expected.portsWritten = (marks & kPortsWritten) != 0;
+    expected.repairScript = (marks & kRepairScript) != 0;
+    expected.installScript = (marks & kInstallScript) != 0;
+    expected.settings = (marks & kSettings) != 0;
+    expected.manualStart = (marks & kManualStart) != 0;
+    return expected;
+}
+
 Marks MarksOf(int componentId, const std::string& folder, const StepFacts& facts, bool streamProgram)
 {
     const std::vector<std::string> before =
@@ -127,34 +159,37 @@ Marks MarksOf(int componentId, const std::string& folder, const StepFacts& facts
 
 TEST(StreamPlans, BranchesByStateAlikeForBothTwins)
 {
+    // Whether the component folder holds stream.exe (the old layout).
+    enum Folder { kWithoutStreamExe, kHoldsStreamExe };
     struct Case {
         const char* name;
         StepFacts facts;
-        bool streamProgram;
-        Marks marks;
+        Folder folder;
+        int marks;
     };
-    // dropped, repair pre-install, saved, removed, own pre-install, upgrade.bat, written, repair.bat,
-    // install.bat, settings, manual start
+    const int repair = kGeneratedDropped | kRepairPreInstall | kRepairScript | kInstallScript | kSettings;
     const Case cases[] = {
-        {"fresh", FirstInstallFacts("2.4.1"), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"fresh", FirstInstallFacts("2.4.1"), kWithoutStreamExe, kInstallScript | kSettings},
         // A fresh installation over a folder that holds stream.exe is still fresh.
-        {"fresh_over_old_folder", FirstInstallFacts("2.4.1"), true, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
-        {"repair", RepairFacts("2.4.1"), true, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
-        {"upgrade_old_layout", UpgradeFacts("2.1.0"), true, {1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
-        {"upgrade_new_layout", UpgradeFacts("2.1.0"), false, {1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0}},
-        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}},
-        {"mirror_repair", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare), false, {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
-        {"shared_hot_spare",
-         FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare),
-         false,
-         {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"fresh_over_old_folder", FirstInstallFacts("2.4.1"), kHoldsStreamExe, kInstallScript | kSettings},
+        {"repair", RepairFacts("2.4.1"), kHoldsStreamExe, repair},
+        {"upgrade_old_layout", UpgradeFacts("2.1.0"), kHoldsStreamExe,
+         kGeneratedDropped | kPortsSaved | kFolderRemoved | kUpgradeScript | kPortsWritten | kInstallScript |
+             kSettings},
+        {"upgrade_new_layout", UpgradeFacts("2.1.0"), kWithoutStreamExe,
+         kGeneratedDropped | kOwnPreInstall | kUpgradeScript | kPortsWritten | kInstallScript | kSettings},
+        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), kWithoutStreamExe,
+         kInstallScript | kSettings | kManualStart},
+        {"mirror_repair", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare), kWithoutStreamExe, repair | kManualStart},
+        {"shared_hot_spare", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), kWithoutStreamExe,
+         kInstallScript | kSettings},
     };
     for (const auto& twin :
          {std::make_pair(kComponentStreamingGateway, kGateway), std::make_pair(kComponentStreamMediaServer, kServer)}) {
         for (const Case& c : cases) {
             const std::string name = std::string(c.name) + "/" + std::to_string(twin.first);
-            const Marks m = MarksOf(twin.first, twin.second, c.facts, c.streamProgram);
-            const Marks& e = c.marks;
+            const Marks m = MarksOf(twin.first, twin.second, c.facts, c.folder == kHoldsStreamExe);
+            const Marks e = Expected(c.marks);
             EXPECT_EQ(m.generatedDropped, e.generatedDropped) << name;
             EXPECT_EQ(m.repairPreInstall, e.repairPreInstall) << name;
             EXPECT_EQ(m.portsSaved, e.portsSaved) << name;
