@@ -25,9 +25,9 @@ const std::string kTemplate = kDb + "\\data";
 const std::string kAds = kServers + "ADS\\";
 const std::string kAgent = kServers + "TuvoAgent\\";
 
-StepFacts Ads(bool repair, bool upgrade, const std::string& installed)
+// The facts of a run of the ADS package.
+StepFacts Ads(StepFacts facts)
 {
-    StepFacts facts = Facts(repair, upgrade, installed);
     facts.productType = kProductAds;
     return facts;
 }
@@ -116,12 +116,12 @@ TEST(AdsDatabasePlans, OnlyAStandbyRepairKeepsTheProgramFolderAndOnlyAFirstInsta
         bool copiesData;
     };
     const Case cases[] = {
-        {"repair of a standby node", Ads(true, false, "2.4.1"), kAdsStandbyNode, true, false},
-        {"repair of a main node", Ads(true, false, "2.4.1"), "", false, false},
-        {"upgrade of a standby node", Ads(false, true, "1.05.000"), kAdsStandbyNode, false, false},
-        {"first installation", Ads(false, false, "2.4.1"), "", false, true},
+        {"repair of a standby node", Ads(RepairFacts("2.4.1")), kAdsStandbyNode, true, false},
+        {"repair of a main node", Ads(RepairFacts("2.4.1")), "", false, false},
+        {"upgrade of a standby node", Ads(UpgradeFacts("1.05.000")), kAdsStandbyNode, false, false},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), "", false, true},
         // A first installation has no program folder of its own to keep.
-        {"first installation on a standby node", Ads(false, false, "2.4.1"), kAdsStandbyNode, false, true},
+        {"first installation on a standby node", Ads(FirstInstallFacts("2.4.1")), kAdsStandbyNode, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +165,7 @@ TEST(AdsDatabasePlans, AnEarlierRunsProgramFolderCopyStaysWhileTheFolderIsMissin
         if (c.folderThere)
             runner.files.insert({kDb, kDb + "\\bin\\postgres.exe"});
         const StepResult result = ExecutePlan(
-            "DatabaseInstalling", AdsDatabaseInstallingPlan(Ads(true, false, "2.4.1"), Node(kAdsStandbyNode)), runner);
+            "DatabaseInstalling", AdsDatabaseInstallingPlan(Ads(RepairFacts("2.4.1")), Node(kAdsStandbyNode)), runner);
         EXPECT_EQ(result.Ok(), c.succeeds);
         EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\pg_ctl.exe") > 0, c.earlierCopyStays);
         EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\postgres.exe") > 0, c.folderThere);
@@ -177,7 +177,7 @@ TEST(AdsDatabasePlans, AFirstInstallationRegistersTheServiceWithTheDataCopiedInt
     FolderRunner runner;
     runner.files = {kTemplate + "\\PG_VERSION", kTemplate + "\\base\\1"};
     const StepResult result =
-        ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("")), runner);
+        ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(FirstInstallFacts("2.4.1")), Node("")), runner);
     EXPECT_TRUE(result.Ok());
     EXPECT_TRUE(runner.files.count("D:\\PgData\\PG_VERSION"));
     EXPECT_TRUE(runner.files.count("D:\\PgData\\base\\1"));
@@ -195,7 +195,7 @@ TEST(AdsDatabasePlans, ADataPathThatHoldsAClusterIsNeverOverwritten)
     FolderRunner runner;
     runner.files = {kTemplate + "\\PG_VERSION", "D:\\PgData\\PG_VERSION", "D:\\PgData\\base\\16384"};
     const StepResult result =
-        ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("")), runner);
+        ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(FirstInstallFacts("2.4.1")), Node("")), runner);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(runner.performed, std::vector<std::string>{"check \"D:\\PgData\\PG_VERSION\" absent"});
     EXPECT_TRUE(runner.files.count(kTemplate + "\\PG_VERSION"));
@@ -209,7 +209,8 @@ TEST(AdsDatabasePlans, NoRemovalTakesTheDataPath)
     const char* const dataPaths[] = {"D:\\PgData", "C:\\P\\VRX Servers\\PostgreSQL11.8\\data",
                                      "c:\\p\\vrx servers\\postgresql11.8\\DATA\\", "C:\\P\\VRX Servers\\PostgreSQL11.8_bak",
                                      "C:\\P\\VRX Servers\\PostgreSQL11.8_bak\\data", ""};
-    const StepFacts runs[] = {Ads(true, false, "2.4.1"), Ads(false, true, "1.05.000"), Ads(false, false, "2.4.1")};
+    const StepFacts runs[] = {Ads(RepairFacts("2.4.1")), Ads(UpgradeFacts("1.05.000")),
+                              Ads(FirstInstallFacts("2.4.1"))};
     for (const char* data : dataPaths)
         for (const StepFacts& facts : runs) {
             SCOPED_TRACE(std::string(data) + (facts.repair ? " repair" : facts.upgrade ? " upgrade" : " fresh"));
@@ -225,14 +226,14 @@ TEST(AdsDatabasePlans, NoRemovalTakesTheDataPath)
     // The data path that is the archive's data folder is refused (AdsDatabasePlans.ADataPathInTheProgramFolder...):
     // nothing is copied onto itself and no service is registered on it.
     const std::vector<std::string> inPlace =
-        AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("", kTemplate)).Descriptions();
+        AdsDatabaseInstalledPlan(Ads(FirstInstallFacts("2.4.1")), Node("", kTemplate)).Descriptions();
     EXPECT_FALSE(Mentions(inPlace, "xcopy"));
     EXPECT_FALSE(Mentions(inPlace, "InstallService.bat"));
     // No data path at all: nothing is copied to the current drive's root, and the step fails.
     FolderRunner runner;
     runner.files = {kTemplate + "\\PG_VERSION"};
-    EXPECT_FALSE(ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(Ads(false, false, "2.4.1"), Node("", "")),
-                             runner)
+    EXPECT_FALSE(ExecutePlan("DatabaseInstalled",
+                             AdsDatabaseInstalledPlan(Ads(FirstInstallFacts("2.4.1")), Node("", "")), runner)
                      .Ok());
     EXPECT_EQ(runner.files, std::set<std::string>{kTemplate + "\\PG_VERSION"});
 }
@@ -257,7 +258,7 @@ TEST(AdsDatabasePlans, ADataPathInTheProgramFolderIsRefusedOnAFirstInstallation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const StepFacts fresh = Ads(false, false, "2.4.1");
+        const StepFacts fresh = Ads(FirstInstallFacts("2.4.1"));
         EXPECT_EQ(AdsDataPathRefused(fresh, c.dataPath), c.refused);
         FolderRunner runner;
         runner.files = {kTemplate + "\\PG_VERSION"};
@@ -281,9 +282,9 @@ TEST(AdsServerPlans, CertificatesSurviveRepairAndUpgradeAndStorageSettingsARepai
         bool keepsStorage;
     };
     const Case cases[] = {
-        {"first installation", Ads(false, false, "2.4.1"), false, false},
-        {"repair", Ads(true, false, "2.4.1"), true, true},
-        {"upgrade", Ads(false, true, "1.03.000"), true, false},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), false, false},
+        {"repair", Ads(RepairFacts("2.4.1")), true, true},
+        {"upgrade", Ads(UpgradeFacts("1.03.000")), true, false},
     };
     const std::string certs = kAds + "maintain\\DefaultCert\\";
     for (const Case& c : cases) {
@@ -319,11 +320,11 @@ TEST(AdsAgentPlans, SettingsSurviveByVersionAndTheOldLayoutMovesIntoTheNestedOne
         bool keepsDesktopSetup;
     };
     const Case cases[] = {
-        {"first installation", Ads(false, false, "2.4.1"), false, false, false, false},
-        {"repair", Ads(true, false, "2.4.1"), false, true, true, true},
-        {"upgrade from 1.03.000", Ads(false, true, "1.03.000"), true, false, false, false},
-        {"upgrade from 1.04.000", Ads(false, true, "1.04.000"), true, false, true, false},
-        {"upgrade from 1.05.000", Ads(false, true, "1.05.000"), false, false, true, true},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), false, false, false, false},
+        {"repair", Ads(RepairFacts("2.4.1")), false, true, true, true},
+        {"upgrade from 1.03.000", Ads(UpgradeFacts("1.03.000")), true, false, false, false},
+        {"upgrade from 1.04.000", Ads(UpgradeFacts("1.04.000")), true, false, true, false},
+        {"upgrade from 1.05.000", Ads(UpgradeFacts("1.05.000")), false, false, true, true},
     };
     const std::string service = kAgent + "TuvoAgent\\";
     const std::string desktop = kAgent + "TuvoAgentGUI\\";
@@ -367,8 +368,10 @@ TEST(AdsAgentPlans, SettingsSurviveByVersionAndTheOldLayoutMovesIntoTheNestedOne
 
 TEST(AdsAgentPlans, TheAgentDetailFileIsThePredecessorsUntilTheAgentMoved)
 {
-    EXPECT_EQ(AdsAgentDetailFile(Ads(false, true, "1.04.003")), kServers + "Watchdog\\WatchDogServer\\ComponentDetail.config");
-    for (const StepFacts& facts : {Ads(false, true, "1.05.000"), Ads(true, false, "2.4.1"), Ads(false, false, "2.4.1")})
+    EXPECT_EQ(AdsAgentDetailFile(Ads(UpgradeFacts("1.04.003"))),
+              kServers + "Watchdog\\WatchDogServer\\ComponentDetail.config");
+    for (const StepFacts& facts :
+         {Ads(UpgradeFacts("1.05.000")), Ads(RepairFacts("2.4.1")), Ads(FirstInstallFacts("2.4.1"))})
         EXPECT_EQ(AdsAgentDetailFile(facts), kAgent + "TuvoAgent\\ComponentDetail.config");
 }
 
@@ -387,7 +390,7 @@ AdsUpgradeFacts Upgrade(const std::string& serverType, bool serversFolder, bool 
 
 TEST(AdsUpgradePlans, TheToolRunsOnlyOnAnUpgradeOfTheAdsPackagesOwnInstallation)
 {
-    const StepFacts upgrade = Ads(false, true, "1.05.000");
+    const StepFacts upgrade = Ads(UpgradeFacts("1.05.000"));
     struct Case {
         const char* name;
         StepFacts facts;
@@ -396,8 +399,8 @@ TEST(AdsUpgradePlans, TheToolRunsOnlyOnAnUpgradeOfTheAdsPackagesOwnInstallation)
     };
     const Case cases[] = {
         {"upgrade with the database service", upgrade, Upgrade("ADS", true, true, 0), true},
-        {"repair", Ads(true, false, "2.4.1"), Upgrade("ADS", true, true, 0), false},
-        {"first installation", Ads(false, false, "2.4.1"), Upgrade("ADS", true, true, 0), false},
+        {"repair", Ads(RepairFacts("2.4.1")), Upgrade("ADS", true, true, 0), false},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), Upgrade("ADS", true, true, 0), false},
         {"agent of another server type", upgrade, Upgrade("SYS", true, true, 0), false},
         {"agent without a server type", upgrade, Upgrade("", true, true, 0), false},
         {"no servers folder", upgrade, Upgrade("ADS", false, true, 0), false},
@@ -423,12 +426,12 @@ TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemov
         bool startsDatabase;
     };
     const Case cases[] = {
-        {"first attempt", Ads(false, true, "1.05.000"), "", 0, false, "TuvoAgent", true},
-        {"after error 2", Ads(false, true, "1.05.000"), "", 2, true, "TuvoAgent", true},
-        {"after an unreadable result", Ads(false, true, "1.05.000"), "", -1, true, "TuvoAgent", true},
-        {"after error 6", Ads(false, true, "1.05.000"), "", 6, true, "TuvoAgent", false},
-        {"from before the agent moved", Ads(false, true, "1.04.000"), "", 0, false, "wds", true},
-        {"standby node", Ads(false, true, "1.05.000"), kAdsStandbyNode, 0, false, "TuvoAgent", true},
+        {"first attempt", Ads(UpgradeFacts("1.05.000")), "", 0, false, "TuvoAgent", true},
+        {"after error 2", Ads(UpgradeFacts("1.05.000")), "", 2, true, "TuvoAgent", true},
+        {"after an unreadable result", Ads(UpgradeFacts("1.05.000")), "", -1, true, "TuvoAgent", true},
+        {"after error 6", Ads(UpgradeFacts("1.05.000")), "", 6, true, "TuvoAgent", false},
+        {"from before the agent moved", Ads(UpgradeFacts("1.04.000")), "", 0, false, "wds", true},
+        {"standby node", Ads(UpgradeFacts("1.05.000")), kAdsStandbyNode, 0, false, "TuvoAgent", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,7 +512,8 @@ TEST(AdsUpgradePlans, TheSetupBackupIsDeletedOnlyAfterItsCopyBack)
         runner.files = {setup};
         if (c.backupPresent)
             runner.files.insert(backup);
-        const StepResult result = ExecutePlan("DBUpgradeInstalled", AdsUpgradeStopPlan(Ads(false, true, "1.05.000"), found), runner);
+        const StepResult result =
+            ExecutePlan("DBUpgradeInstalled", AdsUpgradeStopPlan(Ads(UpgradeFacts("1.05.000")), found), runner);
         EXPECT_EQ(result.Ok(), c.ok);
         EXPECT_EQ(runner.files.count(backup) > 0, c.backupKept) << testing::PrintToString(runner.performed);
     }
@@ -517,7 +521,7 @@ TEST(AdsUpgradePlans, TheSetupBackupIsDeletedOnlyAfterItsCopyBack)
 
 TEST(AdsUpgradePlans, TheToolRunsThroughCmdWithItsOutputAppendedToTheInstallationLog)
 {
-    const Base::CCmdLine line = AdsUpgradeToolLine(Ads(false, true, "1.05.000"));
+    const Base::CCmdLine line = AdsUpgradeToolLine(Ads(UpgradeFacts("1.05.000")));
     ASSERT_TRUE(line.IsValid());
     EXPECT_EQ(line.Str(), "/c cd /d \"" + kServers + "DBUpgradeTool\" && .\\DBUpgradeTool.exe >> "
                           "\"C:\\P\\installation log\\InSDBUpgradeToolInstall.log\" 2>&1");
@@ -555,15 +559,15 @@ TEST(AdsUpgradePlans, TheSummaryNamesTheFailedRolesAndUsers)
 TEST(AdsUpgradePlans, CleanupTakesTheToolFolderOnlyWithoutAnUpgradeAndNeverTheData)
 {
     const std::string tool = Rd(kServers + "DBUpgradeTool");
-    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(false, true, "1.05.000"), Node(""), false).Descriptions(),
+    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(UpgradeFacts("1.05.000")), Node(""), false).Descriptions(),
               std::vector<std::string>());
-    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(false, true, "1.05.000"), Node(""), true).Descriptions(),
+    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(UpgradeFacts("1.05.000")), Node(""), true).Descriptions(),
               std::vector<std::string>{Rd(kTemplate)});
-    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(true, false, "2.4.1"), Node(""), true).Descriptions(),
+    EXPECT_EQ(AdsUpgradeCleanupPlan(Ads(RepairFacts("2.4.1")), Node(""), true).Descriptions(),
               (std::vector<std::string>{tool, Rd(kTemplate)}));
     // The data path is the archive's data folder: it stays.
     const std::vector<std::string> inPlace =
-        AdsUpgradeCleanupPlan(Ads(false, false, "2.4.1"), Node("", kTemplate), true).Descriptions();
+        AdsUpgradeCleanupPlan(Ads(FirstInstallFacts("2.4.1")), Node("", kTemplate), true).Descriptions();
     EXPECT_FALSE(Has(inPlace, Rd(kTemplate)));
     EXPECT_TRUE(Has(inPlace, tool));
 }

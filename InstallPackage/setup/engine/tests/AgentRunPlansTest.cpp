@@ -344,30 +344,26 @@ TEST(AgentBeforeStart, ClusterCopyOnlyOnAFirstSharedStorageInstallationOfTheFull
 {
     struct Case {
         const char* name;
-        bool repair, upgrade;
+        StepFacts facts;
         int installType, productType;
         std::vector<std::string> expected;
     };
+    const StepFacts fresh = FirstInstallFacts("2.4.1");
     const Case cases[] = {
         {"first shared-storage installation",
-         false,
-         false,
+         fresh,
          kInstallTypeSharedStorageHotSpare,
          kProductFull,
          {kClusterCopy, kNginxCluster}},
-        {"its repair", true, false, kInstallTypeSharedStorageHotSpare, kProductFull, {kNginxCluster}},
-        {"its upgrade", false, true, kInstallTypeSharedStorageHotSpare, kProductFull, {kNginxCluster}},
-        {"storage access, shared storage",
-         false,
-         false,
-         kInstallTypeSharedStorageHotSpare,
-         kProductSac,
-         {kNginxCluster}},
-        {"mirror hot spare", false, false, kInstallTypeMirrorHotSpare, kProductFull, {kNginxCluster}},
-        {"normal", false, false, kInstallTypeNormal, kProductFull, {kNginxCluster}},
+        {"its repair", RepairFacts("2.4.1"), kInstallTypeSharedStorageHotSpare, kProductFull, {kNginxCluster}},
+        {"its upgrade", UpgradeFacts("2.4.1"), kInstallTypeSharedStorageHotSpare, kProductFull, {kNginxCluster}},
+        {"storage access, shared storage", fresh, kInstallTypeSharedStorageHotSpare, kProductSac, {kNginxCluster}},
+        {"mirror hot spare", fresh, kInstallTypeMirrorHotSpare, kProductFull, {kNginxCluster}},
+        {"normal", fresh, kInstallTypeNormal, kProductFull, {kNginxCluster}},
     };
     for (const Case& c : cases) {
-        StepFacts facts = Facts(c.repair, c.upgrade, "2.4.1", c.installType);
+        StepFacts facts = c.facts;
+        facts.installType = c.installType;
         facts.productType = c.productType;
         EXPECT_EQ(BeforeStartScriptsPlan(facts, "\\\\nas\\share").Descriptions(), c.expected) << c.name;
     }

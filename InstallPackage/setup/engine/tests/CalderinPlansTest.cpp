@@ -45,35 +45,39 @@ TEST(CalderinPlans, InstallKindIsOneOnlyForTheNormalInstallType)
         {kInstallTypeMirrorHotSpare + 1, 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CalderinInstallKind(FirstInstallFacts("", c.installType)), c.kind) << "install type " << c.installType;
+        EXPECT_EQ(CalderinInstallKind(FirstInstallFacts("", c.installType)), c.kind)
+            << "install type " << c.installType;
 }
 
 TEST(CalderinPlans, StepsByRunAndInstallType)
 {
+    enum PreInstall { kNoPreInstall, kPreInstall };
     struct Case {
         const char* label;
-        bool repair, upgrade;
-        int installType;
-        bool preInstall;
+        StepFacts facts;
+        PreInstall preInstall;
         const char* kind;
         const char* installType_; // written into Config.xml by the core, or "" for none
     };
     const Case cases[] = {
-        {"first installation", false, false, kInstallTypeNormal, false, "1", "0"},
-        {"first installation, shared hot spare", false, false, kInstallTypeSharedStorageHotSpare, false, "2", "2"},
-        {"first installation, mirror hot spare", false, false, kInstallTypeMirrorHotSpare, false, "2", "2"},
-        {"repair", true, false, kInstallTypeNormal, true, "1", ""},
-        {"upgrade, hot spare", false, true, kInstallTypeMirrorHotSpare, true, "2", ""},
+        {"first installation", FirstInstallFacts("1.0.0", kInstallTypeNormal), kNoPreInstall, "1", "0"},
+        {"first installation, shared hot spare", FirstInstallFacts("1.0.0", kInstallTypeSharedStorageHotSpare),
+         kNoPreInstall, "2", "2"},
+        {"first installation, mirror hot spare", FirstInstallFacts("1.0.0", kInstallTypeMirrorHotSpare), kNoPreInstall,
+         "2", "2"},
+        {"repair", RepairFacts("1.0.0", kInstallTypeNormal), kPreInstall, "1", ""},
+        {"upgrade, hot spare", UpgradeFacts("1.0.0", kInstallTypeMirrorHotSpare), kPreInstall, "2", ""},
     };
     for (const Case& c : cases) {
         for (int id : {kComponentCalderinCore, kComponentCalderinWebService, kComponentCalderinData, kComponentMongoDb}) {
             SCOPED_TRACE(std::string(c.label) + ", component " + std::to_string(id));
-            const StepFacts facts = Facts(c.repair, c.upgrade, "1.0.0", c.installType);
+            const StepFacts& facts = c.facts;
             const std::string scripts = CalderinScriptFolder(id, facts, kData);
             const std::vector<std::string> pre = CalderinPreInstallPlan(id, facts, kData).Descriptions();
             const std::vector<std::string> expectedPre =
-                c.preInstall ? std::vector<std::string>{"cmd /c cd /d \"" + scripts + "\" && .\\PreInstall.bat"}
-                             : std::vector<std::string>{};
+                c.preInstall == kPreInstall
+                    ? std::vector<std::string>{"cmd /c cd /d \"" + scripts + "\" && .\\PreInstall.bat"}
+                    : std::vector<std::string>{};
             EXPECT_EQ(pre, expectedPre);
 
             const Plan install = CalderinInstallPlan(id, facts, kData);

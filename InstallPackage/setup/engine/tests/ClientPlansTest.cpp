@@ -50,7 +50,13 @@ TEST(ClientPlans, BeforeTheUnpackingByRun)
     // What the machine has: the package's GUID entry, the old player's uninstaller.
     enum Present { kGuidPackage = 1, kPlayerUninstaller = 2 };
     // What the plan does.
-    enum Does { kNothing = 0, kDisplaySetting = 1, kCleansLibraries = 2, kProfessionalShortcuts = 4, kRemovesOldPlayer = 8 };
+    enum Does {
+        kNothing = 0,
+        kDisplaySetting = 1,
+        kCleansLibraries = 2,
+        kProfessionalShortcuts = 4,
+        kRemovesOldPlayer = 8
+    };
     struct Case {
         const char* label;
         StepFacts facts;
@@ -77,14 +83,19 @@ TEST(ClientPlans, BeforeTheUnpackingByRun)
         const bool professionalShortcuts = (c.does & kProfessionalShortcuts) != 0;
         const bool removesOldPlayer = (c.does & kRemovesOldPlayer) != 0;
         std::vector<ShortcutRef> removed;
-        const Plan plan = ClientInstallingPlan(c.facts, Client((c.present & kGuidPackage) != 0, (c.present & kPlayerUninstaller) != 0),
-                                               [&](const ShortcutRef& s) { removed.push_back(s); return true; });
+        const Plan plan = ClientInstallingPlan(
+            c.facts, Client((c.present & kGuidPackage) != 0, (c.present & kPlayerUninstaller) != 0),
+            [&](const ShortcutRef& s) {
+                removed.push_back(s);
+                return true;
+            });
         const std::vector<std::string> lines = plan.Descriptions();
         EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\" && .\\HighDpiUnaware.bat"), displaySetting);
         EXPECT_EQ(CountMentions(lines, "cmd /c del /q"), cleansLibraries ? 19 : 0);
         EXPECT_EQ(Has(lines, "cmd /c del /q \"" + kClient + "\\pd\\SablewingRender.dll\""), cleansLibraries);
-        EXPECT_EQ(Has(lines, "cmd /c del /q \"" + kClient + "\\plugins\\skins\\ClassicFlattingStyleSkin-SmartWall.dll\""),
-                  cleansLibraries);
+        EXPECT_EQ(
+            Has(lines, "cmd /c del /q \"" + kClient + "\\plugins\\skins\\ClassicFlattingStyleSkin-SmartWall.dll\""),
+            cleansLibraries);
         EXPECT_EQ(Has(lines, "delete the shortcut \"Uninstall Vantrel Control Client\" of the start menu"),
                   cleansLibraries);
         EXPECT_EQ(Has(lines, "delete the shortcut \"Vantrel Professional Control Client\" of the desktop"),
@@ -140,11 +151,11 @@ TEST(ClientPlans, AfterTheUnpackingByRunAndPackage)
         facts.productType = c.productType;
         const Plan plan = ClientInstalledPlan(facts);
         const std::vector<std::string> lines = plan.Descriptions();
-        EXPECT_EQ(Has(lines, "set registry value " + kRunKey + " to \"\"" + kClient + "\\SubProcess.exe\"\""),
-                  preload)
+        EXPECT_EQ(Has(lines, "set registry value " + kRunKey + " to \"\"" + kClient + "\\SubProcess.exe\"\""), preload)
             << ::testing::PrintToString(lines);
-        EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\\META_INFO\\clientframework\\runtime_script\" && "
-                                                          ".\\installer.bat \"\""),
+        EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient +
+                                 "\\META_INFO\\clientframework\\runtime_script\" && "
+                                 ".\\installer.bat \"\""),
                   preload);
         EXPECT_EQ(Has(lines, "write resource EXE 388 as \"C:\\T\\setup.exe\""), setupProgram);
         EXPECT_EQ(Has(lines, "run \"C:\\T\\setup.exe\" C:\\P"), setupProgram);

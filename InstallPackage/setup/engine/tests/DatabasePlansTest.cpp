@@ -76,8 +76,12 @@ TEST(DatabasePlans, TheProductTypeChoosesInitdbOrTheTemplateAndWhetherTheInstanc
         int does;
     };
     const Case cases[] = {
-        {kProductFull, kInitDb | kInstance}, {kProductWyfeVarnet, kInitDb | kInstance}, {kProductVarnetPro, kInstance},
-        {kProductVarnetLite, kInstance},     {kProductAds, kNeither},                   {kProductOpenApi, kNeither},
+        {kProductFull, kInitDb | kInstance},
+        {kProductWyfeVarnet, kInitDb | kInstance},
+        {kProductVarnetPro, kInstance},
+        {kProductVarnetLite, kInstance},
+        {kProductAds, kNeither},
+        {kProductOpenApi, kNeither},
         {kProductSac, kNeither},
     };
     for (const Case& c : cases) {
@@ -274,7 +278,8 @@ TEST(DatabasePlans, HotSpareTypeIsWrittenOnlyForAMirrorsMaintenanceWithTheServer
     for (const Case& c : cases) {
         const Plan plan = SysHotSparePlan(Fresh(kProductFull, c.installType), c.runMode, (c.has & kServers) != 0,
                                           (c.has & kConfig) != 0);
-        ASSERT_EQ(plan.Actions().size(), c.writes == kWrites ? 1u : 0u) << c.runMode << " " << c.has << " " << c.installType;
+        ASSERT_EQ(plan.Actions().size(), c.writes == kWrites ? 1u : 0u)
+            << c.runMode << " " << c.has << " " << c.installType;
         if (c.writes == kWrites) {
             EXPECT_EQ(plan.Actions()[0].target, SysMaintainConfig(Fresh()));
             EXPECT_EQ(plan.Actions()[0].name, "*/InstallType");
@@ -299,7 +304,10 @@ TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOr
         {"an empty record", {}, kDeletable, kStays, "ArchivePath.txt is empty."},
         {"a missing folder", {"F:\\archive"}, kDeletable, kStays, "F:\\archive is not exist."},
         {"no base backup", {"F:\\archive"}, kFolder | kDeletable, kStays, "Archive file path is: [F:\\archive]"},
-        {"a base backup", {"\"F:\\archive\"\r", "second"}, kFolder | kBaseBackup | kDeletable, kRecycled,
+        {"a base backup",
+         {"\"F:\\archive\"\r", "second"},
+         kFolder | kBaseBackup | kDeletable,
+         kRecycled,
          "Delete archive file path is: [F:\\archive]"},
         {"the data path", {kData}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
         {"inside the data path", {kData + "\\wal"}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
@@ -331,6 +339,7 @@ TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOr
             if (action.kind == ActionKind::kCustom)
                 action.run();
         }
-        EXPECT_EQ(recycled, c.recycled == kRecycled ? std::vector<std::string>{"F:\\archive"} : std::vector<std::string>{});
+        EXPECT_EQ(recycled,
+                  c.recycled == kRecycled ? std::vector<std::string>{"F:\\archive"} : std::vector<std::string>{});
     }
 }

@@ -166,7 +166,11 @@ TEST(InstallStages, WhoInstallsWhat)
          FirstInstall(SetUp::kProductClient),
          {{kWorker, {101}}},
          true},
-        {"Calderin initialises nothing", {6}, FirstInstall(SetUp::kProductCalderin), {{kWorker, {502, 503, 500, 501}}}, false},
+        {"Calderin initialises nothing",
+         {6},
+         FirstInstall(SetUp::kProductCalderin),
+         {{kWorker, {502, 503, 500, 501}}},
+         false},
         {"client package", {4}, FirstInstall(SetUp::kProductClient), {{kWorker, {101}}}, true},
         {"nothing selected", {}, FirstInstall(SetUp::kProductFull), {}, false},
     };

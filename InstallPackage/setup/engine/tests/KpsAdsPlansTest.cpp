@@ -233,8 +233,7 @@ TEST(KpsPlans, TheStepFailsWhenTheCertificateOrTheServiceIsNotThere)
         // A repair whose certificate backup is gone does not register a KPS without its certificate.
         FolderRunner runner;
         runner.files = {kKps + "conf_bak.xml", kKps + "kbp_bak.xml", kKps + "kbp_def_bak.xml"};
-        const StepResult result =
-            ExecutePlan("KPSInstalled", KPSInstalledPlan(RepairFacts("2.4.1")), runner);
+        const StepResult result = ExecutePlan("KPSInstalled", KPSInstalledPlan(RepairFacts("2.4.1")), runner);
         EXPECT_EQ(result.status, StepResult::kFailed);
         EXPECT_FALSE(runner.services.count("KPS"));
     }

@@ -112,7 +112,8 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines =
-            QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(c.folderPresent, c.deleteNpfWritten)).Descriptions();
+            QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(c.folderPresent, c.deleteNpfWritten))
+                .Descriptions();
         auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
         EXPECT_EQ(has(kStop), c.folderPresent) << c.name;
         EXPECT_EQ(has(kUninstall), c.folderPresent) << c.name;
@@ -148,7 +149,8 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
     // The check is made when it runs: the service that is gone by then passes it.
     runner.holding.insert(ServiceAbsent("QuavServer").Describe());
     runner.performed.clear();
-    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(true, true)), runner);
+    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(true, true)),
+                         runner);
     EXPECT_EQ(result.actions.back().outcome, ActionResult::kDone);
     EXPECT_EQ(result.status, StepResult::kOk);
 }

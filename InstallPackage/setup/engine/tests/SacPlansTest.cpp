@@ -109,11 +109,15 @@ TEST(SacPlans, ClearingOnlyOnAFirstInstallation)
         std::vector<std::string> mdb;
     };
     const Case cases[] = {
-        {"first_installation_over_an_earlier_one", FirstInstallFacts(""), true,
+        {"first_installation_over_an_earlier_one",
+         FirstInstallFacts(""),
+         true,
          {Script(kSac, "uninstall.bat"), Remove("tomcat8Sac"), Remove("common_server"), Remove("sam_server")},
          {Script(kMdb, "uninstall.bat"), Remove("sac_mdb")}},
         // A script that is not there is not run; the services' absence is still required.
-        {"first_installation_on_nothing", FirstInstallFacts(""), false,
+        {"first_installation_on_nothing",
+         FirstInstallFacts(""),
+         false,
          {Remove("tomcat8Sac"), Remove("common_server"), Remove("sam_server")},
          {Remove("sac_mdb")}},
         {"repair", RepairFacts("2.4.1"), true, {}, {}},
@@ -143,18 +147,24 @@ TEST(SacPlans, InstalledByRunAndInstallType)
         std::vector<std::string> mdb;
     };
     const Case cases[] = {
-        {"first_installation", FirstInstallFacts(""),
-         {"create folder " + Quoted(kMdb), sacInstall, writeConfig, "set */InstallType in " + Quoted(kConfig) + " to \"0\""},
+        {"first_installation",
+         FirstInstallFacts(""),
+         {"create folder " + Quoted(kMdb), sacInstall, writeConfig,
+          "set */InstallType in " + Quoted(kConfig) + " to \"0\""},
          {"create folder " + Quoted(kMdb), mdbInstall}},
-        {"mirror", FirstInstallFacts("", kInstallTypeMirrorHotSpare),
+        {"mirror",
+         FirstInstallFacts("", kInstallTypeMirrorHotSpare),
          {"create folder " + Quoted(kMdb), sacInstall, "set start type of service \"tomcat8Sac\" to on demand",
-          "set start type of service \"common_server\" to on demand", "set start type of service \"sam_server\" to on demand",
-          writeConfig, "set */InstallType in " + Quoted(kConfig) + " to \"2\""},
+          "set start type of service \"common_server\" to on demand",
+          "set start type of service \"sam_server\" to on demand", writeConfig,
+          "set */InstallType in " + Quoted(kConfig) + " to \"2\""},
          {"create folder " + Quoted(kMdb), mdbInstall, "set start type of service \"sac_mdb\" to on demand"}},
         // A repair sets the mirror's start types again and nothing else.
         {"repair", RepairFacts("2.4.1"), {}, {}},
-        {"repair_mirror", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare),
-         {"set start type of service \"tomcat8Sac\" to on demand", "set start type of service \"common_server\" to on demand",
+        {"repair_mirror",
+         RepairFacts("2.4.1", kInstallTypeMirrorHotSpare),
+         {"set start type of service \"tomcat8Sac\" to on demand",
+          "set start type of service \"common_server\" to on demand",
           "set start type of service \"sam_server\" to on demand"},
          {"set start type of service \"sac_mdb\" to on demand"}},
         // An upgrade only unpacks over the old files.

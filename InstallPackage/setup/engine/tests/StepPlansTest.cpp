@@ -49,11 +49,7 @@ TEST(StepRules, VersionGatesPassOnlyOnUpgradeAndRepairKeepsWithoutAGate)
     };
     const Case cases[] = {
         {"fresh_never", FirstInstallFacts("1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
-        {"repair_keeps_without_gate",
-         RepairFacts("1.00.000"),
-         {"1.01.000", kInstalledIsVersionOrNewer},
-         false,
-         true},
+        {"repair_keeps_without_gate", RepairFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, true},
         {"upgrade_below_gate", UpgradeFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
         {"upgrade_at_gate", UpgradeFacts("1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
         {"upgrade_above_gate", UpgradeFacts("1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
@@ -281,8 +277,8 @@ TEST(CentralServerPlans, WithoutTheLegacyFolderOnlyTheTimeServiceAndSysSettingsA
 {
     CentralServerFacts absent;
     absent.timeServiceRunning = true;
-    for (const StepFacts& facts : {FirstInstallFacts("2.0.0"), RepairFacts("2.0.0"),
-                                   UpgradeFacts("1.00.000", kInstallTypeMirrorHotSpare)}) {
+    for (const StepFacts& facts :
+         {FirstInstallFacts("2.0.0"), RepairFacts("2.0.0"), UpgradeFacts("1.00.000", kInstallTypeMirrorHotSpare)}) {
         for (const Plan& plan : {VRXInstallingPlan(facts, absent), VRXInstalledPlan(facts, absent)})
             for (const std::string& line : plan.Descriptions()) {
                 // Its programs are ended by their paths in the folder; nothing in it is touched.
@@ -313,8 +309,7 @@ TEST(CentralServerPlans, AnInstallScriptThatRegistersNoServiceFailsTheStep)
 TEST(CentralServerPlans, ABackupThatIsNotThereStopsTheStepBeforeAnythingIsOverwritten)
 {
     RecordingRunner runner; // no "_bak" copy appears
-    const StepResult result =
-        ExecutePlan("VRXInstalling", VRXInstallingPlan(RepairFacts("2.0.0"), Present()), runner);
+    const StepResult result = ExecutePlan("VRXInstalling", VRXInstallingPlan(RepairFacts("2.0.0"), Present()), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
 }
 
@@ -391,10 +386,7 @@ TEST(SysPlans, BranchesByState)
         {"upgrade_1.04_patched", UpgradeFacts("1.04.000.patch1"), true, {0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
         {"upgrade_1.05", UpgradeFacts("1.05.000"), true, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
         {"upgrade_1.03_other_package", UpgradeFacts("1.03.000"), false, {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}},
-        {"mirror",
-         FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare),
-         true,
-         {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
+        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), true, {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
         {"shared_hot_spare",
          FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare),
          true,
@@ -487,8 +479,7 @@ TEST(SysPlans, SharedHotSpareReadsTheInstalledShareBeforeTheUnpacking)
 
 TEST(SysPlans, TheRunsScriptIsJudgedByTheServiceItLeaves)
 {
-    for (const StepFacts& facts :
-         {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("1.00.000")}) {
+    for (const StepFacts& facts : {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("1.00.000")}) {
         RecordingRunner runner;
         runner.holding = {"\"C:\\T\\OpensslCreateCert-SYS\\A-server\" present",
                           "\"C:\\T\\OpensslCreateCert-SYS\" absent"};

@@ -290,7 +290,8 @@ TEST(StreamPlans, AnUpgradeOfTheOldLayoutSavesThePortsBeforeTheFolderGoes)
     HoldTheStart(runner, kGateway);
     const StepResult result = ExecutePlan(
         "StreamingGateway_Installing",
-        StreamInstallingPlan(kComponentStreamingGateway, UpgradeFacts("2.1.0"), Stream(kBrandDefault, true), {}), runner);
+        StreamInstallingPlan(kComponentStreamingGateway, UpgradeFacts("2.1.0"), Stream(kBrandDefault, true), {}),
+        runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(result.actions.back().outcome, ActionResult::kFailed);
 }

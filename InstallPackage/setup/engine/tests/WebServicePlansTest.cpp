@@ -386,8 +386,8 @@ TEST(WebServicePlans, BranchesByState)
     const Case cases[] = {
         {"fresh", FirstInstallFacts("2.4.1"), kInstallModeFirstInstall, true, false, false, false, false, true},
         {"repair", RepairFacts("2.4.1"), kInstallModeSameVersion, false, true, true, false, true, false},
-        {"patch_over_the_same_version", RepairFacts("2.4.1"), kInstallModePatchUpgrade, false, true, true,
-         false, false, false},
+        {"patch_over_the_same_version", RepairFacts("2.4.1"), kInstallModePatchUpgrade, false, true, true, false, false,
+         false},
         {"upgrade", UpgradeFacts("2.3.0"), kInstallModeUpgrade, false, false, true, true, true, true},
     };
     for (const Case& c : cases) {
