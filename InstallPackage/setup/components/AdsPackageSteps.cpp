@@ -12,24 +12,21 @@
 #include "ExitCodes.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/CharacterMgr.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
+#include "config/Codes.h"
 #include "engine/Component.h"
 #include "engine/InstallFolders.h"
-#include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
 
 namespace SetUp {
 
 namespace {
-AdsFacts GatherAdsFacts(const StepFacts& facts)
+AdsFacts GatherAdsFacts(const Run& run)
 {
     AdsFacts ads;
-    ads.nodeType = ReadXmlElementText(AdsAgentDetailFile(facts), {"ADSNodeType"});
-    ads.dbDataPath = CInstallState::GetInstance()->GetDBDataPath();
+    ads.nodeType = ReadXmlElementText(AdsAgentDetailFile(run.step), {"ADSNodeType"});
+    ads.dbDataPath = run.records->DatabaseDataPath();
     ads.languageId = GetUserDefaultLangID();
     return ads;
 }
@@ -39,11 +36,6 @@ AdsFacts GatherAdsFacts(const StepFacts& facts)
 // estimate, means it has stopped advancing: the run stops waiting (the tool is never cut off mid-way).
 constexpr unsigned long kUpgradeStallMs = 30 * 60 * 1000;
 std::atomic<unsigned long> g_upgradeStallForTestMs{0};
-
-std::wstring UiText(const std::string& key)
-{
-    return CCharacterMgr::GetInstance()->GetString(key);
-}
 
 // The step's failure: its message (a log line in an unattended run), then the whole run ends with the
 // code. The platform's services stay stopped; the tool's folder keeps its files for the next attempt.
@@ -133,37 +125,37 @@ ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder
 void CADSComponent::DatabaseInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CADSComponent::DatabaseInstalling", AdsDatabaseInstallingPlan(facts, GatherAdsFacts(facts)));
+    RunPlan("SetUp::CADSComponent::DatabaseInstalling", AdsDatabaseInstallingPlan(facts, GatherAdsFacts(RunOf(*this))));
 }
 
 void CADSComponent::DatabaseInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    const AdsFacts ads = GatherAdsFacts(facts);
+    const AdsFacts ads = GatherAdsFacts(RunOf(*this));
     // A database cluster already in the chosen data path is the user's: the plan's first action refuses
     // it, and the run reports it as the database initialisation reports an old cluster, keeping the
     // folder through a roll-back.
     const bool refused = facts.Fresh() && AdsDataPathRefused(facts, ads.dbDataPath);
     const bool oldCluster = facts.Fresh() && !ads.dbDataPath.empty() && !refused &&
                             Base::CFileUtils::IsFileExist(ClusterMarker(ads.dbDataPath));
-    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const Run& run = RunOf(*this);
     if (oldCluster)
-        engine->SetKeepDbData(true);
+        run.report->KeepDatabaseData();
     RunPlan("SetUp::CADSComponent::DatabaseInstalled", AdsDatabaseInstalledPlan(facts, ads));
     if (refused) {
         // Refused as the folder pages refuse a path; the plan's refusal stopped the component.
         LOG("the database data path [%s] lies in the database's program folder, which an upgrade unpacks over: "
             "refused, the database is not installed",
             ads.dbDataPath.c_str());
-        TellUser(CString(CCharacterMgr::GetInstance()->GetString("illegalpathtip")));
+        TellUser(CString(run.texts->Text("illegalpathtip")));
         return;
     }
     if (!oldCluster)
         return;
     LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
         ads.dbDataPath.c_str());
-    TellUser(CString(CCharacterMgr::GetInstance()->GetString("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
-    engine->NotifyDbInitFailed();
+    TellUser(CString(run.texts->Text("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
+    run.report->DatabaseInitFailed();
 }
 
 void CADSComponent::ADSInstalling()
@@ -174,9 +166,9 @@ void CADSComponent::ADSInstalling()
 void CADSComponent::ADSInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    AdsFacts ads = GatherAdsFacts(facts);
+    AdsFacts ads = GatherAdsFacts(RunOf(*this));
     if (!facts.repair)
-        ads.storageDataPath = CProcessMgr::GetInstance()->GetDataPath();
+        ads.storageDataPath = RunOf(*this).records->DataPath();
     RunPlan("SetUp::CADSComponent::ADSInstalled", AdsServerInstalledPlan(facts, ads));
 }
 
@@ -188,7 +180,7 @@ void CADSComponent::WatchDogInstalling()
 void CADSComponent::WatchDogInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CADSComponent::WatchDogInstalled", AdsAgentInstalledPlan(facts, GatherAdsFacts(facts)));
+    RunPlan("SetUp::CADSComponent::WatchDogInstalled", AdsAgentInstalledPlan(facts, GatherAdsFacts(RunOf(*this))));
 }
 
 void CADSComponent::SetUpgradeStallBoundForTest(unsigned long timeoutMs)
@@ -199,13 +191,16 @@ void CADSComponent::SetUpgradeStallBoundForTest(unsigned long timeoutMs)
 void CADSComponent::DBUpgradeInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    const AdsFacts ads = GatherAdsFacts(facts);
+    const Run& run = RunOf(*this);
+    const RunTexts* texts = run.texts;
+    const auto UiText = [texts](const std::string& key) { return texts->Text(key); };
+    const AdsFacts ads = GatherAdsFacts(run);
     const std::string resultFile = DbUpgradeToolFile(facts.root, kUpgradeResultFile);
     AdsUpgradeFacts upgrade;
     upgrade.serverType = ReadXmlElementText(AdsAgentDetailFile(facts), {"ServerType"});
     upgrade.serversFolderPresent = Base::CFileUtils::IsFileExist(facts.root + "\\VRX Servers");
-    upgrade.databaseServicePresent = Base::CServerManager::GetInstance()->isServiceExist("PostgreSQL");
-    upgrade.packageVersion = CConfigXmlHandler::GetInstance()->GetVersion();
+    upgrade.databaseServicePresent = run.services->Exists("PostgreSQL");
+    upgrade.packageVersion = run.packageVersion;
     upgrade.setupBackupPresent = Base::CFileUtils::IsFileExist(DbUpgradeToolFile(facts.root, kUpgradeSetupBackupFile));
     // What an earlier attempt left is read before anything else: it decides this attempt's input.
     DBUpgradeToolResult previous;
@@ -224,7 +219,7 @@ void CADSComponent::DBUpgradeInstalled()
                    UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
         if (AdsUpgradeStartsDatabase(upgrade)) {
             CComponent database(kComponentDbUpgradeTool, facts.root);
-            database.SetFacts(facts);
+            database.SetRun(m_run);
             if (!database.EnsureDBServiceRunning())
                 EndRun("Failed to start the database service.", UiText("STARTDATAUPGRA"), kExitDatabaseUpgradeFailed);
         }

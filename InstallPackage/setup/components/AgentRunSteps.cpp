@@ -14,14 +14,8 @@
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
-#include "config/RegeditInfo.h"
 #include "engine/Component.h"
-#include "engine/ProcessMgr.h"
 
 namespace SetUp {
 
@@ -108,33 +102,33 @@ private:
     CComponentImp& m_component;
 };
 
-CString TextOf(const char* key)
+CString TextOf(const Run& run, const char* key)
 {
-    return CString(CCharacterMgr::GetInstance()->GetString(key).c_str());
+    return CString(run.texts->Text(key).c_str());
 }
 
 // The platform's products share one agent: a "TuvoAgent" service whose program lies outside this
 // installation is another installation's, and this one uses it as it runs (as the agent's steps and the
 // service stage do). The agent's scripts and the service manager requests below act on the service by
 // its name: they never run for that service. Logs the rule when it applies.
-bool AgentOfAnotherInstallation(const std::string& root, bool* running)
+bool AgentOfAnotherInstallation(const Run& run, const std::string& root, bool* running)
 {
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
-    if (!services->isForeignService(kAgentService, root))
+    const RunServices* services = run.services;
+    if (!services->Foreign(kAgentService, root))
         return false;
-    *running = services->isServiceRunning(kAgentService);
+    *running = services->Running(kAgentService);
     LOG("the agent service %s of another installation serves this installation (%s): it is used as it runs, "
         "neither started nor stopped by this installation",
         kAgentService, *running ? "running" : "not running");
     return true;
 }
 
-SelectedServerParts SelectedParts(bool server, bool stream)
+SelectedServerParts SelectedParts(const Run& run, bool server, bool stream)
 {
     SelectedServerParts parts;
     parts.server = server;
     parts.stream = stream;
-    parts.databaseSet = CModeMgr::GetInstance()->IsDatabaseSetSelected();
+    parts.databaseSet = run.databaseSetSelected;
     return parts;
 }
 
@@ -149,17 +143,17 @@ void CComponent::SetAgentWaitsForTest(const AgentWaits& waits)
 bool CComponent::StartWatchDog()
 {
     bool running = false;
-    if (AgentOfAnotherInstallation(m_strInstallRoot, &running)) {
+    if (AgentOfAnotherInstallation(RunOf(*this), m_strInstallRoot, &running)) {
         // Whether an agent serves this installation is what the caller asks: without it running, none does.
         if (running)
             return true;
-        ShowTipDlg(TextOf("STARTWDSFAIL"));
+        ShowTipDlg(TextOf(RunOf(*this), "STARTWDSFAIL"));
         return false;
     }
     SystemAgentControl control(*this);
     if (StartAgent(control, m_strInstallRoot, CurrentWaits()))
         return true;
-    ShowTipDlg(TextOf("STARTWDSFAIL"));
+    ShowTipDlg(TextOf(RunOf(*this), "STARTWDSFAIL"));
     return false;
 }
 
@@ -167,7 +161,7 @@ bool CComponent::StopWatchDog()
 {
     // Another installation's agent is not this installation's to stop: nothing of ours is left running.
     bool running = false;
-    if (AgentOfAnotherInstallation(m_strInstallRoot, &running))
+    if (AgentOfAnotherInstallation(RunOf(*this), m_strInstallRoot, &running))
         return true;
     SystemAgentControl control(*this);
     return StopAgent(control, m_strInstallRoot, CurrentWaits());
@@ -192,29 +186,27 @@ void CComponent::StartWatchDogUI()
 
 void CComponent::StartWatchDogUIByProduct()
 {
-    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    if (OpensAgentUi(productType, SelectedParts(m_bServerSelected, m_bStreamSelected)))
+    const int productType = RunOf(*this).step.productType;
+    if (OpensAgentUi(productType, SelectedParts(RunOf(*this), m_bServerSelected, m_bStreamSelected)))
         StartWatchDogUI();
 }
 
 void CComponent::StartWatchDogByProduct(bool openUi)
 {
-    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
-    CModeMgr* mode = CModeMgr::GetInstance();
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    const Run& run = RunOf(*this);
+    const RunServices* services = run.services;
     PageAgentFacts facts;
-    facts.productType = config->GetProductType();
-    facts.agentServiceExists = services->isServiceExist(kAgentService);
-    facts.mirrorHotSpare = mode->IsMirrorHotSpare();
-    facts.fullInstalled = mode->IsFullInstalled();
-    facts.streamServiceExists =
-        services->isServiceExist(GetStreamProductName(config->GetBrandType(), config->GetBrandName(), 2));
+    facts.productType = run.step.productType;
+    facts.agentServiceExists = services->Exists(kAgentService);
+    facts.mirrorHotSpare = run.step.installType == kInstallTypeMirrorHotSpare;
+    facts.fullInstalled = run.full.found;
+    facts.streamServiceExists = services->Exists(GetStreamProductName(run.brandType, run.brandName, 2));
     bool started = false;
     switch (PageAgentStartOf(facts)) {
     case PageAgentStart::kAgent: started = StartWatchDog(); break;
     case PageAgentStart::kNginx:
         // nginx's start.bat starts the service "nginx" by its name: not one that another program registered.
-        if (!services->isForeignService(kNginxService, m_strInstallRoot))
+        if (!services->Foreign(kNginxService, m_strInstallRoot))
             WaitForBatch(NginxFolder(m_strInstallRoot), "start.bat", kAgentScriptTimeoutMs);
         break;
     case PageAgentStart::kNothing: break;
@@ -226,11 +218,12 @@ void CComponent::StartWatchDogByProduct(bool openUi)
 void CComponent::DoSomethingBeforeStartService()
 {
     const StepFacts facts = FactsOf(*this);
+    const Run& run = RunOf(*this);
     RunPlan("SetUp::CComponent::DoSomethingBeforeStartService",
-            BeforeStartScriptsPlan(facts, CInstallState::GetInstance()->GetClusterSharePath()));
+            BeforeStartScriptsPlan(facts, run.records->ClusterSharePath()));
     // The web port chosen in this run goes into SYS's settings here, once SYS's files are in place.
-    CProcessMgr::GetInstance()->WriteWebPortToSetupXml(WebPortToMaintainCopy(facts));
-    const bool quavRunning = Base::CServerManager::GetInstance()->isServiceRunning(kQuavService);
+    run.report->WriteWebPort(WebPortToMaintainCopy(facts));
+    const bool quavRunning = run.services->Running(kQuavService);
     RunPlan("SetUp::CComponent::DoSomethingBeforeStartService", QuavStartPlan(facts, quavRunning));
 }
 
@@ -239,15 +232,14 @@ bool CComponent::StartWatchDogService()
     LOG("start TuvoAgent service...");
     DoSomethingBeforeStartService();
 
-    CModeMgr* mode = CModeMgr::GetInstance();
+    const Run& run = RunOf(*this);
     ServiceStageFacts stage;
     stage.step = FactsOf(*this);
-    stage.parts = SelectedParts(m_bServerSelected, m_bStreamSelected);
-    stage.fullInstalled = mode->IsFullInstalled();
-    std::string fullGuid;
-    if (mode->GetFullInstalledGuid(fullGuid))
-        stage.fullDbServiceManagerSet = CRegeditInfo().GetDataBaseServiceManagerByGuid(fullGuid) == "1";
-    stage.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist(kSysService);
+    stage.parts = SelectedParts(run, m_bServerSelected, m_bStreamSelected);
+    stage.fullInstalled = run.full.found;
+    if (run.full.found)
+        stage.fullDbServiceManagerSet = run.fullDbServiceManager;
+    stage.sysServiceExists = run.services->Exists(kSysService);
     const ServiceStageDecision decision = DecideServiceStage(stage);
 
     // The agent takes over the configuration this run left. Each call logs its own failure; the agent
@@ -263,8 +255,8 @@ bool CComponent::StartWatchDogService()
     if (decision.restartDatabase) {
         SystemAgentControl control(*this);
         if (!RestartDatabase(control, CurrentWaits())) {
-            ShowTipDlg(TextOf("STARTDATAINIT"));
-            CProcessMgr::GetInstance()->RecordRunFailure("the database service did not start again");
+            ShowTipDlg(TextOf(RunOf(*this), "STARTDATAINIT"));
+            run.report->RecordFailure("the database service did not start again");
             ok = false;
         }
     }
@@ -286,10 +278,10 @@ bool CComponent::StartWatchDogService()
         return ok;
 
     StopWatchDog();
-    if (decision.startStateService && !Base::CServerManager::GetInstance()->startService(kAgentStateService))
+    if (decision.startStateService && !run.services->Start(kAgentStateService))
         LOG("service %s did not start", kAgentStateService);
     if (!StartWatchDog()) {
-        CProcessMgr::GetInstance()->RecordRunFailure("the agent service TuvoAgent did not start");
+        run.report->RecordFailure("the agent service TuvoAgent did not start");
         ok = false;
     }
     return ok;

@@ -6,14 +6,8 @@
 #include "SysPlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
-#include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -27,47 +21,60 @@ bool Exists(const std::string& path)
 
 // The service manager's shortcuts of one kind of name (AgentShortcuts): the start-menu shortcut, then the
 // desktop one, then the uninstall shortcut when asked.
-bool DeleteAgentShortcuts(const AgentShortcuts& names)
+bool DeleteAgentShortcuts(const RunTexts& texts, const AgentShortcuts& names)
 {
-    CCharacterMgr* texts = CCharacterMgr::GetInstance();
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    const std::wstring display = names.fixedName
-                                     ? std::wstring(L"Vantrel Professional")
-                                     : CConfigXmlHandler::GetInstance()->MakeDisplayName(names.displayType, names.brandFlag);
-    const std::wstring manager = Base::FormatWString(texts->GetString("ZirkServerManger").c_str(), display.c_str());
+    const std::wstring display = names.fixedName ? std::wstring(L"Vantrel Professional")
+                                                 : texts.DisplayName(names.displayType, names.brandFlag);
+    const std::wstring manager = Base::FormatWString(texts.Text("ZirkServerManger").c_str(), display.c_str());
     engine->DelStartMenuShortcut(manager, false, "");
     engine->DelDesktopShortcut(manager);
     if (names.uninstallName)
-        engine->DelStartMenuShortcut(Base::FormatWString(texts->GetString("uninstallzirkpro").c_str(), display.c_str()),
+        engine->DelStartMenuShortcut(Base::FormatWString(texts.Text("uninstallzirkpro").c_str(), display.c_str()),
                                      false, "");
     return true;
 }
+
+// The same with the run's texts, as the agent's plans call it.
+AgentShortcutDeleter ShortcutDeleterOf(const Run& run)
+{
+    const RunTexts* texts = run.texts;
+    return [texts](const AgentShortcuts& names) { return DeleteAgentShortcuts(*texts, names); };
+}
 } // namespace
 
-AgentFacts GatherAgentFacts(const StepFacts& facts)
+namespace {
+// The platform's product as the run found it; its recorded agent server type replaces the default.
+void TakeProduct(const InstalledProduct& found, bool& present, int& serverType)
 {
-    CModeMgr* mode = CModeMgr::GetInstance();
+    present = found.found;
+    if (found.found && found.agentServerTypeRecorded)
+        serverType = found.agentServerType;
+}
+} // namespace
+
+AgentFacts GatherAgentFacts(const Run& run)
+{
+    const StepFacts& facts = run.step;
     AgentFacts agent;
-    agent.ownServerType = mode->GetAgentServerType();
-    agent.serverSelected = mode->IsServerSelected();
-    agent.streamSelected = mode->IsStreamServerSelected();
-    agent.databaseSetSelected = mode->IsDatabaseSetSelected();
-    agent.fullGuidPackage = mode->IsFullGuidPackage();
-    agent.altFullPackage = mode->IsAltFullPackage();
-    agent.full.found = CComponent::GetInstalledServerType(kProductFull, agent.full.serverType);
-    agent.openApi.found = CComponent::GetInstalledServerType(kProductOpenApi, agent.openApi.serverType);
-    agent.sac.found = CComponent::GetInstalledServerType(kProductSac, agent.sac.serverType);
-    agent.sysServiceExisted = mode->IsSYSServiceExist();
-    agent.streamServiceExisted = mode->IsStreamServiceExist();
-    agent.ownDbServiceManager = mode->IsDBServiceManagerInstalled();
-    std::string guid;
-    if (mode->GetFullInstalledGuid(guid)) {
-        CRegeditInfo registry;
-        agent.fullDbServiceManager = registry.GetDataBaseServiceManagerByGuid(guid) == "1";
-        agent.fullIsAltGuid = mode->IsAltFullGuid(guid);
+    agent.ownServerType = run.agentServerType;
+    agent.serverSelected = run.serverSelected;
+    agent.streamSelected = run.streamSelected;
+    agent.databaseSetSelected = run.databaseSetSelected;
+    agent.fullGuidPackage = run.fullGuidPackage;
+    agent.altFullPackage = run.altFullPackage;
+    TakeProduct(run.full, agent.full.found, agent.full.serverType);
+    TakeProduct(run.openApi, agent.openApi.found, agent.openApi.serverType);
+    TakeProduct(run.sac, agent.sac.found, agent.sac.serverType);
+    agent.sysServiceExisted = run.sysServiceExisted;
+    agent.streamServiceExisted = run.streamServiceExisted;
+    agent.ownDbServiceManager = run.ownDbServiceManager;
+    if (run.full.found) {
+        agent.fullDbServiceManager = run.fullDbServiceManager;
+        agent.fullIsAltGuid = run.fullIsAltGuid;
     }
-    agent.varnetInstalled = mode->IsWyfeVarnetInstalled() || mode->IsVarnetLiteInstalled() || mode->IsVarnetProInstalled();
-    agent.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
+    agent.varnetInstalled = run.varnetInstalled;
+    agent.clusterSharePath = run.records->ClusterSharePath();
     const std::string folder = AgentFolder(facts);
     agent.flatAgentExe = Exists(folder + "\\TuvoAgent.exe");
     agent.preInstallPresent = Exists(folder + "\\PreInstall.exe");
@@ -75,42 +82,35 @@ AgentFacts GatherAgentFacts(const StepFacts& facts)
     agent.oldWatchdog = Exists(OldWatchdogFolder(facts));
     agent.wdsConfigFolder = Exists(facts.root + "\\VRX Servers\\DBUpgradeTool\\WDSConfigFile");
     std::string commandLine;
-    if (Base::CServerManager::GetInstance()->getServiceCommandLine(kAgentService, commandLine) &&
+    if (run.services->CommandLine(kAgentService, commandLine) &&
         !ServiceBelongsToRoot(commandLine, facts.root))
         agent.foreignAgentService = commandLine.empty() ? "(its configuration cannot be read)" : commandLine;
     return agent;
 }
 
-std::string CComponent::GetProductCode(int agentServerType)
+std::string CComponent::GetProductCode(int agentServerType) const
 {
-    return AgentProductCode(agentServerType, CModeMgr::GetInstance()->IsDatabaseSetSelected());
+    return AgentProductCode(agentServerType, RunOf(*this).databaseSetSelected);
 }
 
-bool CComponent::GetInstalledServerType(int productSlot, int& serverType)
+bool CComponent::GetInstalledServerType(int productSlot, int& serverType) const
 {
-    CModeMgr* mode = CModeMgr::GetInstance();
-    std::string guid;
+    const Run& run = RunOf(*this);
     bool found = false;
     switch (productSlot) {
-    case kProductFull: found = mode->GetFullInstalledGuid(guid); break;
-    case kProductOpenApi: found = mode->GetOpenAPIInstalledGuid(guid); break;
-    case kProductSac: found = mode->GetSACInstalledGuid(guid); break;
+    case kProductFull: TakeProduct(run.full, found, serverType); break;
+    case kProductOpenApi: TakeProduct(run.openApi, found, serverType); break;
+    case kProductSac: TakeProduct(run.sac, found, serverType); break;
     default: return false;
     }
-    if (!found)
-        return false;
-    CRegeditInfo registry;
-    const std::string recorded = registry.GetAgentServerTypeByGuid(guid);
-    if (!recorded.empty())
-        serverType = Base::StringToInt(recorded);
-    return true;
+    return found;
 }
 
 bool CComponent::UpdateTuvoAgentClusterConfig()
 {
     const StepFacts facts = FactsOf(*this);
     const std::string share =
-        AgentClusterShare(facts.productType, CInstallState::GetInstance()->GetClusterSharePath());
+        AgentClusterShare(facts.productType, RunOf(*this).records->ClusterSharePath());
     const std::string file = AgentClusterConfigFile(facts);
     if (!UpdateAgentClusterConfig(file, share)) {
         LOG("%s was not changed: it is missing, not well-formed or cannot be written", file.c_str());
@@ -125,7 +125,7 @@ bool CComponent::WatchDogPreInstall(const std::string& mode, const std::string& 
 {
     const StepFacts facts = FactsOf(*this);
     Plan plan;
-    AddPreInstall(plan, facts, GatherAgentFacts(facts), mode, verb);
+    AddPreInstall(plan, facts, GatherAgentFacts(RunOf(*this)), mode, verb);
     return RunPlan("SetUp::CComponent::WatchDogPreInstall", plan).Ok();
 }
 
@@ -133,7 +133,7 @@ bool CComponent::WatchDogPreInstallUninstall()
 {
     const StepFacts facts = FactsOf(*this);
     Plan plan;
-    AddPreInstallUninstall(plan, facts, GatherAgentFacts(facts));
+    AddPreInstallUninstall(plan, facts, GatherAgentFacts(RunOf(*this)));
     return RunPlan("SetUp::CComponent::WatchDogPreInstallUninstall", plan).Ok();
 }
 
@@ -141,7 +141,7 @@ bool CComponent::RunWatchDogClusterBat(const std::string& mode, const std::strin
 {
     const StepFacts facts = FactsOf(*this);
     Plan plan;
-    AddClusterScript(plan, facts, GatherAgentFacts(facts), mode, verb);
+    AddClusterScript(plan, facts, GatherAgentFacts(RunOf(*this)), mode, verb);
     return plan.Empty() || RunPlan("SetUp::CComponent::RunWatchDogClusterBat", plan).Ok();
 }
 
@@ -149,7 +149,7 @@ bool CComponent::ReleaseWatchDogPreInstall(bool checkLayout)
 {
     const StepFacts facts = FactsOf(*this);
     Plan plan;
-    AddReleasePreInstall(plan, facts, GatherAgentFacts(facts), checkLayout);
+    AddReleasePreInstall(plan, facts, GatherAgentFacts(RunOf(*this)), checkLayout);
     return RunPlan("SetUp::CComponent::ReleaseWatchDogPreInstall", plan).Ok();
 }
 
@@ -157,7 +157,7 @@ bool CComponent::ReleaseWatchDogClusterBat()
 {
     const StepFacts facts = FactsOf(*this);
     Plan plan;
-    AddReleaseClusterScript(plan, facts, GatherAgentFacts(facts));
+    AddReleaseClusterScript(plan, facts, GatherAgentFacts(RunOf(*this)));
     return plan.Empty() || RunPlan("SetUp::CComponent::ReleaseWatchDogClusterBat", plan).Ok();
 }
 
@@ -172,19 +172,19 @@ void CComponent::WatchDogInstalling()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::WatchDogInstalling",
-            WatchDogInstallingPlan(facts, GatherAgentFacts(facts), DeleteAgentShortcuts));
+            WatchDogInstallingPlan(facts, GatherAgentFacts(RunOf(*this)), ShortcutDeleterOf(RunOf(*this))));
 }
 
 void CComponent::WatchDogInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::WatchDogInstalled", WatchDogInstalledPlan(facts, GatherAgentFacts(facts)));
+    RunPlan("SetUp::CComponent::WatchDogInstalled", WatchDogInstalledPlan(facts, GatherAgentFacts(RunOf(*this))));
 }
 
 void CComponent::WatchDogUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::WatchDogUninstalling", WatchDogUninstallingPlan(facts, GatherAgentFacts(facts)));
+    RunPlan("SetUp::CComponent::WatchDogUninstalling", WatchDogUninstallingPlan(facts, GatherAgentFacts(RunOf(*this))));
 }
 
 void CComponent::WatchDogUninstalled()
@@ -193,9 +193,9 @@ void CComponent::WatchDogUninstalled()
     const int productType = facts.productType;
     RunPlan("SetUp::CComponent::WatchDogUninstalled",
             WatchDogUninstalledPlan(
-                facts, DeleteAgentShortcuts,
+                facts, ShortcutDeleterOf(RunOf(*this)),
                 [productType] { return CProcessMgr::GetInstance()->DelPublicDataDir(productType); },
-                RemovesPlatformRecords(CInstallState::GetInstance()->GetOperateType())));
+                RemovesPlatformRecords(RunOf(*this).operateType)));
 }
 
 } // namespace SetUp

@@ -3,24 +3,22 @@
 #include "ComponentSteps.h"
 #include "ComponentTable.h"
 #include "base/FileUtils.h"
-#include "base/ServerManager.h"
 #include "config/Codes.h"
-#include "config/ModeMgr.h"
 #include "engine/Component.h"
-#include "engine/ProcessMgr.h"
 
 namespace SetUp {
 
 namespace {
-CentralServerFacts FindCentralServer(const StepFacts& facts)
+CentralServerFacts FindCentralServer(const Run& run)
 {
+    const StepFacts& facts = run.step;
     const ComponentRow& vrx = Row(kComponentSms);
     CentralServerFacts server;
     server.present = Base::CFileUtils::IsFileExist(InComponent(vrx, facts, vrx.script));
     server.storagePresent = Base::CFileUtils::IsFileExist(InComponent(vrx, facts, "maintain\\Storage.xml"));
-    server.timeServiceRunning = Base::CServerManager::GetInstance()->isServiceRunning("w32time");
-    server.dataPath = CProcessMgr::GetInstance()->GetDataPath();
-    server.sysInRun = CModeMgr::GetInstance()->IsServerSelected();
+    server.timeServiceRunning = run.services->Running("w32time");
+    server.dataPath = run.records->DataPath();
+    server.sysInRun = run.serverSelected;
     return server;
 }
 } // namespace
@@ -28,13 +26,13 @@ CentralServerFacts FindCentralServer(const StepFacts& facts)
 void CComponent::VRXInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::VRXInstalling", VRXInstallingPlan(facts, FindCentralServer(facts)));
+    RunPlan("SetUp::CComponent::VRXInstalling", VRXInstallingPlan(facts, FindCentralServer(RunOf(*this))));
 }
 
 void CComponent::VRXInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::VRXInstalled", VRXInstalledPlan(facts, FindCentralServer(facts)));
+    RunPlan("SetUp::CComponent::VRXInstalled", VRXInstalledPlan(facts, FindCentralServer(RunOf(*this))));
 }
 
 void CComponent::VRXUninstalling()

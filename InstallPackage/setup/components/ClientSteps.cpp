@@ -7,10 +7,7 @@
 #include "base/FileUtils.h"
 #include "base/StringUtils.h"
 #include "base/Version.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
@@ -19,22 +16,22 @@ namespace SetUp {
 
 namespace {
 
-ClientFacts GatherClientFacts(const StepFacts& facts)
+ClientFacts GatherClientFacts(const Run& run)
 {
-    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
-    CCharacterMgr* texts = CCharacterMgr::GetInstance();
+    const StepFacts& facts = run.step;
+    const RunTexts* texts = run.texts;
     ClientFacts client;
-    client.clientGuidPackage = CModeMgr::GetInstance()->IsClientGuidPackage();
+    client.clientGuidPackage = run.clientGuidPackage;
     client.playerUninstallerPresent = Base::CFileUtils::IsFileExist(PlayerFolder(facts) + "\\unins000.exe");
     client.playerInstallerPresent = Base::CFileUtils::IsFileExist(ClientFolder(facts) + "\\3rdTools\\Pelvane.exe");
-    client.chineseSystem = config->GetLanguageType(false) == 1;
+    client.chineseSystem = run.systemLanguage == 1;
     client.systemDrive = Base::CFileUtils::GetEnvVariableA(Base::kEnvSystemDrive);
-    client.brandName = config->GetBrandName();
-    client.clientShortcutText = texts->GetString("zirkproclient");
-    client.uninstallShortcutText = texts->GetString("uninstallzirkclient");
-    client.displayName = config->MakeDisplayName(-1, false);
+    client.brandName = run.brandName;
+    client.clientShortcutText = texts->Text("zirkproclient");
+    client.uninstallShortcutText = texts->Text("uninstallzirkclient");
+    client.displayName = texts->DisplayName(-1, false);
     const bool beforeBrandNames = Base::IsOlderVersion(facts.installedVersion, "1.07.000");
-    client.clientDisplayName = config->MakeDisplayName(kProductClient, beforeBrandNames);
+    client.clientDisplayName = texts->DisplayName(kProductClient, beforeBrandNames);
     return client;
 }
 
@@ -54,7 +51,7 @@ void CComponent::ClientInstalling()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::ClientInstalling",
-            ClientInstallingPlan(facts, GatherClientFacts(facts), RemoveShortcut));
+            ClientInstallingPlan(facts, GatherClientFacts(RunOf(*this)), RemoveShortcut));
 }
 
 void CComponent::ClientInstalled()
@@ -65,13 +62,13 @@ void CComponent::ClientInstalled()
 void CComponent::InstallPelvane()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::InstallPelvane", InstallPelvanePlan(facts, GatherClientFacts(facts)));
+    RunPlan("SetUp::CComponent::InstallPelvane", InstallPelvanePlan(facts, GatherClientFacts(RunOf(*this))));
 }
 
 void CComponent::ClientUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::ClientUninstalling", ClientUninstallingPlan(facts, GatherClientFacts(facts)));
+    RunPlan("SetUp::CComponent::ClientUninstalling", ClientUninstallingPlan(facts, GatherClientFacts(RunOf(*this))));
 }
 
 void CComponent::ClientUninstalled()
@@ -85,8 +82,7 @@ void CComponent::ClientUninstalled()
         return key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE);
     };
     hooks.deletePublicDataDir = [] { return CProcessMgr::GetInstance()->DelPublicDataDir(kProductClient); };
-    const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::ClientUninstalled", ClientUninstalledPlan(GatherClientFacts(facts), hooks));
+    RunPlan("SetUp::CComponent::ClientUninstalled", ClientUninstalledPlan(GatherClientFacts(RunOf(*this)), hooks));
 }
 
 } // namespace SetUp

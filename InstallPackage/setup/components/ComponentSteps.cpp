@@ -6,53 +6,25 @@
 #include <windows.h>
 
 #include "base/FileUtils.h"
-#include "base/Log.h"
 #include "base/ServerManager.h"
+#include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/ModeMgr.h"
 #include "ComponentTable.h"
 #include "DatabasePlans.h"
 #include "config/TargetExeController.h"
 #include "engine/Component.h"
-#include "engine/ProcessMgr.h"
 
 namespace SetUp {
-
-namespace {
-std::string ProgramFolder()
-{
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length < MAX_PATH ? length : 0);
-    const std::string::size_type slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash);
-}
-} // namespace
-
-StepFacts GatherRunFacts(const std::string& installRoot)
-{
-    CModeMgr* mode = CModeMgr::GetInstance();
-    const RunKind kind =
-        DecideRunKind(mode->GetRunMode(), mode->IsCrossUpgrade(), CProcessMgr::GetInstance()->IsRestore());
-    StepFacts facts;
-    facts.root = installRoot;
-    while (!facts.root.empty() && (facts.root.back() == '\\' || facts.root.back() == '/'))
-        facts.root.pop_back();
-    facts.repair = kind.repair;
-    facts.upgrade = kind.upgrade;
-    facts.installedVersion = mode->GetInstalledVersion();
-    facts.installType = mode->GetInstallType();
-    facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    facts.programFolder = ProgramFolder();
-    facts.tempFolder = Base::CFileUtils::GetTempDir();
-    return facts;
-}
 
 StepFacts FactsOf(const CComponentImp& component)
 {
     return component.GetFacts();
+}
+
+const Run& RunOf(const CComponentImp& component)
+{
+    return component.GetRun();
 }
 
 namespace {
@@ -77,14 +49,13 @@ bool ServiceCommandLine(SC_HANDLE manager, const std::string& service, std::stri
 }
 } // namespace
 
-std::string FindForeignService(const std::vector<int>& components, const std::string& installRoot)
+std::string FindForeignService(const std::vector<int>& components, const std::string& installRoot, int brandType)
 {
     SC_HANDLE manager = Base::OpenServiceManager(SC_MANAGER_CONNECT);
     if (!manager) {
         LOG("the service manager does not open: %lu", GetLastError());
         return "";
     }
-    const int brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
     std::string foreign;
     for (int id : components) {
         for (const std::string& service : RowServices(Row(id), brandType)) {
@@ -132,7 +103,7 @@ std::string FileNameOf(const std::string& path)
 }
 } // namespace
 
-bool EndInstallationPrograms(const std::string& installRoot)
+bool EndInstallationPrograms(const std::string& installRoot, const Run& run)
 {
     if (installRoot.empty())
         return true;
@@ -142,8 +113,7 @@ bool EndInstallationPrograms(const std::string& installRoot)
         LOG("the service manager does not open: %lu", GetLastError());
         allEnded = false;
     }
-    const int brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    const int brandType = run.brandType;
     // The rows' services, and the database's initialisation helper, which the database step runs from
     // the install root only while it initialises: a run ended meanwhile leaves it running there.
     std::vector<std::string> ours;
@@ -163,7 +133,7 @@ bool EndInstallationPrograms(const std::string& installRoot)
             continue;
         // Held from before the stop, so that the id cannot name another process by the time it is used.
         HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
-        const bool stopped = services->stopService(service);
+        const bool stopped = run.services->Stop(service);
         LOG("service %s of %s %s", service.c_str(), installRoot.c_str(), stopped ? "stopped" : "did not stop");
         if (!process)
             continue;

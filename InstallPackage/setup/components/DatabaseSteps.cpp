@@ -11,15 +11,10 @@
 #include "ComponentSteps.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
 #include "engine/Component.h"
 #include "engine/InstallFolders.h"
-#include "engine/ProcessMgr.h"
 
 namespace SetUp {
 
@@ -27,23 +22,23 @@ namespace {
 // 0: kInitDbResultTimeoutMs.
 std::atomic<unsigned long> g_initDbResultTimeoutMs{0};
 
-bool ServiceRunning(const char* service)
+bool ServiceRunning(const Run& run, const char* service)
 {
-    return Base::CServerManager::GetInstance()->isServiceRunning(service);
+    return run.services->Running(service);
 }
 
-DatabaseFacts GatherDatabaseFacts()
+DatabaseFacts GatherDatabaseFacts(const Run& run)
 {
     DatabaseFacts db;
-    db.dataPath = CInstallState::GetInstance()->GetDBDataPath();
-    db.collation = CModeMgr::GetInstance()->GetDatabaseCollation().second;
+    db.dataPath = run.records->DatabaseDataPath();
+    db.collation = run.collation;
     db.clusterInDataPath = !db.dataPath.empty() && Base::CFileUtils::IsFileExist(db.dataPath + "\\PG_VERSION");
     return db;
 }
 
-CString Text(const char* key)
+CString Text(const Run& run, const char* key)
 {
-    return CString(CCharacterMgr::GetInstance()->GetString(key).c_str());
+    return CString(run.texts->Text(key).c_str());
 }
 
 // Waits for the first result file of the cluster initialisation until the bound, counted from `begin`
@@ -98,12 +93,12 @@ void CComponent::DatabaseInstalled()
     const char* step = "SetUp::CComponent::DatabaseInstalled";
     LOG("DatabaseInstalled start...");
     const StepFacts facts = FactsOf(*this);
-    const DatabaseFacts db = GatherDatabaseFacts();
+    const DatabaseFacts db = GatherDatabaseFacts(RunOf(*this));
     if (!facts.Fresh()) {
         RunPlan(step, DatabaseMaintenancePlan(facts, db));
         return;
     }
-    if (Base::CServerManager::GetInstance()->isServiceExist(kDatabaseService)) {
+    if (RunOf(*this).services->Exists(kDatabaseService)) {
         // An earlier installation's (another program's service of the name refused the installation
         // before it began).
         LOG("DATABASE_SERVICE exist before first install...");
@@ -128,15 +123,15 @@ void CComponent::DatabaseInstalled()
         break;
     }
     if (result != kInitDbCreated) {
-        CProcessMgr* engine = CProcessMgr::GetInstance();
+        RunReport* report = RunOf(*this).report;
         if (result == kInitDbOldCluster) {
             // The roll-back keeps the data folder: it holds the user's earlier database.
-            engine->SetKeepDbData(true);
-            ShowTipDlg(Text("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg"));
+            report->KeepDatabaseData();
+            ShowTipDlg(Text(RunOf(*this), "QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg"));
         } else {
-            ShowTipDlg(Text("QEND-ControlClient.a737177c888f4d62afc7e5096a3f80f8.msg"));
+            ShowTipDlg(Text(RunOf(*this), "QEND-ControlClient.a737177c888f4d62afc7e5096a3f80f8.msg"));
         }
-        engine->NotifyDbInitFailed();
+        report->DatabaseInitFailed();
         return;
     }
 
@@ -152,7 +147,7 @@ int CComponent::InitDbBatExec()
     const char* step = "SetUp::CComponent::InitDbBatExec";
     const auto begin = std::chrono::steady_clock::now();
     const StepFacts facts = FactsOf(*this);
-    const DatabaseFacts db = GatherDatabaseFacts();
+    const DatabaseFacts db = GatherDatabaseFacts(RunOf(*this));
     if (db.collation.empty())
         LOG("Language name is empty.");
 
@@ -160,7 +155,7 @@ int CComponent::InitDbBatExec()
     if (RunPlan(step, InitDbScriptPlan(facts, db)).Ok()) {
         for (int attempt = 1; attempt <= kInitDbHelperStartAttempts; ++attempt) {
             RunPlan(step, ServiceStartPlan(kInitDbHelperService, facts.root));
-            if (ServiceRunning(kInitDbHelperService))
+            if (ServiceRunning(RunOf(*this), kInitDbHelperService))
                 break;
             LOG("Start InitDBHelper failed for %d times.", attempt);
             if (attempt < kInitDbHelperStartAttempts)
@@ -182,27 +177,27 @@ int CComponent::InitDbBatExec()
 void CComponent::StartDBService()
 {
     const char* step = "SetUp::CComponent::StartDBService";
-    for (int attempt = 0; attempt < kDbServiceStartAttempts && !ServiceRunning(kDatabaseService); ++attempt)
+    for (int attempt = 0; attempt < kDbServiceStartAttempts && !ServiceRunning(RunOf(*this), kDatabaseService); ++attempt)
         RunPlan(step, ServiceStartPlan(kDatabaseService, m_strInstallRoot));
-    if (ServiceRunning(kDatabaseService)) {
+    if (ServiceRunning(RunOf(*this), kDatabaseService)) {
         LOG("start database server successful...");
         return;
     }
     LOG("start database server failed...");
-    ShowTipDlg(Text("FailedToInitializeTheDatabase"));
-    CProcessMgr::GetInstance()->NotifyAbortInstall();
+    ShowTipDlg(Text(RunOf(*this), "FailedToInitializeTheDatabase"));
+    RunOf(*this).report->AbortInstall();
 }
 
 bool CComponent::EnsureDBServiceRunning()
 {
     const char* step = "SetUp::CComponent::EnsureDBServiceRunning";
-    if (ServiceRunning(kDatabaseService))
+    if (ServiceRunning(RunOf(*this), kDatabaseService))
         return true;
     RunPlan(step, DbServiceRecoveryPlan(FactsOf(*this)));
     // Each start waits for its outcome, so the attempts follow one another without a pause.
-    for (int attempt = 0; attempt < kDbServiceStartRetries && !ServiceRunning(kDatabaseService); ++attempt)
+    for (int attempt = 0; attempt < kDbServiceStartRetries && !ServiceRunning(RunOf(*this), kDatabaseService); ++attempt)
         RunPlan(step, ServiceStartPlan(kDatabaseService, m_strInstallRoot));
-    const bool running = ServiceRunning(kDatabaseService);
+    const bool running = ServiceRunning(RunOf(*this), kDatabaseService);
     if (!running)
         LOG("the database service %s does not run after %d starts", kDatabaseService, kDbServiceStartRetries + 1);
     return running;
@@ -215,23 +210,23 @@ void CComponent::initDatabase()
     if (!InitDatabaseRuns(facts, m_bServerSelected))
         return;
     StartDBService();
-    if (!ServiceRunning(kDatabaseService)) {
+    if (!ServiceRunning(RunOf(*this), kDatabaseService)) {
         // The databases cannot be created without their server: the run has failed, also where no
         // component is being installed to record it against.
-        CProcessMgr::GetInstance()->RecordRunFailure("the database service did not start: no database was created");
+        RunOf(*this).report->RecordFailure("the database service did not start: no database was created");
         return;
     }
     const std::string script = InitDatabaseFolder(facts) + "\\x-createDB-Integration.bat";
     if (!Base::CFileUtils::IsFileExist(script))
         LOG("%s not exist. init database failed...", script.c_str());
-    RunPlan(step, InitDatabasePlan(facts, GatherDatabaseFacts()));
+    RunPlan(step, InitDatabasePlan(facts, GatherDatabaseFacts(RunOf(*this))));
 }
 
 void CComponent::SetSYSHotSpareInstallType()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::SetSYSHotSpareInstallType",
-            SysHotSparePlan(facts, CModeMgr::GetInstance()->GetRunMode(), m_bServerSelected,
+            SysHotSparePlan(facts, RunOf(*this).runMode, m_bServerSelected,
                             Base::CFileUtils::IsFileExist(SysMaintainConfig(facts))));
 }
 
@@ -245,7 +240,7 @@ void CComponent::DatabaseUninstalling()
     archive.folderExists = !folder.empty() && Base::CFileUtils::IsFileExist(folder);
     archive.baseBackupExists =
         archive.folderExists && Base::CFileUtils::IsFileExist(folder + "\\qend_pg_base_backup\\base.tar.gz");
-    archive.dataPath = CProcessMgr::GetInstance()->GetDataPath();
+    archive.dataPath = RunOf(*this).records->DataPath();
     archive.deletable = [](const std::string& path) {
         return !IsProtectedFolder(path, ProtectedSystemFolders()) &&
                Base::CFileUtils::MayDeleteFolder(Base::StringToWString(path));
@@ -260,9 +255,8 @@ void CComponent::DatabaseUninstalled()
 {
     // The data path as the installation recorded it; the engine deletes the data, or keeps them (and
     // moves them out of the install folder) when the user chose to keep them.
-    CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->GetDataPath();
-    engine->delDBPath();
+    RunOf(*this).records->DataPath();
+    RunOf(*this).report->DeleteDatabaseData();
 }
 
 } // namespace SetUp

@@ -17,29 +17,26 @@
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
 #include "engine/Component.h"
 #include "engine/ComponentCommands.h"
 #include "engine/ConfigEdits.h"
-#include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
 
 namespace SetUp {
 
 namespace {
 
-std::wstring UiText(const std::string& key)
+// The run's UI texts as the upgrade's messages look them up.
+TextLookup TextsOf(const Run& run)
 {
-    return CCharacterMgr::GetInstance()->GetString(key);
+    const RunTexts* texts = run.texts;
+    return [texts](const std::string& key) { return texts->Text(key); };
 }
 
 std::atomic<unsigned long> g_appearanceMs{0}; // 0: the product's own bounds
@@ -89,7 +86,7 @@ bool CComponent::SetDBUpgradeSetupXML()
 {
     LOG("g_szInstalledVersion:%s,g_szInstallingVersion:%s", GetInstalledVersion().c_str(),
         m_strPackageVersion.c_str());
-    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    const int productType = RunOf(*this).step.productType;
     CRegeditInfo registry;
     UpgradeSetupFacts facts;
     facts.installRoot = m_strInstallRoot;
@@ -97,7 +94,7 @@ bool CComponent::SetDBUpgradeSetupXML()
     facts.installedVersion = GetInstalledVersion();
     facts.packageVersion = m_strPackageVersion;
     facts.dataPath = registry.GetDataInstallString(productType);
-    facts.fullGuidPackage = CModeMgr::GetInstance()->IsFullGuidPackage();
+    facts.fullGuidPackage = RunOf(*this).fullGuidPackage;
     facts.clusterSharePath = registry.GetClusterSharePath();
     const std::string file = DbUpgradeToolFile(m_strInstallRoot, kUpgradeSetupFile);
     if (!EditUpgradeFile(file, UpgradeSetupEdits(facts)))
@@ -131,7 +128,7 @@ DBUpgradeToolResult CComponent::GetDBUpgradeToolResult()
     if (ReadUpgradeResultFile(file, result) == ResultFileState::kMissing) {
         // The full-width colon of the line as the platform's support tools search for it (GBK A3 BA).
         LOG("Failed to upgrade the database. error code\xA3\xBAszUpgradefailed");
-        ShowTipDlg(CString(UiText("szUpgradefailed")));
+        ShowTipDlg(CString(RunOf(*this).texts->Text("szUpgradefailed")));
         Base::ExitProgram(kExitDatabaseUpgradeFailed);
     }
     return result;
@@ -139,7 +136,8 @@ DBUpgradeToolResult CComponent::GetDBUpgradeToolResult()
 
 bool CComponent::GetDBUpgradeErrorMessage(const DBUpgradeToolResult& result, CString& message)
 {
-    message = CString(UpgradeErrorMessage(result.ErrorCode, Utf8ToWide(result.PluginName.c_str()), UiText));
+    message =
+        CString(UpgradeErrorMessage(result.ErrorCode, Utf8ToWide(result.PluginName.c_str()), TextsOf(RunOf(*this))));
     return result.ErrorCode != kUpgradeOk;
 }
 
@@ -162,16 +160,17 @@ std::string CComponent::GetUpgradeDstDataPath(const std::string& file)
 
 namespace {
 
-DbUpgradeFacts FindUpgrade(const StepFacts& facts, const std::string& packageVersion)
+DbUpgradeFacts FindUpgrade(const Run& run, const std::string& packageVersion)
 {
+    const StepFacts& facts = run.step;
     DbUpgradeFacts upgrade;
-    upgrade.upgradeRun = facts.upgrade || CModeMgr::GetInstance()->IsCrossUpgrade();
-    upgrade.runMode = CModeMgr::GetInstance()->GetRunMode();
+    upgrade.upgradeRun = facts.upgrade || run.crossUpgrade;
+    upgrade.runMode = run.runMode;
     upgrade.packageVersion = packageVersion;
-    upgrade.dataPath = CInstallState::GetInstance()->GetDBDataPath();
+    upgrade.dataPath = run.records->DatabaseDataPath();
     const std::string servers = facts.root + "\\VRX Servers";
     upgrade.serverFolderPresent = Base::CFileUtils::IsFileExist(servers);
-    upgrade.databaseServicePresent = Base::CServerManager::GetInstance()->isServiceExist("PostgreSQL");
+    upgrade.databaseServicePresent = run.services->Exists("PostgreSQL");
     const std::string result = DbUpgradeToolFile(facts.root, kUpgradeResultFile);
     upgrade.resultPresent = Base::CFileUtils::IsFileExist(result);
     if (upgrade.resultPresent)
@@ -183,9 +182,8 @@ DbUpgradeFacts FindUpgrade(const StepFacts& facts, const std::string& packageVer
     const std::string varnet = VarnetScriptFolder(facts);
     upgrade.upgradeInstallerPresent = Base::CFileUtils::IsFileExist(varnet + "\\upgradeInstaller.bat");
     upgrade.deleteModulePresent = Base::CFileUtils::IsFileExist(varnet + "\\deleteModule.bat");
-    const CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
     for (int edition = 0; edition < 3; ++edition) {
-        const std::string service = GetStreamProductName(config->GetBrandType(), config->GetBrandName(), edition);
+        const std::string service = GetStreamProductName(run.brandType, run.brandName, edition);
         if (!service.empty())
             upgrade.streamServices.push_back(service);
     }
@@ -198,9 +196,9 @@ DbUpgradeFacts FindUpgrade(const StepFacts& facts, const std::string& packageVer
 }
 
 // The status line's texts: the configuration or records phase and its progress, the plug-in's name.
-void ShowToolProgress(const DBUpgradeToolResult& result)
+void ShowToolProgress(const Run& run, const DBUpgradeToolResult& result)
 {
-    CProcessMgr::GetInstance()->setProcessText(UpgradeStatusText(result, Utf8ToWide(result.PluginName.c_str()), UiText));
+    run.report->StatusText(UpgradeStatusText(result, Utf8ToWide(result.PluginName.c_str()), TextsOf(run)));
 }
 
 const char* const kStep = "SetUp::CComponent::DBUpgradeInstalled";
@@ -216,14 +214,14 @@ void CComponent::SetUpgradeToolBoundsForTest(unsigned long appearanceMs, unsigne
 
 bool CComponent::IsVarnetDeleteModuleNeeded()
 {
-    return SetUp::IsVarnetDeleteModuleNeeded(CConfigXmlHandler::GetInstance()->GetProductType(), GetInstalledVersion());
+    return SetUp::IsVarnetDeleteModuleNeeded(RunOf(*this).step.productType, GetInstalledVersion());
 }
 
 void CComponent::StopAllServerServices()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::StopAllServerServices",
-            StopAllServerServicesPlan(facts, FindUpgrade(facts, m_strPackageVersion)));
+            StopAllServerServicesPlan(facts, FindUpgrade(RunOf(*this), m_strPackageVersion)));
 }
 
 bool CComponent::RemoveStaleUpgradeResult()
@@ -323,6 +321,7 @@ CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
 
 void CComponent::CheckUpgradeTime()
 {
+    const TextLookup UiText = TextsOf(RunOf(*this));
     const std::string result = DbUpgradeToolFile(m_strInstallRoot, kUpgradeResultFile);
     // The estimate is read from the file this run of the tool writes.
     RemoveStaleUpgradeResult();
@@ -351,15 +350,15 @@ namespace {
 
 // The first of the platform's services (ours: its program in the install root) that has not stopped, or of
 // its programs that still runs; "" when the platform is down.
-std::string StillRunning(const StepFacts& facts, const DbUpgradeFacts& upgrade)
+std::string StillRunning(const Run& run, const DbUpgradeFacts& upgrade)
 {
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    const StepFacts& facts = run.step;
+    const RunServices* services = run.services;
     for (const std::string& service : PlatformServices(upgrade)) {
         std::string commandLine;
-        if (!services->getServiceCommandLine(service, commandLine) || !ServiceBelongsToRoot(commandLine, facts.root))
+        if (!services->CommandLine(service, commandLine) || !ServiceBelongsToRoot(commandLine, facts.root))
             continue;
-        SERVICE_STATUS status = {};
-        if (services->queryServiceStatus(service, status) && status.dwCurrentState != SERVICE_STOPPED)
+        if (services->NotStopped(service))
             return "the service " + service;
     }
     for (const std::string& program : PlatformPrograms(facts, upgrade))
@@ -374,7 +373,7 @@ std::string StillRunning(const StepFacts& facts, const DbUpgradeFacts& upgrade)
                                       const char* why)
 {
     const bool leftRunning = prepared.LeftRunning();
-    step.ShowTipDlg(CString(UiText(leftRunning ? "DbUpgradeScriptNoProgressTip" : "szUpgradefailed")));
+    step.ShowTipDlg(CString(RunOf(step).texts->Text(leftRunning ? "DbUpgradeScriptNoProgressTip" : "szUpgradefailed")));
     const int exitCode = leftRunning ? kExitDatabaseUpgradeTimeout : kExitDatabaseUpgradeFailed;
     if (leftRunning)
         why = "a database script of the upgrade made no progress within its bound: left running";
@@ -388,7 +387,9 @@ std::string StillRunning(const StepFacts& facts, const DbUpgradeFacts& upgrade)
 void CComponent::DBUpgradeInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    DbUpgradeFacts upgrade = FindUpgrade(facts, m_strPackageVersion);
+    const Run& run = RunOf(*this);
+    const TextLookup UiText = TextsOf(run);
+    DbUpgradeFacts upgrade = FindUpgrade(RunOf(*this), m_strPackageVersion);
     if (!upgrade.upgradeRun) {
         RunPlan(kStep, DbUpgradeOutsideUpgradePlan(facts, upgrade));
         return;
@@ -404,11 +405,10 @@ void CComponent::DBUpgradeInstalled()
         EndPreparationFailed(*this, prepared, false, "the database upgrade's preparation failed");
     if (UpgradeToolRuns(upgrade)) {
         StopAllServerServices();
-        CProcessMgr* engine = CProcessMgr::GetInstance();
-        if (engine->IsAnyWatchDogRunning())
-            engine->TerminateWachDog();
+        if (run.report->AgentRunning())
+            run.report->EndAgent();
         // The tool converts only a database nothing else writes to.
-        const std::string running = StillRunning(facts, upgrade);
+        const std::string running = StillRunning(run, upgrade);
         if (!running.empty()) {
             LOG("%s still runs after the platform was stopped: the database is not converted", running.c_str());
             ShowTipDlg(CString(UiText("szUpgradefailed")));
@@ -458,7 +458,7 @@ void CComponent::DBUpgradeInstalled()
             ShowTipDlg(CString(UiText("szUpgradefailed")));
             EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool was not started");
         }
-        const ToolWatchEnd watched = WatchDBUpgradeTool(estimate.CostTime, ShowToolProgress);
+        const ToolWatchEnd watched = WatchDBUpgradeTool(estimate.CostTime, [&run](const DBUpgradeToolResult& record) { ShowToolProgress(run, record); });
         if (watched == ToolWatchEnd::kBoundReached) {
             ShowTipDlg(CString(UiText("DbUpgradeToolNoProgressTip")));
             EndUpgradeRun(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
@@ -487,7 +487,7 @@ void CComponent::DBUpgradeInstalled()
     const std::string dataPath = DataPathAfterUpgrade(upgrade.dataPath, dstDataPath);
     if (dstDataPath.empty())
         LOG("the upgrade tool names no data path: the configured one [%s] stays", upgrade.dataPath.c_str());
-    CInstallState::GetInstance()->SetDBDataPath(dataPath);
+    run.records->SetDatabaseDataPath(dataPath);
     RunPlan(kStep, EmptyDataFolderPlan(facts, upgrade));
 }
 

@@ -4,9 +4,7 @@
 #include "GatewayPlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "config/Codes.h"
-#include "config/ModeMgr.h"
 #include "engine/Component.h"
 
 namespace SetUp {
@@ -17,16 +15,12 @@ bool StopScriptPresent(int componentId, const StepFacts& facts)
     return Base::CFileUtils::IsFileExist(InComponent(Row(componentId), facts, "stop.bat"));
 }
 
-bool FullGuidPackage()
+SwmsFacts FindSwms(const Run& run)
 {
-    return CModeMgr::GetInstance()->IsFullGuidPackage();
-}
-
-SwmsFacts FindSwms(const StepFacts& facts)
-{
+    const StepFacts& facts = run.step;
     const ComponentRow& row = Row(kComponentSwms);
     SwmsFacts swms;
-    swms.fullGuidPackage = FullGuidPackage();
+    swms.fullGuidPackage = run.fullGuidPackage;
     swms.stopScriptPresent = Base::CFileUtils::IsFileExist(InComponent(row, facts, "stop.bat"));
     swms.uninstallScriptPresent = Base::CFileUtils::IsFileExist(InComponent(row, facts, "uninstall.bat"));
     for (const SwmsKeptItem& kept : SwmsKeptItems())
@@ -41,9 +35,9 @@ void CComponent::ThirdPluginServerInstalling()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::ThirdPluginServerInstalling",
-            ThirdPluginServerInstallingPlan(facts, FullGuidPackage()));
+            ThirdPluginServerInstallingPlan(facts, RunOf(*this).fullGuidPackage));
     const std::string& service = Row(kComponentThirdPluginServer).services.front();
-    if (Base::CServerManager::GetInstance()->isServiceExist(service))
+    if (RunOf(*this).services->Exists(service))
         LOG("%s uninstall failed", service.c_str());
 }
 
@@ -71,14 +65,14 @@ void CComponent::SWMSInstalling()
 {
     const StepFacts facts = FactsOf(*this);
     m_bSwmsBackupsMade = false;
-    const StepResult result = RunPlan("SetUp::CComponent::SWMSInstalling", SWMSInstallingPlan(facts, FindSwms(facts)));
+    const StepResult result = RunPlan("SetUp::CComponent::SWMSInstalling", SWMSInstallingPlan(facts, FindSwms(RunOf(*this))));
     m_bSwmsBackupsMade = result.Ok();
 }
 
 void CComponent::SWMSInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    SwmsFacts swms = FindSwms(facts);
+    SwmsFacts swms = FindSwms(RunOf(*this));
     swms.backupsMade = m_bSwmsBackupsMade;
     RunPlan("SetUp::CComponent::SWMSInstalled", SWMSInstalledPlan(facts, swms));
 }
@@ -87,7 +81,7 @@ void CComponent::ThirdPluginServerUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::ThirdPluginServerUninstalling",
-            ThirdPluginServerUninstallingPlan(facts, FullGuidPackage(),
+            ThirdPluginServerUninstallingPlan(facts, RunOf(*this).fullGuidPackage,
                                               StopScriptPresent(kComponentThirdPluginServer, facts)));
 }
 

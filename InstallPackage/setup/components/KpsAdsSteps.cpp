@@ -6,9 +6,7 @@
 #include "ComponentTable.h"
 #include "base/FileUtils.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 
@@ -48,10 +46,9 @@ void CComponent::ADSUninstalling()
 
 void CComponent::ADSUninstalled()
 {
-    RunPlan("SetUp::CComponent::ADSUninstalled", ADSUninstalledPlan([] {
-                const std::wstring name =
-                    Base::FormatWString(CCharacterMgr::GetInstance()->GetString("uninstallzirkpro").c_str(),
-                                        CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false).c_str());
+    RunPlan("SetUp::CComponent::ADSUninstalled", ADSUninstalledPlan([texts = RunOf(*this).texts] {
+                const std::wstring name = Base::FormatWString(texts->Text("uninstallzirkpro").c_str(),
+                                                              texts->DisplayName(-1, false).c_str());
                 CProcessMgr::GetInstance()->DelStartMenuShortcut(name, false, "");
                 return true;
             }));

@@ -5,15 +5,9 @@
 #include "OpenApiPlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
-#include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/InstallStages.h"
 #include "engine/ProcessMgr.h"
@@ -27,13 +21,12 @@ bool Present(int componentId, const StepFacts& facts, const std::string& relativ
 }
 
 // The product type's platform services, as the engine's stop of the platform names them.
-std::vector<std::string> PlatformServices()
+std::vector<std::string> PlatformServices(const Run& run)
 {
-    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
     std::vector<std::string> streamServices;
     for (int edition : {2, 0, 1})
-        streamServices.push_back(GetStreamProductName(config->GetBrandType(), config->GetBrandName(), edition));
-    return ServicesToStop(config->GetProductType(), streamServices);
+        streamServices.push_back(GetStreamProductName(run.brandType, run.brandName, edition));
+    return ServicesToStop(run.step.productType, streamServices);
 }
 
 std::vector<std::string> BrevantScriptsPresent(const StepFacts& facts)
@@ -46,34 +39,22 @@ std::vector<std::string> BrevantScriptsPresent(const StepFacts& facts)
 }
 
 // The member's services registered for a program outside the install root: another program's.
-std::vector<std::string> ForeignServices(int componentId, const StepFacts& facts)
+std::vector<std::string> ForeignServices(int componentId, const Run& run)
 {
     std::vector<std::string> foreign;
     for (const std::string& service : Row(componentId).services)
-        if (Base::CServerManager::GetInstance()->isForeignService(service, facts.root))
+        if (run.services->Foreign(service, run.step.root))
             foreign.push_back(service);
     return foreign;
 }
 
-OpenApiFacts ServiceFacts(int componentId, const StepFacts& facts)
+OpenApiFacts ServiceFacts(int componentId, const Run& run)
 {
     OpenApiFacts openApi;
-    openApi.foreignServices = ForeignServices(componentId, facts);
+    openApi.foreignServices = ForeignServices(componentId, run);
     return openApi;
 }
 
-// OpenDataServer's install parameter: beside an installed full product in shared-storage hot-spare
-// mode, that product's cluster share path.
-std::string FullProductClusterSharePath()
-{
-    std::string guid;
-    if (!CModeMgr::GetInstance()->GetFullInstalledGuid(guid) || guid.empty())
-        return "";
-    CRegeditInfo registry;
-    if (registry.GetInstallModeByGuid(guid) != kInstallTypeSharedStorageHotSpare)
-        return "";
-    return registry.GetClusterSharePathByGuid(guid);
-}
 } // namespace
 
 // --- installation -----------------------------------------------------------------------------------
@@ -83,7 +64,7 @@ void CComponent::JreInstalling()
     const StepFacts facts = FactsOf(*this);
     OpenApiFacts openApi;
     if (facts.repair) {
-        openApi.platformServices = PlatformServices();
+        openApi.platformServices = PlatformServices(RunOf(*this));
         openApi.jreFolderPresent = Base::CFileUtils::IsFileExist(ComponentFolder(Row(kComponentJre), facts));
     }
     RunPlan("SetUp::CComponent::JreInstalling", JreInstallingPlan(facts, openApi));
@@ -113,7 +94,7 @@ void CComponent::NodejsInstalled()
 void CComponent::RedisInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::RedisInstalling", RedisInstallingPlan(facts, ServiceFacts(kComponentRedis, facts)));
+    RunPlan("SetUp::CComponent::RedisInstalling", RedisInstallingPlan(facts, ServiceFacts(kComponentRedis, RunOf(*this))));
 }
 
 void CComponent::RedisInstalled()
@@ -124,7 +105,7 @@ void CComponent::RedisInstalled()
 void CComponent::MinioInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi = ServiceFacts(kComponentMinio, facts);
+    OpenApiFacts openApi = ServiceFacts(kComponentMinio, RunOf(*this));
     openApi.minioUninstallScriptPresent = Present(kComponentMinio, facts, "script\\minio\\preuninstall.bat");
     RunPlan("SetUp::CComponent::MinioInstalling", MinioInstallingPlan(facts, openApi));
 }
@@ -137,7 +118,7 @@ void CComponent::MinioInstalled()
 void CComponent::BrevantInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi = ServiceFacts(kComponentBrevant, facts);
+    OpenApiFacts openApi = ServiceFacts(kComponentBrevant, RunOf(*this));
     openApi.brevantScriptsPresent = BrevantScriptsPresent(facts);
     RunPlan("SetUp::CComponent::BrevantInstalling", BrevantInstallingPlan(facts, openApi));
 }
@@ -150,7 +131,7 @@ void CComponent::BrevantInstalled()
 void CComponent::OpenDataServerInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi = ServiceFacts(kComponentOpenDataServer, facts);
+    OpenApiFacts openApi = ServiceFacts(kComponentOpenDataServer, RunOf(*this));
     openApi.storagePresent = Present(kComponentOpenDataServer, facts, "maintain\\Storage.xml");
     m_bOdsStorageSaved = false;
     const StepResult result =
@@ -164,8 +145,8 @@ void CComponent::OpenDataServerInstalled()
     OpenApiFacts openApi;
     openApi.storagePresent = Present(kComponentOpenDataServer, facts, "maintain\\Storage.xml");
     openApi.storageBackupMade = m_bOdsStorageSaved;
-    openApi.dbDataPath = CInstallState::GetInstance()->GetDBDataPath();
-    openApi.clusterSharePath = FullProductClusterSharePath();
+    openApi.dbDataPath = RunOf(*this).records->DatabaseDataPath();
+    openApi.clusterSharePath = RunOf(*this).fullClusterSharePath;
     if (facts.repair && !openApi.storageBackupMade)
         LOG("no Storage.xml was saved by this run: the unpacked one stays");
     RunPlan("SetUp::CComponent::OpenDataServerInstalled", OpenDataServerInstalledPlan(facts, openApi));
@@ -186,19 +167,19 @@ void CComponent::NodejsUninstalling()
 void CComponent::RedisUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::RedisUninstalling", RedisUninstallingPlan(facts, ServiceFacts(kComponentRedis, facts)));
+    RunPlan("SetUp::CComponent::RedisUninstalling", RedisUninstallingPlan(facts, ServiceFacts(kComponentRedis, RunOf(*this))));
 }
 
 void CComponent::MinioUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::MinioUninstalling", MinioUninstallingPlan(facts, ServiceFacts(kComponentMinio, facts)));
+    RunPlan("SetUp::CComponent::MinioUninstalling", MinioUninstallingPlan(facts, ServiceFacts(kComponentMinio, RunOf(*this))));
 }
 
 void CComponent::BrevantUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi = ServiceFacts(kComponentBrevant, facts);
+    OpenApiFacts openApi = ServiceFacts(kComponentBrevant, RunOf(*this));
     openApi.brevantScriptsPresent = BrevantScriptsPresent(facts);
     RunPlan("SetUp::CComponent::BrevantUninstalling", BrevantUninstallingPlan(facts, openApi));
 }
@@ -206,19 +187,18 @@ void CComponent::BrevantUninstalling()
 void CComponent::OpenDataServerUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    OpenApiFacts openApi = ServiceFacts(kComponentOpenDataServer, facts);
+    OpenApiFacts openApi = ServiceFacts(kComponentOpenDataServer, RunOf(*this));
     if (facts.installType == kInstallTypeSharedStorageHotSpare)
-        openApi.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
+        openApi.clusterSharePath = RunOf(*this).records->ClusterSharePath();
     RunPlan("SetUp::CComponent::OpenDataServerUninstalling", OpenDataServerUninstallingPlan(facts, openApi));
 }
 
 void CComponent::WyfeVideoSDKUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling", WyfeVideoSDKUninstallingPlan(facts, GatherAgentFacts(facts), [] {
-                const std::wstring name =
-                    Base::FormatWString(CCharacterMgr::GetInstance()->GetString("uninstallzirkpro").c_str(),
-                                        CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false).c_str());
+    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling", WyfeVideoSDKUninstallingPlan(facts, GatherAgentFacts(RunOf(*this)), [texts = RunOf(*this).texts] {
+                const std::wstring name = Base::FormatWString(texts->Text("uninstallzirkpro").c_str(),
+                                                              texts->DisplayName(-1, false).c_str());
                 CProcessMgr::GetInstance()->DelStartMenuShortcut(name, false, "");
                 return true;
             }));

@@ -11,7 +11,6 @@
 #include "config/Codes.h"
 #include "engine/Component.h"
 #include "engine/PlatformProcesses.h"
-#include "engine/ProcessMgr.h"
 
 namespace SetUp {
 
@@ -50,7 +49,7 @@ void CComponent::QuavServerInstalled()
     const StepFacts facts = FactsOf(*this);
     const ComponentRow& row = Row(kComponentQuavServer);
     QuavServerFacts quav;
-    quav.npfFolder = CProcessMgr::GetInstance()->GetNpfDir();
+    quav.npfFolder = RunOf(*this).records->NpfFolder();
     if (!Base::CFileUtils::IsFileExist(InComponent(row, facts, row.script)))
         LOG("exec script is not exist %s, path at %s.", row.script.c_str(), ComponentFolder(row, facts).c_str());
     RunPlan("SetUp::CComponent::QuavServerInstalled", QuavServerInstalledPlan(facts, quav));
@@ -68,7 +67,7 @@ void CComponent::QuavServerUninstalled()
 {
     // The folder GetNpfDir names (without making a missing one only to delete it); without an install
     // path it would be the Npf folder at the drive's root, which is not this product's.
-    const std::string installPath = CProcessMgr::GetInstance()->GetInstallPath();
+    const std::string installPath = RunOf(*this).records->InstallPath();
     QuavServerFacts quav;
     if (installPath.empty())
         LOG("no install path: the Npf folder is left alone");

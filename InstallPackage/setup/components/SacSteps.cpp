@@ -5,12 +5,8 @@
 #include "SacPlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/PortCheck.h"
 #include "base/StringUtils.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UserPrompt.h"
@@ -18,12 +14,12 @@
 namespace SetUp {
 
 namespace {
-SacFacts GatherSacFacts(const StepFacts& facts, int componentId)
+SacFacts GatherSacFacts(const Run& run, int componentId)
 {
     SacFacts sac;
-    sac.uninstallScriptPresent = Base::CFileUtils::IsFileExist(InComponent(Row(componentId), facts, "uninstall.bat"));
-    sac.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
-    sac.installOption = CProcessMgr::GetInstance()->GetSacInstallOption();
+    sac.uninstallScriptPresent = Base::CFileUtils::IsFileExist(InComponent(Row(componentId), run.step, "uninstall.bat"));
+    sac.clusterSharePath = run.records->ClusterSharePath();
+    sac.installOption = run.sacInstallOption;
     return sac;
 }
 
@@ -36,18 +32,13 @@ std::string ProductConfigFile(const StepFacts& facts)
     return publicFolder + "\\Config.xml";
 }
 
-bool PortTaken(unsigned short port)
-{
-    return Base::CPortCheck::GetInstance()->CheckPort(port, Base::CPortCheck::kTcp);
-}
-
 // The web port of a first installation: the default while it is free, else the one the user chooses
 // (the prompt lets only a free port through; it is checked again here). False, with the taken port in
 // `port`, when the user closed the prompt or nobody can be asked: the service is not installed on it.
-bool SettleWebPort(unsigned short& port)
+bool SettleWebPort(const Run& run, unsigned short& port)
 {
     port = kSacWebPort;
-    while (PortTaken(port)) {
+    while (run.services->PortInUse(port)) {
         unsigned short chosen = port;
         if (!AskUserForPort(chosen))
             return false;
@@ -60,7 +51,7 @@ bool SettleWebPort(unsigned short& port)
 void CComponent::MdbInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::MdbInstalling", MdbInstallingPlan(facts, GatherSacFacts(facts, kComponentMdb)));
+    RunPlan("SetUp::CComponent::MdbInstalling", MdbInstallingPlan(facts, GatherSacFacts(RunOf(*this), kComponentMdb)));
 }
 
 void CComponent::MdbInstalled()
@@ -70,19 +61,20 @@ void CComponent::MdbInstalled()
     if (!RunPlan(step, MdbPortPlan(facts)).Ok()) {
         // The database cannot listen: the user is told, the installation is asked to end, and the
         // step installs nothing more.
-        ShowTipDlg(CString(Base::FormatWString(CCharacterMgr::GetInstance()->GetString("PortDOccupiedInstallZmkxbeYR").c_str(),
+        const Run& run = RunOf(*this);
+        ShowTipDlg(CString(Base::FormatWString(run.texts->Text("PortDOccupiedInstallZmkxbeYR").c_str(),
                                                static_cast<int>(kSacDatabasePort))
                                .c_str()));
-        CProcessMgr::GetInstance()->NotifyAbortInstall();
+        run.report->AbortInstall();
         return;
     }
-    RunPlan(step, MdbInstalledPlan(facts, GatherSacFacts(facts, kComponentMdb)));
+    RunPlan(step, MdbInstalledPlan(facts, GatherSacFacts(RunOf(*this), kComponentMdb)));
 }
 
 void CComponent::SacInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::SacInstalling", SacInstallingPlan(facts, GatherSacFacts(facts, kComponentSac)));
+    RunPlan("SetUp::CComponent::SacInstalling", SacInstallingPlan(facts, GatherSacFacts(RunOf(*this), kComponentSac)));
 }
 
 void CComponent::SacInstalled()
@@ -90,16 +82,16 @@ void CComponent::SacInstalled()
     const char* step = "SetUp::CComponent::SacInstalled";
     const StepFacts facts = FactsOf(*this);
     unsigned short port = kSacWebPort;
-    if (facts.Fresh() && !SettleWebPort(port)) {
+    if (facts.Fresh() && !SettleWebPort(RunOf(*this), port)) {
         // The Tomcat configuration keeps its port and no script runs. The failure is the busy port, as
         // the web service records its own, so that a run whose only failure is a taken port ends with
         // the exit code that says so.
         LOG("TCP port %u is in use and no other port was chosen: the storage access service is not installed",
             static_cast<unsigned>(port));
-        CProcessMgr::GetInstance()->RecordBusyPort(kComponentSac, port);
+        RunOf(*this).report->RecordBusyPort(kComponentSac, port);
         return;
     }
-    SacFacts sac = GatherSacFacts(facts, kComponentSac);
+    SacFacts sac = GatherSacFacts(RunOf(*this), kComponentSac);
     if (facts.Fresh()) // the only run that writes it
         sac.configFile = ProductConfigFile(facts);
     RunPlan(step, SacInstalledPlan(facts, sac, port));
@@ -115,13 +107,12 @@ void CComponent::SacUninstalling()
 void CComponent::SacUninstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan(facts, GatherAgentFacts(facts), [] {
-                CCharacterMgr* texts = CCharacterMgr::GetInstance();
-                const std::wstring product = CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false);
+    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan(facts, GatherAgentFacts(RunOf(*this)), [texts = RunOf(*this).texts] {
+                const std::wstring product = texts->DisplayName(-1, false);
                 CProcessMgr* engine = CProcessMgr::GetInstance();
                 engine->DelStartMenuShortcut(
-                    Base::FormatWString(texts->GetString("uninstallzirkpro").c_str(), product.c_str()), false, "");
-                engine->DelDesktopShortcut(Base::FormatWString(texts->GetString("zirkprowebcut").c_str(), product.c_str()));
+                    Base::FormatWString(texts->Text("uninstallzirkpro").c_str(), product.c_str()), false, "");
+                engine->DelDesktopShortcut(Base::FormatWString(texts->Text("zirkprowebcut").c_str(), product.c_str()));
                 return true;
             }));
 }

@@ -6,17 +6,17 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
 
 namespace SetUp {
 
 namespace {
-StreamFacts FindStream(int componentId, const StepFacts& facts)
+StreamFacts FindStream(int componentId, const Run& run)
 {
+    const StepFacts& facts = run.step;
     StreamFacts stream;
-    stream.brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
+    stream.brandType = run.brandType;
     stream.streamProgram = Base::CFileUtils::IsFileExist(InComponent(Row(componentId), facts, "stream.exe"));
     return stream;
 }
@@ -27,7 +27,7 @@ void RunStreamStep(CComponent& component, int componentId, const char* step, boo
                    const std::function<bool()>& ports)
 {
     const StepFacts facts = FactsOf(component);
-    const StreamFacts stream = FindStream(componentId, facts);
+    const StreamFacts stream = FindStream(componentId, RunOf(component));
     StreamHooks hooks;
     hooks.writeSettings = [] { return CRegeditInfo().WriteStreamServiceSettings(); };
     if (installing) {
@@ -79,7 +79,7 @@ void RunStreamRemoval(CComponent& component, int componentId, const char* step)
 {
     const StepFacts facts = FactsOf(component);
     StreamFacts stream;
-    stream.brandType = CConfigXmlHandler::GetInstance()->GetBrandType();
+    stream.brandType = RunOf(component).brandType;
     const bool stopScript = Base::CFileUtils::IsFileExist(StreamStopFolder(componentId, facts) + "\\stop.bat");
     component.RunPlan(step, StreamUninstallingPlan(componentId, facts, stream, stopScript));
 }

@@ -4,10 +4,7 @@
 #include "ComponentSteps.h"
 #include "ComponentTable.h"
 #include "base/FileUtils.h"
-#include "base/ServerManager.h"
 #include "config/Codes.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "engine/Component.h"
 #include "engine/ProcessMgr.h"
@@ -15,19 +12,20 @@
 namespace SetUp {
 
 namespace {
-SysFacts FindSys(const StepFacts& facts)
+SysFacts FindSys(const Run& run)
 {
+    const StepFacts& facts = run.step;
     const std::string scripts = SysScriptFolder(facts);
     SysFacts sys;
-    sys.fullGuidPackage = CModeMgr::GetInstance()->IsFullGuidPackage();
+    sys.fullGuidPackage = run.fullGuidPackage;
     sys.maintainStoragePresent = Base::CFileUtils::IsFileExist(scripts + "\\maintain\\Storage.xml");
     sys.scriptStoragePresent = Base::CFileUtils::IsFileExist(scripts + "\\Storage.xml");
-    sys.dataPath = CInstallState::GetInstance()->GetDBDataPath();
-    sys.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
-    sys.centralServerInRun = CModeMgr::GetInstance()->IsServerSelected();
+    sys.dataPath = run.records->DatabaseDataPath();
+    sys.clusterSharePath = run.records->ClusterSharePath();
+    sys.centralServerInRun = run.serverSelected;
     const ComponentRow& central = Row(kComponentSms);
     sys.centralStoragePresent = Base::CFileUtils::IsFileExist(InComponent(central, facts, "maintain\\Storage.xml"));
-    sys.centralDataPath = CProcessMgr::GetInstance()->GetDataPath();
+    sys.centralDataPath = run.records->DataPath();
     return sys;
 }
 } // namespace
@@ -35,24 +33,24 @@ SysFacts FindSys(const StepFacts& facts)
 void CComponent::SYSInstalling()
 {
     const StepFacts facts = FactsOf(*this);
+    RunRecords* records = RunOf(*this).records;
     SysHooks hooks;
-    hooks.readClusterSharePath = [](const std::string& file) {
-        CProcessMgr::GetInstance()->ReadClusterSharePath(file);
+    hooks.readClusterSharePath = [records](const std::string& file) {
+        records->ReadClusterSharePath(file);
         return true;
     };
-    RunPlan("SetUp::CComponent::SYSInstalling", SYSInstallingPlan(facts, FindSys(facts), hooks));
+    RunPlan("SetUp::CComponent::SYSInstalling", SYSInstallingPlan(facts, FindSys(RunOf(*this)), hooks));
 }
 
 void CComponent::SYSInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(facts)));
+    RunPlan("SetUp::CComponent::SYSInstalled", SYSInstalledPlan(facts, FindSys(RunOf(*this))));
 }
 
 void CComponent::SYSUninstalling()
 {
-    const bool servicePresent =
-        Base::CServerManager::GetInstance()->isServiceExist(Row(kComponentSys).services.front());
+    const bool servicePresent = RunOf(*this).services->Exists(Row(kComponentSys).services.front());
     RunPlan("SetUp::CComponent::SYSUninstalling", SYSUninstallingPlan(FactsOf(*this), servicePresent));
 }
 
@@ -67,7 +65,7 @@ void CComponent::SYSUninstalled()
     };
     hooks.deletePublicDataDir = [] { return CProcessMgr::GetInstance()->DelPublicDataDir(kProductFull); };
     RunPlan("SetUp::CComponent::SYSUninstalled",
-            SYSUninstalledPlan(CInstallState::GetInstance()->GetOperateType(), hooks));
+            SYSUninstalledPlan(RunOf(*this).operateType, hooks));
 }
 
 } // namespace SetUp

@@ -10,15 +10,10 @@
 #include "NginxPorts.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/PortCheck.h"
 #include "base/StringUtils.h"
 #include "base/Version.h"
 #include "base/VersionFile.h"
-#include "config/CharacterMgr.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
 #include "engine/Component.h"
 #include "engine/ConfigEdits.h"
 #include "engine/ProcessMgr.h"
@@ -48,16 +43,17 @@ nginxconf::ReadInstance InstanceReader(const StepFacts& facts)
 }
 
 // The full package's upgrade of an installation up to 1.01.000: its HTTPS port is not carried (443).
-bool OldFullInstallation(const StepFacts& facts)
+bool OldFullInstallation(const Run& run)
 {
-    return CModeMgr::GetInstance()->IsFullGuidPackage() &&
-           !Base::CompareVersionMask(facts.installedVersion, "1.01.000", kInstalledIsVersionOrNewer);
+    return run.fullGuidPackage &&
+           !Base::CompareVersionMask(run.step.installedVersion, "1.01.000", kInstalledIsVersionOrNewer);
 }
 
-WebFacts WebFactsOf(const StepFacts& facts)
+WebFacts WebFactsOf(const Run& run)
 {
+    const StepFacts& facts = run.step;
     WebFacts web;
-    web.runMode = CInstallState::GetInstance()->GetRunMode();
+    web.runMode = run.recordedRunMode;
     web.stopScriptPresent = Base::CFileUtils::IsFileExist(InComponent(Web(), facts, "Nginx\\stop.bat"));
     web.configPresent = Base::CFileUtils::IsFileExist(InComponent(Web(), facts, "Nginx\\conf\\nginx.conf"));
     web.certificatePresent = Base::CFileUtils::IsFileExist(InComponent(Web(), facts, "ssl\\A-server"));
@@ -71,15 +67,15 @@ std::mutex g_portChoice;
 // The port of one scheme: kept when free; when taken, the user's free port is written into the pair
 // of listen lines (and for HTTP handed to the engine). Nobody choosing one leaves nginx.conf as it
 // is and records the port as busy. False only when the file could not be rewritten.
-bool ChoosePort(const std::string& config, const char* scheme, int& port,
+bool ChoosePort(const Run& run, const std::string& config, const char* scheme, int& port,
                 bool (*rewrite)(std::vector<std::string>&, int))
 {
-    if (!Base::CPortCheck::GetInstance()->CheckPort(static_cast<unsigned short>(port), Base::CPortCheck::kTcp))
+    if (!run.services->PortInUse(static_cast<unsigned short>(port)))
         return true;
     unsigned short chosen = static_cast<unsigned short>(port);
     if (!AskUserForPort(chosen)) {
         LOG("nginx %s port %d is in use and no other port was chosen: %s keeps it", scheme, port, config.c_str());
-        CProcessMgr::GetInstance()->RecordBusyPort(kComponentWebService, port);
+        run.report->RecordBusyPort(kComponentWebService, port);
         return true;
     }
     std::vector<std::string> lines;
@@ -98,24 +94,24 @@ bool ChoosePort(const std::string& config, const char* scheme, int& port,
     return true;
 }
 
-bool ChooseNginxPorts(const StepFacts& facts)
+bool ChooseNginxPorts(const Run& run)
 {
     std::lock_guard<std::mutex> lock(g_portChoice);
-    CProcessMgr* engine = CProcessMgr::GetInstance();
-    Base::CPortCheck* ports = Base::CPortCheck::GetInstance();
+    const StepFacts& facts = run.step;
+    RunRecords* records = run.records;
     const std::string config = Config(facts, 0);
 
-    int http = facts.upgrade ? engine->GetHttpPort() : nginxconf::kDefaultHttpPort;
+    int http = facts.upgrade ? records->HttpPort() : nginxconf::kDefaultHttpPort;
     const int wantedHttp = http;
-    bool written = ChoosePort(config, "HTTP", http, nginxconf::SetHttpListen);
+    bool written = ChoosePort(run, config, "HTTP", http, nginxconf::SetHttpListen);
     if (http != wantedHttp)
-        engine->SetWebPort(http);
+        records->SetWebPort(http);
 
-    int https = facts.upgrade && !OldFullInstallation(facts) ? engine->GetHttpsPort() : nginxconf::kDefaultHttpsPort;
+    int https = facts.upgrade && !OldFullInstallation(run) ? records->HttpsPort() : nginxconf::kDefaultHttpsPort;
     // Neither the HTTP port nor the database's may serve HTTPS, in the check and in the prompt.
-    ports->SetExcludedPorts({static_cast<unsigned short>(http), kDatabasePort});
-    written = ChoosePort(config, "HTTPS", https, nginxconf::SetHttpsListen) && written;
-    ports->SetExcludedPorts({});
+    run.services->ExcludePorts({static_cast<unsigned short>(http), kDatabasePort});
+    written = ChoosePort(run, config, "HTTPS", https, nginxconf::SetHttpsListen) && written;
+    run.services->ExcludePorts({});
     return written;
 }
 } // namespace
@@ -130,7 +126,7 @@ void CComponent::BackupNginxPort()
 {
     const StepFacts facts = FactsOf(*this);
     // This run's records only: a second call replaces them.
-    m_vecNginxPortBackup = nginxconf::RecordInstances(InstanceReader(facts), !OldFullInstallation(facts));
+    m_vecNginxPortBackup = nginxconf::RecordInstances(InstanceReader(facts), !OldFullInstallation(RunOf(*this)));
     for (const NginxPortBackup& record : m_vecNginxPortBackup)
         LOG("Backup nginx port:%s,%s,%s,%s", record.http.c_str(), record.httpIPv6.c_str(), record.https.c_str(),
             record.httpsIPv6.c_str());
@@ -139,14 +135,14 @@ void CComponent::BackupNginxPort()
 bool CComponent::RestoreNginxPort()
 {
     const StepFacts facts = FactsOf(*this);
-    CProcessMgr* engine = CProcessMgr::GetInstance();
+    RunRecords* records = RunOf(*this).records;
     std::vector<std::string> problems;
     const bool all = nginxconf::RestoreInstances(
         m_vecNginxPortBackup, InstanceReader(facts),
         [&facts](int instance, const std::vector<std::string>& lines) {
             return configedit::WriteLines(Config(facts, instance), lines);
         },
-        engine->GetHttpPort(), engine->GetHttpsPort(), problems);
+        records->HttpPort(), records->HttpsPort(), problems);
     for (const std::string& problem : problems)
         LOG("nginx listen lines not carried: %s; that file is left as it is", problem.c_str());
     return all;
@@ -155,7 +151,7 @@ bool CComponent::RestoreNginxPort()
 void CComponent::NginxInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    const WebFacts web = WebFactsOf(facts);
+    const WebFacts web = WebFactsOf(RunOf(*this));
     m_bNginxConfigBackupMade = false;
     const StepResult result =
         RunPlan("SetUp::CComponent::NginxInstalling", NginxInstallingPlan(
@@ -171,13 +167,12 @@ void CComponent::NginxInstalling()
 void CComponent::WebClientInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
-    const std::wstring pattern = CCharacterMgr::GetInstance()->GetString("zirkprowebcut");
+    const RunTexts* texts = RunOf(*this).texts;
+    const std::wstring pattern = texts->Text("zirkprowebcut");
     const std::vector<WebShortcut> shortcuts =
-        OldWebShortcuts(facts, pattern, config->MakeDisplayName(kProductFull, false),
-                        config->MakeDisplayName(kProductFull, true));
+        OldWebShortcuts(facts, pattern, texts->DisplayName(kProductFull, false), texts->DisplayName(kProductFull, true));
     RunPlan("SetUp::CComponent::WebClientInstalling",
-            WebClientInstallingPlan(facts, WebFactsOf(facts), shortcuts, [](const WebShortcut& shortcut) {
+            WebClientInstallingPlan(facts, WebFactsOf(RunOf(*this)), shortcuts, [](const WebShortcut& shortcut) {
                 CProcessMgr* engine = CProcessMgr::GetInstance();
                 if (shortcut.desktop)
                     engine->DelDesktopShortcut(shortcut.name);
@@ -190,7 +185,7 @@ void CComponent::WebSslInstalling()
 {
     const StepFacts facts = FactsOf(*this);
     m_bWebCertificateBackupMade = false;
-    const WebFacts web = WebFactsOf(facts);
+    const WebFacts web = WebFactsOf(RunOf(*this));
     const StepResult result = RunPlan("SetUp::CComponent::WebSslInstalling", WebSslInstallingPlan(facts, web));
     m_bWebCertificateBackupMade = result.Ok() && !facts.Fresh() && web.certificatePresent;
 }
@@ -198,11 +193,11 @@ void CComponent::WebSslInstalling()
 void CComponent::NginxInstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    WebFacts web = WebFactsOf(facts);
+    WebFacts web = WebFactsOf(RunOf(*this));
     web.configBackupMade = m_bNginxConfigBackupMade;
     RunPlan("SetUp::CComponent::NginxInstalled",
             NginxInstalledPlan(
-                facts, web, [this] { return RestoreNginxPort(); }, [facts] { return ChooseNginxPorts(facts); }));
+                facts, web, [this] { return RestoreNginxPort(); }, [this] { return ChooseNginxPorts(RunOf(*this)); }));
 }
 
 void CComponent::WebDownloadInstalled()
@@ -213,7 +208,7 @@ void CComponent::WebDownloadInstalled()
     if (!Base::GetVersionInfo(version, jkn))
         LOG("the package's version file is not available: the download names carry no version");
     RunPlan("SetUp::CComponent::WebDownloadInstalled",
-            WebDownloadInstalledPlan(facts, CConfigXmlHandler::GetInstance()->GetProductFolderName(), version, jkn));
+            WebDownloadInstalledPlan(facts, RunOf(*this).productFolderName, version, jkn));
 }
 
 void CComponent::WebSslInstalled()
@@ -228,13 +223,13 @@ void CComponent::NginxUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
     RunPlan("SetUp::CComponent::NginxUninstalling",
-            NginxUninstallingPlan(facts, WebFactsOf(facts).stopScriptPresent));
+            NginxUninstallingPlan(facts, WebFactsOf(RunOf(*this)).stopScriptPresent));
 }
 
 void CComponent::NginxUninstalled()
 {
-    const std::wstring name = FillName(CCharacterMgr::GetInstance()->GetString("zirkprowebcut"),
-                                       CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false));
+    const RunTexts* texts = RunOf(*this).texts;
+    const std::wstring name = FillName(texts->Text("zirkprowebcut"), texts->DisplayName(-1, false));
     RunPlan("SetUp::CComponent::NginxUninstalled", NginxUninstalledPlan(
                                                        [name] {
                                                            CProcessMgr::GetInstance()->DelDesktopShortcut(name);

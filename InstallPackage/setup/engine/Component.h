@@ -10,6 +10,7 @@
 // Base::CCmdLine: a value that cmd cannot carry inside double quotes is refused (logged, nothing runs).
 // A step with more than one action builds a Plan and runs it with RunPlan.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "components/DbUpgradeFiles.h"
 #include "components/NginxPorts.h"
 #include "components/StepRules.h"
+#include "run/Run.h"
 #include "winui/CString.h"
 
 namespace SetUp {
@@ -42,13 +44,17 @@ public:
     void SetComponentId(int componentId) { m_nComponentId = componentId; }
     int GetComponentId() const { return m_nComponentId; }
     const std::string& GetInstallRoot() const { return m_strInstallRoot; }
-    bool IsRepair() const { return m_facts.repair; }
-    bool IsUpgrade() const { return m_facts.upgrade; }
-    const std::string& GetInstalledVersion() const { return m_facts.installedVersion; }
-    // The run's facts (StepRules.h): gathered when the object is made, replaced by the ones the engine
-    // gathered once for its run (SetFacts); the steps decide on these and read no singleton for them.
-    const StepFacts& GetFacts() const { return m_facts; }
-    void SetFacts(const StepFacts& facts) { m_facts = facts; }
+    bool IsRepair() const { return m_run->step.repair; }
+    bool IsUpgrade() const { return m_run->step.upgrade; }
+    const std::string& GetInstalledVersion() const { return m_run->step.installedVersion; }
+    // The run (run/Run.h): gathered when the object is made, replaced by the one the engine gathered
+    // once for its operation (SetRun), which the object then shares. The steps decide on it and read no
+    // singleton; their texts, services, records and outcomes go through it.
+    const Run& GetRun() const { return *m_run; }
+    void SetRun(std::shared_ptr<const Run> run) { m_run = std::move(run); }
+    // The run's step facts (StepRules.h). SetFacts gives the object a run of its own with these facts.
+    const StepFacts& GetFacts() const { return m_run->step; }
+    void SetFacts(const StepFacts& facts);
 
     // --- the unit (ComponentUnit.h) --------------------------------------------------------------------
     // Every plan of the object's steps runs through its unit: once a step of an open unit has failed,
@@ -125,7 +131,7 @@ protected:
 
     std::string m_strInstallRoot;
     int m_nComponentId = 0;
-    StepFacts m_facts;
+    std::shared_ptr<const Run> m_run;
     ComponentUnit m_unit;
 };
 
@@ -309,11 +315,11 @@ public:
     // ComponentDetail.config; a file that is missing or not well-formed is left alone (false).
     bool UpdateTuvoAgentClusterConfig();
     // The product code the pre-install tool is told for an agent server type ("0_3", "0_0", "4_0").
-    static std::string GetProductCode(int agentServerType);
-    // Whether the installed FULL (kProductFull), OpenAPI (kProductOpenApi) or SAC (kProductSac) product
-    // was found; when found and its uninstall entry records a TuvoAgentServerType, serverType becomes it
-    // (otherwise it keeps the caller's value).
-    static bool GetInstalledServerType(int productSlot, int& serverType);
+    std::string GetProductCode(int agentServerType) const;
+    // Whether the run found the installed FULL (kProductFull), OpenAPI (kProductOpenApi) or SAC
+    // (kProductSac) product; when found and its uninstall entry records a TuvoAgentServerType, serverType
+    // becomes it (otherwise it keeps the caller's value).
+    bool GetInstalledServerType(int productSlot, int& serverType) const;
 
     // --- steps of the engine's own stages ----------------------------------------------------------
     // Id 0: the product's database-creation scripts (the database initialisation of the ADS and

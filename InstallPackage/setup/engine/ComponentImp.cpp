@@ -11,7 +11,7 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
-#include "components/ComponentSteps.h"
+#include "run/RunGather.h"
 #include "config/ModeMgr.h"
 
 namespace SetUp {
@@ -22,8 +22,16 @@ std::mutex g_killBatchMutex;
 } // namespace
 
 CComponentImp::CComponentImp(int componentId, const std::string& installRoot)
-    : m_strInstallRoot(installRoot), m_nComponentId(componentId), m_facts(GatherRunFacts(installRoot))
+    : m_strInstallRoot(installRoot), m_nComponentId(componentId),
+      m_run(std::make_shared<const Run>(GatherRun(installRoot)))
 {}
+
+void CComponentImp::SetFacts(const StepFacts& facts)
+{
+    auto run = std::make_shared<Run>(*m_run);
+    run->step = facts;
+    m_run = std::move(run);
+}
 
 // --- plans and the helpers over them --------------------------------------------------------------
 

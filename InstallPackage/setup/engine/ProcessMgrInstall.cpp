@@ -116,14 +116,13 @@ bool EndProcessesOfImage(const std::string& image)
     return true;
 }
 
-// One group's list on the calling thread, with a component object of its own that carries the run's
-// facts.
+// One group's list on the calling thread, with a component object of its own that shares the run.
 void InstallList(CProcessMgr* engine, const std::vector<int>& components, const std::string& installRoot,
-                 const StepFacts& run, const char* timeFormat)
+                 const std::shared_ptr<const Run>& run, const char* timeFormat)
 {
     Base::CStopWatch watch;
     std::shared_ptr<CComponentImp> component = engine->CreateComponent(installRoot);
-    component->SetFacts(run);
+    component->SetRun(run);
     for (int id : components) {
         if (engine->CancelRequested())
             return;
@@ -258,9 +257,9 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
 {
     if (CancelRequested())
         return;
-    // The facts every component object of the stage decides on, gathered once.
-    const StepFacts run = GatherRunFacts(installRoot);
-    const ComponentStageFacts facts = StageFacts(run);
+    // The run every component object of the stage shares, gathered once.
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
+    const ComponentStageFacts facts = StageFacts(run->step);
     const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), facts);
 
     m_vecThreads.clear();
@@ -307,19 +306,19 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
 void CProcessMgr::installDatabaseGroup(std::string installRoot)
 {
     InstallList(this, {kComponentDatabase, kComponentDbUpgradeTool, kComponentSys}, installRoot,
-                GatherRunFacts(installRoot), "install and initialize database time: %d");
+                std::make_shared<const Run>(GatherRun(installRoot)), "install and initialize database time: %d");
 }
 
 void CProcessMgr::installServerGroup1(std::string installRoot)
 {
     InstallList(this, {kComponentSms, kComponentWebService, kComponentStreamingGateway}, installRoot,
-                GatherRunFacts(installRoot), "Other server1 install time: %d");
+                std::make_shared<const Run>(GatherRun(installRoot)), "Other server1 install time: %d");
 }
 
 void CProcessMgr::installServerGroup2(std::string installRoot)
 {
-    const StepFacts run = GatherRunFacts(installRoot);
-    if (IsVarnetFamily(run.productType) || CModeMgr::GetInstance()->IsAltFullPackage())
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
+    if (IsVarnetFamily(run->step.productType) || CModeMgr::GetInstance()->IsAltFullPackage())
         InstallList(this, {kComponentQuavServer, kComponentAgent}, installRoot, run, "Other server2 install time: %d");
     else
         InstallList(

@@ -1,0 +1,151 @@
+#pragma once
+// One run of an operation: the facts it decides on, gathered once when it starts (RunGather.h) and handed
+// down by reference to the component objects and their steps, and the few things a step reaches through
+// it: the UI texts, the service manager and the port check, the records the run reads back after writing
+// them, and where its outcomes go. A step reads the run; it never asks the records for a fact of its own.
+//
+// Nothing here touches the computer: the interfaces are set by the gathering to the objects that do.
+#include <string>
+#include <vector>
+
+#include "components/StepRules.h"
+
+namespace SetUp {
+
+// The UI texts of the run's language and the package's display names.
+class RunTexts {
+public:
+    virtual ~RunTexts() = default;
+    virtual std::wstring Text(const std::string& key) const = 0;
+    // The product's display name (-1: the package's own) with or without its brand name.
+    virtual std::wstring DisplayName(int displayType, bool brandName) const = 0;
+};
+
+// The service manager and the port check as the steps ask them.
+class RunServices {
+public:
+    virtual ~RunServices() = default;
+    virtual bool Exists(const std::string& service) const = 0;
+    virtual bool Running(const std::string& service) const = 0;
+    // Registered with a program outside the folder.
+    virtual bool Foreign(const std::string& service, const std::string& folder) const = 0;
+    // False when the service is not registered.
+    virtual bool CommandLine(const std::string& service, std::string& commandLine) const = 0;
+    virtual bool Start(const std::string& service) const = 0;
+    virtual bool Stop(const std::string& service) const = 0;
+    // Its state reads as anything but stopped (running, starting, stopping, paused).
+    virtual bool NotStopped(const std::string& service) const = 0;
+    // A TCP port something listens on.
+    virtual bool PortInUse(unsigned short port) const = 0;
+    // Ports the check, and the prompt that asks the user for a port, take as in use from now on (none: {}).
+    virtual void ExcludePorts(const std::vector<unsigned short>& ports) const = 0;
+};
+
+// The records a step reads when it needs them: the ones a step writes and a later step of the same run
+// reads again (the database upgrade moves the database data path; the SYS step reads the cluster share
+// path from the configuration it keeps), and the engine's folders, which the engine finds on first use
+// and then keeps (the NPF folder is made when asked for). Never a copy made by the gathering.
+class RunRecords {
+public:
+    virtual ~RunRecords() = default;
+    virtual std::string DatabaseDataPath() const = 0;
+    virtual void SetDatabaseDataPath(const std::string& path) = 0;
+    virtual std::string ClusterSharePath() const = 0;
+    // The cluster share path of the configuration file into the records.
+    virtual void ReadClusterSharePath(const std::string& file) = 0;
+    // The engine's install root, its database data folder and the NPF folder below the root.
+    virtual std::string InstallPath() = 0;
+    virtual std::string DataPath() = 0;
+    virtual std::string NpfFolder() = 0;
+    // The platform's web ports: the HTTP port chosen in this run when there is one (SetWebPort), else the
+    // settings file's; the settings file's HTTPS port.
+    virtual int HttpPort() = 0;
+    virtual int HttpsPort() = 0;
+    virtual void SetWebPort(int port) = 0;
+};
+
+// Where a step's outcome goes: the operation's failure record, the progress page's status line, the user's
+// abort, the web port recorded for the maintenance tools; and the engine's own work that a step hands over
+// (ending the agent, the database data's deletion or keeping).
+class RunReport {
+public:
+    virtual ~RunReport() = default;
+    virtual void RecordFailure(const std::string& what) = 0;
+    virtual void RecordBusyPort(int componentId, int port) = 0;
+    // Ends the operation the way the user's abort does.
+    virtual void AbortInstall() = 0;
+    virtual void StatusText(const std::wstring& text) = 0;
+    // The web port chosen in the run into SYS's maintenance Setup.xml (maintainCopy) or the runtime one.
+    virtual void WriteWebPort(bool maintainCopy) = 0;
+    // The agent's programs of this platform: whether one runs, and ending them.
+    virtual bool AgentRunning() = 0;
+    virtual void EndAgent() = 0;
+    // The database initialisation failed (the operation stops where the user's abort would); the data
+    // folder holds the user's earlier database and is kept by a roll-back.
+    virtual void DatabaseInitFailed() = 0;
+    virtual void KeepDatabaseData() = 0;
+    // The data path's folder deleted, or kept and moved out of the install folder when the user chose so.
+    virtual void DeleteDatabaseData() = 0;
+};
+
+// A product of the platform found registered on the machine.
+struct InstalledProduct {
+    bool found = false;
+    std::string guid;
+    int agentServerType = 0; // the agent server type its uninstall entry records (kept when it records none)
+    bool agentServerTypeRecorded = false;
+};
+
+struct Run {
+    // --- what the steps' plans decide on (StepRules.h) ------------------------------------------------------
+    StepFacts step;
+
+    // --- what the command line or the pages chose -----------------------------------------------------------
+    int runMode = 0;         // kInstallMode... of the mode manager
+    int recordedRunMode = 0; // the run mode the operation recorded in the install state
+    bool crossUpgrade = false;
+    int operateType = 0; // kOperate...
+    bool restore = false; // follows: the repair operation (SettleRun)
+    bool serverSelected = false;
+    bool streamSelected = false;
+    bool databaseSetSelected = false;
+    int agentServerType = 0;
+    int sacInstallOption = 1;
+    std::string collation; // the database collation's name
+
+    // --- the package ------------------------------------------------------------------------------------------
+    int brandType = 0;
+    std::string brandName;
+    std::string packageVersion;
+    std::string productFolderName;
+    int systemLanguage = 0;
+    bool fullGuidPackage = false;
+    bool clientGuidPackage = false;
+    bool altFullPackage = false;
+
+    // --- what the machine has -----------------------------------------------------------------------------
+    InstalledProduct full;
+    InstalledProduct openApi;
+    InstalledProduct sac;
+    bool fullDbServiceManager = false; // the full product's uninstall entry records the database service manager
+    bool fullIsAltGuid = false;
+    // The full product's cluster share path when it is installed as a shared-storage hot spare, else "".
+    std::string fullClusterSharePath;
+    bool sysServiceExisted = false;
+    bool streamServiceExisted = false;
+    bool ownDbServiceManager = false;
+    bool varnetInstalled = false;
+
+    // --- reached through the run ----------------------------------------------------------------------------
+    const RunTexts* texts = nullptr;
+    const RunServices* services = nullptr;
+    RunRecords* records = nullptr;
+    RunReport* report = nullptr;
+};
+
+// What follows from the choices, decided here and nowhere else: the install root without its trailing
+// separators, whether the operation is the repair one, and whether the run repairs or upgrades
+// (DecideRunKind).
+void SettleRun(Run& run);
+
+} // namespace SetUp
