@@ -24,24 +24,6 @@ bool Exists(const std::string& path)
 {
     return Base::CFileUtils::IsFileExist(path);
 }
-
-// The service manager's shortcuts of one kind of name (AgentShortcuts): the start-menu shortcut, then the
-// desktop one, then the uninstall shortcut when asked.
-bool DeleteAgentShortcuts(const AgentShortcuts& names)
-{
-    CCharacterMgr* texts = CCharacterMgr::GetInstance();
-    CProcessMgr* engine = CProcessMgr::GetInstance();
-    const std::wstring display = names.fixedName
-                                     ? std::wstring(L"Vantrel Professional")
-                                     : CConfigXmlHandler::GetInstance()->MakeDisplayName(names.displayType, names.brandFlag);
-    const std::wstring manager = Base::FormatWString(texts->GetString("ZirkServerManger").c_str(), display.c_str());
-    engine->DelStartMenuShortcut(manager, false, "");
-    engine->DelDesktopShortcut(manager);
-    if (names.uninstallName)
-        engine->DelStartMenuShortcut(Base::FormatWString(texts->GetString("uninstallzirkpro").c_str(), display.c_str()),
-                                     false, "");
-    return true;
-}
 } // namespace
 
 AgentFacts GatherAgentFacts(const StepFacts& facts)
@@ -171,8 +153,7 @@ bool CComponent::RemoveAgentServiceConfigs()
 void CComponent::WatchDogInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::WatchDogInstalling",
-            WatchDogInstallingPlan(facts, GatherAgentFacts(facts), DeleteAgentShortcuts));
+    RunPlan("SetUp::CComponent::WatchDogInstalling", WatchDogInstallingPlan(facts, GatherAgentFacts(facts)));
 }
 
 void CComponent::WatchDogInstalled()
@@ -190,12 +171,8 @@ void CComponent::WatchDogUninstalling()
 void CComponent::WatchDogUninstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    const int productType = facts.productType;
     RunPlan("SetUp::CComponent::WatchDogUninstalled",
-            WatchDogUninstalledPlan(
-                facts, DeleteAgentShortcuts,
-                [productType] { return CProcessMgr::GetInstance()->DelPublicDataDir(productType); },
-                RemovesPlatformRecords(CInstallState::GetInstance()->GetOperateType())));
+            WatchDogUninstalledPlan(facts, RemovesPlatformRecords(CInstallState::GetInstance()->GetOperateType())));
 }
 
 } // namespace SetUp

@@ -37,24 +37,12 @@ ClientFacts GatherClientFacts(const StepFacts& facts)
     client.clientDisplayName = config->MakeDisplayName(kProductClient, beforeBrandNames);
     return client;
 }
-
-bool RemoveShortcut(const ShortcutRef& shortcut)
-{
-    CProcessMgr* engine = CProcessMgr::GetInstance();
-    if (shortcut.desktop)
-        engine->DelDesktopShortcut(shortcut.name);
-    else
-        engine->DelStartMenuShortcut(shortcut.name, false, shortcut.folder);
-    return true;
-}
-
 } // namespace
 
 void CComponent::ClientInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::ClientInstalling",
-            ClientInstallingPlan(facts, GatherClientFacts(facts), RemoveShortcut));
+    RunPlan("SetUp::CComponent::ClientInstalling", ClientInstallingPlan(facts, GatherClientFacts(facts)));
 }
 
 void CComponent::ClientInstalled()
@@ -76,17 +64,8 @@ void CComponent::ClientUninstalling()
 
 void CComponent::ClientUninstalled()
 {
-    ClientRecordHooks hooks;
-    hooks.removeShortcut = RemoveShortcut;
-    hooks.deleteUninstallEntry = [] {
-        CProcessMgr::GetInstance()->deleteUninstallRegistry(kProductClient, false);
-        CRegeditInfo registry;
-        const std::string key = registry.GetUninstallKeyPath(kProductClient, HKEY_LOCAL_MACHINE);
-        return key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE);
-    };
-    hooks.deletePublicDataDir = [] { return CProcessMgr::GetInstance()->DelPublicDataDir(kProductClient); };
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::ClientUninstalled", ClientUninstalledPlan(GatherClientFacts(facts), hooks));
+    RunPlan("SetUp::CComponent::ClientUninstalled", ClientUninstalledPlan(GatherClientFacts(facts)));
 }
 
 } // namespace SetUp

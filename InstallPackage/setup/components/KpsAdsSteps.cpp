@@ -48,13 +48,7 @@ void CComponent::ADSUninstalling()
 
 void CComponent::ADSUninstalled()
 {
-    RunPlan("SetUp::CComponent::ADSUninstalled", ADSUninstalledPlan([] {
-                const std::wstring name =
-                    Base::FormatWString(CCharacterMgr::GetInstance()->GetString("uninstallzirkpro").c_str(),
-                                        CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false).c_str());
-                CProcessMgr::GetInstance()->DelStartMenuShortcut(name, false, "");
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::ADSUninstalled", ADSUninstalledPlan());
 }
 
 } // namespace SetUp

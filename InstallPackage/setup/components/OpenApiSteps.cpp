@@ -215,13 +215,8 @@ void CComponent::OpenDataServerUninstalling()
 void CComponent::WyfeVideoSDKUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling", WyfeVideoSDKUninstallingPlan(facts, GatherAgentFacts(facts), [] {
-                const std::wstring name =
-                    Base::FormatWString(CCharacterMgr::GetInstance()->GetString("uninstallzirkpro").c_str(),
-                                        CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false).c_str());
-                CProcessMgr::GetInstance()->DelStartMenuShortcut(name, false, "");
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling",
+            WyfeVideoSDKUninstallingPlan(facts, GatherAgentFacts(facts)));
 }
 
 } // namespace SetUp

@@ -115,15 +115,7 @@ void CComponent::SacUninstalling()
 void CComponent::SacUninstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan(facts, GatherAgentFacts(facts), [] {
-                CCharacterMgr* texts = CCharacterMgr::GetInstance();
-                const std::wstring product = CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false);
-                CProcessMgr* engine = CProcessMgr::GetInstance();
-                engine->DelStartMenuShortcut(
-                    Base::FormatWString(texts->GetString("uninstallzirkpro").c_str(), product.c_str()), false, "");
-                engine->DelDesktopShortcut(Base::FormatWString(texts->GetString("zirkprowebcut").c_str(), product.c_str()));
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan(facts, GatherAgentFacts(facts)));
 }
 
 void CComponent::MdbUninstalling()

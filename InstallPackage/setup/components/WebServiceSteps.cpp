@@ -176,14 +176,7 @@ void CComponent::WebClientInstalling()
     const std::vector<WebShortcut> shortcuts =
         OldWebShortcuts(facts, pattern, config->MakeDisplayName(kProductFull, false),
                         config->MakeDisplayName(kProductFull, true));
-    RunPlan("SetUp::CComponent::WebClientInstalling",
-            WebClientInstallingPlan(facts, WebFactsOf(facts), shortcuts, [](const WebShortcut& shortcut) {
-                CProcessMgr* engine = CProcessMgr::GetInstance();
-                if (shortcut.desktop)
-                    engine->DelDesktopShortcut(shortcut.name);
-                engine->DelStartMenuShortcut(shortcut.name, true, "");
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::WebClientInstalling", WebClientInstallingPlan(facts, WebFactsOf(facts), shortcuts));
 }
 
 void CComponent::WebSslInstalling()
@@ -233,18 +226,7 @@ void CComponent::NginxUninstalling()
 
 void CComponent::NginxUninstalled()
 {
-    const std::wstring name = FillName(CCharacterMgr::GetInstance()->GetString("zirkprowebcut"),
-                                       CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false));
-    RunPlan("SetUp::CComponent::NginxUninstalled", NginxUninstalledPlan(
-                                                       [name] {
-                                                           CProcessMgr::GetInstance()->DelDesktopShortcut(name);
-                                                           return true;
-                                                       },
-                                                       [name] {
-                                                           CProcessMgr::GetInstance()->DelStartMenuShortcut(
-                                                               name, false, "");
-                                                           return true;
-                                                       }));
+    RunPlan("SetUp::CComponent::NginxUninstalled", NginxUninstalledPlan());
 }
 
 } // namespace SetUp

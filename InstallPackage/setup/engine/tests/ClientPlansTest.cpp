@@ -65,10 +65,8 @@ TEST(ClientPlans, BeforeTheUnpackingByRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<ShortcutRef> removed;
-        const Plan plan = ClientInstallingPlan(Facts(c.repair, c.upgrade, c.installed),
-                                               Client(c.guidPackage, c.playerUninstaller),
-                                               [&](const ShortcutRef& s) { removed.push_back(s); return true; });
+        const Plan plan =
+            ClientInstallingPlan(Facts(c.repair, c.upgrade, c.installed), Client(c.guidPackage, c.playerUninstaller));
         const std::vector<std::string> lines = plan.Descriptions();
         EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\" && .\\HighDpiUnaware.bat"), c.displaySetting);
         EXPECT_EQ(CountMentions(lines, "cmd /c del /q"), c.cleansLibraries ? 19 : 0);
@@ -205,12 +203,7 @@ TEST(ClientPlans, RemovalRunsTheUninstallersAndTakesTheRecords)
     };
     EXPECT_EQ(uninstalling, expected);
 
-    std::vector<std::string> removed;
-    ClientRecordHooks hooks;
-    hooks.removeShortcut = [&](const ShortcutRef& s) { removed.push_back(s.Describe()); return true; };
-    hooks.deleteUninstallEntry = [] { return true; };
-    hooks.deletePublicDataDir = [] { return true; };
-    const Plan uninstalled = ClientUninstalledPlan(Client(), hooks);
+    const Plan uninstalled = ClientUninstalledPlan(Client());
     const std::vector<std::string> lines = uninstalled.Descriptions();
     EXPECT_TRUE(Has(lines, "delete the shortcut \"Vantrel Platform Control Client\" of the desktop"));
     EXPECT_TRUE(Has(lines, "delete the shortcut \"Pelvane\" of the desktop"));
