@@ -285,21 +285,39 @@ void AddRemoveAgentServiceConfigs(Plan& plan, const StepFacts& facts)
         plan.Delete(AgentScriptFolder(facts) + "\\Services_Pro\\" + file);
 }
 
-std::string AgentShortcuts::Describe() const
+std::vector<Shortcut> AgentShortcuts::Shortcuts() const
 {
-    const std::string name = fixedName ? std::string("\"Vantrel Professional\"")
-                                       : "the display name of type " + std::to_string(displayType) +
-                                             (brandFlag ? " with the brand name" : "");
-    return std::string("delete the desktop and start-menu shortcuts \"ZirkServerManger\"") +
-           (uninstallName ? " and the start-menu shortcut \"uninstallzirkpro\"" : "") + " named with " + name;
+    std::vector<Shortcut> shortcuts;
+    for (const bool desktop : {false, true})
+        shortcuts.push_back(TextShortcut(desktop, "ZirkServerManger"));
+    if (uninstallName)
+        shortcuts.push_back(TextShortcut(false, "uninstallzirkpro"));
+    for (Shortcut& shortcut : shortcuts) {
+        if (fixedName) {
+            shortcut.displayName = L"Vantrel Professional";
+        } else {
+            shortcut.displayType = displayType;
+            shortcut.brandName = brandFlag;
+        }
+    }
+    return shortcuts;
 }
+
+namespace {
+// Each of the shortcuts, best effort: one that stays does not stop the step.
+void AddShortcutDeletions(Plan& plan, const AgentShortcuts& names)
+{
+    for (const Shortcut& shortcut : names.Shortcuts())
+        plan.DeleteShortcut(shortcut).BestEffort();
+}
+} // namespace
 
 int AgentShortcutDisplayType(int productType)
 {
     return IsVarnetFamily(productType) ? productType : 0;
 }
 
-Plan WatchDogInstallingPlan(const StepFacts& facts, const AgentFacts& agent, const AgentShortcutDeleter& shortcuts)
+Plan WatchDogInstallingPlan(const StepFacts& facts, const AgentFacts& agent)
 {
     const ComponentRow& row = Row(kComponentAgent);
     const std::string folder = AgentFolder(facts);
@@ -348,15 +366,12 @@ Plan WatchDogInstallingPlan(const StepFacts& facts, const AgentFacts& agent, con
     }
 
     const int displayType = AgentShortcutDisplayType(facts.productType);
-    const AgentShortcuts current{displayType, false, false, false};
-    plan.Custom(current.Describe(), [shortcuts, current] { return shortcuts(current); }).BestEffort();
+    AddShortcutDeletions(plan, AgentShortcuts{displayType, false, false, false});
     if (facts.upgrade) {
-        const AgentShortcuts older{displayType, UpgradePasses(kBrandNamedShortcuts, facts), false, true};
-        plan.Custom(older.Describe(), [shortcuts, older] { return shortcuts(older); }).BestEffort();
-        if (UpgradePasses(kFixedNameShortcuts, facts)) {
-            const AgentShortcuts fixed{displayType, false, true, true};
-            plan.Custom(fixed.Describe(), [shortcuts, fixed] { return shortcuts(fixed); }).BestEffort();
-        }
+        AddShortcutDeletions(plan,
+                             AgentShortcuts{displayType, UpgradePasses(kBrandNamedShortcuts, facts), false, true});
+        if (UpgradePasses(kFixedNameShortcuts, facts))
+            AddShortcutDeletions(plan, AgentShortcuts{displayType, false, true, true});
         // Only after the backup above ran: the unpacking refills the folder.
         plan.RemoveFolder(folder);
     }
@@ -429,17 +444,16 @@ Plan WatchDogUninstallingPlan(const StepFacts& facts, const AgentFacts& agent)
     return plan.AllBestEffort();
 }
 
-Plan WatchDogUninstalledPlan(const StepFacts& facts, const AgentShortcutDeleter& shortcuts,
-                             const std::function<bool()>& deletePublicDataDir, bool productGoes)
+Plan WatchDogUninstalledPlan(const StepFacts& facts, bool productGoes)
 {
     Plan plan;
     plan.RemoveFolder(OldWatchdogFolder(facts));
-    const AgentShortcuts names{AgentShortcutDisplayType(facts.productType), false, false, true};
-    plan.Custom(names.Describe(), [shortcuts, names] { return shortcuts(names); });
+    for (const Shortcut& shortcut :
+         AgentShortcuts{AgentShortcutDisplayType(facts.productType), false, false, true}.Shortcuts())
+        plan.DeleteShortcut(shortcut);
     if (facts.productType == kProductFull || IsVarnetFamily(facts.productType)) {
         if (productGoes)
-            plan.Custom("delete the public data folder of product type " + std::to_string(facts.productType),
-                        deletePublicDataDir);
+            plan.DeletePublicDataFolder(facts.productType);
         else
             plan.LogLine("the product stays installed with its other parts: its public data folder is kept");
     }

@@ -111,17 +111,17 @@ void AddReleaseClusterScript(Plan& plan, const StepFacts& facts, const AgentFact
 void AddRemoveAgentServiceConfigs(Plan& plan, const StepFacts& facts);
 
 // Which of the service manager's shortcuts a step deletes: the manager name (text "ZirkServerManger")
-// from the desktop and the start menu, with the uninstall name (text "uninstallzirkpro") from the start
+// from the start menu and the desktop, with the uninstall name (text "uninstallzirkpro") from the start
 // menu when asked, both filled with MakeDisplayName(displayType, brandFlag) or with the fixed name
-// "Vantrel Professional". The Windows side deletes them.
+// "Vantrel Professional".
 struct AgentShortcuts {
     int displayType = 0;
     bool brandFlag = false;
     bool fixedName = false;
     bool uninstallName = false;
-    std::string Describe() const;
+    // In the order they are deleted.
+    std::vector<Shortcut> Shortcuts() const;
 };
-using AgentShortcutDeleter = std::function<bool(const AgentShortcuts&)>;
 // The display type of the agent's shortcuts: the package's own product type for the Varnet products, 0
 // for every other.
 int AgentShortcutDisplayType(int productType);
@@ -131,7 +131,7 @@ int AgentShortcutDisplayType(int productType);
 // watchdog layout moved into the agent's (each folder deleted only once the copy of every file has
 // succeeded), the old service removed, the agent's programs ended, the configuration saved, the manager
 // shortcuts deleted, and on an upgrade the agent folder deleted once the backup ran.
-Plan WatchDogInstallingPlan(const StepFacts& facts, const AgentFacts& agent, const AgentShortcutDeleter& shortcuts);
+Plan WatchDogInstallingPlan(const StepFacts& facts, const AgentFacts& agent);
 // After the unpacking: the configuration restored, the certificate made (not on a repair), the desktop
 // program and the service registered, the mirror's state service, and the agent process configuration
 // the database upgrade tool left.
@@ -142,8 +142,7 @@ Plan WatchDogInstalledPlan(const StepFacts& facts, const AgentFacts& agent);
 // installation.
 Plan WatchDogUninstallingPlan(const StepFacts& facts, const AgentFacts& agent);
 // The old watchdog folder, the manager shortcuts and, when the product goes, its public data folder.
-Plan WatchDogUninstalledPlan(const StepFacts& facts, const AgentShortcutDeleter& shortcuts,
-                             const std::function<bool()>& deletePublicDataDir, bool productGoes);
+Plan WatchDogUninstalledPlan(const StepFacts& facts, bool productGoes);
 // The agent's removal that the open-API and storage-access packages make when their last component goes.
 void AddAgentRemovalCalls(Plan& plan, const StepFacts& facts, const AgentFacts& agent);
 

@@ -18,29 +18,6 @@ bool Exists(const std::string& path)
 {
     return Base::CFileUtils::IsFileExist(path);
 }
-
-// The service manager's shortcuts of one kind of name (AgentShortcuts): the start-menu shortcut, then the
-// desktop one, then the uninstall shortcut when asked.
-bool DeleteAgentShortcuts(const RunTexts& texts, const AgentShortcuts& names)
-{
-    CProcessMgr* engine = CProcessMgr::GetInstance();
-    const std::wstring display = names.fixedName ? std::wstring(L"Vantrel Professional")
-                                                 : texts.DisplayName(names.displayType, names.brandFlag);
-    const std::wstring manager = Base::FormatWString(texts.Text("ZirkServerManger").c_str(), display.c_str());
-    engine->DelStartMenuShortcut(manager, false, "");
-    engine->DelDesktopShortcut(manager);
-    if (names.uninstallName)
-        engine->DelStartMenuShortcut(Base::FormatWString(texts.Text("uninstallzirkpro").c_str(), display.c_str()),
-                                     false, "");
-    return true;
-}
-
-// The same with the run's texts, as the agent's plans call it.
-AgentShortcutDeleter ShortcutDeleterOf(const Run& run)
-{
-    const RunTexts* texts = run.texts;
-    return [texts](const AgentShortcuts& names) { return DeleteAgentShortcuts(*texts, names); };
-}
 } // namespace
 
 namespace {
@@ -171,8 +148,7 @@ bool CComponent::RemoveAgentServiceConfigs()
 void CComponent::WatchDogInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::WatchDogInstalling",
-            WatchDogInstallingPlan(facts, GatherAgentFacts(RunOf(*this)), ShortcutDeleterOf(RunOf(*this))));
+    RunPlan("SetUp::CComponent::WatchDogInstalling", WatchDogInstallingPlan(facts, GatherAgentFacts(RunOf(*this))));
 }
 
 void CComponent::WatchDogInstalled()
@@ -190,12 +166,8 @@ void CComponent::WatchDogUninstalling()
 void CComponent::WatchDogUninstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    const int productType = facts.productType;
     RunPlan("SetUp::CComponent::WatchDogUninstalled",
-            WatchDogUninstalledPlan(
-                facts, ShortcutDeleterOf(RunOf(*this)),
-                [productType] { return CProcessMgr::GetInstance()->DelPublicDataDir(productType); },
-                RemovesPlatformRecords(RunOf(*this).operateType)));
+            WatchDogUninstalledPlan(facts, RemovesPlatformRecords(RunOf(*this).operateType)));
 }
 
 } // namespace SetUp

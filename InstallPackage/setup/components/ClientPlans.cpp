@@ -41,49 +41,13 @@ std::wstring Filled(std::wstring text, const std::wstring& name)
     return text;
 }
 
-// UTF-8 of a UTF-16 text, for the action's description in the log.
-std::string Utf8(const std::wstring& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned long c = static_cast<unsigned long>(text[i]) & 0xFFFF;
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + ((static_cast<unsigned long>(text[++i]) & 0xFFFF) - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-void AddShortcutRemovals(Plan& plan, const std::vector<ShortcutRef>& shortcuts, const ShortcutRemover& remove)
+void AddShortcutRemovals(Plan& plan, const std::vector<ShortcutRef>& shortcuts)
 {
     for (const ShortcutRef& shortcut : shortcuts)
-        plan.Custom(shortcut.Describe(), [remove, shortcut] { return remove && remove(shortcut); }).BestEffort();
+        plan.DeleteShortcut(shortcut.Named()).BestEffort();
 }
 
 } // namespace
-
-std::string ShortcutRef::Describe() const
-{
-    std::string where = desktop ? "the desktop" : "the start menu";
-    if (!desktop && !folder.empty())
-        where += " folder \"" + folder + "\"";
-    return "delete the shortcut \"" + Utf8(name) + "\" of " + where;
-}
 
 std::string ClientFolder(const StepFacts& facts)
 {
@@ -130,7 +94,7 @@ void AddClientSetupRun(Plan& plan, const std::string& program, const std::string
     plan.RunProgram(program, root).Within(kClientSetupTimeoutMs).Leaves(FilePresent(root + "\\Client"));
 }
 
-Plan ClientInstallingPlan(const StepFacts& facts, const ClientFacts& client, const ShortcutRemover& removeShortcut)
+Plan ClientInstallingPlan(const StepFacts& facts, const ClientFacts& client)
 {
     const std::string folder = ClientFolder(facts);
     Plan plan;
@@ -140,7 +104,7 @@ Plan ClientInstallingPlan(const StepFacts& facts, const ClientFacts& client, con
         for (const auto& group : kOldLibraries)
             for (const char* file : group.files)
                 plan.Delete(folder + "\\" + group.folder + file).BestEffort();
-        AddShortcutRemovals(plan, UpgradeShortcuts(facts, client), removeShortcut);
+        AddShortcutRemovals(plan, UpgradeShortcuts(facts, client));
     }
     if (UpgradePasses(kOldPlayerGate, facts) && client.clientGuidPackage && client.playerUninstallerPresent)
         plan.RunProgram(PlayerFolder(facts) + "\\" + kPlayerUninstaller, "/silent /VERYSILENT /suppressmsgboxes")
@@ -198,7 +162,7 @@ Plan ClientUninstallingPlan(const StepFacts& facts, const ClientFacts& client)
     return plan.AllBestEffort();
 }
 
-Plan ClientUninstalledPlan(const ClientFacts& client, const ClientRecordHooks& hooks)
+Plan ClientUninstalledPlan(const ClientFacts& client)
 {
     const std::wstring clientShortcut = Filled(client.clientShortcutText, client.displayName);
     Plan plan;
@@ -209,12 +173,9 @@ Plan ClientUninstalledPlan(const ClientFacts& client, const ClientRecordHooks& h
                             {false, clientShortcut, ""},
                             {false, Filled(client.uninstallShortcutText, client.displayName), ""},
                             {false, L"Pelvane", "Pelvane"},
-                        },
-                        hooks.removeShortcut);
-    plan.Custom("delete the uninstall entry of product type " + std::to_string(kProductClient),
-                hooks.deleteUninstallEntry);
-    plan.Custom("delete the public data folder of product type " + std::to_string(kProductClient),
-                hooks.deletePublicDataDir);
+                        });
+    plan.DeleteUninstallEntry(kProductClient);
+    plan.DeletePublicDataFolder(kProductClient);
     return plan.AllBestEffort();
 }
 

@@ -24,7 +24,8 @@ struct ShortcutRef {
     bool desktop = false;
     std::wstring name;
     std::string folder;
-    std::string Describe() const;
+    Shortcut Named() const { return NamedShortcut(desktop, name, folder); }
+    std::string Describe() const { return Named().Describe(); }
 };
 
 // What the client steps decide on besides the run's facts, gathered by the Windows side.
@@ -42,9 +43,6 @@ struct ClientFacts {
     std::wstring displayName;        // the own product's (MakeDisplayName(-1))
     std::wstring clientDisplayName;  // product type 1's, the brand-name variant before 1.07.000
 };
-
-// Deletes one shortcut; true when it is gone.
-using ShortcutRemover = std::function<bool(const ShortcutRef&)>;
 
 // The client folder, its player folder and the framework's script folder.
 std::string ClientFolder(const StepFacts& facts);
@@ -64,19 +62,14 @@ std::vector<ShortcutRef> UpgradeShortcuts(const StepFacts& facts, const ClientFa
 // folder it must leave, within kClientSetupTimeoutMs.
 void AddClientSetupRun(Plan& plan, const std::string& program, const std::string& root);
 
-Plan ClientInstallingPlan(const StepFacts& facts, const ClientFacts& client, const ShortcutRemover& removeShortcut);
+Plan ClientInstallingPlan(const StepFacts& facts, const ClientFacts& client);
 Plan ClientInstalledPlan(const StepFacts& facts);
 // Nothing when the player's installer is not there.
 Plan InstallPelvanePlan(const StepFacts& facts, const ClientFacts& client);
 
 // Removal: the framework's uninstaller, the player's uninstaller, the preload run value; then the
-// client's shortcuts and its records (uninstall entry, public data folder) through the hooks.
+// client's shortcuts and its records (uninstall entry, public data folder).
 Plan ClientUninstallingPlan(const StepFacts& facts, const ClientFacts& client);
-struct ClientRecordHooks {
-    ShortcutRemover removeShortcut;
-    std::function<bool()> deleteUninstallEntry; // true when the entry is gone
-    std::function<bool()> deletePublicDataDir;  // true when the folder is gone
-};
-Plan ClientUninstalledPlan(const ClientFacts& client, const ClientRecordHooks& hooks);
+Plan ClientUninstalledPlan(const ClientFacts& client);
 
 } // namespace SetUp

@@ -34,24 +34,12 @@ ClientFacts GatherClientFacts(const Run& run)
     client.clientDisplayName = texts->DisplayName(kProductClient, beforeBrandNames);
     return client;
 }
-
-bool RemoveShortcut(const ShortcutRef& shortcut)
-{
-    CProcessMgr* engine = CProcessMgr::GetInstance();
-    if (shortcut.desktop)
-        engine->DelDesktopShortcut(shortcut.name);
-    else
-        engine->DelStartMenuShortcut(shortcut.name, false, shortcut.folder);
-    return true;
-}
-
 } // namespace
 
 void CComponent::ClientInstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::ClientInstalling",
-            ClientInstallingPlan(facts, GatherClientFacts(RunOf(*this)), RemoveShortcut));
+    RunPlan("SetUp::CComponent::ClientInstalling", ClientInstallingPlan(facts, GatherClientFacts(RunOf(*this))));
 }
 
 void CComponent::ClientInstalled()
@@ -73,16 +61,7 @@ void CComponent::ClientUninstalling()
 
 void CComponent::ClientUninstalled()
 {
-    ClientRecordHooks hooks;
-    hooks.removeShortcut = RemoveShortcut;
-    hooks.deleteUninstallEntry = [] {
-        CProcessMgr::GetInstance()->deleteUninstallRegistry(kProductClient, false);
-        CRegeditInfo registry;
-        const std::string key = registry.GetUninstallKeyPath(kProductClient, HKEY_LOCAL_MACHINE);
-        return key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE);
-    };
-    hooks.deletePublicDataDir = [] { return CProcessMgr::GetInstance()->DelPublicDataDir(kProductClient); };
-    RunPlan("SetUp::CComponent::ClientUninstalled", ClientUninstalledPlan(GatherClientFacts(RunOf(*this)), hooks));
+    RunPlan("SetUp::CComponent::ClientUninstalled", ClientUninstalledPlan(GatherClientFacts(RunOf(*this))));
 }
 
 } // namespace SetUp

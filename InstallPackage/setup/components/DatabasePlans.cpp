@@ -265,8 +265,7 @@ std::string ArchiveFolderOf(const std::vector<std::string>& lines)
     return folder;
 }
 
-Plan DatabaseUninstallingPlan(const StepFacts& facts, const DbArchive& archive,
-                              const std::function<bool(const std::string&)>& recycleFolder)
+Plan DatabaseUninstallingPlan(const StepFacts& facts, const DbArchive& archive)
 {
     const ComponentRow& row = Row(kComponentDatabase);
     Plan plan;
@@ -287,9 +286,7 @@ Plan DatabaseUninstallingPlan(const StepFacts& facts, const DbArchive& archive,
                              "or a system folder: it stays");
             } else {
                 plan.LogLine("Delete archive file path is: [" + folder + "]");
-                plan.Custom("move the folder " + folder + " to the recycle bin",
-                            [recycleFolder, folder] { return recycleFolder(folder); })
-                    .Leaves(FileAbsent(folder));
+                plan.RecycleFolder(folder);
             }
         }
     }

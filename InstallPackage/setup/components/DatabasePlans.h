@@ -145,9 +145,8 @@ struct DbArchive {
 std::string DbArchiveRecordFile(const StepFacts& facts);
 std::string ArchiveFolderOf(const std::vector<std::string>& lines);
 // The service and the three programs, then the archive: its lines logged as the product logs them,
-// and a folder with a base backup deleted through the hook (to the recycle bin), unless it is the data
+// and a folder with a base backup moved to the recycle bin, unless it is the data
 // path, holds it or lies in it, holds the install root, or may not be deleted. Every action best effort.
-Plan DatabaseUninstallingPlan(const StepFacts& facts, const DbArchive& archive,
-                              const std::function<bool(const std::string&)>& recycleFolder);
+Plan DatabaseUninstallingPlan(const StepFacts& facts, const DbArchive& archive);
 
 } // namespace SetUp

@@ -245,10 +245,7 @@ void CComponent::DatabaseUninstalling()
         return !IsProtectedFolder(path, ProtectedSystemFolders()) &&
                Base::CFileUtils::MayDeleteFolder(Base::StringToWString(path));
     };
-    RunPlan("SetUp::CComponent::DatabaseUninstalling",
-            DatabaseUninstallingPlan(facts, archive, [](const std::string& path) {
-                return Base::CFileUtils::delFolder(CString(Base::StringToWString(path).c_str()), true);
-            }));
+    RunPlan("SetUp::CComponent::DatabaseUninstalling", DatabaseUninstallingPlan(facts, archive));
 }
 
 void CComponent::DatabaseUninstalled()

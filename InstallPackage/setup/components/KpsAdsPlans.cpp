@@ -73,10 +73,10 @@ Plan ADSUninstallingPlan(const StepFacts& facts)
     return plan;
 }
 
-Plan ADSUninstalledPlan(const std::function<bool()>& deleteUninstallShortcut)
+Plan ADSUninstalledPlan()
 {
     Plan plan;
-    plan.Custom("delete the start-menu shortcut \"uninstallzirkpro\"", deleteUninstallShortcut);
+    plan.DeleteShortcut(TextShortcut(false, "uninstallzirkpro"));
     return plan.AllBestEffort();
 }
 

@@ -12,10 +12,9 @@ Plan ADSInstallingPlan(const StepFacts& facts);
 Plan ADSInstalledPlan(const StepFacts& facts);
 
 // Removal. KPS: its stop.bat when the step found it, the service, the program. ADS: the service and
-// the programs; its clean-up deletes the product's start-menu shortcut "uninstallzirkpro" through the
-// hook (true when it is gone).
+// the programs; its clean-up deletes the product's start-menu shortcut "uninstallzirkpro".
 Plan KPSUninstallingPlan(const StepFacts& facts, bool stopScriptPresent);
 Plan ADSUninstallingPlan(const StepFacts& facts);
-Plan ADSUninstalledPlan(const std::function<bool()>& deleteUninstallShortcut);
+Plan ADSUninstalledPlan();
 
 } // namespace SetUp

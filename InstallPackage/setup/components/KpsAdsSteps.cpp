@@ -46,12 +46,7 @@ void CComponent::ADSUninstalling()
 
 void CComponent::ADSUninstalled()
 {
-    RunPlan("SetUp::CComponent::ADSUninstalled", ADSUninstalledPlan([texts = RunOf(*this).texts] {
-                const std::wstring name = Base::FormatWString(texts->Text("uninstallzirkpro").c_str(),
-                                                              texts->DisplayName(-1, false).c_str());
-                CProcessMgr::GetInstance()->DelStartMenuShortcut(name, false, "");
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::ADSUninstalled", ADSUninstalledPlan());
 }
 
 } // namespace SetUp

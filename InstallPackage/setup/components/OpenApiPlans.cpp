@@ -325,12 +325,11 @@ Plan OpenDataServerUninstallingPlan(const StepFacts& facts, const OpenApiFacts& 
     return plan.AllBestEffort();
 }
 
-Plan WyfeVideoSDKUninstallingPlan(const StepFacts& facts, const AgentFacts& agent,
-                                  const std::function<bool()>& deleteUninstallShortcut)
+Plan WyfeVideoSDKUninstallingPlan(const StepFacts& facts, const AgentFacts& agent)
 {
     Plan plan;
     AddAgentRemovalCalls(plan, facts, agent);
-    plan.Custom("delete the start-menu shortcut \"uninstallzirkpro\"", deleteUninstallShortcut);
+    plan.DeleteShortcut(TextShortcut(false, "uninstallzirkpro"));
     return plan.AllBestEffort();
 }
 

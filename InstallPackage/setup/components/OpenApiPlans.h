@@ -84,7 +84,6 @@ Plan BrevantUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi
 Plan OpenDataServerUninstallingPlan(const StepFacts& facts, const OpenApiFacts& openApi);
 // The agent told of the removal (AgentPlans.h: its pre-install tool, then its cluster script), then the
 // start-menu shortcut "uninstallzirkpro".
-Plan WyfeVideoSDKUninstallingPlan(const StepFacts& facts, const AgentFacts& agent,
-                                  const std::function<bool()>& deleteUninstallShortcut);
+Plan WyfeVideoSDKUninstallingPlan(const StepFacts& facts, const AgentFacts& agent);
 
 } // namespace SetUp

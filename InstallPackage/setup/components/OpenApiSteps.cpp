@@ -196,12 +196,7 @@ void CComponent::OpenDataServerUninstalling()
 void CComponent::WyfeVideoSDKUninstalling()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling", WyfeVideoSDKUninstallingPlan(facts, GatherAgentFacts(RunOf(*this)), [texts = RunOf(*this).texts] {
-                const std::wstring name = Base::FormatWString(texts->Text("uninstallzirkpro").c_str(),
-                                                              texts->DisplayName(-1, false).c_str());
-                CProcessMgr::GetInstance()->DelStartMenuShortcut(name, false, "");
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::WyfeVideoSDKUninstalling", WyfeVideoSDKUninstallingPlan(facts, GatherAgentFacts(RunOf(*this))));
 }
 
 } // namespace SetUp

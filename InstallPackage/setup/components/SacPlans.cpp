@@ -122,12 +122,12 @@ Plan SacUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent)
     return plan.AllBestEffort();
 }
 
-Plan SacUninstalledPlan(const StepFacts& facts, const AgentFacts& agent, const std::function<bool()>& deleteShortcuts)
+Plan SacUninstalledPlan(const StepFacts& facts, const AgentFacts& agent)
 {
     Plan plan;
     AddAgentRemovalCalls(plan, facts, agent);
-    plan.Custom("delete the start-menu shortcut \"uninstallzirkpro\" and the desktop shortcut \"zirkprowebcut\"",
-                deleteShortcuts);
+    plan.DeleteShortcut(TextShortcut(false, "uninstallzirkpro"));
+    plan.DeleteShortcut(TextShortcut(true, "zirkprowebcut"));
     return plan.AllBestEffort();
 }
 

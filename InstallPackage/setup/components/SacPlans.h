@@ -54,9 +54,9 @@ Plan SacInstalledPlan(const StepFacts& facts, const SacFacts& sac, unsigned shor
 // Removal, each action best effort: the component's uninstall script when the step found it, then its
 // services, each gone before the step ends. The service's clean-up tells the agent of the removal
 // (AgentPlans.h: its pre-install tool, then its cluster script) and deletes the shortcuts
-// "uninstallzirkpro" (start menu) and "zirkprowebcut" (desktop) through the hook.
+// "uninstallzirkpro" (start menu) and "zirkprowebcut" (desktop).
 Plan SacUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent);
-Plan SacUninstalledPlan(const StepFacts& facts, const AgentFacts& agent, const std::function<bool()>& deleteShortcuts);
+Plan SacUninstalledPlan(const StepFacts& facts, const AgentFacts& agent);
 Plan MdbUninstallingPlan(const StepFacts& facts, bool uninstallScriptPresent);
 
 } // namespace SetUp

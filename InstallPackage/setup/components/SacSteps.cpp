@@ -107,14 +107,7 @@ void CComponent::SacUninstalling()
 void CComponent::SacUninstalled()
 {
     const StepFacts facts = FactsOf(*this);
-    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan(facts, GatherAgentFacts(RunOf(*this)), [texts = RunOf(*this).texts] {
-                const std::wstring product = texts->DisplayName(-1, false);
-                CProcessMgr* engine = CProcessMgr::GetInstance();
-                engine->DelStartMenuShortcut(
-                    Base::FormatWString(texts->Text("uninstallzirkpro").c_str(), product.c_str()), false, "");
-                engine->DelDesktopShortcut(Base::FormatWString(texts->Text("zirkprowebcut").c_str(), product.c_str()));
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::SacUninstalled", SacUninstalledPlan(facts, GatherAgentFacts(RunOf(*this))));
 }
 
 void CComponent::MdbUninstalling()

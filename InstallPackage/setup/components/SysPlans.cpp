@@ -162,7 +162,7 @@ bool RemovesPlatformRecords(int operateType)
     return operateType != kOperateModify;
 }
 
-Plan SYSUninstalledPlan(int operateType, const PlatformRecordHooks& hooks)
+Plan SYSUninstalledPlan(int operateType)
 {
     Plan plan;
     if (!RemovesPlatformRecords(operateType)) {
@@ -170,10 +170,8 @@ Plan SYSUninstalledPlan(int operateType, const PlatformRecordHooks& hooks)
                      "are kept");
         return plan.AllBestEffort();
     }
-    plan.Custom("delete the uninstall entry of product type " + std::to_string(kProductFull),
-                hooks.deleteUninstallEntry);
-    plan.Custom("delete the public data folder of product type " + std::to_string(kProductFull),
-                hooks.deletePublicDataDir);
+    plan.DeleteUninstallEntry(kProductFull);
+    plan.DeletePublicDataFolder(kProductFull);
     return plan.AllBestEffort();
 }
 

@@ -45,15 +45,11 @@ Plan SYSUninstallingPlan(const StepFacts& facts, bool servicePresent);
 
 // The platform's records: the FULL product's uninstall entry and its public data folder. The clean-up
 // of SYS and of the stream media server (SYSUninstalled) removes them.
-struct PlatformRecordHooks {
-    std::function<bool()> deleteUninstallEntry; // true when the entry is gone
-    std::function<bool()> deletePublicDataDir;  // true when the folder is gone
-};
 // Whether the clean-up removes them in a run of that operate type (kOperate... of config/Codes.h): not
 // in a modify, whose product stays installed with its other parts and keeps its entry and its data;
 // in the removal of the whole product and in the roll-back of an installation it does.
 bool RemovesPlatformRecords(int operateType);
-Plan SYSUninstalledPlan(int operateType, const PlatformRecordHooks& hooks);
+Plan SYSUninstalledPlan(int operateType);
 
 // The script folder: <root>\VRX Servers\SYS\META_INFO\SYS\runtime_script.
 std::string SysScriptFolder(const StepFacts& facts);

@@ -56,16 +56,7 @@ void CComponent::SYSUninstalling()
 
 void CComponent::SYSUninstalled()
 {
-    PlatformRecordHooks hooks;
-    hooks.deleteUninstallEntry = [] {
-        CProcessMgr::GetInstance()->deleteUninstallRegistry(kProductFull, false);
-        CRegeditInfo registry;
-        const std::string key = registry.GetUninstallKeyPath(kProductFull, HKEY_LOCAL_MACHINE);
-        return key.empty() || !registry.KeyExists(key, HKEY_LOCAL_MACHINE);
-    };
-    hooks.deletePublicDataDir = [] { return CProcessMgr::GetInstance()->DelPublicDataDir(kProductFull); };
-    RunPlan("SetUp::CComponent::SYSUninstalled",
-            SYSUninstalledPlan(RunOf(*this).operateType, hooks));
+    RunPlan("SetUp::CComponent::SYSUninstalled", SYSUninstalledPlan(RunOf(*this).operateType));
 }
 
 } // namespace SetUp

@@ -123,8 +123,7 @@ Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std:
     return plan;
 }
 
-Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::vector<WebShortcut>& shortcuts,
-                             const std::function<bool(const WebShortcut&)>& deleteShortcut)
+Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::vector<WebShortcut>& shortcuts)
 {
     Plan plan;
     if (web.runMode != kInstallModePatchUpgrade && !facts.Fresh()) {
@@ -137,14 +136,9 @@ Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const 
         plan.Delete(InComponent(Web(), facts, "www\\*")).Leaves(Postcondition()).BestEffort();
     }
     for (const WebShortcut& shortcut : shortcuts) {
-        std::string name(shortcut.name.begin(), shortcut.name.end());
-        for (char& c : name)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                c = '?';
-        plan.Custom(std::string("delete the ") + (shortcut.desktop ? "desktop and start-menu" : "start-menu") +
-                        " shortcut \"" + name + "\"",
-                    [deleteShortcut, shortcut] { return deleteShortcut(shortcut); })
-            .BestEffort();
+        if (shortcut.desktop)
+            plan.DeleteShortcut(NamedShortcut(true, shortcut.name)).BestEffort();
+        plan.DeleteShortcut(NamedShortcut(false, shortcut.name)).BestEffort();
     }
     return plan;
 }
@@ -238,12 +232,11 @@ Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent)
     return plan.AllBestEffort();
 }
 
-Plan NginxUninstalledPlan(const std::function<bool()>& deleteDesktopShortcut,
-                          const std::function<bool()>& deleteStartMenuShortcut)
+Plan NginxUninstalledPlan()
 {
     Plan plan;
-    plan.Custom("delete the desktop shortcut \"zirkprowebcut\"", deleteDesktopShortcut);
-    plan.Custom("delete the start-menu shortcut \"zirkprowebcut\"", deleteStartMenuShortcut);
+    plan.DeleteShortcut(TextShortcut(true, "zirkprowebcut"));
+    plan.DeleteShortcut(TextShortcut(false, "zirkprowebcut"));
     return plan.AllBestEffort();
 }
 

@@ -4,8 +4,8 @@
 // and removal side by side. OS-free; WebServiceSteps.cpp gathers the facts and runs them.
 //
 // What needs the computer at run time (the listen lines carried over an upgrade, the ports chosen
-// after the install script, the shortcuts by their translated names) reaches the plans as hooks with
-// a description of their own; the decisions inside them are in NginxPorts.h and below.
+// after the install script) reaches the plans as hooks with a description of their own; the decisions
+// inside them are in NginxPorts.h and below.
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,9 +64,8 @@ std::string AdsInstallerName(const std::string& productFolderName, const std::st
 Plan NginxInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::function<bool()>& recordListenLines,
                          const std::function<bool()>& carryListenLines = std::function<bool()>());
 // Repair or upgrade, unless run mode 7: the web client folders and files removed (each must be gone
-// before the unpacking writes the new ones); upgrade: the old shortcuts removed (the hook).
-Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::vector<WebShortcut>& shortcuts,
-                             const std::function<bool(const WebShortcut&)>& deleteShortcut);
+// before the unpacking writes the new ones); upgrade: the old shortcuts removed (each best effort).
+Plan WebClientInstallingPlan(const StepFacts& facts, const WebFacts& web, const std::vector<WebShortcut>& shortcuts);
 // Repair or upgrade: the certificate kept as A-server_bak.
 Plan WebSslInstallingPlan(const StepFacts& facts, const WebFacts& web);
 // The service parameters' key (kNginxKeyAttempts attempts; none that succeeds fails the step, logged
@@ -85,8 +84,7 @@ Plan WebSslInstalledPlan(const StepFacts& facts, const WebFacts& web);
 // The service parameters (unless another program's service "nginx" is registered), the cluster uninstall script, the stop script when present, the service,
 // nginx.exe in the component folder; every action best effort.
 Plan NginxUninstallingPlan(const StepFacts& facts, bool stopScriptPresent);
-// The desktop and start-menu shortcut "zirkprowebcut" (hooks, true when gone).
-Plan NginxUninstalledPlan(const std::function<bool()>& deleteDesktopShortcut,
-                          const std::function<bool()>& deleteStartMenuShortcut);
+// The desktop and start-menu shortcut "zirkprowebcut".
+Plan NginxUninstalledPlan();
 
 } // namespace SetUp

@@ -171,14 +171,7 @@ void CComponent::WebClientInstalling()
     const std::wstring pattern = texts->Text("zirkprowebcut");
     const std::vector<WebShortcut> shortcuts =
         OldWebShortcuts(facts, pattern, texts->DisplayName(kProductFull, false), texts->DisplayName(kProductFull, true));
-    RunPlan("SetUp::CComponent::WebClientInstalling",
-            WebClientInstallingPlan(facts, WebFactsOf(RunOf(*this)), shortcuts, [](const WebShortcut& shortcut) {
-                CProcessMgr* engine = CProcessMgr::GetInstance();
-                if (shortcut.desktop)
-                    engine->DelDesktopShortcut(shortcut.name);
-                engine->DelStartMenuShortcut(shortcut.name, true, "");
-                return true;
-            }));
+    RunPlan("SetUp::CComponent::WebClientInstalling", WebClientInstallingPlan(facts, WebFactsOf(RunOf(*this)), shortcuts));
 }
 
 void CComponent::WebSslInstalling()
@@ -228,18 +221,7 @@ void CComponent::NginxUninstalling()
 
 void CComponent::NginxUninstalled()
 {
-    const RunTexts* texts = RunOf(*this).texts;
-    const std::wstring name = FillName(texts->Text("zirkprowebcut"), texts->DisplayName(-1, false));
-    RunPlan("SetUp::CComponent::NginxUninstalled", NginxUninstalledPlan(
-                                                       [name] {
-                                                           CProcessMgr::GetInstance()->DelDesktopShortcut(name);
-                                                           return true;
-                                                       },
-                                                       [name] {
-                                                           CProcessMgr::GetInstance()->DelStartMenuShortcut(
-                                                               name, false, "");
-                                                           return true;
-                                                       }));
+    RunPlan("SetUp::CComponent::NginxUninstalled", NginxUninstalledPlan());
 }
 
 } // namespace SetUp

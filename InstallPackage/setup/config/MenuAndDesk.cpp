@@ -58,7 +58,7 @@ std::wstring ShortcutFileName(const std::wstring& name)
     return file;
 }
 
-std::wstring CMenuAndDesk::GetShortcutFolder(bool desktop, const std::string& folderName)
+std::wstring CMenuAndDesk::ShortcutFolderPath(bool desktop, const std::string& folderName)
 {
     const bool allUsers = CInstallScope::GetInstance()->IsAllUsers();
     if (desktop)
@@ -67,10 +67,32 @@ std::wstring CMenuAndDesk::GetShortcutFolder(bool desktop, const std::string& fo
     if (startMenu.empty())
         return std::wstring();
     const std::string name = folderName.empty() ? CConfigXmlHandler::GetInstance()->GetProductFolderName() : folderName;
-    const std::wstring folder = startMenu + L"\\Programs\\" + ShortcutFileName(Base::StringToWString(name));
-    if (!PathExists(folder))
+    return startMenu + L"\\Programs\\" + ShortcutFileName(Base::StringToWString(name));
+}
+
+std::wstring CMenuAndDesk::GetShortcutFolder(bool desktop, const std::string& folderName)
+{
+    const std::wstring folder = ShortcutFolderPath(desktop, folderName);
+    if (!desktop && !folder.empty() && !PathExists(folder))
         SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr); // with its parents
     return folder;
+}
+
+std::wstring CMenuAndDesk::ShortcutFile(bool desktop, const std::wstring& name, const std::string& folderName)
+{
+    const std::wstring folder = ShortcutFolderPath(desktop, folderName);
+    return folder.empty() ? std::wstring() : folder + L"\\" + ShortcutFileName(name) + L".lnk";
+}
+
+bool CMenuAndDesk::DeleteShortcut(bool desktop, const std::wstring& name, const std::string& folderName)
+{
+    const std::wstring file = ShortcutFile(desktop, name, folderName);
+    if (!desktop)
+        LOG("program shortcut path = %s", Base::WStringToString(ShortcutFolderPath(false, folderName)).c_str());
+    if (file.empty())
+        return false;
+    DeleteShortcutFile(file);
+    return !PathExists(file);
 }
 
 void CMenuAndDesk::createShortcutIcon(const std::string& target, const std::string& workDir, const std::wstring& name,
@@ -180,19 +202,12 @@ void CMenuAndDesk::CreateUninstallShortcuts(bool agentDeployed)
 
 void CMenuAndDesk::DelStartMenuShortcutIcon(const std::wstring& name, bool, const std::string& folderName)
 {
-    const std::wstring folder = GetShortcutFolder(false, folderName);
-    LOG("program shortcut path = %s", Base::WStringToString(folder).c_str());
-    if (folder.empty())
-        return;
-    DeleteShortcutFile(folder + L"\\" + ShortcutFileName(name) + L".lnk");
+    DeleteShortcut(false, name, folderName);
 }
 
 void CMenuAndDesk::DelDesktopShortcut(const std::wstring& name)
 {
-    const std::wstring folder = GetShortcutFolder(true);
-    if (folder.empty())
-        return;
-    DeleteShortcutFile(folder + L"\\" + ShortcutFileName(name) + L".lnk");
+    DeleteShortcut(true, name);
 }
 
 void CMenuAndDesk::DelShortcutFolders(const std::string& folderName)

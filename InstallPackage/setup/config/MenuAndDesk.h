@@ -19,7 +19,14 @@ public:
 
     void createShortcutIcon(const std::string& target, const std::string& workDir, const std::wstring& name,
                             bool desktop, const std::string& iconPath);
+    // The desktop, or the start menu's program folder (empty name: the product's), made when it is not there.
     std::wstring GetShortcutFolder(bool desktop, const std::string& folderName = std::string());
+    // The shortcut's file there, whether or not it (or its folder) is there; empty when the system does
+    // not name the desktop or the start menu.
+    std::wstring ShortcutFile(bool desktop, const std::wstring& name, const std::string& folderName = std::string());
+    // Deletes the shortcut's file when it is there; its start-menu folder is neither made nor deleted.
+    // True when the file is not there afterwards.
+    bool DeleteShortcut(bool desktop, const std::wstring& name, const std::string& folderName = std::string());
     void CreateClientShortcuts();
     void CreateServiceManagerShortcuts();
     void CreateWebClientShortcut(int productType);
@@ -30,6 +37,8 @@ public:
     void DelShortcutFolders(const std::string& folderName = std::string());
 
 private:
+    std::wstring ShortcutFolderPath(bool desktop, const std::string& folderName);
+
     std::string m_installRoot;
     std::string m_webAddress;
 };

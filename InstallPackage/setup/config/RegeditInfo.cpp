@@ -373,6 +373,16 @@ std::vector<int> CRegeditInfo::GetInstalledProductTypes()
 }
 
 // --- deletion ------------------------------------------------------------------------------------
+namespace {
+// Where a product type's uninstall entry lies: the client installed for one user keeps it in that user's
+// part of the registry.
+HKEY ProductKeyHive(int productType)
+{
+    return (CInstallScope::GetInstance()->IsAllUsers() || productType != kProductClient) ? HKEY_LOCAL_MACHINE
+                                                                                         : HKEY_CURRENT_USER;
+}
+} // namespace
+
 void CRegeditInfo::DeleteProductKey(int productType)
 {
     if (productType == -1)
@@ -385,9 +395,15 @@ void CRegeditInfo::DeleteProductKey(int productType)
     }
     std::string parent = GetUninstallRoot(HKEY_LOCAL_MACHINE);
     parent.pop_back();
-    const HKEY hive = (CInstallScope::GetInstance()->IsAllUsers() || productType != kProductClient) ? HKEY_LOCAL_MACHINE
-                                                                                                    : HKEY_CURRENT_USER;
-    DeleteRegByKey(parent, {guid}, hive);
+    DeleteRegByKey(parent, {guid}, ProductKeyHive(productType));
+}
+
+bool CRegeditInfo::ProductKeyExists(int productType)
+{
+    if (productType == -1)
+        productType = OwnProductType();
+    const std::string guid = GetProductGUID(productType);
+    return !guid.empty() && KeyExists(GetUninstallRoot(HKEY_LOCAL_MACHINE) + guid, ProductKeyHive(productType));
 }
 
 void CRegeditInfo::DeleteKeyByGuid(const std::string& guid)

@@ -60,6 +60,8 @@ public:
     bool IsProductInstalled(int productType);
     std::vector<int> GetInstalledProductTypes();
     void DeleteProductKey(int productType = -1);
+    // Whether the key DeleteProductKey deletes is there (false for a product type without a GUID).
+    bool ProductKeyExists(int productType = -1);
     void DeleteKeyByGuid(const std::string& guid);
     bool DeleteRegByKey(const std::string& parent, const std::vector<std::string>& names, HKEY hive);
     bool DeleteRegByKey(const std::string& path, HKEY hive);

@@ -2,6 +2,7 @@
 #include "Plan.h"
 
 #include "ComponentCommands.h"
+#include "Deployment.h"
 #include "base/StringUtils.h"
 
 namespace SetUp {
@@ -41,6 +42,33 @@ std::string Narrow(const CString& text)
 #endif
 }
 
+// UTF-8 of a UTF-16 text, for a description in the log.
+std::string Utf8(const std::wstring& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned long c = static_cast<unsigned long>(text[i]) & 0xFFFF;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + ((static_cast<unsigned long>(text[++i]) & 0xFFFF) - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 const char* RootName(RegistryRoot root)
 {
     return root == RegistryRoot::kLocalMachine ? "HKLM" : "HKCU";
@@ -68,6 +96,44 @@ std::string Postcondition::Describe() const
     }
     }
     return "";
+}
+
+// A shortcut of a known name: "the shortcut "<name>" of the desktop"; one named by a text: "the desktop
+// shortcut "<text>"", with the display name it is filled with unless it is the package's own.
+std::string Shortcut::Describe() const
+{
+    if (!name.empty()) {
+        std::string where = desktop ? "the desktop" : "the start menu";
+        if (!desktop && !folder.empty())
+            where += " folder " + Quote(folder);
+        return "delete the shortcut " + Quote(Utf8(name)) + " of " + where;
+    }
+    std::string line = std::string("delete the ") + (desktop ? "desktop" : "start-menu") + " shortcut " + Quote(text);
+    if (!desktop && !folder.empty())
+        line += " of the start-menu folder " + Quote(folder);
+    if (!displayName.empty())
+        line += " named with " + Quote(Utf8(displayName));
+    else if (displayType != -1 || brandName)
+        line += " named with the display name of type " + std::to_string(displayType) +
+                (brandName ? " with the brand name" : "");
+    return line;
+}
+
+Shortcut NamedShortcut(bool desktop, const std::wstring& name, const std::string& folder)
+{
+    Shortcut shortcut;
+    shortcut.desktop = desktop;
+    shortcut.name = name;
+    shortcut.folder = folder;
+    return shortcut;
+}
+
+Shortcut TextShortcut(bool desktop, const std::string& text)
+{
+    Shortcut shortcut;
+    shortcut.desktop = desktop;
+    shortcut.text = text;
+    return shortcut;
 }
 
 Postcondition ServiceRegistered(const std::string& service)
@@ -494,6 +560,60 @@ Plan& Plan::MakeCertificates(const std::string& tempFolder, const std::string& n
     action.target = CertificateFolder(tempFolder, name);
     action.description = "make the " + std::string(internal ? "server and internal" : "server") +
                          " certificates of " + Quote(name) + " in " + Quote(action.target);
+    return Add(std::move(action));
+}
+
+Plan& Plan::DeleteShortcut(const Shortcut& shortcut)
+{
+    Action action;
+    action.kind = ActionKind::kDeleteShortcut;
+    action.shortcut = shortcut;
+    action.description = shortcut.Describe();
+    return Add(std::move(action));
+}
+
+Plan& Plan::DeleteUninstallEntry(int productType)
+{
+    Action action;
+    action.kind = ActionKind::kDeleteUninstallKey;
+    action.number = static_cast<unsigned long>(productType);
+    action.description = "delete the uninstall entry of product type " + std::to_string(productType);
+    return Add(std::move(action));
+}
+
+Plan& Plan::DeletePublicDataFolder(int productType)
+{
+    Action action;
+    action.kind = ActionKind::kDeletePublicData;
+    action.number = static_cast<unsigned long>(productType);
+    action.description = "delete the public data folder of product type " + std::to_string(productType);
+    return Add(std::move(action));
+}
+
+Plan& Plan::RecycleFolder(const std::string& folder)
+{
+    Action action;
+    action.kind = ActionKind::kRecycleFolder;
+    action.target = folder;
+    action.description = "move the folder " + folder + " to the recycle bin";
+    Add(std::move(action));
+    return Leaves(FileAbsent(folder));
+}
+
+Plan& Plan::DeployComponent(const std::string& installRoot, int componentId, const DeploymentWork& work)
+{
+    Action action;
+    action.kind = ActionKind::kDeployComponent;
+    action.target = installRoot;
+    action.number = static_cast<unsigned long>(componentId);
+    action.deployment = std::make_shared<const DeploymentWork>(work);
+    action.description = "deploy component " + std::to_string(componentId);
+    if (work.unpacks.empty())
+        action.description += ": no archive of its own";
+    else
+        action.description += ": unpack " + Quote(work.unpacks.front().archive) + " into " +
+                              Quote(work.unpacks.front().folder) +
+                              (work.databaseRepair ? " and repair the installed database" : "");
     return Add(std::move(action));
 }
 

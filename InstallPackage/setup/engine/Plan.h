@@ -16,10 +16,14 @@
 // - Batch files and programs have no exit-code contract: by the postcondition a step names for them
 //   (Leaves), or without one by running to their end within their time-out.
 // - Everything else (copy, delete, rd, xcopy, move, a composed command, services, registry, XML,
-//   unpacking, a resource written, a folder made, certificates made, a custom action): by its own
-//   defined result (exit code 0, the call's success) AND, when it has one, by its postcondition. A
-//   copy that failed fails even when an older file of the target's name is there; a resource
-//   written and a folder made must leave it present.
+//   unpacking, a resource written, a folder made, certificates made, a folder sent to the recycle bin,
+//   a component deployed, a custom action): by its own defined result (exit code 0, the call's
+//   success) AND, when it has one, by its postcondition. A copy that failed fails even when an older
+//   file of the target's name is there; a resource written and a folder made must leave it present;
+//   a folder sent to the recycle bin must be gone from its place.
+// - A shortcut, an uninstall entry or a public data folder deleted: by what it leaves, which only the
+//   computer names (the system's folders, the scope of the installation, the product's GUID): the
+//   runner's result is whether the file, the key or the folder is not there afterwards.
 // - An action whose aim is an absence (DoneWhenAbsent: deleting a file, a folder or a service, ending
 //   a program) is done once its absence postcondition holds, whatever its own result: deleting a
 //   service that was never registered fails, yet its absence is all that was asked. Delete,
@@ -33,6 +37,7 @@
 // helpers' composers (ComponentCommands.h, Base::CCmdLine): a value cmd cannot carry makes the line
 // invalid, and the executor refuses the action without running anything.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,8 @@
 #include "winui/CString.h"
 
 namespace SetUp {
+
+struct DeploymentWork;
 
 // Every wait is bounded. Copies, moves and deletions of component folders on a slow disk, and the
 // install scripts that register services and fill databases, take minutes; half an hour is generous
@@ -118,6 +125,27 @@ bool ServiceBelongsToRoot(const std::string& commandLine, const std::string& roo
 
 enum class RegistryRoot { kLocalMachine, kCurrentUser };
 
+// A shortcut of the product's (its ".lnk" file) on the desktop or in a program folder of the start menu
+// (`folder`; empty: the product's own). Its name is `name` as it stands or, without one, the installer's
+// text `text` (a key of the language table) with its "%s" filled, when the action runs, with
+// `displayName` or, without one, the product's display name of `displayType` (-1: the package's own),
+// with the brand name when `brandName`. A character no file name may hold is '_' in the file's name.
+struct Shortcut {
+    bool desktop = false;
+    std::string folder;
+    std::wstring name;
+    std::string text;
+    int displayType = -1;
+    bool brandName = false;
+    std::wstring displayName;
+
+    std::string Describe() const;
+};
+
+// One of a known name; one named by a text, filled with the package's own display name.
+Shortcut NamedShortcut(bool desktop, const std::wstring& name, const std::string& folder = "");
+Shortcut TextShortcut(bool desktop, const std::string& text);
+
 enum class ActionKind {
     kCopyFile,            // cmd copy /y: source file -> target (file or folder); one file is copied by the
                           // system runner itself, as copy copies it
@@ -148,6 +176,12 @@ enum class ActionKind {
     kCheck,               // whether checked holds when the action runs
     kLogLine,             // text: one line of the installer's log
     kMakeCertificates,    // the certificate maker (CComponentImp::CreateServer): name, internal: flag, in target
+    kDeleteShortcut,      // shortcut; done when its file is not there afterwards
+    kDeleteUninstallKey,  // the uninstall entry (registry key) of product type number; done when it is gone
+    kDeletePublicData,    // the data folder of product type number below the public folder; done when gone
+    kRecycleFolder,       // target, moved to the recycle bin
+    kDeployComponent,     // component number's archive into its folder below the install root target, as
+                          // deployment describes it (Deployment.h)
     kCustom,              // run
 };
 
@@ -177,6 +211,9 @@ struct Action {
     std::string loggedOnSuccess;
     std::string loggedOnFailure;
     std::function<bool()> run;
+    Shortcut shortcut;
+    // kDeployComponent: what deploying the component does, decided when the plan was built.
+    std::shared_ptr<const DeploymentWork> deployment;
     // A child that changes the user's data (kRunBatch): never ended. It is waited for as long as it
     // writes in this folder (or below it); once nothing there has changed for stallMs it is left running
     // and the action fails, reported as left running. Empty: the child's time-out applies.
@@ -290,6 +327,24 @@ public:
     // CreateServer, under its lock): made in CertificateFolder(tempFolder, name), judged by the
     // certificate files it must leave there.
     Plan& MakeCertificates(const std::string& tempFolder, const std::string& name, bool internal);
+    // The shortcut's file, when it is there; a start-menu folder is never made for it nor deleted. Done
+    // when the file is not there afterwards, whether or not it was before.
+    Plan& DeleteShortcut(const Shortcut& shortcut);
+    // The product type's uninstall entry (its key in the registry, where the installation wrote it);
+    // done when the key is not there afterwards.
+    Plan& DeleteUninstallEntry(int productType);
+    // The product type's data folder below the public folder (not to the recycle bin) with everything
+    // in it; done when the folder is not there afterwards.
+    Plan& DeletePublicDataFolder(int productType);
+    // The folder with everything in it into the recycle bin, where the user can still take it back;
+    // done when it is no longer at its place.
+    Plan& RecycleFolder(const std::string& folder);
+    // The component's archive written from the resources and unpacked into its folder, and what goes
+    // with it (the log folder, the database's repair, the agent's product file), as the work says: one
+    // action, since one archive file may serve two components and is written and unpacked under one
+    // lock. Done when the unpack (and a repair's copy tool's) succeeded; a component without an archive
+    // of its own is done at once.
+    Plan& DeployComponent(const std::string& installRoot, int componentId, const DeploymentWork& work);
     // What no other kind covers; true for success.
     Plan& Custom(const std::string& description, std::function<bool()> run);
     // An action as it stands, taken from another plan.

@@ -25,6 +25,7 @@ class CRegeditInfo;
 class CComponentImp;
 class Plan;
 class CMenuAndDesk;
+struct DeploymentWork;
 
 using FnProgress = std::function<void(int)>;
 using FnStatusText = std::function<void(const std::wstring&)>;
@@ -179,8 +180,8 @@ public:
     // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
     // Unpacks the component's archive into its folder; true when it unpacked (or the id has none).
     bool deployComponent(const std::string& installRoot, int componentId);
-    // The same as the unpack action of the component's unit: one action, described by its archive
-    // and folder, that runs deployComponent and is judged by its result.
+    // The same as the unpack action of the component's unit: one action (Plan::DeployComponent),
+    // described by its archive and folder, that does deployComponent's work and is judged by its result.
     Plan deployPlan(const std::string& installRoot, int componentId);
     // Writes the archive resource to the temporary folder and unpacks it into the folder; true when
     // the 7-Zip program reported success.
@@ -359,5 +360,13 @@ private:
 // Where the install operation keeps its run record: "RunRecord.txt" in the product's public data folder,
 // beside its other records. Made by nothing here: the record's writer makes the folder.
 std::string InstallRunRecordPath();
+
+// The work of deploying one component (Deployment.h): its log folder, its archive written and unpacked
+// (under the archive file's lock), a database repair, the agent's product file. True when the unpack (and
+// a repair's copy tool's) succeeded, or there is no archive. The system runner's kDeployComponent.
+bool DeployComponentWork(const DeploymentWork& work);
+// Deletes the product type's data folder below the public folder (not to the recycle bin); true when it
+// is not there afterwards. The system runner's kDeletePublicData.
+bool DeletePublicDataFolder(int productType);
 
 } // namespace SetUp

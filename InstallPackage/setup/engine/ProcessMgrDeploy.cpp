@@ -48,11 +48,39 @@ DeployFacts GatherDeployFacts(const std::string& installRoot, bool repair, bool 
     return facts;
 }
 
+// Writes the archive resource to the temporary folder and unpacks it into the folder, under the
+// archive file's lock; true when the 7-Zip program reported success.
+bool UnpackArchive(const std::string& folder, const std::string& archiveName, int resourceId,
+                   const std::string& resourceType)
+{
+    LOG("Start unzipping files:%s", archiveName.c_str());
+    const std::string archive = Base::CFileUtils::GetTempDir() + archiveName;
+
+    std::lock_guard<std::mutex> lock(ArchiveFileLock(archiveName));
+    const bool written = Base::CFileUtils::liberateFileToTempDir(archiveName, resourceId, resourceType);
+    if (!Base::CFileUtils::IsFileExist(folder))
+        Base::CFileUtils::CreateMultiDir(folder);
+    LOG("Start unrarFile tarFilePath:%s srcFile:%s", folder.c_str(), archive.c_str());
+    // A file of that name left by an earlier run is not this package's archive: only a file written
+    // now is unpacked. The executor writes the 7-Zip program when it is not there yet and bounds the
+    // unpack.
+    const bool unpacked =
+        written && ExecutePlan("unrarComponents", Plan().Unpack(archive, folder), ActionRunner()).Ok();
+    LOG("%s File unzipping is complete.", archiveName.c_str());
+    if (!written)
+        LOG("%s is not exist", archiveName.c_str());
+    else if (unpacked)
+        LOG("%s File unzipped successfully.", archiveName.c_str());
+    else
+        LOG("%s File unzipping failed; the unpack log in unzip_info has the details", archiveName.c_str());
+    return unpacked;
+}
+
 // The database's repair: the fresh database and the copy tool in the temporary folder, then the
 // copies over the installed database. True when both archives unpacked.
-bool RepairDatabase(CProcessMgr& engine, const ArchiveUnpack& database, const DatabaseRepair& repair)
+bool RepairDatabase(const ArchiveUnpack& database, const DatabaseRepair& repair)
 {
-    if (!engine.unrarComponents(database.folder, database.archive, database.resource, "ZIP"))
+    if (!UnpackArchive(database.folder, database.archive, database.resource, "ZIP"))
         return false;
     const std::string toolArchive = Base::CFileUtils::GetTempDir() + repair.copyTool.archive;
     bool toolUnpacked = false;
@@ -86,10 +114,8 @@ void InstallProductFile(const DeploymentWork& work)
 
 } // namespace
 
-bool CProcessMgr::deployComponent(const std::string& installRoot, int componentId)
+bool DeployComponentWork(const DeploymentWork& work)
 {
-    const DeploymentWork work =
-        PlanDeployment(componentId, GatherDeployFacts(installRoot, IsRestore(), m_bPlatformPresent));
     if (!work.logFolder.empty() && !Base::CFileUtils::IsFileExist(work.logFolder))
         Base::CFileUtils::CreateMultiDir(work.logFolder);
     if (work.unpacks.empty())
@@ -97,59 +123,40 @@ bool CProcessMgr::deployComponent(const std::string& installRoot, int componentI
 
     const ArchiveUnpack& unpack = work.unpacks.front();
     if (work.databaseRepair)
-        return RepairDatabase(*this, unpack, work.repair);
+        return RepairDatabase(unpack, work.repair);
 
-    const bool unpacked = unrarComponents(unpack.folder, unpack.archive, unpack.resource, "ZIP");
-    if (work.agent) {
-        // Read by the shortcut stage once every component thread has been joined.
-        m_bAgentDeployed = true;
-        if (work.productFile)
-            InstallProductFile(work);
-    }
+    const bool unpacked = UnpackArchive(unpack.folder, unpack.archive, unpack.resource, "ZIP");
+    if (work.agent && work.productFile)
+        InstallProductFile(work);
     return unpacked;
+}
+
+bool CProcessMgr::deployComponent(const std::string& installRoot, int componentId)
+{
+    const DeploymentWork work =
+        PlanDeployment(componentId, GatherDeployFacts(installRoot, IsRestore(), m_bPlatformPresent));
+    const bool deployed = DeployComponentWork(work);
+    // Read by the shortcut stage once every component thread has been joined.
+    if (work.agent && !work.databaseRepair && !work.unpacks.empty())
+        m_bAgentDeployed = true;
+    return deployed;
 }
 
 Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)
 {
     const DeploymentWork work =
         PlanDeployment(componentId, GatherDeployFacts(installRoot, IsRestore(), m_bPlatformPresent));
-    std::string description = "deploy component " + std::to_string(componentId);
-    if (work.unpacks.empty())
-        description += ": no archive of its own";
-    else
-        description += ": unpack \"" + work.unpacks.front().archive + "\" into \"" + work.unpacks.front().folder +
-                       "\"" + (work.databaseRepair ? " and repair the installed database" : "");
-    // Writing the archive from the resources and unpacking it are one action: one archive name can
-    // serve two components, and its file is written and unpacked under one lock (ArchiveFileLock).
-    Plan plan;
-    plan.Custom(description, [this, installRoot, componentId] { return deployComponent(installRoot, componentId); });
-    return plan;
+    // The unit's unpack runs this plan as soon as it is made (its one action is never skipped): read by
+    // the shortcut stage once every component thread has been joined.
+    if (work.agent && !work.databaseRepair && !work.unpacks.empty())
+        m_bAgentDeployed = true;
+    return Plan().DeployComponent(installRoot, componentId, work);
 }
 
 bool CProcessMgr::unrarComponents(const std::string& folder, const std::string& archiveName, int resourceId,
                                   const std::string& resourceType)
 {
-    LOG("Start unzipping files:%s", archiveName.c_str());
-    const std::string archive = Base::CFileUtils::GetTempDir() + archiveName;
-
-    std::lock_guard<std::mutex> lock(ArchiveFileLock(archiveName));
-    const bool written = Base::CFileUtils::liberateFileToTempDir(archiveName, resourceId, resourceType);
-    if (!Base::CFileUtils::IsFileExist(folder))
-        Base::CFileUtils::CreateMultiDir(folder);
-    LOG("Start unrarFile tarFilePath:%s srcFile:%s", folder.c_str(), archive.c_str());
-    // A file of that name left by an earlier run is not this package's archive: only a file written
-    // now is unpacked. The executor writes the 7-Zip program when it is not there yet and bounds the
-    // unpack.
-    const bool unpacked =
-        written && ExecutePlan("unrarComponents", Plan().Unpack(archive, folder), ActionRunner()).Ok();
-    LOG("%s File unzipping is complete.", archiveName.c_str());
-    if (!written)
-        LOG("%s is not exist", archiveName.c_str());
-    else if (unpacked)
-        LOG("%s File unzipped successfully.", archiveName.c_str());
-    else
-        LOG("%s File unzipping failed; the unpack log in unzip_info has the details", archiveName.c_str());
-    return unpacked;
+    return UnpackArchive(folder, archiveName, resourceId, resourceType);
 }
 
 void CProcessMgr::initData(const std::string& installRoot)

@@ -519,7 +519,7 @@ void CProcessMgr::deleteUninstallRegistry(int productType, bool countStage)
         updateStage();
 }
 
-bool CProcessMgr::DelPublicDataDir(int productType)
+bool DeletePublicDataFolder(int productType)
 {
     // The folder GetProductPublicDir names, without the creation of a missing one that it does.
     const std::string folder = Base::CFileUtils::GetPublicDir() + CConfigXmlHandler::GetInstance()->GetBrandName() +
@@ -531,6 +531,11 @@ bool CProcessMgr::DelPublicDataDir(int productType)
         return true;
     LOG("delete public data dir '%s' failed.", folder.c_str());
     return false;
+}
+
+bool CProcessMgr::DelPublicDataDir(int productType)
+{
+    return DeletePublicDataFolder(productType);
 }
 
 std::string InstallRunRecordPath()

@@ -15,6 +15,7 @@
 
 #include "Component.h"
 #include "ConfigEdits.h"
+#include "Deployment.h"
 #include "ProcessMgr.h"
 #include "UserPrompt.h"
 #include "base/CommandLine.h"
@@ -23,6 +24,10 @@
 #include "base/PortCheck.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/MenuAndDesk.h"
+#include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
 
 namespace SetUp {
@@ -596,6 +601,47 @@ ActionReport RemoveService(const std::string& service, const std::string& folder
     return Result(true, "");
 }
 
+// The shortcut's name: as it stands, or its text with the first "%s" replaced by the display name (the
+// text is never used as a format).
+std::wstring ShortcutName(const Shortcut& shortcut)
+{
+    if (!shortcut.name.empty())
+        return shortcut.name;
+    const std::wstring display =
+        !shortcut.displayName.empty()
+            ? shortcut.displayName
+            : CConfigXmlHandler::GetInstance()->MakeDisplayName(shortcut.displayType, shortcut.brandName);
+    std::wstring name = CCharacterMgr::GetInstance()->GetString(shortcut.text.c_str());
+    const size_t at = name.find(L"%s");
+    if (at != std::wstring::npos)
+        name.replace(at, 2, display);
+    return name;
+}
+
+ActionReport DeleteShortcut(const Shortcut& shortcut)
+{
+    const std::wstring name = ShortcutName(shortcut);
+    if (name.empty())
+        return Result(false, "the shortcut has no name (text " + shortcut.text + ")");
+    CMenuAndDesk places;
+    const std::wstring file = places.ShortcutFile(shortcut.desktop, name, shortcut.folder);
+    if (file.empty())
+        return Result(false, "the system names no desktop or start menu");
+    const bool gone = places.DeleteShortcut(shortcut.desktop, name, shortcut.folder);
+    ActionReport report = Result(gone, Base::WStringToString(file) + " is still there");
+    if (gone)
+        report.detail = Base::WStringToString(file) + " is not there";
+    return report;
+}
+
+ActionReport DeleteUninstallEntry(int productType)
+{
+    CRegeditInfo registry;
+    registry.DeleteProductKey(productType);
+    return Result(!registry.ProductKeyExists(productType),
+                  "the key " + registry.GetUninstallKeyPath(productType, HKEY_LOCAL_MACHINE) + " is still there");
+}
+
 std::atomic<IActionRunner*> g_runner{nullptr};
 
 } // namespace
@@ -693,6 +739,17 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kCheck: return Result(Holds(action.checked), "does not hold");
     case ActionKind::kLogLine: LOG("%s", action.text.c_str()); return Result(true, "");
     case ActionKind::kMakeCertificates: return MakeCertificates(action);
+    case ActionKind::kDeleteShortcut: return DeleteShortcut(action.shortcut);
+    case ActionKind::kDeleteUninstallKey: return DeleteUninstallEntry(static_cast<int>(action.number));
+    case ActionKind::kDeletePublicData:
+        return Result(DeletePublicDataFolder(static_cast<int>(action.number)), "the folder is still there");
+    case ActionKind::kRecycleFolder:
+        return Result(Base::CFileUtils::delFolder(CString(Base::StringToWString(action.target).c_str()), true),
+                      "not moved to the recycle bin (refused, or the shell failed)");
+    case ActionKind::kDeployComponent:
+        if (!action.deployment)
+            return Result(false, "nothing describes the deployment");
+        return Result(DeployComponentWork(*action.deployment), "not unpacked (see the lines of the unpack before)");
     case ActionKind::kCustom: return Result(action.run && action.run(), "the action reported a failure");
     }
     return Result(false, "unknown action");

@@ -4,7 +4,9 @@
 // started); services through Base::CServerManager; processes through the engine's process look-up;
 // XML files through tinyxml2; archives through the 7-Zip program of the resources; messages through
 // the run's answerer (UserPrompt.h); XML edits through the component objects' editors
-// (ConfigEdits.h); certificates through the one certificate maker (Component.h).
+// (ConfigEdits.h); certificates through the one certificate maker (Component.h); shortcuts through
+// the shortcut places (config/MenuAndDesk.h); uninstall entries through CRegeditInfo; public data
+// folders and components' deployments through the engine's helpers (ProcessMgr.h).
 #include "PlanExecutor.h"
 
 namespace SetUp {

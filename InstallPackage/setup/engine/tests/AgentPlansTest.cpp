@@ -84,11 +84,6 @@ std::string DeleteLine(const std::string& file)
     return Plan().Delete(file).Descriptions().front();
 }
 
-bool NoShortcut(const AgentShortcuts&)
-{
-    return true;
-}
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -336,7 +331,7 @@ TEST(AgentInstallingPlan, ActionsByRun)
 
     // A first installation: no old service of ours, nothing to save without the tool in the folder; no
     // watchdog or agent program outside the install root is a target.
-    const std::vector<std::string> fresh = WatchDogInstallingPlan(RunOf("fresh"), agent, NoShortcut).Descriptions();
+    const std::vector<std::string> fresh = WatchDogInstallingPlan(RunOf("fresh"), agent).Descriptions();
     EXPECT_EQ(fresh[0], Plan().EndProcessesIn("TuvoAgentGUI.exe", "C:\\P").Descriptions().front());
     EXPECT_TRUE(Has(fresh, "remove service \"TuvoAgent\""));
     EXPECT_TRUE(Has(fresh, "end process \"" + kAgent + "\\TuvoAgent\\TuvoAgent.exe\""));
@@ -347,18 +342,18 @@ TEST(AgentInstallingPlan, ActionsByRun)
     // A first installation over an earlier agent's folder saves its configuration first.
     AgentFacts leftOver = agent;
     leftOver.preInstallPresent = true;
-    EXPECT_TRUE(Mentions(WatchDogInstallingPlan(RunOf("fresh"), leftOver, NoShortcut).Descriptions(),
+    EXPECT_TRUE(Mentions(WatchDogInstallingPlan(RunOf("fresh"), leftOver).Descriptions(),
                          ".\\PreInstall.exe INSTALL 0_0 \"\" Backup 0"));
 
     // A repair: the tool must be there and run.
-    const std::vector<std::string> repair = WatchDogInstallingPlan(RunOf("repair"), agent, NoShortcut).Descriptions();
+    const std::vector<std::string> repair = WatchDogInstallingPlan(RunOf("repair"), agent).Descriptions();
     EXPECT_TRUE(Has(repair, "check \"" + kAgent + "\\PreInstall.exe\" present"));
     EXPECT_TRUE(Mentions(repair, ".\\PreInstall.exe REPAIR 0_0 \"\" Backup 0"));
     EXPECT_FALSE(Mentions(repair, "rd /s/q"));
 
     // An upgrade: the backup script, then the older shortcuts, and the agent folder last.
     const std::vector<std::string> upgrade =
-        WatchDogInstallingPlan(RunOf("upgrade", kProductFull, "1.06.000"), agent, NoShortcut).Descriptions();
+        WatchDogInstallingPlan(RunOf("upgrade", kProductFull, "1.06.000"), agent).Descriptions();
     const size_t backup = IndexOf(upgrade, ".\\backup.bat 0");
     EXPECT_LT(IndexOf(upgrade, "resource BAT 495"), backup);
     EXPECT_LT(IndexOf(upgrade, DeleteLine(kAgent + "\\TuvoAgent\\backup.bat")), backup);
@@ -371,7 +366,7 @@ TEST(AgentInstallingPlan, ActionsByRun)
     // With the flat layout the backup runs in the agent folder with "1".
     AgentFacts flat = agent;
     flat.flatAgentExe = true;
-    EXPECT_TRUE(Has(WatchDogInstallingPlan(RunOf("upgrade"), flat, NoShortcut).Descriptions(),
+    EXPECT_TRUE(Has(WatchDogInstallingPlan(RunOf("upgrade"), flat).Descriptions(),
                     "cmd /c cd /d \"" + kAgent + "\" && .\\backup.bat 1"));
 
     // A Varnet upgrade from an old version never migrates, removes the three service configurations and
@@ -379,7 +374,7 @@ TEST(AgentInstallingPlan, ActionsByRun)
     AgentFacts varnet = agent;
     varnet.oldWatchdog = varnet.oldWatchdogServer = true;
     const std::vector<std::string> varnetUpgrade =
-        WatchDogInstallingPlan(RunOf("upgrade", kProductVarnetPro, "1.04.000"), varnet, NoShortcut).Descriptions();
+        WatchDogInstallingPlan(RunOf("upgrade", kProductVarnetPro, "1.04.000"), varnet).Descriptions();
     EXPECT_FALSE(Mentions(varnetUpgrade, "xcopy"));
     EXPECT_TRUE(Has(varnetUpgrade, "remove service \"TuvoAgent\""));
     for (const char* config : {"Vemra STREAM.config", "Vemra Streaming Gateway.config", "External Device Server.config"})
@@ -396,7 +391,7 @@ TEST(AgentInstallingPlan, OldWatchdogLayoutMovedOnlyAfterACompleteCopy)
     agent.fullGuidPackage = true;
     agent.oldWatchdog = agent.oldWatchdogServer = true;
     const StepFacts facts = RunOf("upgrade", kProductFull, "1.04.000");
-    const Plan plan = WatchDogInstallingPlan(facts, agent, NoShortcut);
+    const Plan plan = WatchDogInstallingPlan(facts, agent);
     const std::vector<std::string> lines = plan.Descriptions();
     const size_t serverCopy = IndexOf(lines, "xcopy /E /Y /I \"" + kWatchdog + "\\WatchDogServer\"");
     const size_t serverRemoved = IndexOf(lines, RemoveFolderLine(kWatchdog + "\\WatchDogServer"));
@@ -452,7 +447,7 @@ TEST(AgentInstallingPlan, StepAndEngineTakeOneLayoutForAnInstalledVersion)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.installed);
         const std::vector<std::string> lines =
-            WatchDogInstallingPlan(RunOf("upgrade", kProductFull, c.installed), agent, NoShortcut).Descriptions();
+            WatchDogInstallingPlan(RunOf("upgrade", kProductFull, c.installed), agent).Descriptions();
         EXPECT_EQ(Has(lines, "remove service \"wds\""), c.watchdogLayout);
         EXPECT_EQ(Mentions(lines, "Watchdog move to TuvoAgentGUI"), c.watchdogLayout);
         EXPECT_EQ(Has(lines, "remove service \"TuvoAgent\""), !c.watchdogLayout);
@@ -468,8 +463,7 @@ TEST(AgentInstallingPlan, FailedSaveStopsTheStep)
     for (const char* failing : {"PreInstall.exe\" present", ".\\PreInstall.exe REPAIR"}) {
         SCOPED_TRACE(failing);
         ScriptedRunner runner(failing);
-        EXPECT_FALSE(ExecutePlan("WatchDogInstalling", WatchDogInstallingPlan(RunOf("repair"), agent, NoShortcut), runner)
-                         .Ok());
+        EXPECT_FALSE(ExecutePlan("WatchDogInstalling", WatchDogInstallingPlan(RunOf("repair"), agent), runner).Ok());
     }
 }
 
@@ -529,39 +523,37 @@ TEST(AgentRemovalPlans, EveryActionRunsAndOnlyOurProgramsAreEnded)
 
     int shortcutCalls = 0;
     int dataCalls = 0;
-    const AgentShortcutDeleter shortcuts = [&](const AgentShortcuts&) {
-        ++shortcutCalls;
-        return false;
-    };
-    const auto data = [&] {
-        ++dataCalls;
-        return false;
-    };
-    const Plan cleanUp = WatchDogUninstalledPlan(RunOf("fresh"), shortcuts, data, true);
+    const Plan cleanUp = WatchDogUninstalledPlan(RunOf("fresh"), true);
     EXPECT_EQ(cleanUp.Descriptions().front(), RemoveFolderLine(kWatchdog));
     for (const Plan& plan : {WatchDogUninstallingPlan(mirror, agent), cleanUp}) {
         ScriptedRunner failing("");
         class Failing : public IActionRunner {
         public:
+            Failing(int& shortcuts, int& data) : m_shortcuts(shortcuts), m_data(data) {}
             ActionReport Perform(const Action& action) override
             {
-                if (action.kind == ActionKind::kCustom)
-                    action.run();
+                m_shortcuts += action.kind == ActionKind::kDeleteShortcut;
+                m_data += action.kind == ActionKind::kDeletePublicData;
                 return {true, false, "failed"};
             }
             bool Holds(const Postcondition&) override { return false; }
-        } runner;
+
+        private:
+            int& m_shortcuts;
+            int& m_data;
+        } runner(shortcutCalls, dataCalls);
         const StepResult result = ExecutePlan("removal", plan, runner);
         EXPECT_TRUE(result.Ok());
         for (const ActionResult& action : result.actions)
             EXPECT_NE(action.outcome, ActionResult::kNotRun) << action.description;
     }
-    EXPECT_EQ(shortcutCalls, 1);
+    // The manager's shortcut from the start menu and the desktop, and the uninstall shortcut.
+    EXPECT_EQ(shortcutCalls, 3);
     EXPECT_EQ(dataCalls, 1);
     // A modify keeps the product's public data; an open-API package never had them here.
-    EXPECT_FALSE(Mentions(WatchDogUninstalledPlan(RunOf("fresh"), shortcuts, data, false).Descriptions(), "delete the public data"));
-    EXPECT_FALSE(
-        Mentions(WatchDogUninstalledPlan(RunOf("fresh", kProductOpenApi), shortcuts, data, true).Descriptions(), "delete the public data"));
+    EXPECT_FALSE(Mentions(WatchDogUninstalledPlan(RunOf("fresh"), false).Descriptions(), "delete the public data"));
+    EXPECT_FALSE(Mentions(WatchDogUninstalledPlan(RunOf("fresh", kProductOpenApi), true).Descriptions(),
+                          "delete the public data"));
 }
 
 TEST(AgentService, ThePlatformsAgentIsToldFromAnotherProgram)

@@ -82,13 +82,8 @@ TEST(ClientPlans, BeforeTheUnpackingByRun)
         const bool cleansLibraries = (c.does & kCleansLibraries) != 0;
         const bool professionalShortcuts = (c.does & kProfessionalShortcuts) != 0;
         const bool removesOldPlayer = (c.does & kRemovesOldPlayer) != 0;
-        std::vector<ShortcutRef> removed;
         const Plan plan = ClientInstallingPlan(
-            c.facts, Client((c.present & kGuidPackage) != 0, (c.present & kPlayerUninstaller) != 0),
-            [&](const ShortcutRef& s) {
-                removed.push_back(s);
-                return true;
-            });
+            c.facts, Client((c.present & kGuidPackage) != 0, (c.present & kPlayerUninstaller) != 0));
         const std::vector<std::string> lines = plan.Descriptions();
         EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\" && .\\HighDpiUnaware.bat"), displaySetting);
         EXPECT_EQ(CountMentions(lines, "cmd /c del /q"), cleansLibraries ? 19 : 0);
@@ -231,12 +226,7 @@ TEST(ClientPlans, RemovalRunsTheUninstallersAndTakesTheRecords)
     };
     EXPECT_EQ(uninstalling, expected);
 
-    std::vector<std::string> removed;
-    ClientRecordHooks hooks;
-    hooks.removeShortcut = [&](const ShortcutRef& s) { removed.push_back(s.Describe()); return true; };
-    hooks.deleteUninstallEntry = [] { return true; };
-    hooks.deletePublicDataDir = [] { return true; };
-    const Plan uninstalled = ClientUninstalledPlan(Client(), hooks);
+    const Plan uninstalled = ClientUninstalledPlan(Client());
     const std::vector<std::string> lines = uninstalled.Descriptions();
     EXPECT_TRUE(Has(lines, "delete the shortcut \"Vantrel Platform Control Client\" of the desktop"));
     EXPECT_TRUE(Has(lines, "delete the shortcut \"Pelvane\" of the desktop"));

@@ -325,10 +325,7 @@ TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOr
         archive.dataPath = kData;
         archive.deletable = [&](const std::string&) { return (c.is & kDeletable) != 0; };
         std::vector<std::string> recycled;
-        const Plan plan = DatabaseUninstallingPlan(Fresh(), archive, [&](const std::string& folder) {
-            recycled.push_back(folder);
-            return true;
-        });
+        const Plan plan = DatabaseUninstallingPlan(Fresh(), archive);
         const std::vector<std::string> lines = plan.Descriptions();
         EXPECT_EQ(lines[0], "remove service \"PostgreSQL\"");
         EXPECT_TRUE(Mentions(lines, kDb + "\\bin\\postgres.exe"));
@@ -336,8 +333,8 @@ TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOr
         EXPECT_EQ(Mentions(lines, "recycle bin"), c.recycled == kRecycled);
         for (const Action& action : plan.Actions()) {
             EXPECT_FALSE(action.vital) << action.description;
-            if (action.kind == ActionKind::kCustom)
-                action.run();
+            if (action.kind == ActionKind::kRecycleFolder)
+                recycled.push_back(action.target);
         }
         EXPECT_EQ(recycled,
                   c.recycled == kRecycled ? std::vector<std::string>{"F:\\archive"} : std::vector<std::string>{});

@@ -28,7 +28,9 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/VCRedist.h"
+#include "engine/PlanExecutor.h"
 #include "engine/ProcessMgr.h"
+#include "engine/SystemActionRunner.h"
 
 using namespace enginetest;
 using SetUp::CProcessMgr;
@@ -464,6 +466,34 @@ TEST(Cleaner, AToolThatNeverEndsIsEndedAndTheInstallationStops)
 #endif // DEPLOY_FULL
 
 #ifdef DEPLOY_DAMAGED
+
+// The unpack of a component's unit is one action of its own kind, run by the system runner: done when the
+// archive unpacked into the component's folder, failed (a vital action) when it did not.
+TEST(Damaged, TheUnitsUnpackActionIsJudgedByTheUnpack)
+{
+    RemoveTree(kRoot);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const struct {
+        int componentId;
+        bool unpacks;
+        std::string folder;
+    } cases[] = {
+        {SetUp::kComponentSys, true, kServers + "\\SYS"},
+        {SetUp::kComponentKps, false, kServers + "\\KPS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.componentId);
+        const SetUp::Plan plan = engine->deployPlan(kRoot, c.componentId);
+        ASSERT_EQ(plan.Actions().size(), 1u);
+        EXPECT_EQ(plan.Actions().front().kind, SetUp::ActionKind::kDeployComponent);
+        EXPECT_TRUE(plan.Actions().front().vital);
+        const SetUp::StepResult result = SetUp::ExecutePlan("deployComponent", plan, SetUp::ActionRunner());
+        EXPECT_EQ(result.Ok(), c.unpacks);
+        if (c.unpacks)
+            EXPECT_TRUE(Exists(c.folder + kMarker));
+    }
+    EXPECT_TRUE(Exists(kRoot + "\\installation log"));
+}
 
 // Read at the end of the group: the log is drained once.
 TEST(Damaged, FailedUnpackIsReportedAndLogged)

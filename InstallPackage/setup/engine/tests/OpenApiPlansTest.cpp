@@ -380,7 +380,7 @@ TEST(OpenApiRemovalPlans, EachStepsActionsAndNothingLeftNeverFails)
          OpenDataServerUninstallingPlan(facts, shared),
          {StopService("OpenDataServer"), Batch(kOds, "uninstall.bat", "\\\\share\\cluster")}},
         {"WyfeVideoSDKUninstalling",
-         WyfeVideoSDKUninstallingPlan(facts, AgentFacts(), [] { return false; }),
+         WyfeVideoSDKUninstallingPlan(facts, AgentFacts()),
          {"log \"TuvoAgent PreInstall.exe param: UNINSTALL 3_0 \"3_0\" \"\" 0\"",
           "check \"C:\\P\\VRX Servers\\TuvoAgent\\PreInstall.exe\" present",
           "cmd /c cd /d \"C:\\P\\VRX Servers\\TuvoAgent\" && .\\PreInstall.exe UNINSTALL 3_0 \"3_0\" \"\" 0",

@@ -306,19 +306,23 @@ TEST(RemovalPlans, PlatformRecordsGoOnlyWhenTheProductGoes)
         SCOPED_TRACE("operate type " + std::to_string(c.operateType));
         int entries = 0;
         int folders = 0;
-        PlatformRecordHooks hooks;
-        hooks.deleteUninstallEntry = [&entries] { return ++entries > 0; };
-        hooks.deletePublicDataDir = [&folders] { return ++folders > 0; };
         EXPECT_EQ(RemovesPlatformRecords(c.operateType), c.removed);
-        const Plan plan = SYSUninstalledPlan(c.operateType, hooks);
-        class CustomRunner : public IActionRunner {
+        const Plan plan = SYSUninstalledPlan(c.operateType);
+        class RecordsRunner : public IActionRunner {
         public:
+            RecordsRunner(int& entries, int& folders) : m_entries(entries), m_folders(folders) {}
             ActionReport Perform(const Action& action) override
             {
-                return {true, action.kind != ActionKind::kCustom || (action.run && action.run()), ""};
+                m_entries += action.kind == ActionKind::kDeleteUninstallKey && action.number == kProductFull;
+                m_folders += action.kind == ActionKind::kDeletePublicData && action.number == kProductFull;
+                return {true, true, ""};
             }
             bool Holds(const Postcondition&) override { return true; }
-        } runner;
+
+        private:
+            int& m_entries;
+            int& m_folders;
+        } runner(entries, folders);
         EXPECT_TRUE(ExecutePlan("SYSUninstalled", plan, runner).Ok());
         EXPECT_EQ(entries, c.removed ? 1 : 0);
         EXPECT_EQ(folders, c.removed ? 1 : 0);

@@ -232,28 +232,29 @@ TEST(SacPlans, RemovalRunsEveryActionWhateverFails)
     int shortcutCalls = 0;
     StepFacts sacFacts = facts;
     sacFacts.productType = kProductSac;
-    const Plan cleanUp = SacUninstalledPlan(sacFacts, AgentFacts(), [&] {
-        ++shortcutCalls;
-        return false;
-    });
+    const Plan cleanUp = SacUninstalledPlan(sacFacts, AgentFacts());
     // The agent is told of the removal of this package, the only platform product left; the shortcuts go
     // whatever became of that.
     EXPECT_TRUE(Mentions(cleanUp.Descriptions(), ".\\PreInstall.exe UNINSTALL 4_0 \"4_0\" \"\" 0"));
     class Failing : public IActionRunner {
     public:
+        explicit Failing(int& shortcuts) : m_shortcuts(shortcuts) {}
         ActionReport Perform(const Action& action) override
         {
-            if (action.kind == ActionKind::kCustom)
-                action.run();
+            m_shortcuts += action.kind == ActionKind::kDeleteShortcut;
             return {true, false, "failed"};
         }
         bool Holds(const Postcondition&) override { return false; }
-    } failing;
+
+    private:
+        int& m_shortcuts;
+    } failing(shortcutCalls);
     for (const Plan& plan : {SacUninstallingPlan(facts, true), MdbUninstallingPlan(facts, true), cleanUp}) {
         const StepResult result = ExecutePlan("removal", plan, failing);
         EXPECT_TRUE(result.Ok());
         for (const ActionResult& action : result.actions)
             EXPECT_NE(action.outcome, ActionResult::kNotRun) << action.description;
     }
-    EXPECT_EQ(shortcutCalls, 1);
+    // The start menu's "uninstallzirkpro" and the desktop's "zirkprowebcut".
+    EXPECT_EQ(shortcutCalls, 2);
 }

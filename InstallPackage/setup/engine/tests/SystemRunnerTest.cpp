@@ -10,9 +10,14 @@
 #include <chrono>
 #include <vector>
 
+#include "base/FileUtils.h"
 #include "base/ServerManager.h"
 #include "components/KpsAdsPlans.h"
+#include "config/CharacterMgr.h"
 #include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/MenuAndDesk.h"
+#include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
 #include "engine/Component.h"
 #include "engine/PlanExecutor.h"
@@ -587,6 +592,113 @@ TEST(SystemRunner, FolderMadeWithItsParentsAndCheckedWhenTheCheckRuns)
     EXPECT_EQ(failed.status, StepResult::kFailed);
     EXPECT_EQ(failed.actions[1].outcome, ActionResult::kNotRun);
     EXPECT_FALSE(Exists(folder + "\\d"));
+}
+
+// A shortcut is deleted where the shortcuts are made, by its name as it stands or by its text filled with
+// the product's display name; it is done when its file is not there, and a held one that stays fails.
+// A start-menu folder is never made for a deletion.
+TEST(SystemRunner, ShortcutsDeletedWhereTheyAreMadeAndJudgedByTheirFile)
+{
+    CMenuAndDesk places;
+    const std::wstring uninstall =
+        Base::FormatWString(CCharacterMgr::GetInstance()->GetString("uninstallzirkpro").c_str(),
+                            CConfigXmlHandler::GetInstance()->MakeDisplayName(-1, false).c_str());
+    ASSERT_FALSE(uninstall.empty());
+    const struct {
+        const char* label;
+        Shortcut shortcut;
+        std::wstring folder; // where the shortcut is made
+        std::wstring name;
+    } cases[] = {
+        {"on the desktop", NamedShortcut(true, L"Runner: a <test>"), places.GetShortcutFolder(true),
+         L"Runner: a <test>"},
+        {"in a folder of the start menu", NamedShortcut(false, L"Runner Tool", "Runner Folder"),
+         places.GetShortcutFolder(false, "Runner Folder"), L"Runner Tool"},
+        {"by its text, in the product's start-menu folder", TextShortcut(false, "uninstallzirkpro"),
+         places.GetShortcutFolder(false), uninstall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_FALSE(c.folder.empty());
+        const std::string file = Base::WStringToString(c.folder + L"\\" + ShortcutFileName(c.name) + L".lnk");
+        WriteFile(file, "shortcut");
+        const Plan plan = Plan().DeleteShortcut(c.shortcut);
+        EXPECT_EQ(plan.Actions().front().kind, ActionKind::kDeleteShortcut);
+        EXPECT_TRUE(Execute(plan).Ok());
+        EXPECT_FALSE(Exists(file));
+        EXPECT_TRUE(Execute(plan).Ok()) << "a shortcut that is not there is deleted";
+    }
+
+    const std::string neverMade = Base::WStringToString(places.ShortcutFile(false, L"Runner Tool", "Never Made"));
+    const std::string neverMadeFolder = neverMade.substr(0, neverMade.rfind('\\'));
+    ASSERT_FALSE(Exists(neverMadeFolder));
+    EXPECT_TRUE(Execute(Plan().DeleteShortcut(NamedShortcut(false, L"Runner Tool", "Never Made"))).Ok());
+    EXPECT_FALSE(Exists(neverMadeFolder)) << "no start-menu folder is made to delete a shortcut from it";
+
+    const std::string held = Base::WStringToString(places.GetShortcutFolder(true) + L"\\Runner Held.lnk");
+    WriteFile(held, "shortcut");
+    HANDLE handle = CreateFileW(Base::StringToWString(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const StepResult failed = Execute(Plan().DeleteShortcut(NamedShortcut(true, L"Runner Held")));
+    CloseHandle(handle);
+    EXPECT_EQ(failed.status, StepResult::kFailed);
+    EXPECT_NE(failed.actions.front().detail.find("is still there"), std::string::npos) << failed.actions.front().detail;
+    EXPECT_TRUE(Execute(Plan().DeleteShortcut(NamedShortcut(true, L"Runner Held"))).Ok());
+    EXPECT_FALSE(Exists(held));
+}
+
+// The product type's uninstall entry and public data folder: each gone afterwards, and done again when
+// it is not there; a public data folder that keeps a held file fails.
+TEST(SystemRunner, UninstallEntryAndPublicDataFolderOfAProductType)
+{
+    CConfigXmlHandler::GetInstance()->InitProductGUID();
+    CRegeditInfo registry;
+    registry.SetProductType(kProductFull);
+    ASSERT_TRUE(registry.WriteInstallLocation(kRoot));
+    const std::string key = registry.GetUninstallKeyPath(kProductFull, HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.KeyExists(key, HKEY_LOCAL_MACHINE));
+    const std::string folder = Base::CFileUtils::GetProductPublicDir(kProductFull); // made when missing
+    WriteFile(folder + "\\records\\record.txt", "record");
+
+    const Plan plan = Plan().DeleteUninstallEntry(kProductFull).DeletePublicDataFolder(kProductFull);
+    EXPECT_EQ(plan.Descriptions(), (std::vector<std::string>{"delete the uninstall entry of product type 0",
+                                                             "delete the public data folder of product type 0"}));
+    EXPECT_TRUE(Execute(plan).Ok());
+    EXPECT_FALSE(registry.KeyExists(key, HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(Execute(plan).Ok()) << "neither is there: both are deleted";
+
+    WriteFile(folder + "\\held.txt", "held");
+    HANDLE held = CreateFileW(Base::StringToWString(folder + "\\held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Execute(Plan().DeletePublicDataFolder(kProductFull)).status, StepResult::kFailed);
+    CloseHandle(held);
+    EXPECT_TRUE(Exists(folder));
+    EXPECT_TRUE(Execute(Plan().DeletePublicDataFolder(kProductFull)).Ok());
+    EXPECT_FALSE(Exists(folder));
+}
+
+// A folder sent to the recycle bin is gone from its place; one the runner may not delete (it holds the
+// current folder) stays, and the action fails.
+TEST(SystemRunner, FolderSentToTheRecycleBinIsGoneFromItsPlace)
+{
+    const std::string folder = kRoot + "\\recycled\\archive";
+    WriteFile(folder + "\\qend_pg_base_backup\\base.tar.gz", "backup");
+    const Plan plan = Plan().RecycleFolder(folder);
+    EXPECT_EQ(plan.Actions().front().kind, ActionKind::kRecycleFolder);
+    EXPECT_TRUE(Execute(plan).Ok());
+    EXPECT_FALSE(Exists(folder));
+
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    MakeFolders(folder + "\\work");
+    ASSERT_TRUE(SetCurrentDirectoryW(Base::StringToWString(folder + "\\work").c_str()));
+    const StepResult refused = Execute(Plan().RecycleFolder(folder));
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(refused.status, StepResult::kFailed);
+    EXPECT_TRUE(Exists(folder + "\\work"));
 }
 
 // Log lines, run times and outcome lines reach the installer's log. Last: it stops the log.

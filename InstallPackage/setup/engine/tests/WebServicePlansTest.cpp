@@ -396,7 +396,7 @@ TEST(WebServicePlans, BranchesByState)
         web.configBackupMade = c.configKept;
         web.certificateBackupMade = c.certificateKept;
         const std::vector<std::string> installing = NginxInstallingPlan(c.facts, web, Always).Descriptions();
-        const std::vector<std::string> client = WebClientInstallingPlan(c.facts, web, {}, nullptr).Descriptions();
+        const std::vector<std::string> client = WebClientInstallingPlan(c.facts, web, {}).Descriptions();
         const std::vector<std::string> ssl = WebSslInstallingPlan(c.facts, web).Descriptions();
         const std::vector<std::string> installed = NginxInstalledPlan(c.facts, web, Always, Always).Descriptions();
         const std::vector<std::string> sslAfter = WebSslInstalledPlan(c.facts, web).Descriptions();
@@ -510,7 +510,7 @@ TEST(WebServicePlans, RemovalDeletesTheParametersThenStopsAndRemovesNginx)
         for (const Action& action : plan.Actions())
             EXPECT_FALSE(action.vital) << action.description;
     }
-    const Plan cleanUp = NginxUninstalledPlan(Always, Always);
+    const Plan cleanUp = NginxUninstalledPlan();
     EXPECT_EQ(cleanUp.Descriptions(), (std::vector<std::string>{"delete the desktop shortcut \"zirkprowebcut\"",
                                                                 "delete the start-menu shortcut \"zirkprowebcut\""}));
 }
