@@ -84,16 +84,27 @@ TEST(AgentByProduct, PagesStartTheAgentOnlyWhereItIsNotLeftToTheCluster)
 
 TEST(AgentServiceStage, WhatIsHandedOverAndRestartedByRunAndProduct)
 {
+    // What the machine has: the full platform installed, its database's service manager set, SYS's service.
+    enum Has { kNothingInstalled = 0, kFullInstalled = 1, kDbServiceManager = 2, kSysService = 4 };
+    // What the stage does besides the hand-over.
+    enum Does {
+        kNothing = 0,
+        kPreInstall = 1,
+        kClusterConfig = 2,
+        kRestartDatabase = 4,
+        kSignReset = 8,
+        kRestartAgent = 16,
+        kStateService = 32,
+    };
     struct Case {
         const char* name;
         int productType;
-        bool repair, upgrade;
-        int installType;
+        StepFacts facts;
         SelectedServerParts parts;
-        bool fullInstalled, dbServiceManager, sysService;
+        int has;
         // expected
         const char* mode;
-        bool preInstall, clusterConfig, restartDatabase, signReset, restartAgent, stateService;
+        int does;
         const char* storageInstallType;
     };
     const SelectedServerParts server = Parts(true, false, false);
@@ -104,63 +115,65 @@ TEST(AgentServiceStage, WhatIsHandedOverAndRestartedByRunAndProduct)
     const int normal = kInstallTypeNormal, shared = kInstallTypeSharedStorageHotSpare,
               mirror = kInstallTypeMirrorHotSpare;
     const Case cases[] = {
-        {"first installation of the servers", kProductFull, false, false, normal, server, false, false, false,
-         "INSTALL", true, false, false, false, true, false, ""},
-        {"repair with the server part: database and signatures reset", kProductFull, true, false, normal, server, true,
-         false, true, "REPAIR", true, false, true, true, true, false, ""},
-        {"upgrade of the database set", kProductFull, false, true, normal, databaseSet, true, false, true, "UPDATE",
-         true, false, true, true, true, false, ""},
-        {"repair with the streaming part: no database restart", kProductFull, true, false, normal, serverAndStream,
-         true, false, true, "REPAIR", true, false, false, false, true, false, ""},
-        {"repair of the streaming part alone", kProductFull, true, false, normal, stream, true, false, true, "REPAIR",
-         true, false, false, false, true, false, ""},
-        {"none of the server parts: nothing restarted", kProductFull, true, false, normal, none, true, false, true,
-         "REPAIR", true, false, false, false, false, false, ""},
-        {"shared-storage hot spare: the cluster section", kProductFull, false, false, shared, server, false, false,
-         false, "INSTALL", true, true, false, false, true, false, ""},
-        {"mirror hot spare: the state service with the agent", kProductFull, false, false, mirror, server, false, false,
-         false, "INSTALL", true, false, false, false, true, true, ""},
-        {"Varnet repair", kProductVarnetLite, true, false, normal, server, false, false, false, "REPAIR", true, false,
-         true, true, true, false, ""},
-        {"Varnet shared storage: no cluster section", kProductVarnetPro, false, false, shared, server, false, false,
-         false, "INSTALL", true, false, false, false, true, false, ""},
-        {"open-API beside FULL with SYS", kProductOpenApi, false, false, normal, none, true, false, true, "INSTALL",
-         true, false, false, false, true, false, "1"},
-        {"open-API beside FULL without SYS", kProductOpenApi, false, false, normal, none, true, false, false, "INSTALL",
-         true, false, false, false, true, false, "2"},
-        {"open-API alone", kProductOpenApi, false, false, normal, none, false, false, true, "INSTALL", true, false,
-         false, false, true, false, "2"},
-        {"open-API first installation beside FULL's database manager: no pre-install tool", kProductOpenApi, false,
-         false, normal, none, true, true, true, "INSTALL", false, false, false, false, true, false, "1"},
-        {"open-API repair beside FULL's database manager keeps the tool", kProductOpenApi, true, false, normal, none,
-         true, true, true, "REPAIR", true, false, false, false, true, false, "1"},
-        {"open-API shared storage: no cluster section", kProductOpenApi, false, false, shared, none, false, false,
-         false, "INSTALL", true, false, false, false, true, false, "2"},
-        {"storage access shared storage", kProductSac, false, true, shared, none, false, false, false, "UPDATE", true,
-         true, false, false, true, false, ""},
-        {"storage access mirror", kProductSac, false, false, mirror, none, false, false, false, "INSTALL", true, false,
-         false, false, true, true, ""},
+        {"first installation of the servers", kProductFull, FirstInstallFacts("2.4.1", normal), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent, ""},
+        {"repair with the server part: database and signatures reset", kProductFull, RepairFacts("2.4.1", normal),
+         server, kFullInstalled | kSysService, "REPAIR", kPreInstall | kRestartDatabase | kSignReset | kRestartAgent,
+         ""},
+        {"upgrade of the database set", kProductFull, UpgradeFacts("2.4.1", normal), databaseSet,
+         kFullInstalled | kSysService, "UPDATE", kPreInstall | kRestartDatabase | kSignReset | kRestartAgent, ""},
+        {"repair with the streaming part: no database restart", kProductFull, RepairFacts("2.4.1", normal),
+         serverAndStream, kFullInstalled | kSysService, "REPAIR", kPreInstall | kRestartAgent, ""},
+        {"repair of the streaming part alone", kProductFull, RepairFacts("2.4.1", normal), stream,
+         kFullInstalled | kSysService, "REPAIR", kPreInstall | kRestartAgent, ""},
+        {"none of the server parts: nothing restarted", kProductFull, RepairFacts("2.4.1", normal), none,
+         kFullInstalled | kSysService, "REPAIR", kPreInstall, ""},
+        {"shared-storage hot spare: the cluster section", kProductFull, FirstInstallFacts("2.4.1", shared), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kClusterConfig | kRestartAgent, ""},
+        {"mirror hot spare: the state service with the agent", kProductFull, FirstInstallFacts("2.4.1", mirror), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent | kStateService, ""},
+        {"Varnet repair", kProductVarnetLite, RepairFacts("2.4.1", normal), server, kNothingInstalled, "REPAIR",
+         kPreInstall | kRestartDatabase | kSignReset | kRestartAgent, ""},
+        {"Varnet shared storage: no cluster section", kProductVarnetPro, FirstInstallFacts("2.4.1", shared), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent, ""},
+        {"open-API beside FULL with SYS", kProductOpenApi, FirstInstallFacts("2.4.1", normal), none,
+         kFullInstalled | kSysService, "INSTALL", kPreInstall | kRestartAgent, "1"},
+        {"open-API beside FULL without SYS", kProductOpenApi, FirstInstallFacts("2.4.1", normal), none, kFullInstalled,
+         "INSTALL", kPreInstall | kRestartAgent, "2"},
+        {"open-API alone", kProductOpenApi, FirstInstallFacts("2.4.1", normal), none, kSysService, "INSTALL",
+         kPreInstall | kRestartAgent, "2"},
+        {"open-API first installation beside FULL's database manager: no pre-install tool", kProductOpenApi,
+         FirstInstallFacts("2.4.1", normal), none, kFullInstalled | kDbServiceManager | kSysService, "INSTALL",
+         kRestartAgent, "1"},
+        {"open-API repair beside FULL's database manager keeps the tool", kProductOpenApi, RepairFacts("2.4.1", normal),
+         none, kFullInstalled | kDbServiceManager | kSysService, "REPAIR", kPreInstall | kRestartAgent, "1"},
+        {"open-API shared storage: no cluster section", kProductOpenApi, FirstInstallFacts("2.4.1", shared), none,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent, "2"},
+        {"storage access shared storage", kProductSac, UpgradeFacts("2.4.1", shared), none, kNothingInstalled, "UPDATE",
+         kPreInstall | kClusterConfig | kRestartAgent, ""},
+        {"storage access mirror", kProductSac, FirstInstallFacts("2.4.1", mirror), none, kNothingInstalled, "INSTALL",
+         kPreInstall | kRestartAgent | kStateService, ""},
         {"ADS: no pre-install tool (its steps keep the agent's configuration), nothing restarted here", kProductAds,
-         false, false, normal, server, false, false, false, "INSTALL", false, false, false, false, false, false, ""},
-        {"client: nothing", kProductClient, true, false, normal, server, false, false, false, "REPAIR", true, false,
-         false, false, false, false, ""},
+         FirstInstallFacts("2.4.1", normal), server, kNothingInstalled, "INSTALL", kNothing, ""},
+        {"client: nothing", kProductClient, RepairFacts("2.4.1", normal), server, kNothingInstalled, "REPAIR",
+         kPreInstall, ""},
     };
     for (const Case& c : cases) {
         ServiceStageFacts facts;
-        facts.step = Facts(c.repair, c.upgrade, "2.4.1", c.installType);
+        facts.step = c.facts;
         facts.step.productType = c.productType;
         facts.parts = c.parts;
-        facts.fullInstalled = c.fullInstalled;
-        facts.fullDbServiceManagerSet = c.dbServiceManager;
-        facts.sysServiceExists = c.sysService;
+        facts.fullInstalled = (c.has & kFullInstalled) != 0;
+        facts.fullDbServiceManagerSet = (c.has & kDbServiceManager) != 0;
+        facts.sysServiceExists = (c.has & kSysService) != 0;
         const ServiceStageDecision d = DecideServiceStage(facts);
         EXPECT_EQ(d.handoverMode, c.mode) << c.name;
-        EXPECT_EQ(d.preInstall, c.preInstall) << c.name;
-        EXPECT_EQ(d.clusterConfig, c.clusterConfig) << c.name;
-        EXPECT_EQ(d.restartDatabase, c.restartDatabase) << c.name;
-        EXPECT_EQ(d.signReset, c.signReset) << c.name;
-        EXPECT_EQ(d.restartAgent, c.restartAgent) << c.name;
-        EXPECT_EQ(d.startStateService, c.stateService) << c.name;
+        EXPECT_EQ(d.preInstall, (c.does & kPreInstall) != 0) << c.name;
+        EXPECT_EQ(d.clusterConfig, (c.does & kClusterConfig) != 0) << c.name;
+        EXPECT_EQ(d.restartDatabase, (c.does & kRestartDatabase) != 0) << c.name;
+        EXPECT_EQ(d.signReset, (c.does & kSignReset) != 0) << c.name;
+        EXPECT_EQ(d.restartAgent, (c.does & kRestartAgent) != 0) << c.name;
+        EXPECT_EQ(d.startStateService, (c.does & kStateService) != 0) << c.name;
         EXPECT_EQ(d.storageInstallType, c.storageInstallType) << c.name;
     }
 }

@@ -250,24 +250,24 @@ TEST(RemovalPlans, StreamServicesOfTheBrand)
 // of the package family are written).
 TEST(RemovalPlans, ThirdPluginServerOldServiceOnlyOnAnUpgradeOfTheFullPackageFromUpTo10100)
 {
+    // Whether the installed product is the full package's (its GUID entry) or another package's.
+    enum Package { kOtherPackage, kFullPackage };
     const struct {
-        bool upgrade;
-        bool fullGuidPackage;
-        const char* installed;
+        StepFacts facts;
+        Package package;
         const char* removed;
     } cases[] = {
-        {true, true, "1.01.000", kOldGatewayService},
-        {true, true, "1.00.005", kOldGatewayService},
-        {true, true, "1.01.001", "3rd Party Device Access Gateway"},
-        {true, true, "2.4.1", "3rd Party Device Access Gateway"},
-        {true, false, "1.00.005", "3rd Party Device Access Gateway"},
-        {false, true, "1.00.005", "3rd Party Device Access Gateway"},
+        {UpgradeFacts("1.01.000"), kFullPackage, kOldGatewayService},
+        {UpgradeFacts("1.00.005"), kFullPackage, kOldGatewayService},
+        {UpgradeFacts("1.01.001"), kFullPackage, "3rd Party Device Access Gateway"},
+        {UpgradeFacts("2.4.1"), kFullPackage, "3rd Party Device Access Gateway"},
+        {UpgradeFacts("1.00.005"), kOtherPackage, "3rd Party Device Access Gateway"},
+        {FirstInstallFacts("1.00.005"), kFullPackage, "3rd Party Device Access Gateway"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.installed) + (c.upgrade ? " upgrade" : " no upgrade") +
-                     (c.fullGuidPackage ? ", full package" : ", other package"));
-        const Plan plan =
-            ThirdPluginServerUninstallingPlan(Facts(false, c.upgrade, c.installed), c.fullGuidPackage, false);
+        SCOPED_TRACE(c.facts.installedVersion + (c.facts.upgrade ? " upgrade" : " no upgrade") +
+                     (c.package == kFullPackage ? ", full package" : ", other package"));
+        const Plan plan = ThirdPluginServerUninstallingPlan(c.facts, c.package == kFullPackage, false);
         EXPECT_EQ(plan.Descriptions(),
                   Join({ServicesRemoved({c.removed}), ProgramsEnded(kComponentThirdPluginServer)}));
     }
