@@ -163,7 +163,7 @@ void CADSComponent::DatabaseInstalled()
     LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
         ads.dbDataPath.c_str());
     TellUser(CString(CCharacterMgr::GetInstance()->GetString("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
-    engine->NotifyDbInitFailed();
+    engine->NotifyDbInitFailed(InstallingUnit());
 }
 
 void CADSComponent::ADSInstalling()
@@ -225,6 +225,7 @@ void CADSComponent::DBUpgradeInstalled()
         if (AdsUpgradeStartsDatabase(upgrade)) {
             CComponent database(kComponentDbUpgradeTool, facts.root);
             database.SetFacts(facts);
+            database.SetInstallingUnit(InstallingUnit());
             if (!database.EnsureDBServiceRunning())
                 EndRun("Failed to start the database service.", UiText("STARTDATAUPGRA"), kExitDatabaseUpgradeFailed);
         }

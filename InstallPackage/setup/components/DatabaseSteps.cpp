@@ -136,7 +136,7 @@ void CComponent::DatabaseInstalled()
         } else {
             ShowTipDlg(Text("QEND-ControlClient.a737177c888f4d62afc7e5096a3f80f8.msg"));
         }
-        engine->NotifyDbInitFailed();
+        engine->NotifyDbInitFailed(InstallingUnit());
         return;
     }
 
@@ -190,7 +190,7 @@ void CComponent::StartDBService()
     }
     LOG("start database server failed...");
     ShowTipDlg(Text("FailedToInitializeTheDatabase"));
-    CProcessMgr::GetInstance()->NotifyAbortInstall();
+    CProcessMgr::GetInstance()->NotifyAbortInstall(InstallingUnit());
 }
 
 bool CComponent::EnsureDBServiceRunning()

@@ -73,7 +73,7 @@ void CComponent::MdbInstalled()
         ShowTipDlg(CString(Base::FormatWString(CCharacterMgr::GetInstance()->GetString("PortDOccupiedInstallZmkxbeYR").c_str(),
                                                static_cast<int>(kSacDatabasePort))
                                .c_str()));
-        CProcessMgr::GetInstance()->NotifyAbortInstall();
+        CProcessMgr::GetInstance()->NotifyAbortInstall(InstallingUnit());
         return;
     }
     RunPlan(step, MdbInstalledPlan(facts, GatherSacFacts(facts, kComponentMdb)));
