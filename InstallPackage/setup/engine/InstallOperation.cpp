@@ -41,16 +41,14 @@ OperationStage StopProcessesStage(std::function<void()> work)
 OperationStage CleanerStage(std::function<bool()> work)
 {
     // Counts nothing and runs whatever the cancel flag says.
-    return Plain("cleaner tool", 0, WhenCancelled::kRuns, [work = std::move(work)] {
-        return work() ? StageOutcome::kDone : StageOutcome::kEndsOperation;
-    });
+    return Plain("cleaner tool", 0, WhenCancelled::kRuns,
+                 [work = std::move(work)] { return work() ? StageOutcome::kDone : StageOutcome::kEndsOperation; });
 }
 
 OperationStage RuntimesStage(std::function<bool()> work)
 {
-    return Plain("runtimes", 1, WhenCancelled::kSkipped, [work = std::move(work)] {
-        return work() ? StageOutcome::kDone : StageOutcome::kCutShort;
-    });
+    return Plain("runtimes", 1, WhenCancelled::kSkipped,
+                 [work = std::move(work)] { return work() ? StageOutcome::kDone : StageOutcome::kCutShort; });
 }
 
 OperationStage ComponentsStage(const ComponentStagePlan& plan, BatchWorkOf work, std::function<void()> initData)

@@ -38,7 +38,7 @@ RunEnd OperationRunner::Run(const Operation& operation)
             break;
         }
     m_host.ReportFailures();
-    const RunEnd how = endedByStage                ? RunEnd::kFailed
+    const RunEnd how = endedByStage               ? RunEnd::kFailed
                        : m_host.CancelRequested() ? RunEnd::kCancelled
                        : m_host.HasFailures()     ? RunEnd::kFailed
                                                   : RunEnd::kSucceeded;
@@ -75,8 +75,7 @@ bool OperationRunner::RunUnit(int componentId, const std::function<UnitResult()>
         m_record.UnitEnds(componentId, UnitEnd::kInstalled);
     } else {
         m_host.RecordFailure(componentId, result.failure);
-        m_record.UnitEnds(componentId, m_host.CancelRequested() ? UnitEnd::kStopped : UnitEnd::kFailed,
-                          result.failure);
+        m_record.UnitEnds(componentId, m_host.CancelRequested() ? UnitEnd::kStopped : UnitEnd::kFailed, result.failure);
     }
     m_host.updateStage();
     return true;
@@ -86,7 +85,8 @@ void OperationRunner::RunBatch(const ComponentBatch& batch, const BatchWork& wor
 {
     bool whole = true;
     for (int id : batch.components)
-        if (!RunUnit(id, [&work, id] { return work.unit(id); }, work.stopsOnCancel)) {
+        if (!RunUnit(
+                id, [&work, id] { return work.unit(id); }, work.stopsOnCancel)) {
             whole = false;
             break;
         }
@@ -156,8 +156,7 @@ bool OperationRunner::RunUnits(const OperationStage& stage)
         groups[i].detach();
         allEnded = false;
         m_host.RecordRunFailure(std::string("the component group \"") + RunnerName(runners[i]) +
-                                "\" did not end within " + std::to_string(boundMs / 1000) +
-                                " s: the operation stops");
+                                "\" did not end within " + std::to_string(boundMs / 1000) + " s: the operation stops");
         m_host.RequestStop();
     }
 

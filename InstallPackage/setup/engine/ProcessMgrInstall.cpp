@@ -347,7 +347,8 @@ void CProcessMgr::installServerGroup2(std::string installRoot)
 
 void CProcessMgr::installClientSetup(std::string installRoot)
 {
-    m_runner.RunUnit(kComponentClient, [this, &installRoot] { return InstallClientSetupUnit(installRoot); }, false);
+    m_runner.RunUnit(
+        kComponentClient, [this, &installRoot] { return InstallClientSetupUnit(installRoot); }, false);
 }
 
 UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)

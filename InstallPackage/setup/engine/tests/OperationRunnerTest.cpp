@@ -178,10 +178,14 @@ ComponentStagePlan PlanOf(int productType, const Ids& parts, bool upgrade = fals
     return PlanComponentStage(parts, ExpandPartsToComponents(parts, expansion, present), facts);
 }
 
-const Names kWithCleaner = {"stop processes", "cleaner tool",    "runtimes",    "preparation", "components",
-                            "uninstall entry", "completion",     "agent start", "shortcuts"};
-const Names kWithoutCleaner = {"stop processes", "runtimes",    "preparation", "components",
+const Names kWithCleaner = {"stop processes",  "cleaner tool", "runtimes",    "preparation", "components",
+                            "uninstall entry", "completion",   "agent start", "shortcuts"};
+const Names kWithoutCleaner = {"stop processes",  "runtimes",   "preparation", "components",
                                "uninstall entry", "completion", "agent start", "shortcuts"};
+
+// What the machine holds before the installation, and which package installs.
+enum class Installed { kNothing, kOlderVersion };
+enum class Package { kOwn, kAlternateFull };
 
 TEST(InstallOperation, StageListAndTotalByProductType)
 {
@@ -189,21 +193,50 @@ TEST(InstallOperation, StageListAndTotalByProductType)
         const char* name;
         int productType;
         Ids parts;
-        bool firstInstall;
-        bool altFullPackage;
-        bool upgrade;
+        Installed installed;
+        Package package;
         Names stages;
         int total;
     } cases[] = {
-        {"full platform, first installation: the cleaner first", kProductFull, {0}, true, false, false, kWithCleaner, 17},
-        {"full platform and client over an older version", kProductFull, {0, 4}, false, false, true, kWithoutCleaner, 18},
-        {"alternate full package: no cleaner", kProductFull, {0}, true, true, false, kWithoutCleaner, 15},
-        {"Varnet Lite: no cleaner", kProductVarnetLite, {0}, true, false, false, kWithoutCleaner, 15},
-        {"stream media server and database set", kProductFull, {3, 7}, false, false, false, kWithoutCleaner, 12},
-        {"ADS", kProductAds, {2}, true, false, false, kWithoutCleaner, 11},
-        {"desktop client", kProductClient, {4}, true, false, false, kWithoutCleaner, 8},
-        {"Calderin", kProductCalderin, {6}, true, false, false, kWithoutCleaner, 11},
-        {"nothing selected still counts the seven stages", kProductFull, {}, true, false, false, kWithCleaner, 7},
+        {"full platform, first installation: the cleaner first",
+         kProductFull,
+         {0},
+         Installed::kNothing,
+         Package::kOwn,
+         kWithCleaner,
+         17},
+        {"full platform and client over an older version",
+         kProductFull,
+         {0, 4},
+         Installed::kOlderVersion,
+         Package::kOwn,
+         kWithoutCleaner,
+         18},
+        {"alternate full package: no cleaner",
+         kProductFull,
+         {0},
+         Installed::kNothing,
+         Package::kAlternateFull,
+         kWithoutCleaner,
+         15},
+        {"Varnet Lite: no cleaner", kProductVarnetLite, {0}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 15},
+        {"stream media server and database set",
+         kProductFull,
+         {3, 7},
+         Installed::kOlderVersion,
+         Package::kOwn,
+         kWithoutCleaner,
+         12},
+        {"ADS", kProductAds, {2}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 11},
+        {"desktop client", kProductClient, {4}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 8},
+        {"Calderin", kProductCalderin, {6}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 11},
+        {"nothing selected still counts the seven stages",
+         kProductFull,
+         {},
+         Installed::kNothing,
+         Package::kOwn,
+         kWithCleaner,
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,9 +244,10 @@ TEST(InstallOperation, StageListAndTotalByProductType)
         Steps steps(host);
         InstallOperationFacts facts;
         facts.productType = c.productType;
-        facts.firstInstall = c.firstInstall;
-        facts.altFullPackage = c.altFullPackage;
-        const ComponentStagePlan plan = PlanOf(c.productType, c.parts, c.upgrade, c.altFullPackage);
+        facts.firstInstall = c.installed == Installed::kNothing;
+        facts.altFullPackage = c.package == Package::kAlternateFull;
+        const ComponentStagePlan plan =
+            PlanOf(c.productType, c.parts, c.installed == Installed::kOlderVersion, facts.altFullPackage);
         const Operation operation = InstallOperation(plan, facts, steps);
         EXPECT_EQ(operation.StageNames(), c.stages);
         EXPECT_EQ(operation.StageTotal(), c.total);
