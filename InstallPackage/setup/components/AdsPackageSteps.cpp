@@ -155,7 +155,7 @@ void CADSComponent::DatabaseInstalled()
     LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
         ads.dbDataPath.c_str());
     TellUser(CString(run.texts->Text("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
-    run.report->DatabaseInitFailed();
+    run.report->DatabaseInitFailed(InstallingUnit());
 }
 
 void CADSComponent::ADSInstalling()
@@ -220,6 +220,7 @@ void CADSComponent::DBUpgradeInstalled()
         if (AdsUpgradeStartsDatabase(upgrade)) {
             CComponent database(kComponentDbUpgradeTool, facts.root);
             database.SetRun(m_run);
+            database.SetInstallingUnit(InstallingUnit());
             if (!database.EnsureDBServiceRunning())
                 EndRun("Failed to start the database service.", UiText("STARTDATAUPGRA"), kExitDatabaseUpgradeFailed);
         }

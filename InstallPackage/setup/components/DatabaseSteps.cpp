@@ -131,7 +131,7 @@ void CComponent::DatabaseInstalled()
         } else {
             ShowTipDlg(Text(RunOf(*this), "QEND-ControlClient.a737177c888f4d62afc7e5096a3f80f8.msg"));
         }
-        report->DatabaseInitFailed();
+        report->DatabaseInitFailed(InstallingUnit());
         return;
     }
 
@@ -185,7 +185,7 @@ void CComponent::StartDBService()
     }
     LOG("start database server failed...");
     ShowTipDlg(Text(RunOf(*this), "FailedToInitializeTheDatabase"));
-    RunOf(*this).report->AbortInstall();
+    RunOf(*this).report->AbortInstall(InstallingUnit());
 }
 
 bool CComponent::EnsureDBServiceRunning()

@@ -65,7 +65,7 @@ void CComponent::MdbInstalled()
         ShowTipDlg(CString(Base::FormatWString(run.texts->Text("PortDOccupiedInstallZmkxbeYR").c_str(),
                                                static_cast<int>(kSacDatabasePort))
                                .c_str()));
-        run.report->AbortInstall();
+        run.report->AbortInstall(InstallingUnit());
         return;
     }
     RunPlan(step, MdbInstalledPlan(facts, GatherSacFacts(RunOf(*this), kComponentMdb)));

@@ -60,10 +60,16 @@ public:
     // Every plan of the object's steps runs through its unit: once a step of an open unit has failed,
     // the later ones run nothing.
     ComponentUnit& Unit() { return m_unit; }
+    // The unit of the component being installed that this object's steps stop when they cannot go on
+    // (NotifyAbortInstall, NotifyDbInitFailed) or when a plan of theirs fails outside an open unit of
+    // the object: its own unit while the engine installs a component with it; for an object a step
+    // makes to help it, the unit of the step's own object. None outside an installation's units.
+    void SetInstallingUnit(ComponentUnit* unit) { m_installingUnit = unit; }
+    ComponentUnit* InstallingUnit() const { return m_installingUnit; }
 
     // --- plans -------------------------------------------------------------------------------------------
     // Runs a step's plan with the engine's action runner, through the unit. cancelled: see ExecutePlan.
-    // Outside a unit a failed plan is recorded against the component the thread installs, if any.
+    // Outside a unit a failed plan stops the installing unit (InstallingUnit), if any.
     StepResult RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled = CancelQuery());
 
     // --- interpreter runners: waited for, hidden, within the action's time-out -----------------------
@@ -133,6 +139,7 @@ protected:
     int m_nComponentId = 0;
     std::shared_ptr<const Run> m_run;
     ComponentUnit m_unit;
+    ComponentUnit* m_installingUnit = nullptr;
 };
 
 // The certificate maker that CComponentImp::CreateServer and the plans' certificate action run.

@@ -39,8 +39,8 @@ StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, con
 {
     StepResult result = m_unit.Run(step, plan, ActionRunner(), cancelled);
     // Inside a unit the engine records the unit's failure once, when it ends.
-    if (!m_unit.Open() && result.status == StepResult::kFailed)
-        CProcessMgr::GetInstance()->RecordStepFailure("step " + step + " stopped at a failed action");
+    if (!m_unit.Open() && result.status == StepResult::kFailed && m_installingUnit)
+        m_installingUnit->Stop("step " + step + " stopped at a failed action");
     return result;
 }
 

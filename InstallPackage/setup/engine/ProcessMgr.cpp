@@ -81,9 +81,10 @@ void CProcessMgr::setImplicitUpgradeFinishedFunc(FnNotify fn)
     m_fpImplicitUpgradeFinished = std::move(fn);
 }
 
-void CProcessMgr::NotifyAbortInstall()
+void CProcessMgr::NotifyAbortInstall(ComponentUnit* unit)
 {
-    RecordStepFailure("a step could not go on");
+    if (unit)
+        unit->Stop("a step could not go on");
     if (m_fpAbortInstall) {
         m_fpAbortInstall();
         return;
@@ -97,10 +98,11 @@ void CProcessMgr::NotifyAbortInstall()
     }
 }
 
-void CProcessMgr::NotifyDbInitFailed()
+void CProcessMgr::NotifyDbInitFailed(ComponentUnit* unit)
 {
     // A failed database initialisation is the component's failure, as an abort is.
-    RecordStepFailure("the database could not be initialised");
+    if (unit)
+        unit->Stop("the database could not be initialised");
     if (m_fpDbInitFailed) {
         m_fpDbInitFailed();
         return;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "OperationRunner.h"
 #include "RunRecordFile.h"
 #include "winui/CString.h"
 
@@ -25,14 +26,19 @@ class CRegeditInfo;
 class CComponentImp;
 class Plan;
 class CMenuAndDesk;
+class ComponentUnit;
 struct DeploymentWork;
+struct Run;
+struct StepFacts;
 
 using FnProgress = std::function<void(int)>;
 using FnStatusText = std::function<void(const std::wstring&)>;
 using FnNotify = std::function<void()>;
 using FnDbUpgradeType = std::function<void(int, CString)>;
 
-class CProcessMgr {
+// The engine is the host of the operations it runs on its runner (OperationRunner.h): their cancel flag,
+// stage counter and failure record are its own.
+class CProcessMgr : public IOperationHost {
 public:
     // The engine lives until the process ends: a page may end the program while a detached worker
     // still finishes its last steps, and that worker must never meet a destroyed engine.
@@ -54,10 +60,12 @@ public:
     void setImplicitUpgradeFinishedFunc(FnNotify fn);
 
     // --- notifications raised by component steps -------------------------------------------------
-    // Each records the step's failure and passes it on to its registered callback; without one, an
-    // install operation that joins its worker (unattended) stops as RequestStop does.
-    void NotifyAbortInstall();
-    void NotifyDbInitFailed();
+    // Each stops the unit the step runs in (the step's own object's, CComponentImp::InstallingUnit),
+    // which then records its failure once, and passes it on to its registered callback; without one,
+    // an install operation that joins its worker (unattended) stops as RequestStop does. Without a unit
+    // (outside an installation's units) it is only passed on.
+    void NotifyAbortInstall(ComponentUnit* unit = nullptr);
+    void NotifyDbInitFailed(ComponentUnit* unit = nullptr);
 
     // --- accessors ---------------------------------------------------------------------------------
     // The wait flag: the run is unattended (the install state's record, set once at start-up). An
@@ -73,17 +81,17 @@ public:
 
     // --- stages and status (worker threads) -----------------------------------------------------
     // Sets the stage total of the operation about to start (at least 2).
-    void setTotalStage(int total);
-    void updateStage();
+    void setTotalStage(int total) override;
+    void updateStage() override;
     void setProcessText(const std::wstring& text);
-    bool CancelRequested();
+    bool CancelRequested() override;
     void notifyFinished();
     // Stops the running operation without a roll-back: sets the cancel flag (no component starts any
     // more, the components inside their steps finish them, the later stages do no work) and waits
     // up to the time-out for its worker to signal its end. True when it did.
     bool StopAndWaitForWorker(unsigned long timeoutMs);
     // Sets the cancel flag only, for a caller that waits for the worker in its own way.
-    void RequestStop();
+    void RequestStop() override;
 
     // --- language pack --------------------------------------------------------------------------
     void installLanguage();
@@ -163,19 +171,16 @@ public:
     // --- failures of the running operation -------------------------------------------------------
     // A component whose archive did not unpack, whose step aborted or that did not leave behind what
     // it must is recorded here; the operation goes on, and its end reports the failures.
-    void RecordFailure(int componentId, const std::string& what);
+    void RecordFailure(int componentId, const std::string& what) override;
     // A failure of the operation that belongs to no component (a stage before the components).
-    void RecordRunFailure(const std::string& what);
-    // Stops the unit of the component that the calling thread is installing (inside
-    // installOneComponent), which then records its failure once; nothing when the thread installs
-    // none. Component steps reach it through NotifyAbortInstall and through a step plan whose vital
-    // action failed outside a unit.
-    void RecordStepFailure(const std::string& what);
+    void RecordRunFailure(const std::string& what) override;
     std::vector<std::string> GetFailures();
-    bool HasFailures();
+    bool HasFailures() override;
     // Logs the failures not told yet and tells the user of them once (a box in an attended run, the
     // log otherwise): after the component stage and at the end of a worker. Nothing when there are none.
-    void ReportFailures();
+    void ReportFailures() override;
+    // The component stage's group threads, kept in m_vecThreads while they run.
+    std::vector<std::thread>& GroupThreads() override { return m_vecThreads; }
 
     // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
     // Unpacks the component's archive into its folder; true when it unpacked (or the id has none).
@@ -307,6 +312,20 @@ private:
     // Runs the worker on a thread of its own; joins it when join is set, else detaches it.
     static void StartWorker(std::function<void()> work, bool join);
 
+    // The works of the install operation's single stages (InstallOperation.h), without their counting
+    // and their cancel checks, which the runner does.
+    void StopServerProcessesOf(const std::string& installRoot);
+    bool InstallRuntimes();
+    void WriteUninstallEntry(const std::string& installRoot);
+    void StartAgent(const std::string& installRoot);
+    void CreateShortcutsIn(const std::string& installRoot);
+    // One component's unit with the component object of the calling thread's batch.
+    UnitResult InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component);
+    UnitResult InstallClientSetupUnit(const std::string& installRoot);
+    // The component stage's batches: the work of each, made on the thread that runs it.
+    BatchWorkOf ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run);
+    friend class InstallStepsOfEngine;
+
     FnProgress m_fpProcessValue;
     FnProgress m_fpProcessImplicitValue;
     FnStatusText m_fpProcessText;
@@ -355,6 +374,8 @@ private:
     size_t m_nFailuresReported = 0;
     // The running install operation's record of what it began (begun before its first change).
     CRunRecordFile m_runRecord;
+    // Runs the operations' stages and units; the component stage's group threads are its own.
+    OperationRunner m_runner{*this, m_runRecord};
 };
 
 // Where the install operation keeps its run record: "RunRecord.txt" in the product's public data folder,

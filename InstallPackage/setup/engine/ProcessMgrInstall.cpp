@@ -1,5 +1,6 @@
-// The install operation: its stages, the component stage with its group threads, the uninstall entry,
-// the shortcuts, and the record of the components that failed.
+// The install operation: its stages on the engine's runner (InstallOperation.h), the work of each (the
+// component units with their group threads, the uninstall entry, the shortcuts), and the record of the
+// components that failed.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <mutex>
 
 #include "Component.h"
+#include "InstallOperation.h"
 #include "InstallStages.h"
 #include "PlanExecutor.h"
 #include "ProcessMgr.h"
@@ -46,15 +48,20 @@ const char kPendingRenamesValue[] = "PendingFileRenameOperations";
 // replaced.
 constexpr DWORD kStaleSetupExitWaitMs = 10000;
 
-// The unit of the component the calling thread is installing, for the failures its steps report.
-thread_local ComponentUnit* t_installingUnit = nullptr;
-
-class InstallingScope {
+// While a component's unit runs, its component object is told the unit, and its steps stop it when
+// they cannot go on.
+class InstallingUnitScope {
 public:
-    explicit InstallingScope(ComponentUnit& unit) { t_installingUnit = &unit; }
-    ~InstallingScope() { t_installingUnit = nullptr; }
-    InstallingScope(const InstallingScope&) = delete;
-    InstallingScope& operator=(const InstallingScope&) = delete;
+    InstallingUnitScope(CComponentImp& component, ComponentUnit& unit) : m_component(component)
+    {
+        component.SetInstallingUnit(&unit);
+    }
+    ~InstallingUnitScope() { m_component.SetInstallingUnit(nullptr); }
+    InstallingUnitScope(const InstallingUnitScope&) = delete;
+    InstallingUnitScope& operator=(const InstallingUnitScope&) = delete;
+
+private:
+    CComponentImp& m_component;
 };
 
 // Units that carry the same Windows service (the streaming gateway and the stream media server carry
@@ -184,73 +191,88 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
     start.dataPath = m_strDataPath;
     start.parts = parts;
     start.components = expanded;
-    m_runRecord.Begin(InstallRunRecordPath(), start);
+    m_runner.Begin(InstallRunRecordPath(), start);
 
     DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
 
     StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
 }
 
+// The install operation's stages as this engine does them, for one install root.
+class InstallStepsOfEngine : public IInstallSteps {
+public:
+    InstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
+        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.ComponentBatches(m_root, run))
+    {}
+    void StopProcesses() override { m_engine.StopServerProcessesOf(m_root); }
+    bool CleanerTool() override
+    {
+        if (m_engine.RoziRaroz())
+            return true;
+        // The cleaner was ended at its bound and may have left the computer half cleaned: nothing is
+        // installed over it. The run ends here, reported as failed.
+        m_engine.RecordRunFailure("the cleaner tool did not end within its time and was ended; nothing was installed");
+        return false;
+    }
+    bool Runtimes() override { return m_engine.InstallRuntimes(); }
+    BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
+    void InitData() override { m_engine.initData(m_root); }
+    void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }
+    void AgentStart() override { m_engine.StartAgent(m_root); }
+    void Shortcuts() override { m_engine.CreateShortcutsIn(m_root); }
+
+private:
+    CProcessMgr& m_engine;
+    std::string m_root;
+    BatchWorkOf m_batches;
+};
+
 void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installRoot)
 {
     Base::CStopWatch watch;
-    stopRunningProcesses(installRoot);
-
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     CModeMgr* mode = CModeMgr::GetInstance();
     CInstallState::GetInstance()->SetRunMode(mode->GetRunMode());
-    if (mode->GetRunMode() == kInstallModeFirstInstall && productType == kProductFull && !mode->IsAltFullPackage() &&
-        !RoziRaroz()) {
-        // The cleaner was ended at its bound and may have left the computer half cleaned: nothing is
-        // installed over it. The run ends here, reported as failed.
-        RecordRunFailure("the cleaner tool did not end within its time and was ended; nothing was installed");
-        ReportFailures();
+
+    // The run every component object of the operation shares, gathered once.
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
+    const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), StageFacts(run->step));
+    InstallOperationFacts facts;
+    facts.productType = productType;
+    facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall;
+    facts.altFullPackage = mode->IsAltFullPackage();
+    InstallStepsOfEngine steps(*this, installRoot, run);
+    Operation operation = InstallOperation(plan, facts, steps);
+    operation.ended = [this, productType, &watch](RunEnd, bool endedByStage) {
         LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
-        m_runRecord.RunEnds(RunEnd::kFailed);
         notifyFinished();
-        NotifyAbortInstall(); // an attended run's page ends the program with the failure's code
+        if (endedByStage)
+            NotifyAbortInstall(); // an attended run's page ends the program with the failure's code
         if (IsWait() && m_fpInstallFinished)
             m_fpInstallFinished();
-        return;
-    }
-
-    installRuntimeLibraries();
-    prepareStage(parts, installRoot);
-    installComponents(parts, installRoot);
-    // Told while the bar still runs: an attended user answers the box before the finish page opens.
-    ReportFailures();
-    writeUninstallRegistry(installRoot);
-    postInstallStage(parts);
-    startServices(installRoot);
-    createShortcuts(installRoot, parts);
-
-    LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
-    ReportFailures();
-    m_runRecord.RunEnds(CancelRequested() ? RunEnd::kCancelled : HasFailures() ? RunEnd::kFailed : RunEnd::kSucceeded);
-    notifyFinished();
-    if (IsWait() && m_fpInstallFinished)
-        m_fpInstallFinished();
+    };
+    m_runner.Run(operation);
 }
 
 void CProcessMgr::stopRunningProcesses(const std::string& installRoot)
 {
-    if (!CancelRequested()) {
-        CTargetExeController controller(installRoot);
-        controller.StopServerProcesses();
-    }
-    updateStage();
+    m_runner.RunStage(StopProcessesStage([this, &installRoot] { StopServerProcessesOf(installRoot); }));
+}
+
+void CProcessMgr::StopServerProcessesOf(const std::string& installRoot)
+{
+    CTargetExeController controller(installRoot);
+    controller.StopServerProcesses();
 }
 
 void CProcessMgr::prepareStage(const std::vector<int>&, const std::string&)
 {
-    if (!CancelRequested())
-        updateStage();
+    m_runner.RunStage(CountingStage("preparation"));
 }
 
 void CProcessMgr::postInstallStage(const std::vector<int>&)
 {
-    if (!CancelRequested())
-        updateStage();
+    m_runner.RunStage(CountingStage("completion"));
 }
 
 void CProcessMgr::installComponents(const std::vector<int>& parts, const std::string& installRoot)
@@ -259,48 +281,44 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
         return;
     // The run every component object of the stage shares, gathered once.
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
-    const ComponentStageFacts facts = StageFacts(run->step);
-    const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), facts);
+    const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), StageFacts(run->step));
+    m_runner.RunStage(
+        ComponentsStage(plan, ComponentBatches(installRoot, run), [this, installRoot] { initData(installRoot); }));
+}
 
-    m_vecThreads.clear();
-    for (const ComponentBatch& batch : plan.batches) {
-        if (CancelRequested())
-            break;
-        const std::vector<int> ids = batch.components;
+BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run)
+{
+    const ComponentStageFacts facts = StageFacts(run->step);
+    return [this, installRoot, run, facts](const ComponentBatch& batch) {
+        BatchWork work;
+        if (batch.runner == ComponentRunner::kClientSetup) {
+            // The client's setup program runs whatever the cancel flag says.
+            work.unit = [this, installRoot](int) { return InstallClientSetupUnit(installRoot); };
+            work.stopsOnCancel = false;
+            return work;
+        }
+        const char* timeFormat = nullptr;
         switch (batch.runner) {
-        case ComponentRunner::kWorker:
-            if (facts.upgrade && IsFullFamily(facts.productType) && ids.front() == kComponentDatabase)
+        case ComponentRunner::kDatabaseGroup: timeFormat = "install and initialize database time: %d"; break;
+        case ComponentRunner::kServerGroup1: timeFormat = "Other server1 install time: %d"; break;
+        case ComponentRunner::kServerGroup2: timeFormat = "Other server2 install time: %d"; break;
+        default:
+            if (facts.upgrade && IsFullFamily(facts.productType) && batch.components.front() == kComponentDatabase)
                 LOG("Perform database upgrade......");
-            InstallList(this, ids, installRoot, run, nullptr);
-            break;
-        case ComponentRunner::kDatabaseGroup:
-            m_vecThreads.emplace_back([this, ids, installRoot, run] {
-                InstallList(this, ids, installRoot, run, "install and initialize database time: %d");
-            });
-            break;
-        case ComponentRunner::kServerGroup1:
-            m_vecThreads.emplace_back([this, ids, installRoot, run] {
-                InstallList(this, ids, installRoot, run, "Other server1 install time: %d");
-            });
-            break;
-        case ComponentRunner::kServerGroup2:
-            m_vecThreads.emplace_back([this, ids, installRoot, run] {
-                InstallList(this, ids, installRoot, run, "Other server2 install time: %d");
-            });
-            break;
-        case ComponentRunner::kClientSetup:
-            m_vecThreads.emplace_back([this, installRoot] { installClientSetup(installRoot); });
             break;
         }
-    }
-    // Every group ends before the uninstall entry is written, also after a cancel.
-    for (std::thread& group : m_vecThreads)
-        if (group.joinable())
-            group.join();
-    m_vecThreads.clear();
-
-    if (plan.initData && !CancelRequested())
-        initData(installRoot);
+        // A component object of the batch's own, on the thread that runs it, sharing the run.
+        auto watch = std::make_shared<Base::CStopWatch>();
+        std::shared_ptr<CComponentImp> component = CreateComponent(installRoot);
+        component->SetRun(run);
+        work.unit = [this, installRoot, component](int id) { return InstallUnit(id, installRoot, *component); };
+        if (timeFormat)
+            work.end = [watch, timeFormat](bool whole) {
+                if (whole)
+                    LOG(timeFormat, watch->ElapsedSeconds());
+            };
+        return work;
+    };
 }
 
 void CProcessMgr::installDatabaseGroup(std::string installRoot)
@@ -328,6 +346,12 @@ void CProcessMgr::installServerGroup2(std::string installRoot)
 
 void CProcessMgr::installClientSetup(std::string installRoot)
 {
+    m_runner.RunUnit(
+        kComponentClient, [this, &installRoot] { return InstallClientSetupUnit(installRoot); }, false);
+}
+
+UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)
+{
     Base::CStopWatch watch;
     // Only a copy that an earlier run of this installer wrote can be in the way of the new one; a
     // program of that name anywhere else (this installer itself among them) is left alone.
@@ -339,14 +363,13 @@ void CProcessMgr::installClientSetup(std::string installRoot)
     }
 
     setProcessText(Text("startInstall") + Text(" ") + NameOf(kComponentClient));
-    m_runRecord.UnitBegins(kComponentClient);
+    UnitResult result;
     const bool written = Base::CFileUtils::liberateFileToTempDir("setup.exe", kClientSetupResource, "EXE");
     if (!Base::CFileUtils::IsFileExist(program))
         LOG("Client setup.exe is not exist.");
     if (!written) {
         // A file of that name left behind by someone else is not this package's client setup.
-        RecordFailure(kComponentClient, "the client setup program could not be written");
-        m_runRecord.UnitEnds(kComponentClient, UnitEnd::kFailed, "the client setup program could not be written");
+        result.failure = "the client setup program could not be written";
     } else {
         // The program has no exit-code contract: it is judged by the client folder it must leave, and
         // by its end within its bound.
@@ -354,65 +377,66 @@ void CProcessMgr::installClientSetup(std::string installRoot)
         Plan plan;
         AddClientSetupRun(plan, program, installRoot);
         const StepResult run = ExecutePlan("installClientSetup", plan, ActionRunner());
-        std::string failure;
         if (run.actions.front().timedOut)
-            failure = "the client setup program did not end within its time and was ended";
+            result.failure = "the client setup program did not end within its time and was ended";
         else if (!run.Ok())
-            failure = "the client setup program left no " + client;
-        if (!failure.empty())
-            RecordFailure(kComponentClient, failure);
-        m_runRecord.UnitEnds(kComponentClient, failure.empty() ? UnitEnd::kInstalled : UnitEnd::kFailed, failure);
+            result.failure = "the client setup program left no " + client;
     }
-    updateStage();
+    result.completed = result.failure.empty();
     LOG("Client install time: %d", watch.ElapsedSeconds());
+    return result;
 }
 
 void CProcessMgr::installOneComponent(const int& componentId, const std::string& installRoot,
                                       std::shared_ptr<CComponentImp>& component)
 {
-    if (CancelRequested() || !component)
+    if (!component)
         return;
+    m_runner.RunUnit(componentId, [&] { return InstallUnit(componentId, installRoot, *component); });
+}
+
+UnitResult CProcessMgr::InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component)
+{
     const std::string name = GetComponentName(componentId);
     setProcessText(Text("startInstall") + Text(" ") + NameOf(componentId));
 
     Base::CStopWatch watch;
-    component->SetComponentId(componentId);
+    component.SetComponentId(componentId);
     LOG("%s installing start", name.c_str());
-    m_runRecord.UnitBegins(componentId);
+    UnitResult result;
     {
         // One unit: a failed `installing` leaves the folder as it is (no unpack over it, no `installed`
         // that would restore backups that were never made), and the failure is recorded once.
         ServiceLocks services(RowServices(Row(componentId), CConfigXmlHandler::GetInstance()->GetBrandType()));
-        ComponentUnit& unit = component->Unit();
-        InstallingScope scope(unit);
+        ComponentUnit& unit = component.Unit();
+        InstallingUnitScope installing(component, unit);
         UnitMoves moves;
-        moves.installing = [&] { component->installing(); };
-        moves.unpack = [&] { component->RunPlan("deployComponent", deployPlan(installRoot, componentId)); };
-        moves.installed = [&] { component->installed(); };
-        moves.endChecks = [&] { component->RunPlan("the end of component " + name, unit.EndChecks()); };
+        moves.installing = [&] { component.installing(); };
+        moves.unpack = [&] { component.RunPlan("deployComponent", deployPlan(installRoot, componentId)); };
+        moves.installed = [&] { component.installed(); };
+        moves.endChecks = [&] { component.RunPlan("the end of component " + name, unit.EndChecks()); };
         // A unit that stopped puts back what it saved and did not restore (the user's files, not their copies);
         // a copy it could not put back is recorded beside it, and goes back before a later run touches it.
         moves.putBack = [&] { unit.PutBack(ActionRunner()); };
         CSavedCopyRecord record;
         unit.KeepFailedPutBacksIn(&record);
-        if (RunUnit(unit, moves)) {
-            m_runRecord.UnitEnds(componentId, UnitEnd::kInstalled);
-        } else {
-            RecordFailure(componentId, unit.Failure());
-            m_runRecord.UnitEnds(componentId, CancelRequested() ? UnitEnd::kStopped : UnitEnd::kFailed, unit.Failure());
-        }
+        result.completed = RunUnit(unit, moves);
+        result.failure = unit.Failure();
         unit.KeepFailedPutBacksIn(nullptr);
     }
     LOG("%s install time: %d", name.c_str(), watch.ElapsedSeconds());
 
     setProcessText(Text("installed") + L" " + NameOf(componentId));
-    updateStage();
+    return result;
 }
 
 void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
 {
-    if (CancelRequested())
-        return;
+    m_runner.RunStage(UninstallEntryStage([this, &installRoot] { WriteUninstallEntry(installRoot); }));
+}
+
+void CProcessMgr::WriteUninstallEntry(const std::string& installRoot)
+{
     CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
     CModeMgr* mode = CModeMgr::GetInstance();
     const int productType = config->GetProductType();
@@ -464,20 +488,21 @@ void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
                 break;
             }
     }
-    updateStage();
 }
 
 void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>&)
 {
-    if (CancelRequested())
-        return;
+    m_runner.RunStage(ShortcutsStage([this, &installRoot] { CreateShortcutsIn(installRoot); }));
+}
+
+void CProcessMgr::CreateShortcutsIn(const std::string& installRoot)
+{
     if (!m_pMenuAndDesk)
         m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(installRoot);
     setProcessText(Text("CreateAMenulzLNyDH"));
     m_pMenuAndDesk->SetInstallRoot(installRoot);
     m_pMenuAndDesk->SetWebClientAddress(WebClientShortcutAddress(CConfigXmlHandler::GetInstance()->GetProductType()));
     m_pMenuAndDesk->CreateUninstallShortcuts(m_bAgentDeployed);
-    updateStage();
 }
 
 bool CProcessMgr::DeleteRegValue(const std::string& key, const std::vector<std::string>& valueNames, HKEY root)
@@ -562,12 +587,6 @@ void CProcessMgr::RecordRunFailure(const std::string& what)
     LOG("the operation failed: %s", what.c_str());
     std::lock_guard<std::mutex> lock(m_mtxFailures);
     m_failures.push_back(what);
-}
-
-void CProcessMgr::RecordStepFailure(const std::string& what)
-{
-    if (t_installingUnit)
-        t_installingUnit->Stop(what);
 }
 
 std::vector<std::string> CProcessMgr::GetFailures()

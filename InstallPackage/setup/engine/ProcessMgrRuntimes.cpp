@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "Deployment.h"
+#include "InstallOperation.h"
 #include "InstallFolders.h"
 #include "PlanExecutor.h"
 #include "ProcessMgr.h"
@@ -57,13 +58,19 @@ bool ClearCleanerResult()
 
 int CProcessMgr::installRuntimeLibraries()
 {
-    if (CancelRequested())
+    if (m_runner.RunStage(RuntimesStage([this] { return InstallRuntimes(); })) != StageOutcome::kDone)
         return 0;
+    std::lock_guard<std::mutex> lock(m_mtxStage);
+    return m_nCurrentStage;
+}
+
+bool CProcessMgr::InstallRuntimes()
+{
     const bool x64 = Base::CFileUtils::isX64();
     CCharacterMgr* texts = CCharacterMgr::GetInstance();
     for (const RuntimeKey& key : RuntimeInstallOrder(g_mapVCRedistExe, x64)) {
         if (CancelRequested())
-            return 0;
+            return false;
         const std::wstring installer = Base::StringToWString(g_mapVCRedistExe.at(key));
         CVCRedist runtime(key.first, key.second);
         if (runtime.IsInstalled()) {
@@ -73,9 +80,7 @@ int CProcessMgr::installRuntimeLibraries()
         setProcessText(texts->GetString("startInstall") + texts->GetString(" ") + installer);
         runtime.Install();
     }
-    updateStage();
-    std::lock_guard<std::mutex> lock(m_mtxStage);
-    return m_nCurrentStage;
+    return true;
 }
 
 bool CProcessMgr::RoziRaroz()

@@ -1,6 +1,7 @@
 // The platform's Windows services as a whole: stopping every service the package installs, and the
 // agent-start stage of the install, repair and modify operations.
 #include "Component.h"
+#include "InstallOperation.h"
 #include "InstallStages.h"
 #include "ProcessMgr.h"
 #include "base/Log.h"
@@ -39,8 +40,12 @@ void CProcessMgr::StopServices(const std::string& installRoot)
 
 int CProcessMgr::startServices(const std::string& installRoot)
 {
-    if (CancelRequested())
-        return 0;
+    m_runner.RunStage(AgentStartStage([this, &installRoot] { StartAgent(installRoot); }));
+    return 0;
+}
+
+void CProcessMgr::StartAgent(const std::string& installRoot)
+{
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     if (services->isForeignService(kAgentService, installRoot)) {
         // The platform's products share one agent: another installation's serves this one too. This run
@@ -60,8 +65,6 @@ int CProcessMgr::startServices(const std::string& installRoot)
         if (!agentStart.StartWatchDogService())
             LOG("the platform's services did not all start again");
     }
-    updateStage();
-    return 0;
 }
 
 } // namespace SetUp

@@ -58,6 +58,17 @@ struct RunRecordReading {
 
 RunRecordReading ReadRunRecord(const std::string& text);
 
+// Where an operation's record lines go (RunRecordFile.h writes the file). Without a begun record the
+// other calls do nothing.
+class IRunRecordWriter {
+public:
+    virtual ~IRunRecordWriter() = default;
+    virtual bool Begin(const std::string& path, const RunRecordStart& start) = 0;
+    virtual void UnitBegins(int componentId) = 0;
+    virtual void UnitEnds(int componentId, UnitEnd how, const std::string& reason = std::string()) = 0;
+    virtual void RunEnds(RunEnd how) = 0;
+};
+
 // What a new operation's record keeps of the record found: nothing when the last operation finished
 // (or there is none), else the complete lines of the record, the cut-short line dropped.
 std::string RunRecordKept(const std::string& text);

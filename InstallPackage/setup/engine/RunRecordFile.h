@@ -11,21 +11,21 @@
 
 namespace SetUp {
 
-class CRunRecordFile {
+class CRunRecordFile : public IRunRecordWriter {
 public:
     CRunRecordFile() = default;
-    ~CRunRecordFile();
+    ~CRunRecordFile() override;
     CRunRecordFile(const CRunRecordFile&) = delete;
     CRunRecordFile& operator=(const CRunRecordFile&) = delete;
 
     // Writes the record at `path` (its folder made when missing) for a new operation: what it keeps of
     // the record found there (RunRecordKept) and the start's lines, put in place of the old file at
     // once. Logged; false when it could not be written.
-    bool Begin(const std::string& path, const RunRecordStart& start);
-    void UnitBegins(int componentId);
-    void UnitEnds(int componentId, UnitEnd how, const std::string& reason = std::string());
+    bool Begin(const std::string& path, const RunRecordStart& start) override;
+    void UnitBegins(int componentId) override;
+    void UnitEnds(int componentId, UnitEnd how, const std::string& reason = std::string()) override;
     // The operation's last line; the file is closed.
-    void RunEnds(RunEnd how);
+    void RunEnds(RunEnd how) override;
 
 private:
     void Append(const std::string& line);

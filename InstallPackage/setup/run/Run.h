@@ -12,6 +12,8 @@
 
 namespace SetUp {
 
+class ComponentUnit;
+
 // The UI texts of the run's language and the package's display names.
 class RunTexts {
 public:
@@ -72,8 +74,8 @@ public:
     virtual ~RunReport() = default;
     virtual void RecordFailure(const std::string& what) = 0;
     virtual void RecordBusyPort(int componentId, int port) = 0;
-    // Ends the operation the way the user's abort does.
-    virtual void AbortInstall() = 0;
+    // Ends the operation the way the user's abort does; the step's unit (none outside one) stops with it.
+    virtual void AbortInstall(ComponentUnit* unit) = 0;
     virtual void StatusText(const std::wstring& text) = 0;
     // The web port chosen in the run into SYS's maintenance Setup.xml (maintainCopy) or the runtime one.
     virtual void WriteWebPort(bool maintainCopy) = 0;
@@ -82,7 +84,7 @@ public:
     virtual void EndAgent() = 0;
     // The database initialisation failed (the operation stops where the user's abort would); the data
     // folder holds the user's earlier database and is kept by a roll-back.
-    virtual void DatabaseInitFailed() = 0;
+    virtual void DatabaseInitFailed(ComponentUnit* unit) = 0;
     virtual void KeepDatabaseData() = 0;
     // The data path's folder deleted, or kept and moved out of the install folder when the user chose so.
     virtual void DeleteDatabaseData() = 0;

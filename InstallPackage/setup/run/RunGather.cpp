@@ -101,12 +101,12 @@ public:
     {
         CProcessMgr::GetInstance()->RecordBusyPort(componentId, port);
     }
-    void AbortInstall() override { CProcessMgr::GetInstance()->NotifyAbortInstall(); }
+    void AbortInstall(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyAbortInstall(unit); }
     void StatusText(const std::wstring& text) override { CProcessMgr::GetInstance()->setProcessText(text); }
     void WriteWebPort(bool maintainCopy) override { CProcessMgr::GetInstance()->WriteWebPortToSetupXml(maintainCopy); }
     bool AgentRunning() override { return CProcessMgr::GetInstance()->IsAnyWatchDogRunning(); }
     void EndAgent() override { CProcessMgr::GetInstance()->TerminateWachDog(); }
-    void DatabaseInitFailed() override { CProcessMgr::GetInstance()->NotifyDbInitFailed(); }
+    void DatabaseInitFailed(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyDbInitFailed(unit); }
     void KeepDatabaseData() override { CProcessMgr::GetInstance()->SetKeepDbData(true); }
     void DeleteDatabaseData() override { CProcessMgr::GetInstance()->delDBPath(); }
 };

@@ -220,11 +220,13 @@ TEST(ProcessRunner, UncutChildIsLeftRunningAtItsBound)
 
     EXPECT_EQ(WaitForSingleObject(running, 10000), WAIT_OBJECT_0);
     CloseHandle(running);
-    // The batch goes on past the worker's end.
+    // The batch goes on past the worker's end. cmd makes done.txt before it writes the line into it, so
+    // the file is read until the line is there (or the bound has passed).
     const DWORD until = GetTickCount() + 30000;
-    while (!CFileUtils::IsFileExist(root / "done.txt") && GetTickCount() < until)
+    std::string done;
+    while ((done = ReadAll(root / "done.txt")) != "done\r\n" && GetTickCount() < until)
         Sleep(100);
-    EXPECT_EQ(ReadAll(root / "done.txt"), "done\r\n");
+    EXPECT_EQ(done, "done\r\n");
 
     // Within its bound it is an ordinary waited child.
     const Base::ChildResult quick = Base::RunHiddenCmdUncut("/c exit 4", 10000);

@@ -537,7 +537,7 @@ public:
     void installed() override
     {
         ++m_installedRuns;
-        CProcessMgr::GetInstance()->NotifyAbortInstall();
+        CProcessMgr::GetInstance()->NotifyAbortInstall(InstallingUnit());
     }
     int m_laterRuns = 0;
     int m_installedRuns = 0;

@@ -1,0 +1,139 @@
+#pragma once
+// Operations as stages over units, on one runner. An operation is a list of stages taken in order: a
+// stage is a plain action, or the component units of a ComponentStagePlan, each batch on the calling
+// worker or on a group thread of its own. The runner counts the stages, checks the cancel flag before
+// each stage and between units, records a failed unit once, writes the run record's lines (the start,
+// each unit's begin and end, the end) and ends the operation through its end callback. It waits for
+// the group threads within a bound: a group that is still running then is left to finish on its own
+// (it starts no further unit), recorded as the run's failure, and the operation ends there, failed.
+//
+// No operating system here: the engine is the host (the cancel flag, the stage counter, the failure
+// record) and writes the record's file; the native tests stand in for both.
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "InstallStages.h"
+#include "RunRecord.h"
+
+namespace SetUp {
+
+// What the runner asks of the engine it runs an operation for.
+class IOperationHost {
+public:
+    virtual ~IOperationHost() = default;
+    virtual bool CancelRequested() = 0;
+    virtual void RequestStop() = 0;
+    virtual void setTotalStage(int total) = 0;
+    // Counts one stage and reports the progress.
+    virtual void updateStage() = 0;
+    virtual void RecordFailure(int componentId, const std::string& what) = 0;
+    virtual void RecordRunFailure(const std::string& what) = 0;
+    virtual bool HasFailures() = 0;
+    // Tells the failures not told yet.
+    virtual void ReportFailures() = 0;
+    // Where the component stage keeps its group threads while they run (empty between stages).
+    virtual std::vector<std::thread>& GroupThreads() = 0;
+};
+
+// What a plain stage does when a cancel is pending as it comes up.
+enum class WhenCancelled {
+    kSkipped,     // no work, not counted
+    kCountedOnly, // no work (its action is not called), counted
+    kRuns,        // its action runs as without a cancel
+};
+
+// How a plain stage's action ended.
+enum class StageOutcome {
+    kDone,          // counted
+    kCutShort,      // stopped by a cancel inside it: not counted
+    kEndsOperation, // the operation cannot go on: no later stage runs, the run ends failed
+};
+
+// How one unit ended, as the engine's side of it tells.
+struct UnitResult {
+    bool completed = true;
+    std::string failure; // where and why it stopped, when it did not complete
+};
+
+// The engine's side of one batch of units: made on the thread that runs the batch (a group thread
+// makes its own, so that no two threads share what a batch's units share, such as a component object).
+struct BatchWork {
+    std::function<UnitResult(int componentId)> unit;
+    // After the batch; whole: no unit was left out for a cancel.
+    std::function<void(bool whole)> end;
+    // False for a batch that runs its units whatever the cancel flag says.
+    bool stopsOnCancel = true;
+};
+using BatchWorkOf = std::function<BatchWork(const ComponentBatch& batch)>;
+
+struct OperationStage {
+    std::string name;
+    // The progress stages it counts: a plain stage when it is done (or cancelled, kCountedOnly); a
+    // stage of units one per unit that ran, as each ends.
+    int counts = 1;
+    WhenCancelled whenCancelled = WhenCancelled::kSkipped;
+    // A plain stage's work (empty for a stage of units).
+    std::function<StageOutcome()> action;
+
+    // A stage of units: skipped as a whole when a cancel is pending as it comes up.
+    ComponentStagePlan units;
+    BatchWorkOf work;
+    // On the calling worker once every batch has ended (or was given up at the bound), unless a cancel
+    // is pending then.
+    std::function<void()> afterUnits;
+    // The failures so far are told when the stage ends.
+    bool reportsFailures = false;
+};
+
+struct Operation {
+    std::vector<OperationStage> stages;
+    // Called last, after the record's end line: how the run ended, and whether a stage ended it early.
+    std::function<void(RunEnd how, bool endedByStage)> ended;
+
+    // The stages the operation counts when nothing is cancelled.
+    int StageTotal() const;
+    std::vector<std::string> StageNames() const;
+};
+
+// How long the component stage waits for its group threads once the worker's own batches are done.
+// Every step inside a unit is bounded; this bounds their sum, generously.
+constexpr unsigned long kComponentGroupsEndTimeoutMs = 4ul * 60 * 60 * 1000;
+
+class OperationRunner {
+public:
+    // The host and the record outlive every group thread the runner starts (the engine's live until
+    // the process ends).
+    OperationRunner(IOperationHost& host, IRunRecordWriter& record) : m_host(host), m_record(record) {}
+    OperationRunner(const OperationRunner&) = delete;
+    OperationRunner& operator=(const OperationRunner&) = delete;
+
+    // A shorter bound for the group threads (0: kComponentGroupsEndTimeoutMs).
+    void SetGroupsEndBound(unsigned long timeoutMs) { m_groupsEndBoundMs = timeoutMs; }
+
+    // The record's first lines, written before the operation's first change.
+    bool Begin(const std::string& recordPath, const RunRecordStart& start);
+    // Runs the stages in order, then tells the failures not told yet, writes the record's end line and
+    // calls the operation's end callback. The stage total is the caller's to set (StageTotal), before
+    // the worker starts.
+    RunEnd Run(const Operation& operation);
+    // One stage, alone or as a stage of an operation.
+    StageOutcome RunStage(const OperationStage& stage);
+    // One unit on the calling thread: nothing when a cancel is pending (and stopsOnCancel); else its
+    // begin line, the body, its failure recorded once, its end line and its stage counted. False when
+    // it did not run.
+    bool RunUnit(int componentId, const std::function<UnitResult()>& body, bool stopsOnCancel = true);
+
+private:
+    // False when a group thread was given up at the bound.
+    bool RunUnits(const OperationStage& stage);
+    // Runs a batch's units until a cancel leaves the rest out; then the batch's end.
+    void RunBatch(const ComponentBatch& batch, const BatchWork& work);
+
+    IOperationHost& m_host;
+    IRunRecordWriter& m_record;
+    unsigned long m_groupsEndBoundMs = 0;
+};
+
+} // namespace SetUp

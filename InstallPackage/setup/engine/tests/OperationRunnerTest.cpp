@@ -1,0 +1,486 @@
+// The install operation as a stage list per product type, and the runner that runs it: the stages in
+// order, the units with their failures and the cancel between them, the group threads and the bound
+// on their end, and the run record's lines of a run that succeeds, one whose unit fails and one that
+// is cancelled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/Codes.h"
+#include "engine/InstallOperation.h"
+#include "engine/InstallStages.h"
+#include "engine/OperationRunner.h"
+#include "engine/PartsAndComponents.h"
+
+namespace {
+
+using namespace SetUp;
+using Ids = std::vector<int>;
+using Names = std::vector<std::string>;
+
+// The engine's side as the runner sees it: the cancel flag, the counted stages, the failures.
+class Host : public IOperationHost {
+public:
+    bool CancelRequested() override { return m_cancel; }
+    void RequestStop() override { m_cancel = true; }
+    void setTotalStage(int total) override { m_total = total; }
+    void updateStage() override { ++m_counted; }
+    void RecordFailure(int componentId, const std::string& what) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures.push_back(std::to_string(componentId) + ": " + what);
+    }
+    void RecordRunFailure(const std::string& what) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures.push_back(what);
+    }
+    bool HasFailures() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_failures.empty();
+    }
+    void ReportFailures() override { ++m_reports; }
+
+    std::vector<std::string> Failures()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failures;
+    }
+
+    std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_counted{0};
+    std::atomic<int> m_reports{0};
+    int m_total = 0;
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_failures;
+    std::vector<std::thread>& GroupThreads() override { return threads; }
+    std::vector<std::thread> threads;
+};
+
+// The record's lines as the file would hold them.
+class Record : public IRunRecordWriter {
+public:
+    bool Begin(const std::string& path, const RunRecordStart& start) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_path = path;
+        m_text = RunRecordStartLines(start);
+        return true;
+    }
+    void UnitBegins(int componentId) override { Append(UnitBeginLine(componentId)); }
+    void UnitEnds(int componentId, UnitEnd how, const std::string& reason) override
+    {
+        Append(UnitEndLine(componentId, how, reason));
+    }
+    void RunEnds(RunEnd how) override { Append(RunEndLine(how)); }
+
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+
+private:
+    void Append(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_text += line;
+    }
+    std::mutex m_mutex;
+    std::string m_path;
+    std::string m_text;
+};
+
+// The install operation's works, each noted as it runs; a unit fails or stops the run as told.
+class Steps : public IInstallSteps {
+public:
+    explicit Steps(Host& host) : m_host(host) {}
+
+    void StopProcesses() override { Note("stop processes"); }
+    bool CleanerTool() override
+    {
+        Note("cleaner tool");
+        if (cleanerEndsInTime)
+            return true;
+        m_host.RecordRunFailure("the cleaner tool did not end within its time");
+        return false;
+    }
+    bool Runtimes() override
+    {
+        Note("runtimes");
+        return true;
+    }
+    BatchWork Batch(const ComponentBatch& batch) override
+    {
+        BatchWork work;
+        work.unit = [this](int id) {
+            Note("unit " + std::to_string(id));
+            UnitResult result;
+            if (id == failingUnit) {
+                result.completed = false;
+                result.failure = "step installing stopped at: its script";
+                // An unattended run stops after a step that cannot go on.
+                if (failureStopsTheRun)
+                    m_host.RequestStop();
+            }
+            if (id == unitAfterWhichCancelled)
+                m_host.RequestStop();
+            return result;
+        };
+        work.stopsOnCancel = batch.runner != ComponentRunner::kClientSetup;
+        return work;
+    }
+    void InitData() override { Note("init data"); }
+    void UninstallEntry() override { Note("uninstall entry"); }
+    void AgentStart() override { Note("agent start"); }
+    void Shortcuts() override { Note("shortcuts"); }
+
+    Names Calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+    bool cleanerEndsInTime = true;
+    int failingUnit = -1;
+    bool failureStopsTheRun = false;
+    int unitAfterWhichCancelled = -1;
+
+private:
+    void Note(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(call);
+    }
+    Host& m_host;
+    std::mutex m_mutex;
+    Names m_calls;
+};
+
+ComponentStagePlan PlanOf(int productType, const Ids& parts, bool upgrade = false, bool altFullPackage = false)
+{
+    ComponentStageFacts facts;
+    facts.productType = productType;
+    facts.upgrade = upgrade;
+    facts.altFullPackage = altFullPackage;
+    PartExpansionFacts expansion;
+    expansion.productType = productType;
+    expansion.altFullPackage = altFullPackage;
+    expansion.sysServiceExists = true;
+    bool present = false;
+    return PlanComponentStage(parts, ExpandPartsToComponents(parts, expansion, present), facts);
+}
+
+const Names kWithCleaner = {"stop processes",  "cleaner tool", "runtimes",    "preparation", "components",
+                            "uninstall entry", "completion",   "agent start", "shortcuts"};
+const Names kWithoutCleaner = {"stop processes",  "runtimes",   "preparation", "components",
+                               "uninstall entry", "completion", "agent start", "shortcuts"};
+
+// What the machine holds before the installation, and which package installs.
+enum class Installed { kNothing, kOlderVersion };
+enum class Package { kOwn, kAlternateFull };
+
+TEST(InstallOperation, StageListAndTotalByProductType)
+{
+    const struct {
+        const char* name;
+        int productType;
+        Ids parts;
+        Installed installed;
+        Package package;
+        Names stages;
+        int total;
+    } cases[] = {
+        {"full platform, first installation: the cleaner first",
+         kProductFull,
+         {0},
+         Installed::kNothing,
+         Package::kOwn,
+         kWithCleaner,
+         17},
+        {"full platform and client over an older version",
+         kProductFull,
+         {0, 4},
+         Installed::kOlderVersion,
+         Package::kOwn,
+         kWithoutCleaner,
+         18},
+        {"alternate full package: no cleaner",
+         kProductFull,
+         {0},
+         Installed::kNothing,
+         Package::kAlternateFull,
+         kWithoutCleaner,
+         15},
+        {"Varnet Lite: no cleaner", kProductVarnetLite, {0}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 15},
+        {"stream media server and database set",
+         kProductFull,
+         {3, 7},
+         Installed::kOlderVersion,
+         Package::kOwn,
+         kWithoutCleaner,
+         12},
+        {"ADS", kProductAds, {2}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 11},
+        {"desktop client", kProductClient, {4}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 8},
+        {"Calderin", kProductCalderin, {6}, Installed::kNothing, Package::kOwn, kWithoutCleaner, 11},
+        {"nothing selected still counts the seven stages",
+         kProductFull,
+         {},
+         Installed::kNothing,
+         Package::kOwn,
+         kWithCleaner,
+         7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        Steps steps(host);
+        InstallOperationFacts facts;
+        facts.productType = c.productType;
+        facts.firstInstall = c.installed == Installed::kNothing;
+        facts.altFullPackage = c.package == Package::kAlternateFull;
+        const ComponentStagePlan plan =
+            PlanOf(c.productType, c.parts, c.installed == Installed::kOlderVersion, facts.altFullPackage);
+        const Operation operation = InstallOperation(plan, facts, steps);
+        EXPECT_EQ(operation.StageNames(), c.stages);
+        EXPECT_EQ(operation.StageTotal(), c.total);
+        EXPECT_EQ(operation.StageTotal(), InstallStageTotal(plan));
+    }
+}
+
+// A plan of two batches on the worker.
+ComponentStagePlan TwoWorkerBatches()
+{
+    ComponentStagePlan plan;
+    plan.batches = {{ComponentRunner::kWorker, {102, 5}}, {ComponentRunner::kWorker, {0, 3}}};
+    plan.initData = true;
+    return plan;
+}
+
+RunRecordStart StartOf(const ComponentStagePlan& plan)
+{
+    RunRecordStart start;
+    start.operation = "install";
+    start.root = "C:\\Brand";
+    start.dataPath = "D:\\data";
+    start.parts = {3, 7};
+    start.components = plan.Components();
+    return start;
+}
+
+struct Ran {
+    RunEnd how = RunEnd::kSucceeded;
+    bool endedByStage = false;
+    int endCalls = 0;
+    std::string record;
+    Names calls;
+    std::vector<std::string> failures;
+    int counted = 0;
+};
+
+Ran RunInstall(Steps& steps, Host& host, const ComponentStagePlan& plan, bool firstInstall = false)
+{
+    Record record;
+    OperationRunner runner(host, record);
+    InstallOperationFacts facts;
+    facts.productType = kProductFull;
+    facts.firstInstall = firstInstall;
+    Operation operation = InstallOperation(plan, facts, steps);
+    Ran ran;
+    operation.ended = [&ran](RunEnd how, bool endedByStage) {
+        ran.how = how;
+        ran.endedByStage = endedByStage;
+        ++ran.endCalls;
+    };
+    host.setTotalStage(operation.StageTotal());
+    runner.Begin("C:\\Users\\Public\\Brand\\RunRecord.txt", StartOf(plan));
+    EXPECT_EQ(runner.Run(operation), ran.how);
+    ran.record = record.Text();
+    ran.calls = steps.Calls();
+    ran.failures = host.Failures();
+    ran.counted = host.m_counted;
+    return ran;
+}
+
+const char kStartLines[] = "operation install\nroot C:\\Brand\ndata D:\\data\nparts 3 7\ncomponents 102 5 0 3\n";
+
+TEST(OperationRunner, ARunThatSucceedsRunsEveryStageCountsEachAndRecordsEveryUnit)
+{
+    Host host;
+    Steps steps(host);
+    const Ran ran = RunInstall(steps, host, TwoWorkerBatches());
+    EXPECT_EQ(ran.calls, (Names{"stop processes", "runtimes", "unit 102", "unit 5", "unit 0", "unit 3", "init data",
+                                "uninstall entry", "agent start", "shortcuts"}));
+    EXPECT_EQ(ran.counted, host.m_total);
+    EXPECT_EQ(ran.record, std::string(kStartLines) +
+                              "begin 102\nend 102 installed\nbegin 5\nend 5 installed\n"
+                              "begin 0\nend 0 installed\nbegin 3\nend 3 installed\nfinished succeeded\n");
+    EXPECT_TRUE(ran.failures.empty());
+    EXPECT_EQ(ran.how, RunEnd::kSucceeded);
+    EXPECT_EQ(ran.endCalls, 1);
+    EXPECT_FALSE(ran.endedByStage);
+    // After the component stage and at the end.
+    EXPECT_EQ(host.m_reports, 2);
+}
+
+TEST(OperationRunner, AFailedUnitIsRecordedOnceAndTheRunGoesOnOrStopsAsItsStepSays)
+{
+    const struct {
+        const char* name;
+        bool failureStopsTheRun;
+        Names calls;
+        std::string unitLines;
+        std::string end;
+        RunEnd how;
+    } cases[] = {
+        {"the run goes on",
+         false,
+         {"stop processes", "runtimes", "unit 102", "unit 5", "unit 0", "unit 3", "init data", "uninstall entry",
+          "agent start", "shortcuts"},
+         "begin 102\nend 102 installed\nbegin 5\nend 5 failed: step installing stopped at: its script\n"
+         "begin 0\nend 0 installed\nbegin 3\nend 3 installed\n",
+         "finished failed\n",
+         RunEnd::kFailed},
+        {"an unattended run stops: no unit after it, no later stage",
+         true,
+         {"stop processes", "runtimes", "unit 102", "unit 5"},
+         "begin 102\nend 102 installed\nbegin 5\nend 5 stopped: step installing stopped at: its script\n",
+         "finished cancelled\n",
+         RunEnd::kCancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        Steps steps(host);
+        steps.failingUnit = 5;
+        steps.failureStopsTheRun = c.failureStopsTheRun;
+        const Ran ran = RunInstall(steps, host, TwoWorkerBatches());
+        EXPECT_EQ(ran.calls, c.calls);
+        EXPECT_EQ(ran.failures, (std::vector<std::string>{"5: step installing stopped at: its script"}));
+        EXPECT_EQ(ran.record, kStartLines + c.unitLines + c.end);
+        EXPECT_EQ(ran.how, c.how);
+        EXPECT_EQ(ran.endCalls, 1);
+    }
+}
+
+TEST(OperationRunner, ACancelStopsBetweenUnitsAndLaterStagesDoNoWork)
+{
+    Host host;
+    Steps steps(host);
+    steps.unitAfterWhichCancelled = 102;
+    const Ran ran = RunInstall(steps, host, TwoWorkerBatches());
+    // The unit in progress ends as it is; none begins after it, and the stages after the component
+    // stage neither work nor count.
+    EXPECT_EQ(ran.calls, (Names{"stop processes", "runtimes", "unit 102"}));
+    EXPECT_EQ(ran.record, std::string(kStartLines) + "begin 102\nend 102 installed\nfinished cancelled\n");
+    EXPECT_EQ(ran.counted, 4) << "stop processes, runtimes, preparation, then the one unit";
+    EXPECT_TRUE(ran.failures.empty());
+    EXPECT_EQ(ran.how, RunEnd::kCancelled);
+    EXPECT_EQ(ran.endCalls, 1);
+
+    // Cancelled before it starts: the process stop is counted without its work, nothing else runs, and
+    // the operation still ends through its end callback.
+    Host cancelled;
+    cancelled.RequestStop();
+    Steps idle(cancelled);
+    const Ran before = RunInstall(idle, cancelled, TwoWorkerBatches());
+    EXPECT_TRUE(before.calls.empty()) << before.calls.front();
+    EXPECT_EQ(before.counted, 1);
+    EXPECT_EQ(before.record, std::string(kStartLines) + "finished cancelled\n");
+    EXPECT_EQ(before.endCalls, 1);
+}
+
+TEST(OperationRunner, ACleanerThatDidNotEndEndsTheRunBeforeAnythingIsInstalled)
+{
+    Host host;
+    Steps steps(host);
+    steps.cleanerEndsInTime = false;
+    const Ran ran = RunInstall(steps, host, TwoWorkerBatches(), true);
+    EXPECT_EQ(ran.calls, (Names{"stop processes", "cleaner tool"}));
+    EXPECT_EQ(ran.record, std::string(kStartLines) + "finished failed\n");
+    EXPECT_EQ(ran.how, RunEnd::kFailed);
+    EXPECT_TRUE(ran.endedByStage);
+    EXPECT_EQ(ran.endCalls, 1);
+}
+
+TEST(OperationRunner, GroupThreadsRunTheirUnitsAndEndBeforeTheStageDoes)
+{
+    ComponentStagePlan plan;
+    plan.batches = {{ComponentRunner::kDatabaseGroup, {0, 1, 3}},
+                    {ComponentRunner::kServerGroup1, {2, 5, 6}},
+                    {ComponentRunner::kServerGroup2, {10, 103}},
+                    {ComponentRunner::kClientSetup, {101}}};
+    Host host;
+    Steps steps(host);
+    const Ran ran = RunInstall(steps, host, plan);
+    const Names calls = ran.calls;
+    // Every unit once, all of them before the uninstall entry.
+    const auto entry = std::find(calls.begin(), calls.end(), "uninstall entry");
+    ASSERT_NE(entry, calls.end());
+    std::multiset<std::string> units(calls.begin(), entry);
+    for (int id : plan.Components())
+        EXPECT_EQ(units.count("unit " + std::to_string(id)), 1u) << id;
+    EXPECT_EQ(ran.counted, host.m_total);
+    EXPECT_EQ(ran.how, RunEnd::kSucceeded);
+}
+
+TEST(OperationRunner, AGroupThatDoesNotEndWithinTheBoundStopsTheOperation)
+{
+    // Lives past the test: the group given up at the bound reports to them until it ends.
+    static Host host;
+    static Record record;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool groupEnded = false;
+
+    ComponentStagePlan plan;
+    plan.batches = {{ComponentRunner::kServerGroup1, {2}}, {ComponentRunner::kServerGroup2, {10}}};
+    OperationStage stage = ComponentsStage(
+        plan,
+        [&](const ComponentBatch& batch) {
+            BatchWork work;
+            work.unit = [&, hangs = batch.runner == ComponentRunner::kServerGroup1](int) {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (hangs)
+                    changed.wait(lock, [&] { return released; });
+                return UnitResult();
+            };
+            if (batch.runner == ComponentRunner::kServerGroup1)
+                work.end = [&](bool) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    groupEnded = true;
+                    changed.notify_all();
+                };
+            return work;
+        },
+        nullptr);
+    bool after = false; // the database initialisation
+    stage.afterUnits = [&after] { after = true; };
+
+    OperationRunner runner(host, record);
+    runner.SetGroupsEndBound(200);
+    EXPECT_EQ(runner.RunStage(stage), StageOutcome::kEndsOperation);
+    EXPECT_FALSE(after) << "nothing after the units relies on a group that did not end";
+    EXPECT_TRUE(host.CancelRequested());
+    const std::vector<std::string> failures = host.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("servers 1"), std::string::npos) << failures[0];
+
+    // Let the group end, so that nothing of this test is in use when it returns.
+    std::unique_lock<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return groupEnded; });
+}
+
+} // namespace
