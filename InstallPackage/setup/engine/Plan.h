@@ -151,7 +151,8 @@ enum class ActionKind {
                           // system runner itself, as copy copies it
     kDeleteFile,          // cmd del /q: target (file or pattern)
     kRemoveFolder,        // cmd rd /s/q: target; deleted by the system runner itself, as rd deletes it
-    kCopyTree,            // cmd xcopy /E /Y /I: source folder -> target folder; every file checked
+    kCopyTree,            // cmd xcopy /E /Y /I: source folder -> target folder; every file checked; one file
+                          // into a folder is copied by the system runner itself, as xcopy copies it
     kMove,                // cmd move /Y: source -> target
     kCommand,             // a command line composed by a command helper (ComponentCommands.h)
     kRunBatch,            // cmd: a batch file or program run in its own folder (no exit-code contract); one

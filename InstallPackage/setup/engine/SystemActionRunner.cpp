@@ -251,6 +251,38 @@ ActionReport CopyOneFile(const Action& action)
     return report;
 }
 
+// One file copied by the system into a folder, as "xcopy /E /Y /I" copies it there: a file of the name
+// in the folder is replaced, and the copy does not keep a read-only mark (xcopy drops it). Only for a
+// literal source that is a file and a literal target that is a folder; folders, patterns and a target
+// that is not there (xcopy then decides itself whether it names a file or a folder) stay with xcopy.
+bool CopiesFileIntoFolder(const Action& action)
+{
+    const DWORD source = Attributes(action.source);
+    const DWORD target = Attributes(action.target);
+    return Literal(action.source) && Literal(action.target) && source != INVALID_FILE_ATTRIBUTES &&
+           !(source & FILE_ATTRIBUTE_DIRECTORY) && target != INVALID_FILE_ATTRIBUTES &&
+           (target & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+ActionReport CopyFileIntoFolder(const Action& action)
+{
+    ActionReport report;
+    report.completed = true;
+    const size_t slash = action.source.find_last_of("\\/");
+    const std::wstring copy = Base::StringToWString(
+        InFolder(action.target, slash == std::string::npos ? action.source : action.source.substr(slash + 1)));
+    report.succeeded = CopyFileW(Base::StringToWString(action.source).c_str(), copy.c_str(), FALSE) != 0;
+    if (!report.succeeded) {
+        report.detail = ErrorDetail("not copied", GetLastError());
+        return report;
+    }
+    const DWORD attributes = GetFileAttributesW(copy.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(copy.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    report.detail = "copied";
+    return report;
+}
+
 // One file deleted by the system, as "del /q" deletes it (a read-only file stays). Only for a literal
 // target that is not a folder (del empties a folder it is given); patterns stay with the interpreter.
 bool DeletesDirectly(const Action& action)
@@ -669,6 +701,9 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
             missing.detail = "the source is not there: nothing copied";
             return missing;
         }
+        // One file into a folder: without the interpreter and xcopy (two child processes for one file).
+        if (CopiesFileIntoFolder(action))
+            return CopyFileIntoFolder(action);
         ActionReport report = RunCmd(action);
         if (report.completed && !TreeCopied(action.source, action.target, report.detail))
             report.succeeded = false;

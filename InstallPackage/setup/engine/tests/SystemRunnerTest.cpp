@@ -209,6 +209,52 @@ TEST(SystemRunner, FileCopiesAsCopyCopiesThem)
     EXPECT_EQ(Execute(Plan().CopyTree(base + "\\Version.v", base + "\\into")).status, StepResult::kFailed);
 }
 
+// One file goes into a folder as "xcopy /E /Y /I" puts it there, but without starting the interpreter
+// and xcopy (two child processes for one file): an older file of the name is replaced, the copy loses
+// the source's read-only mark, and a file of the name that another program holds open (reading only)
+// stays and the copy fails.
+TEST(SystemRunner, SingleFileCopiedIntoAFolderWithoutTheInterpreter)
+{
+    const std::string base = kRoot + "\\file into folder";
+    WriteFile(base + "\\temp\\Version.v", "2.4.1");
+    WriteFile(base + "\\temp\\read-only.v", "kept");
+    SetFileAttributesW(Base::StringToWString(base + "\\temp\\read-only.v").c_str(), FILE_ATTRIBUTE_READONLY);
+    MakeFolders(base + "\\runtime_script");
+    WriteFile(base + "\\older\\Version.v", "2.3.0");
+    WriteFile(base + "\\held\\Version.v", "in use");
+    HANDLE held = CreateFileW(Base::StringToWString(base + "\\held\\Version.v").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string folder;
+        bool copied;
+        std::string content; // of the file in the folder afterwards
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"into an empty folder", base + "\\temp\\Version.v", base + "\\runtime_script", true, "2.4.1", "copied"},
+        {"over an older file of the name", base + "\\temp\\Version.v", base + "\\older", true, "2.4.1", "copied"},
+        {"a read-only file", base + "\\temp\\read-only.v", base + "\\runtime_script", true, "kept", "copied"},
+        {"over a file held open", base + "\\temp\\Version.v", base + "\\held", false, "in use", "not copied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StepResult result = Execute(Plan().CopyTree(c.file, c.folder));
+        EXPECT_EQ(result.Ok(), c.copied);
+        const std::string copy = c.folder + c.file.substr(c.file.find_last_of('\\'));
+        EXPECT_EQ(ReadFile(copy), c.content);
+        EXPECT_NE(result.actions[0].detail.find(c.detail), std::string::npos) << result.actions[0].detail;
+        EXPECT_EQ(result.actions[0].detail.find("exit code"), std::string::npos) << result.actions[0].detail;
+        if (c.copied) {
+            EXPECT_FALSE(GetFileAttributesW(Base::StringToWString(copy).c_str()) & FILE_ATTRIBUTE_READONLY);
+        }
+    }
+    CloseHandle(held);
+    SetFileAttributesW(Base::StringToWString(base + "\\temp\\read-only.v").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A single file goes as "del /q" takes it, but without starting the interpreter (a child process for
 // each file, seconds on a busy machine): a file that is there goes, one that is not is deleted already,
 // one held open stays and the deletion fails. Patterns stay with the interpreter (see above).
