@@ -489,8 +489,9 @@ TEST(Damaged, TheUnitsUnpackActionIsJudgedByTheUnpack)
         EXPECT_TRUE(plan.Actions().front().vital);
         const SetUp::StepResult result = SetUp::ExecutePlan("deployComponent", plan, SetUp::ActionRunner());
         EXPECT_EQ(result.Ok(), c.unpacks);
-        if (c.unpacks)
+        if (c.unpacks) {
             EXPECT_TRUE(Exists(c.folder + kMarker));
+        }
     }
     EXPECT_TRUE(Exists(kRoot + "\\installation log"));
 }
