@@ -49,6 +49,7 @@
 #include "base/StringUtils.h"
 #include "components/ComponentTable.h"
 #include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
@@ -623,6 +624,9 @@ int main(int argc, char** argv)
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CInstallState::GetInstance()->SetDBDataPath(kDataPath);
     SetUp::CInstallState::GetInstance()->AddParts({SetUp::kPartPlatformServers});
+    // The texts, loaded as the program loads them at its start, before any operation: else the first
+    // engine round alone would unpack and read them.
+    SetUp::CCharacterMgr::GetInstance();
     RegisterRuntimes();
 
     const std::vector<std::vector<Archive>> groups = ArchiveGroups();
