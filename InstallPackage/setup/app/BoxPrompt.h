@@ -2,7 +2,7 @@
 // The answerer of an interactive run: the engine's and the steps' messages and questions open the
 // installer's boxes, modally and without an owner, on the thread that asks (a worker's box has its
 // own message loop). The start-up installs it only when a user is there.
-#include "engine/UserPrompt.h"
+#include "run/UserPrompt.h"
 
 class CBoxPrompt : public SetUp::IUserPrompt {
 public:

@@ -20,7 +20,7 @@
 #include "controls/PageFrame.h"
 #include "app/BoxPrompt.h"
 #include "engine/ProcessMgr.h"
-#include "engine/UserPrompt.h"
+#include "run/UserPrompt.h"
 #include "pages/PageRun.h"
 #include "pages/PageText.h"
 #include "pages/StartDlg.h"

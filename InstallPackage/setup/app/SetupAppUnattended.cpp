@@ -16,9 +16,9 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
-#include "engine/Component.h"
-#include "engine/InstallFolders.h"
-#include "engine/PlatformProcesses.h"
+#include "components/Component.h"
+#include "run/InstallFolders.h"
+#include "components/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
 #include "pages/StartDlg.h"
 

@@ -10,7 +10,6 @@
 
 #include "Log.h"
 #include "StringUtils.h"
-#include "config/Codes.h"
 
 namespace Base {
 
@@ -354,7 +353,7 @@ void CFileUtils::delClientResidue()
         brand = g_brandName;
         type = g_productType;
     }
-    if (type != SetUp::kProductFull && type != SetUp::kProductClient)
+    if (type != kIdentityFullPlatform && type != kIdentityDesktopClient)
         return;
     const std::string folders[] = {GetPublicDir() + brand + "Client", "C:\\Users\\Public\\EXPelvane"};
     for (const std::string& folder : folders)
@@ -378,7 +377,7 @@ std::pair<std::string, std::string> CFileUtils::GetUserDataFolderNames()
     std::lock_guard<std::mutex> lock(g_identityMutex);
     // Product types without a short name in the catalogue use the brand alone.
     const std::string product = g_productName.empty() ? g_brandName : g_brandName + " " + g_productName;
-    const std::string client = g_productType == SetUp::kProductFull ? g_brandName + " Client" : product + " Client";
+    const std::string client = g_productType == kIdentityFullPlatform ? g_brandName + " Client" : product + " Client";
     return {product, client};
 }
 

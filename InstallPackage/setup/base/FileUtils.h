@@ -114,5 +114,8 @@ public:
 // once it has loaded (brand name, product type and the product's short name, empty when the
 // catalogue has none for the type).
 void SetProductIdentity(const std::string& brandName, int productType, const std::string& productName);
+// The product types the path helpers tell apart (config/Codes.h: kProductFull and kProductClient).
+constexpr int kIdentityFullPlatform = 0;
+constexpr int kIdentityDesktopClient = 1;
 
 } // namespace Base

@@ -1,7 +1,7 @@
 // The component steps' facts on Windows (ComponentSteps.h).
 #include "ComponentSteps.h"
 
-#include "AgentPlans.h"
+#include "components/agent/AgentPlans.h"
 
 #include <windows.h>
 
@@ -11,9 +11,9 @@
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "ComponentTable.h"
-#include "DatabasePlans.h"
+#include "components/database/DatabasePlans.h"
 #include "config/TargetExeController.h"
-#include "engine/Component.h"
+#include "Component.h"
 
 namespace SetUp {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AgentPlans.h"
+#include "components/agent/AgentPlans.h"
 #include "StepRules.h"
 #include "run/Run.h"
 #include "run/RunGather.h"

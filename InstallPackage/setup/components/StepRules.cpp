@@ -9,14 +9,6 @@
 
 namespace SetUp {
 
-RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore)
-{
-    RunKind kind;
-    kind.upgrade = runMode == kInstallModeUpgrade || crossUpgrade;
-    kind.repair = !kind.upgrade && (restore || runMode == kInstallModePatchUpgrade);
-    return kind;
-}
-
 bool UpgradePasses(const VersionGate& gate, const StepFacts& facts)
 {
     if (!facts.upgrade || gate.mask == 0)

@@ -17,13 +17,14 @@
 //         return plan;
 //     }
 //
-// <Component>Plans.cpp in this folder build the plans (tested natively, case by case), and the Windows side
+// <Component>Plans.cpp in the components' folders build the plans (tested natively, case by case), and the Windows side
 // (ComponentSteps.h) fills the facts and runs them.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/Plan.h"
+#include "plan/Plan.h"
+#include "run/Run.h"
 
 namespace SetUp {
 
@@ -49,31 +50,6 @@ struct VersionGate {
 };
 const VersionGate kRepairOnly{"", 0};
 const VersionGate kEveryUpgrade{"", -1};
-
-// Whether the run repairs or upgrades, decided here and nowhere else. An upgrade replaces an older
-// version: install mode 3, or an upgrade from a listed other product (crossUpgrade). A repair
-// re-installs the same version: the repair operation (restore), or install mode 7, a newer patch
-// over the same version. An upgrade is never also a repair.
-struct RunKind {
-    bool repair = false;
-    bool upgrade = false;
-};
-RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore);
-
-// What a step decides on: the run's facts, gathered once when the run starts (ComponentSteps.h) and
-// handed to the component objects, which hand them to their steps.
-struct StepFacts {
-    std::string root;    // the install root, without a trailing backslash
-    bool repair = false; // never both set
-    bool upgrade = false;
-    std::string installedVersion; // the installed version (the package's on a first installation)
-    int installType = 0;          // kInstallType... of config/Codes.h
-    int productType = 0;
-    std::string programFolder; // the installer's own folder: relative resource paths start here
-    std::string tempFolder;    // the run's temporary folder, with its trailing backslash
-
-    bool Fresh() const { return !repair && !upgrade; }
-};
 
 // True on an upgrade that the gate lets through (never on a repair or a first installation).
 bool UpgradePasses(const VersionGate& gate, const StepFacts& facts);

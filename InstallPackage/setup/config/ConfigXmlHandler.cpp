@@ -49,6 +49,8 @@ void CConfigXmlHandler::InitConfig()
         return;
     m_systemLanguage = m_uiLanguage = GetSystemDefaultLanguage();
     const auto shortName = g_mapProductName.find(m_productType);
+    static_assert(Base::kIdentityFullPlatform == kProductFull && Base::kIdentityDesktopClient == kProductClient,
+                  "the path helpers' product types are the catalogue's");
     Base::SetProductIdentity(m_brandName, m_productType,
                              shortName == g_mapProductName.end() ? std::string() : shortName->second);
 }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "ComponentCommands.h"
-#include "InstallFolders.h"
+#include "plan/ComponentCommands.h"
+#include "run/InstallFolders.h"
 #include "config/Codes.h"
 
 namespace SetUp {
@@ -81,11 +81,6 @@ const DeploymentRow* FindDeploymentRow(int componentId)
     const auto row = std::find_if(kDeploymentTable.begin(), kDeploymentTable.end(),
                                   [componentId](const DeploymentRow& r) { return r.componentId == componentId; });
     return row == kDeploymentTable.end() ? nullptr : &*row;
-}
-
-bool operator==(const ArchiveUnpack& a, const ArchiveUnpack& b)
-{
-    return a.archive == b.archive && a.resource == b.resource && a.folder == b.folder;
 }
 
 bool operator==(const ResourceFile& a, const ResourceFile& b)

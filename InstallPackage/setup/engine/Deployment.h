@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Plan.h"
+#include "plan/DeploymentWork.h"
+#include "plan/Plan.h"
 
 namespace SetUp {
 
@@ -38,15 +39,6 @@ const std::vector<DeploymentRow>& DeploymentTable();
 // The id's row; null for an id without an archive (1, 2 and every id outside the table).
 const DeploymentRow* FindDeploymentRow(int componentId);
 
-// One archive written from the resources to T + archive and unpacked into folder.
-struct ArchiveUnpack {
-    std::string archive;
-    int resource = 0;
-    std::string folder;
-};
-
-bool operator==(const ArchiveUnpack& a, const ArchiveUnpack& b);
-
 struct DeployFacts {
     int productType = 0;
     bool repair = false;          // the running operation is a repair
@@ -56,27 +48,6 @@ struct DeployFacts {
     std::string calderinDataDir;  // the Calderin program data folder, a trailing backslash allowed
 };
 
-// The database's repair: the fresh database is unpacked into T and a copy tool (resource ZIP 4)
-// copies it over the installed one without replacing the installed data; then the two script
-// folders are copied over the installed ones.
-struct DatabaseRepair {
-    ArchiveUnpack copyTool; // "CopyNoCover.7z" (ZIP 4) into T + "CopyNoCover"
-    std::string unpacked;   // T + "PostgreSQL11.8"
-    std::string installed;  // V + "\PostgreSQL11.8"
-};
-
-// What deploying one component does, in order: the log folder, the unpacks, the repair's copies,
-// the agent's product file.
-struct DeploymentWork {
-    std::string logFolder;              // R + "\installation log", "" when the package keeps none
-    std::vector<ArchiveUnpack> unpacks; // at most one
-    bool databaseRepair = false;
-    DatabaseRepair repair; // when databaseRepair
-    bool agent = false;    // the agent's archive: the shortcut stage wants to know
-    bool productFile = false;
-    std::string productFileTemp;   // T + "Product.xml", written from XML 499
-    std::string productFileTarget; // V, where it is copied as "Product.xml"
-};
 
 DeploymentWork PlanDeployment(int componentId, const DeployFacts& facts);
 

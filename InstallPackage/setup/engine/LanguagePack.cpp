@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "LanguagePackPlans.h"
-#include "PlanExecutor.h"
+#include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
 #include "SystemActionRunner.h"
 #include "base/FileUtils.h"

@@ -2,7 +2,7 @@
 // that each installation gets what can be given to it and the bar reaches 100 %.
 #include "LanguagePackPlans.h"
 
-#include "ComponentCommands.h"
+#include "plan/ComponentCommands.h"
 #include "base/Log.h"
 
 namespace SetUp {

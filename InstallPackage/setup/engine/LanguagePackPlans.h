@@ -3,7 +3,7 @@
 // the plan of each stage. OS-free; LanguagePack.cpp runs the plans.
 #include <string>
 
-#include "Plan.h"
+#include "plan/Plan.h"
 
 namespace SetUp {
 

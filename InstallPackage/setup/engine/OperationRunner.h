@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "InstallStages.h"
-#include "RunRecord.h"
+#include "plan/RunRecord.h"
 
 namespace SetUp {
 

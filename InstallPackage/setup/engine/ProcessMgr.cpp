@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Component.h"
+#include "components/Component.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"

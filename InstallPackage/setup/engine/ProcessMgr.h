@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "OperationRunner.h"
-#include "RunRecordFile.h"
+#include "plan/RunRecordFile.h"
 #include "winui/CString.h"
 
 struct HKEY__;

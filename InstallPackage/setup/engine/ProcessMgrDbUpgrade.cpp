@@ -7,16 +7,16 @@
 
 #include <thread>
 
-#include "Component.h"
-#include "ConfigEdits.h"
+#include "components/Component.h"
+#include "plan/ConfigEdits.h"
 #include "ExitCodes.h"
 #include "ProcessMgr.h"
-#include "UserPrompt.h"
+#include "run/UserPrompt.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
-#include "components/DbUpgradeFiles.h"
-#include "components/DbUpgradePlans.h"
+#include "components/dbupgrade/DbUpgradeFiles.h"
+#include "components/dbupgrade/DbUpgradePlans.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <mutex>
 
-#include "Component.h"
+#include "components/Component.h"
 #include "Deployment.h"
-#include "PlanExecutor.h"
+#include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
 #include "SystemActionRunner.h"
 #include "base/FileUtils.h"

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "InstallFolders.h"
+#include "run/InstallFolders.h"
 #include "ProcessMgr.h"
 #include "base/FileUtils.h"
-#include "components/AdsPackagePlans.h"
+#include "components/adspackage/AdsPackagePlans.h"
 #include "components/ComponentSteps.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"

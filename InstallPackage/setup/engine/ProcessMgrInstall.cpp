@@ -8,16 +8,16 @@
 #include <memory>
 #include <mutex>
 
-#include "Component.h"
+#include "components/Component.h"
 #include "InstallOperation.h"
 #include "InstallStages.h"
-#include "PlanExecutor.h"
+#include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
-#include "SavedCopyRecord.h"
+#include "plan/SavedCopyRecord.h"
 #include "SystemActionRunner.h"
 #include "UninstallEntry.h"
-#include "UserPrompt.h"
-#include "components/ClientPlans.h"
+#include "run/UserPrompt.h"
+#include "components/client/ClientPlans.h"
 #include "components/ComponentSteps.h"
 #include "components/ComponentTable.h"
 #include "base/FileUtils.h"

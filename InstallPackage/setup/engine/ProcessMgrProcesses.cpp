@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "ConfigEdits.h"
-#include "PlatformProcesses.h"
+#include "plan/ConfigEdits.h"
+#include "components/PlatformProcesses.h"
 #include "ProcessMgr.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"

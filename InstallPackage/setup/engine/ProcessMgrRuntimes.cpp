@@ -5,8 +5,8 @@
 
 #include "Deployment.h"
 #include "InstallOperation.h"
-#include "InstallFolders.h"
-#include "PlanExecutor.h"
+#include "run/InstallFolders.h"
+#include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
 #include "SystemActionRunner.h"
 #include "base/FileUtils.h"

@@ -1,6 +1,6 @@
 // The platform's Windows services as a whole: stopping every service the package installs, and the
 // agent-start stage of the install, repair and modify operations.
-#include "Component.h"
+#include "components/Component.h"
 #include "InstallOperation.h"
 #include "InstallStages.h"
 #include "ProcessMgr.h"

@@ -8,7 +8,7 @@
 
 #include <tinyxml2.h>
 
-#include "ConfigEdits.h"
+#include "plan/ConfigEdits.h"
 #include "ExitCodes.h"
 #include "ProcessMgr.h"
 #include "WebPorts.h"

@@ -13,11 +13,11 @@
 
 #include <tinyxml2.h>
 
-#include "Component.h"
-#include "ConfigEdits.h"
+#include "components/Component.h"
+#include "plan/ConfigEdits.h"
 #include "Deployment.h"
 #include "ProcessMgr.h"
-#include "UserPrompt.h"
+#include "run/UserPrompt.h"
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"

@@ -7,7 +7,7 @@
 // (ConfigEdits.h); certificates through the one certificate maker (Component.h); shortcuts through
 // the shortcut places (config/MenuAndDesk.h); uninstall entries through CRegeditInfo; public data
 // folders and components' deployments through the engine's helpers (ProcessMgr.h).
-#include "PlanExecutor.h"
+#include "plan/PlanExecutor.h"
 
 namespace SetUp {
 
@@ -20,9 +20,6 @@ private:
     ActionReport PerformKind(const Action& action);
 };
 
-// The runner the engine's plans use: the system runner unless a test installed another. Install it
-// before any worker starts.
-IActionRunner& ActionRunner();
-void SetActionRunner(IActionRunner* runner); // nullptr: back to the system runner
+// ActionRunner() (PlanExecutor.h) is this runner unless a test installed another.
 
 } // namespace SetUp

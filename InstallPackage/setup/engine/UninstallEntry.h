@@ -4,7 +4,7 @@
 // system call: the engine gathers the facts, the executor writes the values.
 #include <string>
 
-#include "Plan.h"
+#include "plan/Plan.h"
 
 namespace SetUp {
 

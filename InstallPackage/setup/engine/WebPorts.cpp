@@ -3,7 +3,7 @@
 
 #include <tinyxml2.h>
 
-#include "components/NginxPorts.h"
+#include "components/webservice/NginxPorts.h"
 #include "config/Codes.h"
 
 namespace SetUp {

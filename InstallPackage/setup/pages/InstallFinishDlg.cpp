@@ -15,7 +15,7 @@
 #include "config/ModeMgr.h"
 #include "controls/BoxCommon.h"
 #include "controls/TipDlg.h"
-#include "engine/Component.h"
+#include "components/Component.h"
 #include "engine/ProcessMgr.h"
 #include "engine/WebPorts.h"
 #include "res/pages/InstallPageIds.h"

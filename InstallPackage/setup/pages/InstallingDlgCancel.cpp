@@ -12,7 +12,7 @@
 #include "config/Codes.h"
 #include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
-#include "engine/Component.h"
+#include "components/Component.h"
 #include "engine/ProcessMgr.h"
 #include "res/pages/InstallPageIds.h"
 

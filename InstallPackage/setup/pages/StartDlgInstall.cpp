@@ -24,8 +24,8 @@
 #include "config/TargetExeController.h"
 #include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
-#include "engine/InstallFolders.h"
-#include "engine/PlatformProcesses.h"
+#include "run/InstallFolders.h"
+#include "components/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
 #include "res/pages/StartIds.h"
 

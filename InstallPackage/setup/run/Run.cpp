@@ -5,6 +5,14 @@
 
 namespace SetUp {
 
+RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore)
+{
+    RunKind kind;
+    kind.upgrade = runMode == kInstallModeUpgrade || crossUpgrade;
+    kind.repair = !kind.upgrade && (restore || runMode == kInstallModePatchUpgrade);
+    return kind;
+}
+
 void SettleRun(Run& run)
 {
     std::string& root = run.step.root;

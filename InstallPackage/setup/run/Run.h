@@ -8,11 +8,36 @@
 #include <string>
 #include <vector>
 
-#include "components/StepRules.h"
 
 namespace SetUp {
 
 class ComponentUnit;
+
+// Whether the run repairs or upgrades, decided here and nowhere else. An upgrade replaces an older
+// version: install mode 3, or an upgrade from a listed other product (crossUpgrade). A repair
+// re-installs the same version: the repair operation (restore), or install mode 7, a newer patch
+// over the same version. An upgrade is never also a repair.
+struct RunKind {
+    bool repair = false;
+    bool upgrade = false;
+};
+RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore);
+
+// What a step decides on: the run's facts, gathered once when the run starts (RunGather.h) and
+// handed to the component objects, which hand them to their steps.
+struct StepFacts {
+    std::string root;    // the install root, without a trailing backslash
+    bool repair = false; // never both set
+    bool upgrade = false;
+    std::string installedVersion; // the installed version (the package's on a first installation)
+    int installType = 0;          // kInstallType... of config/Codes.h
+    int productType = 0;
+    std::string programFolder; // the installer's own folder: relative resource paths start here
+    std::string tempFolder;    // the run's temporary folder, with its trailing backslash
+
+    bool Fresh() const { return !repair && !upgrade; }
+};
+
 
 // The UI texts of the run's language and the package's display names.
 class RunTexts {
@@ -23,7 +48,7 @@ public:
     virtual std::wstring DisplayName(int displayType, bool brandName) const = 0;
 };
 
-// The service manager and the port check as the steps ask them.
+// The service manager, the port check and the process look-up as the steps ask them.
 class RunServices {
 public:
     virtual ~RunServices() = default;
@@ -39,6 +64,10 @@ public:
     virtual bool NotStopped(const std::string& service) const = 0;
     // A TCP port something listens on.
     virtual bool PortInUse(unsigned short port) const = 0;
+    // Whether a program of that name runs from inside the folder; those programs ended and waited for
+    // (programs of the name elsewhere keep running).
+    virtual bool ProgramRunning(const std::string& exeName, const std::string& folder) const = 0;
+    virtual void EndPrograms(const std::string& exeName, const std::string& folder) const = 0;
     // Ports the check, and the prompt that asks the user for a port, take as in use from now on (none: {}).
     virtual void ExcludePorts(const std::vector<unsigned short>& ports) const = 0;
 };

@@ -28,7 +28,7 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/VCRedist.h"
-#include "engine/PlanExecutor.h"
+#include "plan/PlanExecutor.h"
 #include "engine/ProcessMgr.h"
 #include "engine/SystemActionRunner.h"
 

@@ -13,7 +13,7 @@
 #include "config/Catalogue.h"
 #include "config/Codes.h"
 #include "engine/Deployment.h"
-#include "engine/InstallFolders.h"
+#include "run/InstallFolders.h"
 
 namespace {
 

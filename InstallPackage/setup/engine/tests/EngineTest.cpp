@@ -9,8 +9,8 @@
 
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
-#include "engine/Component.h"
-#include "engine/ComponentCommands.h"
+#include "components/Component.h"
+#include "plan/ComponentCommands.h"
 #include "engine/ProcessMgr.h"
 
 using namespace enginetest;

@@ -33,10 +33,10 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "components/ComponentTable.h"
-#include "components/SacPlans.h"
-#include "engine/Component.h"
+#include "components/sac/SacPlans.h"
+#include "components/Component.h"
 #include "engine/Deployment.h"
-#include "engine/Plan.h"
+#include "plan/Plan.h"
 #include "engine/ProcessMgr.h"
 #include "ExitCodes.h"
 

@@ -12,17 +12,17 @@
 
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
-#include "components/KpsAdsPlans.h"
+#include "components/kpsads/KpsAdsPlans.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/MenuAndDesk.h"
 #include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
-#include "engine/Component.h"
-#include "engine/PlanExecutor.h"
+#include "components/Component.h"
+#include "plan/PlanExecutor.h"
 #include "engine/SystemActionRunner.h"
-#include "engine/UserPrompt.h"
+#include "run/UserPrompt.h"
 
 using namespace enginetest;
 using namespace SetUp;

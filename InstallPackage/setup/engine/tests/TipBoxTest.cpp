@@ -12,9 +12,9 @@
 #include "app/BoxPrompt.h"
 #include "config/InstallState.h"
 #include "controls/NignxPort.h"
-#include "engine/Component.h"
+#include "components/Component.h"
 #include "engine/ProcessMgr.h"
-#include "engine/UserPrompt.h"
+#include "run/UserPrompt.h"
 #include "res/ui/UiResourceIds.h"
 
 using namespace enginetest;

@@ -9,7 +9,7 @@
 #include "components/ComponentTable.h"
 #include "config/Catalogue.h"
 #include "engine/ProcessMgr.h"
-#include "engine/RunRecordFile.h"
+#include "plan/RunRecordFile.h"
 
 using namespace e2e;
 

@@ -1,0 +1,316 @@
+// The component classes: construction, the dispatch of installing, installed and uninstall to the
+// steps of the component id, and the helpers of CComponent.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "Component.h"
+#include "plan/ComponentCommands.h"
+#include "run/InstallFolders.h"
+#include "run/UserPrompt.h"
+#include "ComponentTable.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+
+namespace SetUp {
+
+// --- CComponent ------------------------------------------------------------------------------------
+
+CComponent::CComponent(int componentId, const std::string& installRoot)
+    : CComponentImp(componentId, installRoot),
+      m_strResDir("res"),
+      m_strPackageVersion(CConfigXmlHandler::GetInstance()->GetVersion()),
+      m_bStreamSelected(CModeMgr::GetInstance()->IsStreamServerSelected()),
+      m_bServerSelected(CModeMgr::GetInstance()->IsServerSelected())
+{}
+
+bool CComponent::WantsWebClient()
+{
+    if (CConfigXmlHandler::GetInstance()->GetProductType() == kProductOpenApi)
+        return false;
+    const std::vector<int> parts = CInstallState::GetInstance()->GetParts();
+    return std::find(parts.begin(), parts.end(), kPartStreamMediaServer) == parts.end();
+}
+
+void CComponent::installing()
+{
+    LOG("start installing component[%d]", m_nComponentId);
+    switch (m_nComponentId) {
+    case kComponentSms: VRXInstalling(); break;
+    case kComponentSys: SYSInstalling(); break;
+    case kComponentAds: ADSInstalling(); break;
+    case kComponentWebService:
+        NginxInstalling();
+        if (WantsWebClient())
+            WebClientInstalling();
+        WebSslInstalling();
+        break;
+    case kComponentStreamingGateway: StreamingGateway_Installing(); break;
+    case kComponentSwms: SWMSInstalling(); break;
+    case kComponentKps: KPSInstalling(); break;
+    case kComponentThirdPluginServer: ThirdPluginServerInstalling(); break;
+    case kComponentQuavServer: QuavServerInstalling(); break;
+    case kComponentExtendedDeviceAccess: ExtendedDeviceAccessServerInstalling(); break;
+    case kComponentClient: ClientInstalling(); break;
+    case kComponentStreamMediaServer: VemraStreamMediaService_Installing(); break;
+    case kComponentAgent: WatchDogInstalling(); break;
+    case kComponentJre: JreInstalling(); break;
+    case kComponentNodejs: NodejsInstalling(); break;
+    case kComponentRedis: RedisInstalling(); break;
+    case kComponentMinio: MinioInstalling(); break;
+    case kComponentBrevant: BrevantInstalling(); break;
+    case kComponentOpenDataServer: OpenDataServerInstalling(); break;
+    case kComponentSac: SacInstalling(); break;
+    case kComponentMdb: MdbInstalling(); break;
+    default: break; // 0, 1, 206, 207 and every other id have no step before unpacking
+    }
+}
+
+void CComponent::installed()
+{
+    LOG("start installed component[%d]", m_nComponentId);
+    switch (m_nComponentId) {
+    case kComponentDatabase: DatabaseInstalled(); break;
+    case kComponentDbUpgradeTool: DBUpgradeInstalled(); break;
+    case kComponentSms: VRXInstalled(); break;
+    case kComponentSys: SYSInstalled(); break;
+    case kComponentAds: ADSInstalled(); break;
+    case kComponentWebService:
+        NginxInstalled();
+        if (WantsWebClient())
+            WebDownloadInstalled();
+        WebSslInstalled();
+        break;
+    case kComponentStreamingGateway: StreamingGateway_Installed(); break;
+    case kComponentSwms: SWMSInstalled(); break;
+    case kComponentKps: KPSInstalled(); break;
+    case kComponentThirdPluginServer: ThirdPluginServerInstalled(); break;
+    case kComponentQuavServer: QuavServerInstalled(); break;
+    case kComponentExtendedDeviceAccess: ExtendedDeviceAccessServerInstalled(); break;
+    case kComponentClient: ClientInstalled(); break;
+    case kComponentStreamMediaServer: VemraStreamMediaService_Installed(); break;
+    case kComponentAgent: WatchDogInstalled(); break;
+    case kComponentJre: JreInstalled(); break;
+    case kComponentNodejs: NodejsInstalled(); break;
+    case kComponentRedis: RedisInstalled(); break;
+    case kComponentMinio: MinioInstalled(); break;
+    case kComponentBrevant: BrevantInstalled(); break;
+    case kComponentOpenDataServer: OpenDataServerInstalled(); break;
+    case kComponentSac: SacInstalled(); break;
+    case kComponentMdb: MdbInstalled(); break;
+    default: break; // 206, 207 and every other id have no step after unpacking
+    }
+}
+
+void CComponent::uninstall()
+{
+    LOG("uninstall component %d", m_nComponentId);
+    switch (m_nComponentId) {
+    case kComponentDatabase:
+        DatabaseUninstalling();
+        DatabaseUninstalled();
+        break;
+    case kComponentSms: VRXUninstalling(); break;
+    case kComponentSys:
+        SYSUninstalling();
+        SYSUninstalled();
+        break;
+    case kComponentAds:
+        ADSUninstalling();
+        ADSUninstalled();
+        break;
+    case kComponentWebService:
+        NginxUninstalling();
+        NginxUninstalled();
+        break;
+    case kComponentStreamingGateway: StreamingGateway_Uninstalling(); break;
+    case kComponentSwms: SWMSUninstalling(); break;
+    case kComponentKps: KPSUninstalling(); break;
+    case kComponentThirdPluginServer: ThirdPluginServerUninstalling(); break;
+    case kComponentQuavServer:
+        QuavServerUninstalling();
+        QuavServerUninstalled();
+        break;
+    case kComponentExtendedDeviceAccess: ExtendedDeviceAccessServerUninstalling(); break;
+    case kComponentClient:
+        ClientUninstalling();
+        ClientUninstalled();
+        break;
+    case kComponentStreamMediaServer:
+        VemraStreamMediaService_Uninstalling();
+        SYSUninstalled();
+        break;
+    case kComponentAgent:
+        WatchDogUninstalling();
+        WatchDogUninstalled();
+        break;
+    case kComponentJre: JreUninstalling(); break;
+    case kComponentNodejs: NodejsUninstalling(); break;
+    case kComponentRedis: RedisUninstalling(); break;
+    case kComponentMinio: MinioUninstalling(); break;
+    case kComponentBrevant: BrevantUninstalling(); break;
+    case kComponentOpenDataServer: OpenDataServerUninstalling(); break;
+    case kComponentWyfeVideoSdk: WyfeVideoSDKUninstalling(); break;
+    case kComponentSac:
+        SacUninstalling();
+        SacUninstalled();
+        break;
+    case kComponentMdb: MdbUninstalling(); break;
+    case kComponentCalderinCore:
+    case kComponentCalderinWebService:
+    case kComponentMongoDb: CalderinUninstalling(); break;
+    case kComponentCalderinData: return; // the Calderin data stay where they are
+    default: break;
+    }
+
+    // An id without a name would make the folder the whole "VRX Servers" folder of the root.
+    if (GetComponentName(m_nComponentId).empty()) {
+        LOG("component %d has no folder of its own: nothing deleted", m_nComponentId);
+        return;
+    }
+    // The client, the stream media server and the Calderin components lie beside "VRX Servers"
+    // ("..\\<name>" below it): their folder is named without "..", which a folder removal refuses.
+    const std::string sub = GetSubDir();
+    const std::string folder = sub.compare(0, 3, "..\\") == 0
+                                   ? m_strInstallRoot + "\\" + sub.substr(3)
+                                   : m_strInstallRoot + "\\" + GetServerDir(0) + "\\" + sub;
+    // A database data path chosen inside the database's folder: data still there after the removal
+    // steps (kept by the user's choice, or not this product's to delete) never go with the folder.
+    if (m_nComponentId == kComponentDatabase) {
+        const std::string data = GetRun().records->DataPath();
+        if (!data.empty() && (IsSamePath(data, folder) || IsPathInside(data, folder) || IsPathInside(folder, data)) &&
+            Base::CFileUtils::IsFileExist(data)) {
+            LOG("the database data %s are still in %s: the folder stays", data.c_str(), folder.c_str());
+            return;
+        }
+    }
+    WaitForDeleteDir(folder);
+    if (Base::CFileUtils::IsFileExist(folder))
+        LOG("delete dir '%s' failed.", folder.c_str());
+}
+
+std::string CComponent::GetSubDir()
+{
+    const std::string name = GetComponentName(m_nComponentId);
+    const int id = m_nComponentId;
+    if (id == kComponentClient || id == kComponentStreamMediaServer ||
+        (id >= kComponentCalderinCore && id <= kComponentMongoDb))
+        return "..\\" + name;
+    if (IsOpenApiComponent(id))
+        return "OpenAPI\\" + name;
+    if (id == kComponentSac || id == kComponentMdb)
+        return "StorageAccessComponent\\" + name;
+    // The central server's component name is "SMS", yet its service program, install script and
+    // certificates lie in "VRX" (its row's folder): the folder it has is the one its removal takes.
+    if (id == kComponentSms)
+        return "VRX";
+    return name;
+}
+
+void CComponent::WaitForDeleteDir(const std::string& folder)
+{
+    RunOne("WaitForDeleteDir", Plan().RemoveFolder(folder));
+}
+
+void CComponent::WaitForCmdCopyFile(const std::string& source, const std::string& target)
+{
+    RunOne("WaitForCmdCopyFile", Plan().Command(commands::WaitForCmdCopyFile(source, target)));
+}
+
+bool CComponent::XcopyDir(const std::string& source, const std::string& target)
+{
+    return RunOne("XcopyDir", Plan().CopyTree(source, target));
+}
+
+bool CComponent::ExecInDir(const std::string& folder, const std::string& program)
+{
+    return RunOne("ExecInDir", Plan().RunBatch(folder, program));
+}
+
+void CComponent::KillSYSProcess(const std::string& exeName)
+{
+    // The name's programs inside the component's own folder only: SYS's and QuavServer's lists hold
+    // "CrashServerDamon.exe", which lies in every server's folder and belongs to each server alone.
+    // A component without a folder of its own has the install root.
+    const ComponentRow& row = Row(GetComponentId());
+    const std::string folder = row.folder.empty() ? GetInstallRoot() : GetInstallRoot() + "\\" + row.folder;
+    const RunServices& programs = *GetRun().services;
+    if (programs.ProgramRunning(exeName, folder))
+        LOG("%s is running!!", exeName.c_str());
+    programs.EndPrograms(exeName, folder);
+    if (programs.ProgramRunning(exeName, folder))
+        LOG("%s is still running!!", exeName.c_str());
+}
+
+int CComponent::ShowTipDlg(const CString& message)
+{
+    // Shown by the run's answerer, or logged as "Slient install error: ..." in an unattended run.
+    // No step reads the answer: a shown box counts as closed with its button.
+    return TellUser(message) ? IDCANCEL : 1;
+}
+
+// --- CADSComponent -----------------------------------------------------------------------------------
+
+CADSComponent::CADSComponent(int componentId, const std::string& installRoot) : CComponentImp(componentId, installRoot)
+{}
+
+void CADSComponent::installing()
+{
+    LOG("start installing component[%d]", m_nComponentId);
+    switch (m_nComponentId) {
+    case kComponentDatabase: DatabaseInstalling(); break;
+    case kComponentAds: ADSInstalling(); break;
+    case kComponentAgent: WatchDogInstalling(); break;
+    default: break;
+    }
+}
+
+void CADSComponent::installed()
+{
+    LOG("start installed component[%d]", m_nComponentId);
+    switch (m_nComponentId) {
+    case kComponentDatabase: DatabaseInstalled(); break;
+    case kComponentDbUpgradeTool: DBUpgradeInstalled(); break;
+    case kComponentAds: ADSInstalled(); break;
+    case kComponentAgent: WatchDogInstalled(); break;
+    default: break;
+    }
+}
+
+// --- CCalderinComponent ----------------------------------------------------------------------------
+
+CCalderinComponent::CCalderinComponent(int componentId, const std::string& installRoot)
+    : CComponentImp(componentId, installRoot)
+{}
+
+void CCalderinComponent::installing()
+{
+    LOG("start installing component[%d]", m_nComponentId);
+    switch (m_nComponentId) {
+    case kComponentCalderinCore: CalderinCorePreInstall(); break;
+    case kComponentCalderinWebService: WebServicePreInstall(); break;
+    case kComponentCalderinData: CalderinDataPreInstall(); break;
+    case kComponentMongoDb: MongoDBPreInstall(); break;
+    default: break;
+    }
+}
+
+void CCalderinComponent::installed()
+{
+    LOG("start installed component[%d]", m_nComponentId);
+    switch (m_nComponentId) {
+    case kComponentCalderinCore: CalderinCoreInstall(); break;
+    case kComponentCalderinWebService: WebServiceInstall(); break;
+    case kComponentCalderinData: CalderinDataInstall(); break;
+    case kComponentMongoDb: MongoDBInstall(); break;
+    default: break;
+    }
+}
+
+} // namespace SetUp

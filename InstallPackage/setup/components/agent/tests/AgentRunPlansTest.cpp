@@ -1,0 +1,443 @@
+// The agent's start and stop without touching the computer: the tables by product type, the service
+// stage's decisions, the start and stop sequences against a service that plays a late, a never and a
+// prompt start, the database restart, and the plans around them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/tests/StepPlansSupport.h"
+#include "components/agent/AgentRunPlans.h"
+#include "config/Codes.h"
+#include "plan/PlanExecutor.h"
+
+using namespace SetUp;
+using namespace stepplans;
+
+namespace {
+
+SelectedServerParts Parts(bool server, bool stream, bool databaseSet)
+{
+    SelectedServerParts parts;
+    parts.server = server;
+    parts.stream = stream;
+    parts.databaseSet = databaseSet;
+    return parts;
+}
+
+// --- the tables by product type ----------------------------------------------------------------------
+
+TEST(AgentByProduct, DesktopProgramOpensForTheProductsThatCarryTheAgent)
+{
+    const SelectedServerParts none = Parts(false, false, false);
+    // Every product type, with and without a server part: the full package opens it only with one of
+    // its server parts, the agent's other packages always, the clients and the rest never.
+    for (int type = 0; type < kProductTypeCount; ++type) {
+        const bool agentPackage =
+            type == kProductAds || type == kProductOpenApi || type == kProductSac || IsVarnetFamily(type);
+        EXPECT_EQ(OpensAgentUi(type, none), agentPackage) << "product type " << type;
+        EXPECT_EQ(OpensAgentUi(type, Parts(true, true, true)), agentPackage || type == kProductFull)
+            << "product type " << type;
+    }
+    for (const SelectedServerParts& one :
+         {Parts(true, false, false), Parts(false, true, false), Parts(false, false, true)})
+        EXPECT_TRUE(OpensAgentUi(kProductFull, one));
+}
+
+TEST(AgentByProduct, PagesStartTheAgentOnlyWhereItIsNotLeftToTheCluster)
+{
+    struct Case {
+        const char* name;
+        int productType;
+        bool agentService, mirror, fullInstalled, streamService;
+        PageAgentStart expected;
+    };
+    const Case cases[] = {
+        {"open-API with its agent", kProductOpenApi, true, false, false, false, PageAgentStart::kAgent},
+        {"open-API without the agent service", kProductOpenApi, false, false, true, true, PageAgentStart::kNothing},
+        {"open-API mirror beside FULL's stream service", kProductOpenApi, true, true, true, true,
+         PageAgentStart::kNginx},
+        {"open-API mirror without FULL", kProductOpenApi, true, true, false, true, PageAgentStart::kNothing},
+        {"open-API mirror without the stream service", kProductOpenApi, true, true, true, false,
+         PageAgentStart::kNothing},
+        {"storage access with its agent", kProductSac, true, false, false, false, PageAgentStart::kAgent},
+        {"storage access mirror", kProductSac, true, true, true, true, PageAgentStart::kNothing},
+        {"storage access without the agent service", kProductSac, false, false, false, false, PageAgentStart::kNothing},
+        {"full package", kProductFull, true, false, true, true, PageAgentStart::kNothing},
+        {"ADS", kProductAds, true, false, false, false, PageAgentStart::kNothing},
+        {"client", kProductClient, true, false, false, false, PageAgentStart::kNothing},
+        {"Varnet Pro", kProductVarnetPro, true, false, false, false, PageAgentStart::kNothing},
+    };
+    for (const Case& c : cases) {
+        PageAgentFacts facts;
+        facts.productType = c.productType;
+        facts.agentServiceExists = c.agentService;
+        facts.mirrorHotSpare = c.mirror;
+        facts.fullInstalled = c.fullInstalled;
+        facts.streamServiceExists = c.streamService;
+        EXPECT_EQ(PageAgentStartOf(facts), c.expected) << c.name;
+    }
+}
+
+// --- the service stage -------------------------------------------------------------------------------
+
+TEST(AgentServiceStage, WhatIsHandedOverAndRestartedByRunAndProduct)
+{
+    // What the machine has: the full platform installed, its database's service manager set, SYS's service.
+    enum Has { kNothingInstalled = 0, kFullInstalled = 1, kDbServiceManager = 2, kSysService = 4 };
+    // What the stage does besides the hand-over.
+    enum Does {
+        kNothing = 0,
+        kPreInstall = 1,
+        kClusterConfig = 2,
+        kRestartDatabase = 4,
+        kSignReset = 8,
+        kRestartAgent = 16,
+        kStateService = 32,
+    };
+    struct Case {
+        const char* name;
+        int productType;
+        StepFacts facts;
+        SelectedServerParts parts;
+        int has;
+        // expected
+        const char* mode;
+        int does;
+        const char* storageInstallType;
+    };
+    const SelectedServerParts server = Parts(true, false, false);
+    const SelectedServerParts stream = Parts(false, true, false);
+    const SelectedServerParts serverAndStream = Parts(true, true, false);
+    const SelectedServerParts databaseSet = Parts(false, false, true);
+    const SelectedServerParts none = Parts(false, false, false);
+    const int normal = kInstallTypeNormal, shared = kInstallTypeSharedStorageHotSpare,
+              mirror = kInstallTypeMirrorHotSpare;
+    const Case cases[] = {
+        {"first installation of the servers", kProductFull, FirstInstallFacts("2.4.1", normal), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent, ""},
+        {"repair with the server part: database and signatures reset", kProductFull, RepairFacts("2.4.1", normal),
+         server, kFullInstalled | kSysService, "REPAIR", kPreInstall | kRestartDatabase | kSignReset | kRestartAgent,
+         ""},
+        {"upgrade of the database set", kProductFull, UpgradeFacts("2.4.1", normal), databaseSet,
+         kFullInstalled | kSysService, "UPDATE", kPreInstall | kRestartDatabase | kSignReset | kRestartAgent, ""},
+        {"repair with the streaming part: no database restart", kProductFull, RepairFacts("2.4.1", normal),
+         serverAndStream, kFullInstalled | kSysService, "REPAIR", kPreInstall | kRestartAgent, ""},
+        {"repair of the streaming part alone", kProductFull, RepairFacts("2.4.1", normal), stream,
+         kFullInstalled | kSysService, "REPAIR", kPreInstall | kRestartAgent, ""},
+        {"none of the server parts: nothing restarted", kProductFull, RepairFacts("2.4.1", normal), none,
+         kFullInstalled | kSysService, "REPAIR", kPreInstall, ""},
+        {"shared-storage hot spare: the cluster section", kProductFull, FirstInstallFacts("2.4.1", shared), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kClusterConfig | kRestartAgent, ""},
+        {"mirror hot spare: the state service with the agent", kProductFull, FirstInstallFacts("2.4.1", mirror), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent | kStateService, ""},
+        {"Varnet repair", kProductVarnetLite, RepairFacts("2.4.1", normal), server, kNothingInstalled, "REPAIR",
+         kPreInstall | kRestartDatabase | kSignReset | kRestartAgent, ""},
+        {"Varnet shared storage: no cluster section", kProductVarnetPro, FirstInstallFacts("2.4.1", shared), server,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent, ""},
+        {"open-API beside FULL with SYS", kProductOpenApi, FirstInstallFacts("2.4.1", normal), none,
+         kFullInstalled | kSysService, "INSTALL", kPreInstall | kRestartAgent, "1"},
+        {"open-API beside FULL without SYS", kProductOpenApi, FirstInstallFacts("2.4.1", normal), none, kFullInstalled,
+         "INSTALL", kPreInstall | kRestartAgent, "2"},
+        {"open-API alone", kProductOpenApi, FirstInstallFacts("2.4.1", normal), none, kSysService, "INSTALL",
+         kPreInstall | kRestartAgent, "2"},
+        {"open-API first installation beside FULL's database manager: no pre-install tool", kProductOpenApi,
+         FirstInstallFacts("2.4.1", normal), none, kFullInstalled | kDbServiceManager | kSysService, "INSTALL",
+         kRestartAgent, "1"},
+        {"open-API repair beside FULL's database manager keeps the tool", kProductOpenApi, RepairFacts("2.4.1", normal),
+         none, kFullInstalled | kDbServiceManager | kSysService, "REPAIR", kPreInstall | kRestartAgent, "1"},
+        {"open-API shared storage: no cluster section", kProductOpenApi, FirstInstallFacts("2.4.1", shared), none,
+         kNothingInstalled, "INSTALL", kPreInstall | kRestartAgent, "2"},
+        {"storage access shared storage", kProductSac, UpgradeFacts("2.4.1", shared), none, kNothingInstalled, "UPDATE",
+         kPreInstall | kClusterConfig | kRestartAgent, ""},
+        {"storage access mirror", kProductSac, FirstInstallFacts("2.4.1", mirror), none, kNothingInstalled, "INSTALL",
+         kPreInstall | kRestartAgent | kStateService, ""},
+        {"ADS: no pre-install tool (its steps keep the agent's configuration), nothing restarted here", kProductAds,
+         FirstInstallFacts("2.4.1", normal), server, kNothingInstalled, "INSTALL", kNothing, ""},
+        {"client: nothing", kProductClient, RepairFacts("2.4.1", normal), server, kNothingInstalled, "REPAIR",
+         kPreInstall, ""},
+    };
+    for (const Case& c : cases) {
+        ServiceStageFacts facts;
+        facts.step = c.facts;
+        facts.step.productType = c.productType;
+        facts.parts = c.parts;
+        facts.fullInstalled = (c.has & kFullInstalled) != 0;
+        facts.fullDbServiceManagerSet = (c.has & kDbServiceManager) != 0;
+        facts.sysServiceExists = (c.has & kSysService) != 0;
+        const ServiceStageDecision d = DecideServiceStage(facts);
+        EXPECT_EQ(d.handoverMode, c.mode) << c.name;
+        EXPECT_EQ(d.preInstall, (c.does & kPreInstall) != 0) << c.name;
+        EXPECT_EQ(d.clusterConfig, (c.does & kClusterConfig) != 0) << c.name;
+        EXPECT_EQ(d.restartDatabase, (c.does & kRestartDatabase) != 0) << c.name;
+        EXPECT_EQ(d.signReset, (c.does & kSignReset) != 0) << c.name;
+        EXPECT_EQ(d.restartAgent, (c.does & kRestartAgent) != 0) << c.name;
+        EXPECT_EQ(d.startStateService, (c.does & kStateService) != 0) << c.name;
+        EXPECT_EQ(d.storageInstallType, c.storageInstallType) << c.name;
+    }
+}
+
+// --- the start and stop sequences --------------------------------------------------------------------
+
+// A service that plays a state: it reaches the wanted state after so many script runs, or after the
+// service manager's request, or only while a wait of at least some time lasts, or never.
+class PlayedService : public AgentServiceControl {
+public:
+    int reachedAfterScripts = -1; // -1: scripts never bring it there
+    bool reachedAfterRequest = false;
+    unsigned long reachedWithinMs = 0; // reached by a wait at least this long (0: never by waiting)
+
+    void RunScript(const std::string& folder, const std::string& script) override
+    {
+        calls.push_back("script " + script + " in " + folder);
+        ++scripts;
+    }
+    bool Request(const std::string& service, bool start) override
+    {
+        calls.push_back(std::string(start ? "start " : "stop ") + service);
+        requested = true;
+        return !refuseRequests;
+    }
+    bool Reaches(const std::string& service, bool running, unsigned long withinMs) override
+    {
+        calls.push_back("wait " + std::to_string(withinMs) + " for " + service + (running ? " running" : " stopped"));
+        waitedMs += withinMs;
+        if (reachedAfterScripts >= 0 && scripts >= reachedAfterScripts)
+            return true;
+        if (reachedAfterRequest && requested)
+            return true;
+        return reachedWithinMs != 0 && withinMs >= reachedWithinMs;
+    }
+
+    bool refuseRequests = false;
+    std::vector<std::string> calls;
+    int scripts = 0;
+    bool requested = false;
+    unsigned long waitedMs = 0;
+};
+
+const std::string kScripts = "C:\\P\\VRX Servers\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script";
+
+TEST(AgentStartStop, StartTriesTheScriptTwiceThenTheServiceManagerThenWaitsWithinItsBound)
+{
+    AgentWaits waits;
+    waits.startMs = 6000;
+    struct Case {
+        const char* name;
+        int afterScripts;
+        bool afterRequest;
+        unsigned long withinMs;
+        bool started;
+        std::vector<std::string> calls;
+    };
+    const std::string start = "script start.bat in " + kScripts;
+    const Case cases[] = {
+        {"running after the first script",
+         1,
+         false,
+         0,
+         true,
+         {start, "wait 0 for TuvoAgent running", "wait 6000 for TuvoAgent running"}},
+        {"running after the second script",
+         2,
+         false,
+         0,
+         true,
+         {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running",
+          "wait 6000 for TuvoAgent running"}},
+        {"running once the service manager was asked",
+         -1,
+         true,
+         0,
+         true,
+         {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
+          "wait 6000 for TuvoAgent running"}},
+        {"starting late, within the bound",
+         -1,
+         false,
+         3000,
+         true,
+         {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
+          "wait 6000 for TuvoAgent running"}},
+        {"starting later than the bound",
+         -1,
+         false,
+         9000,
+         false,
+         {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
+          "wait 6000 for TuvoAgent running"}},
+        {"never starting",
+         -1,
+         false,
+         0,
+         false,
+         {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
+          "wait 6000 for TuvoAgent running"}},
+    };
+    for (const Case& c : cases) {
+        PlayedService service;
+        service.reachedAfterScripts = c.afterScripts;
+        service.reachedAfterRequest = c.afterRequest;
+        service.reachedWithinMs = c.withinMs;
+        EXPECT_EQ(StartAgent(service, "C:\\P", waits), c.started) << c.name;
+        EXPECT_EQ(service.calls, c.calls) << c.name;
+        EXPECT_LE(service.waitedMs, waits.startMs) << c.name << ": the waits together stay within the bound";
+    }
+}
+
+TEST(AgentStartStop, StopWaitsForTheStopToEndSoThatAStartCanFollow)
+{
+    AgentWaits waits;
+    waits.stopMs = 20000;
+    const std::string stop = "script stop.bat in " + kScripts;
+    // A stop that is still pending when the scripts return (as a stop script's "sc stop" leaves it):
+    // the sequence waits for its end, and says so when it does not come.
+    for (const unsigned long stopsWithin : {1000UL, 0UL}) {
+        PlayedService service;
+        service.reachedWithinMs = stopsWithin;
+        service.refuseRequests = true; // refused while pending
+        EXPECT_EQ(StopAgent(service, "C:\\P", waits), stopsWithin != 0);
+        EXPECT_EQ(service.calls,
+                  (std::vector<std::string>{stop, "wait 0 for TuvoAgent stopped", stop, "wait 0 for TuvoAgent stopped",
+                                            "stop TuvoAgent", "wait 20000 for TuvoAgent stopped"}));
+    }
+}
+
+TEST(AgentStartStop, DatabaseRestartAsksForTheStartOnlyAfterTheStopAndAtMostTwelveTimes)
+{
+    AgentWaits waits;
+    waits.stopMs = 100;
+    waits.databaseStartMs = 50;
+    {
+        PlayedService database;
+        database.reachedAfterRequest = true;
+        EXPECT_TRUE(RestartDatabase(database, waits));
+        EXPECT_EQ(database.calls, (std::vector<std::string>{"stop PostgreSQL", "wait 100 for PostgreSQL stopped",
+                                                            "start PostgreSQL", "wait 50 for PostgreSQL running"}));
+    }
+    {
+        PlayedService database; // never runs again
+        EXPECT_FALSE(RestartDatabase(database, waits));
+        int starts = 0;
+        for (const std::string& call : database.calls)
+            starts += call == "start PostgreSQL";
+        EXPECT_EQ(starts, kDatabaseStartAttempts);
+        EXPECT_EQ(database.calls.front(), "stop PostgreSQL");
+        EXPECT_EQ(database.waitedMs, waits.stopMs + kDatabaseStartAttempts * waits.databaseStartMs);
+    }
+}
+
+// --- the plans ---------------------------------------------------------------------------------------
+
+// Performs every action as a success unless named; records what was performed.
+class RecordingRunner : public IActionRunner {
+public:
+    ActionReport Perform(const Action& action) override
+    {
+        performed.push_back(action.description);
+        if (action.kind == ActionKind::kCheck)
+            return {true, Holds(action.checked), ""};
+        const bool ok = failing.count(action.description) == 0;
+        return {true, ok, ok ? "exit code 0" : "exit code 1"};
+    }
+    bool Holds(const Postcondition& condition) override { return holding.count(condition.Describe()) > 0; }
+
+    std::set<std::string> failing;
+    std::set<std::string> holding;
+    std::vector<std::string> performed;
+};
+
+const std::string kClusterCopy = "cmd /c cd /d \"C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\" && "
+                                 ".\\ClusterCopy.bat \"\\\\nas\\share\"";
+const std::string kNginxCluster =
+    "cmd /c cd /d \"C:\\P\\VRX Servers\\Web Service\\nginx_cluster\" && .\\nginx_cluster_install.bat";
+
+TEST(AgentBeforeStart, ClusterCopyOnlyOnAFirstSharedStorageInstallationOfTheFullPackage)
+{
+    struct Case {
+        const char* name;
+        StepFacts facts;
+        int installType, productType;
+        std::vector<std::string> expected;
+    };
+    const StepFacts fresh = FirstInstallFacts("2.4.1");
+    const Case cases[] = {
+        {"first shared-storage installation",
+         fresh,
+         kInstallTypeSharedStorageHotSpare,
+         kProductFull,
+         {kClusterCopy, kNginxCluster}},
+        {"its repair", RepairFacts("2.4.1"), kInstallTypeSharedStorageHotSpare, kProductFull, {kNginxCluster}},
+        {"its upgrade", UpgradeFacts("2.4.1"), kInstallTypeSharedStorageHotSpare, kProductFull, {kNginxCluster}},
+        {"storage access, shared storage", fresh, kInstallTypeSharedStorageHotSpare, kProductSac, {kNginxCluster}},
+        {"mirror hot spare", fresh, kInstallTypeMirrorHotSpare, kProductFull, {kNginxCluster}},
+        {"normal", fresh, kInstallTypeNormal, kProductFull, {kNginxCluster}},
+    };
+    for (const Case& c : cases) {
+        StepFacts facts = c.facts;
+        facts.installType = c.installType;
+        facts.productType = c.productType;
+        EXPECT_EQ(BeforeStartScriptsPlan(facts, "\\\\nas\\share").Descriptions(), c.expected) << c.name;
+    }
+    // The web port goes into the maintain copy only on a first installation.
+    EXPECT_TRUE(WebPortToMaintainCopy(FirstInstallFacts("2.4.1")));
+    EXPECT_FALSE(WebPortToMaintainCopy(RepairFacts("2.4.1")));
+    EXPECT_FALSE(WebPortToMaintainCopy(UpgradeFacts("2.4.1")));
+}
+
+TEST(AgentBeforeStart, AShareThatCmdCannotCarryRunsNothingAndTheRestGoesOn)
+{
+    const StepFacts facts = FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare);
+    for (const std::string share : {"\\\\nas\\a\"&calc", "\\\\nas\\%PATH%"}) {
+        const Plan plan = BeforeStartScriptsPlan(facts, share);
+        RecordingRunner runner;
+        const StepResult result = ExecutePlan("before start", plan, runner);
+        EXPECT_EQ(runner.performed, std::vector<std::string>{kNginxCluster}) << share;
+        EXPECT_TRUE(result.Ok()) << "the scripts are best effort: " << share;
+    }
+}
+
+TEST(AgentBeforeStart, QuavServerStartedOnlyWhenItDoesNotRun)
+{
+    const StepFacts facts = FirstInstallFacts("2.4.1");
+    EXPECT_TRUE(QuavStartPlan(facts, true).Empty());
+    EXPECT_EQ(QuavStartPlan(facts, false).Descriptions(),
+              (std::vector<std::string>{"log \"Installer start Quav Service...\"",
+                                        "cmd /c cd /d \"C:\\P\\VRX Servers\\QuavServer\" && .\\start.bat"}));
+}
+
+TEST(AgentSignReset, RunsOnlyTheProgramThatThisRunUnpacked)
+{
+    const StepFacts facts = RepairFacts("2.4.1");
+    const std::vector<std::string> prepare = SignResetPreparePlan(facts).Descriptions();
+    ASSERT_EQ(prepare.size(), 3u);
+    // The folder an earlier run filled goes first, then this run's archive is written and unpacked.
+    EXPECT_NE(prepare[0].find("C:\\T\\SignReset"), std::string::npos) << prepare[0];
+    EXPECT_EQ(prepare[1], "write resource ZIP 513 as \"C:\\T\\SignReset.7z\"");
+    EXPECT_EQ(prepare[2], "unpack \"C:\\T\\SignReset.7z\" into \"C:\\T\\SignReset\"");
+    {
+        // The resource is missing: nothing is unpacked.
+        RecordingRunner runner;
+        runner.holding.insert("\"C:\\T\\SignReset\" absent");
+        runner.failing.insert(prepare[1]);
+        EXPECT_FALSE(ExecutePlan("prepare", SignResetPreparePlan(facts), runner).Ok());
+        EXPECT_EQ(runner.performed, (std::vector<std::string>{prepare[0], prepare[1]}));
+    }
+    const std::string check = "check \"C:\\T\\SignReset\\SignReset.exe\" present";
+    const std::string run = "run \"C:\\T\\SignReset\\SignReset.exe\"";
+    EXPECT_EQ(SignResetRunPlan(facts).Descriptions(), (std::vector<std::string>{check, run}));
+    {
+        RecordingRunner runner; // the unpacking left no program
+        EXPECT_FALSE(ExecutePlan("run", SignResetRunPlan(facts), runner).Ok());
+        EXPECT_EQ(runner.performed, std::vector<std::string>{check});
+    }
+    {
+        RecordingRunner runner;
+        runner.holding.insert("\"C:\\T\\SignReset\\SignReset.exe\" present");
+        EXPECT_TRUE(ExecutePlan("run", SignResetRunPlan(facts), runner).Ok());
+        EXPECT_EQ(runner.performed, (std::vector<std::string>{check, run}));
+    }
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+component_plan_tests(AgentPlansTest.cpp AgentRunPlansTest.cpp)
+component_step_tests(AgentStepsTest.cpp SUITES AgentSteps)
+component_step_tests(AgentRunStepsTest.cpp SUITES AgentStartLate AgentStartNever AgentServiceStage AgentOfAnotherInstallation)

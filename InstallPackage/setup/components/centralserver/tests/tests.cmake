@@ -1,0 +1,1 @@
+component_step_tests(CentralServerStepsTest.cpp SUITES CentralServerSteps)

@@ -1,0 +1,2 @@
+component_plan_tests(ClientPlansTest.cpp)
+component_step_tests(ClientCalderinStepsTest.cpp SUITES ClientSteps CalderinSteps)

@@ -1,0 +1,2 @@
+component_plan_tests(DatabasePlansTest.cpp)
+component_step_tests(DatabaseStepsTest.cpp SUITES DbService DatabaseSteps DatabaseRemoval DatabaseStages)

@@ -1,0 +1,2 @@
+component_plan_tests(GatewayPlansTest.cpp)
+component_step_tests(GatewayStepsTest.cpp SUITES GatewaySteps SwmsSteps GatewayServiceSurvives)

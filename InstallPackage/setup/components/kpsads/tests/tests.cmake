@@ -1,0 +1,2 @@
+component_plan_tests(KpsAdsPlansTest.cpp)
+component_step_tests(KpsAdsStepsTest.cpp SUITES KpsSteps AdsSteps)

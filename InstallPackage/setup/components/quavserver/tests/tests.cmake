@@ -1,0 +1,2 @@
+component_plan_tests(QuavServerPlansTest.cpp)
+component_step_tests(QuavServerStepsTest.cpp SUITES QuavServerSteps QuavServerStepsStaleBatch)

@@ -1,0 +1,2 @@
+component_plan_tests(StreamPlansTest.cpp)
+component_step_tests(StreamStepsTest.cpp SUITES StreamSteps)

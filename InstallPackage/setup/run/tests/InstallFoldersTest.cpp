@@ -1,0 +1,410 @@
+// The installed platform's folders: where the data and the install type are found, what the
+// uninstall removes, which folders it never removes, and the readers that leave files untouched.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/Codes.h"
+#include "run/InstallFolders.h"
+
+namespace {
+
+const std::string kRoot = "D:\\Brand";
+const std::string kServers = "D:\\Brand\\VRX Servers";
+const std::string kRuntimeStorage = kServers + "\\SYS\\META_INFO\\SYS\\runtime_script\\Storage.xml";
+
+// --- the data folder ------------------------------------------------------------------------------
+
+struct DataPathCase {
+    const char* name;
+    SetUp::DataPathFacts facts;
+    std::string path;
+    std::string settingsFile;
+};
+
+void PrintTo(const DataPathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+SetUp::DataPathFacts Data(int productType, bool sys, bool fullGuid, const char* version)
+{
+    SetUp::DataPathFacts facts;
+    facts.productType = productType;
+    facts.sysServiceExists = sys;
+    facts.fullGuidPackage = fullGuid;
+    facts.installedVersion = version;
+    return facts;
+}
+
+class DataPath : public testing::TestWithParam<DataPathCase> {};
+
+TEST_P(DataPath, ComesFromTheRightPlace)
+{
+    const DataPathCase& c = GetParam();
+    const SetUp::DataPathSource source = SetUp::ChooseDataPathSource(kRoot, c.facts);
+    EXPECT_EQ(source.path, c.path);
+    EXPECT_EQ(source.settingsFile, c.settingsFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, DataPath,
+    testing::Values(
+        DataPathCase{"fresh_full", Data(SetUp::kProductFull, false, true, "1.00.000"), kServers + "\\PGData", ""},
+        DataPathCase{"fresh_full_other_guid", Data(SetUp::kProductFull, false, false, ""), kServers + "\\PGData", ""},
+        DataPathCase{"full_before_1_03", Data(SetUp::kProductFull, true, true, "1.02.999"),
+                     kServers + "\\PostgreSQL\\data", ""},
+        DataPathCase{"full_1_03", Data(SetUp::kProductFull, true, true, "1.03.000"), "",
+                     kServers + "\\VRX\\maintain\\Storage.xml"},
+        DataPathCase{"full_1_03_9", Data(SetUp::kProductFull, true, true, "1.03.9"), "",
+                     kServers + "\\VRX\\maintain\\Storage.xml"},
+        DataPathCase{"full_1_04", Data(SetUp::kProductFull, true, true, "1.04.000"), "", kRuntimeStorage},
+        DataPathCase{"full_2_1", Data(SetUp::kProductFull, true, true, "2.1.0"), "", kRuntimeStorage},
+        // A patched installation is not older than its own version, nor than an older one.
+        DataPathCase{"full_1_03_patch", Data(SetUp::kProductFull, true, true, "1.03.000.patch2"), "",
+                     kServers + "\\VRX\\maintain\\Storage.xml"},
+        DataPathCase{"full_2_0_patch", Data(SetUp::kProductFull, true, true, "2.0.000.patch1"), "", kRuntimeStorage},
+        DataPathCase{"full_other_guid_old_version", Data(SetUp::kProductFull, true, false, "1.00.000"), "",
+                     kRuntimeStorage},
+        DataPathCase{"ads", Data(SetUp::kProductAds, false, false, ""), "", kServers + "\\ADS\\maintain\\Storage.xml"},
+        DataPathCase{"varnet_pro_without_sys", Data(SetUp::kProductVarnetPro, false, false, ""), "", kRuntimeStorage},
+        DataPathCase{"varnet_lite", Data(SetUp::kProductVarnetLite, true, false, ""), "", kRuntimeStorage},
+        DataPathCase{"wyfe_varnet", Data(SetUp::kProductWyfeVarnet, true, true, "1.00.000"), "", kRuntimeStorage},
+        DataPathCase{"open_api_registry_only", Data(SetUp::kProductOpenApi, true, true, "2.0.0"), "", ""},
+        DataPathCase{"sac_registry_only", Data(SetUp::kProductSac, true, false, ""), "", ""},
+        DataPathCase{"client_registry_only", Data(SetUp::kProductClient, false, false, ""), "", ""},
+        DataPathCase{"language_registry_only", Data(SetUp::kProductLanguage, true, false, ""), "", ""}),
+    [](const testing::TestParamInfo<DataPathCase>& info) { return std::string(info.param.name); });
+
+// --- the install type ------------------------------------------------------------------------------
+
+struct InstallTypeCase {
+    const char* name;
+    int productType;
+    bool fullGuid;
+    const char* version;
+    std::string file;
+    std::string element;
+    std::string oldVersionFile;
+};
+
+void PrintTo(const InstallTypeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstallTypeFile : public testing::TestWithParam<InstallTypeCase> {};
+
+TEST_P(InstallTypeFile, IsChosenByProductAndVersion)
+{
+    const InstallTypeCase& c = GetParam();
+    SetUp::InstallTypeFacts facts;
+    facts.productType = c.productType;
+    facts.fullGuidPackage = c.fullGuid;
+    facts.installedVersion = c.version;
+    facts.productPublicDir = "C:\\Users\\Public\\Brand\\{guid}\\";
+    const SetUp::InstallTypeSource source = SetUp::ChooseInstallTypeSource(kRoot, facts);
+    EXPECT_EQ(source.file, c.file);
+    EXPECT_EQ(source.element, c.element);
+    EXPECT_EQ(source.oldVersionFile, c.oldVersionFile);
+}
+
+const std::string kRuntimeConfig = kServers + "\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Config.xml";
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, InstallTypeFile,
+    testing::Values(
+        InstallTypeCase{"full_before_1_01", SetUp::kProductFull, true, "1.00.999", "", "",
+                        kServers + "\\VRX\\maintain\\Setup.xml"},
+        InstallTypeCase{"full_1_01", SetUp::kProductFull, true, "1.01.000", kServers + "\\VRX\\maintain\\Config.xml",
+                        "InstallType", ""},
+        InstallTypeCase{"full_1_03", SetUp::kProductFull, true, "1.03.000", kServers + "\\SYS\\maintain\\Config.xml",
+                        "InstallType", ""},
+        InstallTypeCase{"full_1_99", SetUp::kProductFull, true, "1.99.0", kServers + "\\SYS\\maintain\\Config.xml",
+                        "InstallType", ""},
+        InstallTypeCase{"full_2_0", SetUp::kProductFull, true, "2.0.000", kRuntimeConfig, "InstallType", ""},
+        InstallTypeCase{"full_1_01_patch", SetUp::kProductFull, true, "1.01.000.patch1",
+                        kServers + "\\VRX\\maintain\\Config.xml", "InstallType", ""},
+        InstallTypeCase{"full_other_guid_old", SetUp::kProductFull, false, "1.00.000", kRuntimeConfig, "InstallType",
+                        ""},
+        InstallTypeCase{"open_api", SetUp::kProductOpenApi, false, "",
+                        kServers + "\\OpenAPI\\OpenDataServer\\maintain\\Storage.xml", "HotSpareInstallType", ""},
+        InstallTypeCase{"sac", SetUp::kProductSac, false, "", "C:\\Users\\Public\\Brand\\{guid}\\Config.xml",
+                        "InstallType", ""},
+        InstallTypeCase{"calderin", SetUp::kProductCalderin, false, "", kRoot + "\\Config.xml", "InstallType", ""},
+        InstallTypeCase{"ads_none", SetUp::kProductAds, false, "", "", "", ""},
+        InstallTypeCase{"varnet_none", SetUp::kProductVarnetPro, false, "", "", "", ""},
+        InstallTypeCase{"client_none", SetUp::kProductClient, false, "", "", "", ""}),
+    [](const testing::TestParamInfo<InstallTypeCase>& info) { return std::string(info.param.name); });
+
+TEST(InstallTypeText, OnlyTheExactDigitsCount)
+{
+    const struct {
+        const char* text;
+        int type;
+        int oldVersionType;
+    } cases[] = {
+        {"0", SetUp::kInstallTypeNormal, SetUp::kInstallTypeSharedStorageHotSpare},
+        {"1", SetUp::kInstallTypeSharedStorageHotSpare, SetUp::kInstallTypeNormal},
+        {"2", SetUp::kInstallTypeMirrorHotSpare, SetUp::kInstallTypeNormal},
+        {" 2", SetUp::kInstallTypeNormal, SetUp::kInstallTypeNormal},
+        {"2 ", SetUp::kInstallTypeNormal, SetUp::kInstallTypeNormal},
+        {"02", SetUp::kInstallTypeNormal, SetUp::kInstallTypeNormal},
+        {"3", SetUp::kInstallTypeNormal, SetUp::kInstallTypeNormal},
+        {"", SetUp::kInstallTypeNormal, SetUp::kInstallTypeNormal},
+        {"true", SetUp::kInstallTypeNormal, SetUp::kInstallTypeNormal},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetUp::InstallTypeFromText(c.text), c.type) << "'" << c.text << "'";
+        EXPECT_EQ(SetUp::InstallTypeFromOldVersionText(c.text), c.oldVersionType) << "'" << c.text << "'";
+    }
+}
+
+TEST(AgentDetails, OldFullPlatformsKeepThemWithTheWatchdog)
+{
+    const std::string watchdog = kServers + "\\Watchdog\\WatchDogServer\\ComponentDetail.config";
+    const std::string agent = kServers + "\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script\\ComponentDetail.config";
+    const struct {
+        bool fullGuid;
+        const char* version;
+        const std::string& file;
+    } cases[] = {
+        {true, "1.04.999", watchdog}, {true, "1.05.000", agent},  {true, "1.05.000.patch1", agent},
+        {true, "", watchdog},         {false, "1.00.000", agent}, {false, "2.0.0", agent},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::AgentDetailFile(kRoot, c.fullGuid, c.version), c.file) << c.fullGuid << " " << c.version;
+}
+
+// --- removal ------------------------------------------------------------------------------------------
+
+TEST(DatabaseData, OwnedByTheProductsThatInstallIt)
+{
+    const struct {
+        int productType;
+        bool fullInstalled;
+        bool sharedStorage;
+        bool owns;
+    } cases[] = {
+        {SetUp::kProductFull, true, false, true},       {SetUp::kProductAds, false, false, true},
+        {SetUp::kProductVarnetPro, false, false, true}, {SetUp::kProductVarnetLite, false, true, true},
+        {SetUp::kProductWyfeVarnet, true, true, true},  {SetUp::kProductOpenApi, false, false, true},
+        {SetUp::kProductOpenApi, true, false, false},   {SetUp::kProductSac, false, false, false},
+        {SetUp::kProductSac, true, true, true},         {SetUp::kProductClient, true, true, false},
+        {SetUp::kProductCalderin, false, false, false}, {SetUp::kProductLanguage, true, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::OwnsDatabaseData(c.productType, c.fullInstalled, c.sharedStorage), c.owns)
+            << "type " << c.productType << " full " << c.fullInstalled << " shared " << c.sharedStorage;
+}
+
+TEST(SharedStorage, FolderToDeleteByProduct)
+{
+    const struct {
+        int productType;
+        const char* share;
+        bool fullInstalled;
+        const char* folder;
+    } cases[] = {
+        {SetUp::kProductFull, "E:\\Share\\Brand\\data", false, "E:\\Share\\Brand"},
+        {SetUp::kProductFull, "E:\\Share\\Brand\\data\\", true, "E:\\Share\\Brand"},
+        {SetUp::kProductSac, "E:\\Share\\Brand\\sac", true, "E:\\Share\\Brand\\sac"},
+        {SetUp::kProductSac, "E:\\Share\\Brand\\sac", false, "E:\\Share\\Brand"},
+        {SetUp::kProductFull, "", false, ""},
+        {SetUp::kProductAds, "E:\\Share\\Brand\\data", false, ""},
+        {SetUp::kProductVarnetPro, "E:\\Share\\Brand\\data", false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::SharedStorageFolderToDelete(c.productType, c.share, c.fullInstalled), c.folder)
+            << c.productType << " " << c.share;
+}
+
+TEST(SharedStorage, ShareOnADriveRootIsNeverDeleted)
+{
+    // A share right below a drive or server root would leave the root itself to delete.
+    for (const char* share : {"E:\\data", "E:\\", "\\\\server\\share\\data", "data"}) {
+        const std::string folder = SetUp::SharedStorageFolderToDelete(SetUp::kProductFull, share, false);
+        EXPECT_TRUE(SetUp::IsProtectedFolder(folder, {})) << share << " -> '" << folder << "'";
+    }
+}
+
+TEST(Paths, ParentFolder)
+{
+    const struct {
+        const char* path;
+        const char* parent;
+    } cases[] = {
+        {"D:\\Brand", "D:"},
+        {"D:\\Program Files\\Brand", "D:\\Program Files"},
+        {"D:\\Program Files\\Brand\\", "D:\\Program Files"},
+        {"D:\\Program Files\\\\Brand\\\\", "D:\\Program Files"},
+        {"D:/Program Files/Brand", "D:/Program Files"},
+        {"Brand", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::ParentFolder(c.path), c.parent) << c.path;
+}
+
+TEST(Paths, InsideComparesWholeComponents)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        bool inside;
+    } cases[] = {
+        {"C:\\Data\\PGData", "C:\\Data", true},
+        {"C:\\Data2\\PGData", "C:\\Data", false},
+        {"C:\\Data2", "C:\\Data", false},
+        {"C:\\Data", "C:\\Data", false},
+        {"C:\\Data\\", "C:\\Data", false},
+        {"C:\\Data", "C:\\Data\\PGData", false},
+        {"c:\\data\\pgdata", "C:\\DATA", true},
+        {"C:\\Data\\PGData", "C:\\Data\\", true},
+        {"C:\\Data\\\\PGData\\", "C:\\Data", true},
+        {"C:/Data/PGData", "C:\\Data", true},
+        {"D:\\Brand\\VRX Servers\\PGData", "D:\\Brand", true},
+        {"D:\\Brand Data\\PGData", "D:\\Brand", false},
+        {"E:\\Brand\\PGData", "D:\\Brand", false},
+        {"C:\\Data\\PGData", "", false},
+        {"", "C:\\Data", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::IsPathInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+    EXPECT_TRUE(SetUp::IsSamePath("C:\\Data\\", "c:/data"));
+    EXPECT_FALSE(SetUp::IsSamePath("C:\\Data", "C:\\Data2"));
+    EXPECT_FALSE(SetUp::IsSamePath("", ""));
+}
+
+TEST(Paths, SystemFoldersAndRootsAreNeverDeleted)
+{
+    const std::vector<std::string> system = {
+        "C:\\Windows", "C:\\Windows\\System32", "C:\\Program Files", "C:\\Program Files (x86)", "C:\\Users\\alice",
+        "C:\\Users",   "C:\\Users\\Public\\",   "C:\\ProgramData",
+    };
+    const struct {
+        const char* path;
+        bool isProtected;
+    } cases[] = {
+        {"", true},
+        {"C:", true},
+        {"C:\\", true},
+        {"c:\\\\", true},
+        {"C:/", true},
+        {"\\\\server\\share", true},
+        {"\\\\server\\share\\", true},
+        {"\\\\server", true},
+        {"Brand", true},
+        {"\\Brand", true},
+        {"C:Brand", true},
+        {"C:\\Windows", true},
+        {"c:\\windows\\", true},
+        {"C:\\WINDOWS\\system32", true},
+        {"C:\\Program Files", true},
+        {"C:\\Program Files (x86)\\", true},
+        {"C:\\Users", true},
+        {"C:\\Users\\alice", true},
+        {"C:\\Users\\Public", true},
+        {"C:\\ProgramData", true},
+        {"C:\\Windows.", true},
+        {"C:\\Windows \\", true},
+        {"C:\\Brand\\..\\Windows", true},
+        {"C:\\Brand\\.", true},
+        {"C:\\Brand\\data:stream", true},
+        // Folders below the system ones, and beside them, may go.
+        {"C:\\Program Files (x86)\\Brand", false},
+        {"C:\\Program Files (x86)\\Brand\\VRX Servers\\PGData", false},
+        {"C:\\Users\\alice\\AppData\\Roaming\\Brand", false},
+        {"C:\\Windows2", false},
+        {"D:\\Brand", false},
+        {"D:\\Data2", false},
+        {"\\\\server\\share\\Brand", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::IsProtectedFolder(c.path, system), c.isProtected) << "'" << c.path << "'";
+    // A folder that holds the profiles is protected although only a profile was named.
+    EXPECT_TRUE(SetUp::IsProtectedFolder("D:\\Home", {"D:\\Home\\alice"}));
+    EXPECT_FALSE(SetUp::IsProtectedFolder("D:\\Home2", {"D:\\Home\\alice", ""}));
+}
+
+// --- readers --------------------------------------------------------------------------------------------
+
+class XmlReader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = std::filesystem::temp_directory_path() /
+                   (std::string("install_folders_") + info->name() + "_" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string Write(const std::string& name, const std::string& content)
+    {
+        const std::filesystem::path file = m_folder / name;
+        std::ofstream(file, std::ios::binary) << content;
+        return file.string();
+    }
+    static std::string Content(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(XmlReader, ReadsTheElementBelowTheRoot)
+{
+    const std::string storage =
+        Write("Storage.xml", "<Storage><DatabaseData><Path>D:\\Data\\PGData</Path></DatabaseData>"
+                             "<InstallType>2</InstallType><Empty/></Storage>");
+    const struct {
+        std::vector<std::string> elements;
+        const char* text;
+    } cases[] = {
+        {{"DatabaseData", "Path"}, "D:\\Data\\PGData"},
+        {{"InstallType"}, "2"},
+        {{"Empty"}, ""},
+        {{"DatabaseData", "Missing"}, ""},
+        {{"Missing", "Path"}, ""},
+        {{"Storage"}, ""}, // the root itself is not its own child
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::ReadXmlElementText(storage, c.elements), c.text) << c.elements.front();
+    EXPECT_EQ(SetUp::ReadXmlElementText((m_folder / "absent.xml").string(), {"InstallType"}), "");
+    EXPECT_EQ(SetUp::ReadXmlElementText("", {"InstallType"}), "");
+}
+
+TEST_F(XmlReader, LeavesDamagedAndEmptyFilesAsTheyAre)
+{
+    // A file that does not parse reads as nothing and is not replaced by an empty document.
+    const std::vector<std::string> contents = {
+        "<Config><InstallType>1</InstallType>",
+        "<Config><InstallType>1</Install",
+        "",
+        std::string("\0\0\x7f<Config>", 11),
+    };
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const std::string file = Write("Config" + std::to_string(i) + ".xml", contents[i]);
+        EXPECT_EQ(SetUp::ReadXmlElementText(file, {"InstallType"}), "") << i;
+        EXPECT_EQ(SetUp::ReadXmlElementText(file, {"LicenseStorePath", "IsSysPath"}), "") << i;
+        EXPECT_EQ(Content(file), contents[i]) << i;
+    }
+    // A sound file is not rewritten either (no reformatting, no declaration added).
+    const std::string sound = "<Config>\r\n  <InstallType>1</InstallType>\r\n</Config>";
+    const std::string file = Write("Sound.xml", sound);
+    EXPECT_EQ(SetUp::InstallTypeFromText(SetUp::ReadXmlElementText(file, {"InstallType"})),
+              SetUp::kInstallTypeSharedStorageHotSpare);
+    EXPECT_EQ(Content(file), sound);
+}
+
+} // namespace
