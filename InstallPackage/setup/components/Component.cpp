@@ -14,9 +14,6 @@
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/InstallState.h"
-#include "config/ModeMgr.h"
 
 namespace SetUp {
 
@@ -25,17 +22,17 @@ namespace SetUp {
 CComponent::CComponent(int componentId, const std::string& installRoot)
     : CComponentImp(componentId, installRoot),
       m_strResDir("res"),
-      m_strPackageVersion(CConfigXmlHandler::GetInstance()->GetVersion()),
-      m_bStreamSelected(CModeMgr::GetInstance()->IsStreamServerSelected()),
-      m_bServerSelected(CModeMgr::GetInstance()->IsServerSelected())
+      m_strPackageVersion(GetRun().packageVersion),
+      m_bStreamSelected(GetRun().streamSelected),
+      m_bServerSelected(GetRun().serverSelected)
 {}
 
-bool CComponent::WantsWebClient()
+bool CComponent::WantsWebClient() const
 {
-    if (CConfigXmlHandler::GetInstance()->GetProductType() == kProductOpenApi)
+    const Run& run = GetRun();
+    if (run.step.productType == kProductOpenApi)
         return false;
-    const std::vector<int> parts = CInstallState::GetInstance()->GetParts();
-    return std::find(parts.begin(), parts.end(), kPartStreamMediaServer) == parts.end();
+    return std::find(run.parts.begin(), run.parts.end(), kPartStreamMediaServer) == run.parts.end();
 }
 
 void CComponent::installing()

@@ -429,7 +429,7 @@ protected:
 
 private:
     // Id 5: the web client's steps run unless the package is the open-API one or part 3 is selected.
-    static bool WantsWebClient();
+    bool WantsWebClient() const;
 };
 
 class CADSComponent : public CComponentImp {

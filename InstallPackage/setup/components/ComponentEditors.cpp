@@ -13,8 +13,6 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "config/Codes.h"
-#include "config/ConfigXmlHandler.h"
-#include "config/ModeMgr.h"
 
 namespace SetUp {
 
@@ -31,7 +29,7 @@ const int kCertificateToolResource = 399;
 // The stream ports belong to the component being installed: the stream media server and the
 // streaming gateway carry the same service in folders of their own, and both may be installed in one
 // run. Any other object goes by the selected part.
-std::string StreamFolder(int componentId, const std::string& installRoot)
+std::string StreamFolder(int componentId, const std::string& installRoot, bool streamServerSelected)
 {
     const char* const server = "\\Stream Media Server";
     const char* const gateway = "\\VRX Servers\\Streaming Gateway";
@@ -39,7 +37,7 @@ std::string StreamFolder(int componentId, const std::string& installRoot)
         return installRoot + server;
     if (componentId == kComponentStreamingGateway)
         return installRoot + gateway;
-    return installRoot + (CModeMgr::GetInstance()->IsStreamServerSelected() ? server : gateway);
+    return installRoot + (streamServerSelected ? server : gateway);
 }
 
 } // namespace
@@ -78,8 +76,7 @@ bool CComponentImp::SetPostgreSQLPath(const std::string& file)
 
 bool CComponentImp::UpgradeStorage(const std::string& file, const std::string& dataPath)
 {
-    const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    return configedit::RunXmlEditor(configedit::StorageEditor(file, productType, m_strInstallRoot, dataPath));
+    return configedit::RunXmlEditor(configedit::StorageEditor(file, GetRun().step.productType, m_strInstallRoot, dataPath));
 }
 
 bool CComponentImp::SetLanguageActive(const std::string& file)
@@ -176,13 +173,13 @@ bool CComponent::FindAttributeValue(std::string& value, const tinyxml2::XMLEleme
 
 void CComponent::GetStreamDataPort(StreamPortBackup& record)
 {
-    const std::string folder = StreamFolder(m_nComponentId, m_strInstallRoot);
+    const std::string folder = StreamFolder(m_nComponentId, m_strInstallRoot, GetRun().streamSelected);
     configedit::ReadStreamPorts(folder + "\\stream.xml", folder + "\\plugin_config.xml", record);
 }
 
 void CComponent::SetStreamConfigPort()
 {
-    const std::string folder = StreamFolder(m_nComponentId, m_strInstallRoot);
+    const std::string folder = StreamFolder(m_nComponentId, m_strInstallRoot, GetRun().streamSelected);
     configedit::WriteStreamPorts(folder + "\\conf\\config.properties", folder + "\\bin\\plugin_config.xml",
                                  m_streamPortBackup);
 }

@@ -137,6 +137,7 @@ struct Run {
     bool crossUpgrade = false;
     int operateType = 0; // kOperate...
     bool restore = false; // follows: the repair operation (SettleRun)
+    std::vector<int> parts; // the parts chosen (kPart... of config/Codes.h)
     bool serverSelected = false;
     bool streamSelected = false;
     bool databaseSetSelected = false;
