@@ -3,6 +3,7 @@
 #include "components/Component.h"
 #include "InstallOperation.h"
 #include "InstallStages.h"
+#include "components/PlatformProcesses.h"
 #include "ProcessMgr.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"

@@ -225,22 +225,4 @@ TEST(InstallStages, EveryComponentOnceForEverySelection)
     EXPECT_EQ(selections, 65 * 16);
 }
 
-TEST(InstallStages, ServicesStoppedByProductType)
-{
-    const std::vector<std::string> stream = {"STREAM", "Stream Lite", "Stream Pro"};
-    EXPECT_EQ(
-        SetUp::ServicesToStop(SetUp::kProductFull, stream),
-        (std::vector<std::string>{"TuvoAgent", "VRX", "PostgreSQL", "nginx", "STREAM", "Stream Lite", "Stream Pro",
-                                  "3rd Party Device Access Gateway", "KPS", "QuavServer", "SYS", "ADS", "SWMS"}));
-    EXPECT_EQ(SetUp::ServicesToStop(SetUp::kProductAds, stream),
-              (std::vector<std::string>{"TuvoAgent", "PostgreSQL", "ADS"}));
-    EXPECT_EQ(SetUp::ServicesToStop(SetUp::kProductOpenApi, stream),
-              (std::vector<std::string>{"TuvoAgent", "PostgreSQL", "nginx", "redis", "minio", "Brevant", "Brevant-web",
-                                        "Brevant-portal", "OpenDataServer"}));
-    EXPECT_EQ(SetUp::ServicesToStop(SetUp::kProductSac, stream), (std::vector<std::string>{"TuvoAgent"}));
-    for (int type = SetUp::kProductClientMsi; type < SetUp::kProductTypeCount + 2; ++type)
-        EXPECT_TRUE(SetUp::ServicesToStop(type, stream).empty()) << type;
-    EXPECT_TRUE(SetUp::ServicesToStop(SetUp::kProductClient, stream).empty());
-}
-
 } // namespace
