@@ -146,26 +146,27 @@ CentralServerFacts Present()
 // The one place that decides whether a run repairs or upgrades.
 TEST(StepRules, RunKindIsDecidedByModeCrossUpgradeAndRepairFlag)
 {
+    // What the run was told besides the mode: a cross upgrade, the repair operation's restore.
+    enum Told { kNothingTold = 0, kCrossUpgrade = 1, kRestore = 2 };
+    enum Kind { kFresh, kRepair, kUpgrade };
     const struct Case {
         const char* name;
         int mode;
-        bool crossUpgrade;
-        bool restore;
-        bool repair;
-        bool upgrade;
+        int told;
+        Kind kind;
     } cases[] = {
-        {"first installation", kInstallModeFirstInstall, false, false, false, false},
-        {"older version installed", kInstallModeUpgrade, false, false, false, true},
-        {"a listed other product", kInstallModeFirstInstall, true, false, false, true},
-        {"the repair operation", kInstallModeFirstInstall, false, true, true, false},
-        {"a newer patch over the same version", kInstallModePatchUpgrade, false, false, true, false},
-        {"an upgrade is never also a repair", kInstallModeUpgrade, false, true, false, true},
-        {"a cross upgrade in a repair is an upgrade", kInstallModePatchUpgrade, true, true, false, true},
+        {"first installation", kInstallModeFirstInstall, kNothingTold, kFresh},
+        {"older version installed", kInstallModeUpgrade, kNothingTold, kUpgrade},
+        {"a listed other product", kInstallModeFirstInstall, kCrossUpgrade, kUpgrade},
+        {"the repair operation", kInstallModeFirstInstall, kRestore, kRepair},
+        {"a newer patch over the same version", kInstallModePatchUpgrade, kNothingTold, kRepair},
+        {"an upgrade is never also a repair", kInstallModeUpgrade, kRestore, kUpgrade},
+        {"a cross upgrade in a repair is an upgrade", kInstallModePatchUpgrade, kCrossUpgrade | kRestore, kUpgrade},
     };
     for (const Case& c : cases) {
-        const RunKind kind = DecideRunKind(c.mode, c.crossUpgrade, c.restore);
-        EXPECT_EQ(kind.repair, c.repair) << c.name;
-        EXPECT_EQ(kind.upgrade, c.upgrade) << c.name;
+        const RunKind kind = DecideRunKind(c.mode, (c.told & kCrossUpgrade) != 0, (c.told & kRestore) != 0);
+        EXPECT_EQ(kind.repair, c.kind == kRepair) << c.name;
+        EXPECT_EQ(kind.upgrade, c.kind == kUpgrade) << c.name;
     }
 }
 
