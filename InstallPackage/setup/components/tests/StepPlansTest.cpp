@@ -40,45 +40,43 @@ public:
 
 TEST(StepRules, VersionGatesPassOnlyOnUpgradeAndRepairKeepsWithoutAGate)
 {
+    // What the gate does: passes an upgrade, keeps what it guards.
+    enum Does { kNeither = 0, kPasses = 1, kKeeps = 2 };
     struct Case {
         const char* name;
         StepFacts facts;
         VersionGate gate;
-        bool passes;
-        bool keeps;
+        int does;
     };
     const Case cases[] = {
-        {"fresh_never", FirstInstallFacts("1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
-        {"repair_keeps_without_gate", RepairFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, true},
-        {"upgrade_below_gate", UpgradeFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
-        {"upgrade_at_gate", UpgradeFacts("1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
-        {"upgrade_above_gate", UpgradeFacts("1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
-        {"older_gate_below", UpgradeFacts("1.01.000"), {"1.02.000", kInstalledIsOlder}, true, true},
-        {"older_gate_at", UpgradeFacts("1.02.000"), {"1.02.000", kInstalledIsOlder}, false, false},
+        {"fresh_never", FirstInstallFacts("1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kNeither},
+        {"repair_keeps_without_gate", RepairFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kKeeps},
+        {"upgrade_below_gate", UpgradeFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kNeither},
+        {"upgrade_at_gate", UpgradeFacts("1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kPasses | kKeeps},
+        {"upgrade_above_gate", UpgradeFacts("1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kPasses | kKeeps},
+        {"older_gate_below", UpgradeFacts("1.01.000"), {"1.02.000", kInstalledIsOlder}, kPasses | kKeeps},
+        {"older_gate_at", UpgradeFacts("1.02.000"), {"1.02.000", kInstalledIsOlder}, kNeither},
         // A patch of the gate's version (result code 5) or of a newer one (6) is not older, although
         // both codes carry the "older" bit; a patch of an older version is.
         {"older_gate_patch_of_it_does_not_pass",
          UpgradeFacts("1.02.000.patch1"),
          {"1.02.000", kInstalledIsOlder},
-         false,
-         false},
+         kNeither},
         {"older_gate_patch_of_newer_does_not_pass",
          UpgradeFacts("2.3.0.patch2"),
          {"1.02.000", kInstalledIsOlder},
-         false,
-         false},
+         kNeither},
         {"older_gate_patch_of_older_passes",
          UpgradeFacts("1.01.000.patch2"),
          {"1.02.000", kInstalledIsOlder},
-         true,
-         true},
-        {"every_upgrade", UpgradeFacts("9.0.0"), kEveryUpgrade, true, true},
-        {"repair_only_on_upgrade", UpgradeFacts("1.0.0"), kRepairOnly, false, false},
-        {"repair_only_on_repair", RepairFacts("1.0.0"), kRepairOnly, false, true},
+         kPasses | kKeeps},
+        {"every_upgrade", UpgradeFacts("9.0.0"), kEveryUpgrade, kPasses | kKeeps},
+        {"repair_only_on_upgrade", UpgradeFacts("1.0.0"), kRepairOnly, kNeither},
+        {"repair_only_on_repair", RepairFacts("1.0.0"), kRepairOnly, kKeeps},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UpgradePasses(c.gate, c.facts), c.passes) << c.name;
-        EXPECT_EQ(Keeps(c.gate, c.facts), c.keeps) << c.name;
+        EXPECT_EQ(UpgradePasses(c.gate, c.facts), (c.does & kPasses) != 0) << c.name;
+        EXPECT_EQ(Keeps(c.gate, c.facts), (c.does & kKeeps) != 0) << c.name;
     }
 }
 

@@ -137,30 +137,37 @@ TEST(OpenApiPlans, RuntimeEnvironmentScriptsAndTheNodejsValue)
     const std::string value = "set registry value HKLM\\System\\CurrentControlSet\\Control\\Session "
                               "Manager\\Environment\\nodejs840win64_nodejs_PATH to \"" +
                               runtime + "\"";
+    enum Script { kWithoutEnvScript, kWithEnvScript };
+    enum Value { kValueLeft, kValueWritten };
     const struct {
         const char* run;
-        bool envScript;
-        bool valueWritten;
+        Script script;
+        Value nodeValue;
     } cases[] = {
-        {"fresh", true, false}, {"fresh", false, false}, {"repair", true, true}, {"upgrade", false, true},
+        {"fresh", kWithEnvScript, kValueLeft},
+        {"fresh", kWithoutEnvScript, kValueLeft},
+        {"repair", kWithEnvScript, kValueWritten},
+        {"upgrade", kWithoutEnvScript, kValueWritten},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.run) + (c.envScript ? " with" : " without") + " the environment script");
+        const bool envScript = c.script == kWithEnvScript;
+        const bool valueWritten = c.nodeValue == kValueWritten;
+        SCOPED_TRACE(std::string(c.run) + (envScript ? " with" : " without") + " the environment script");
         OpenApiFacts openApi;
-        openApi.envScriptPresent = c.envScript;
+        openApi.envScriptPresent = envScript;
         const Plan node = NodejsInstalledPlan(RunOf(c.run), openApi);
         std::vector<std::string> expected = {Batch(nodeScripts, "preinstall.bat"), Batch(nodeScripts, "postinstall.bat")};
-        if (c.envScript)
+        if (envScript)
             expected.push_back(Batch(nodeScripts, "SetNodejsEnv.bat", runtime));
-        if (c.valueWritten)
+        if (valueWritten)
             expected.insert(expected.end(), {value, "log \"nodejs840win64_nodejs_PATH = " + runtime + "\""});
         EXPECT_EQ(node.Descriptions(), expected);
-        if (c.valueWritten) {
+        if (valueWritten) {
             EXPECT_TRUE(Find(node, value)->vital) << "a value not written fails the step";
         }
 
         const Plan jre = JreInstalledPlan(RunOf(c.run), openApi);
-        EXPECT_EQ(Has(jre.Descriptions(), Batch(kJre + "\\script\\jdk", "SetJREEnv.bat", kJre)), c.envScript);
+        EXPECT_EQ(Has(jre.Descriptions(), Batch(kJre + "\\script\\jdk", "SetJREEnv.bat", kJre)), envScript);
     }
 }
 
