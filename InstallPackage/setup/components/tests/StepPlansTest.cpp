@@ -418,14 +418,16 @@ TEST(SysPlans, AnUpgradeDeletesAnEarlierCertificateCopyOnlyWhileTheCertificateIs
     const std::string certs = "C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\DefaultCert\\";
     const std::string certificate = certs + "Distributed-Server";
     const std::string backup = certs + "Distributed-Server_bak";
+    enum Certificate { kCertificateMissing, kCertificateThere };
+    enum EarlierCopy { kCopyKept, kCopyDeleted };
     struct Case {
         const char* name;
-        bool certificateThere;
-        bool deletes;
+        Certificate certificate;
+        EarlierCopy earlierCopy;
     };
     const Case cases[] = {
-        {"the certificate is there", true, true},
-        {"the certificate is missing", false, false},
+        {"the certificate is there", kCertificateThere, kCopyDeleted},
+        {"the certificate is missing", kCertificateMissing, kCopyKept},
     };
     // Every condition holds but the certificate's presence when it is missing.
     struct Runner : RecordingRunner {
@@ -435,12 +437,12 @@ TEST(SysPlans, AnUpgradeDeletesAnEarlierCertificateCopyOnlyWhileTheCertificateIs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Runner runner;
-        if (!c.certificateThere)
+        if (c.certificate == kCertificateMissing)
             runner.missing = FilePresent(certificate).Describe();
         const StepResult result =
             ExecutePlan("SYSInstalling", SYSInstallingPlan(UpgradeFacts("2.4.1"), SysFacts(), {}), runner);
         EXPECT_TRUE(result.Ok());
-        EXPECT_EQ(Has(runner.performed, Plan().Delete(backup).Descriptions()[0]), c.deletes);
+        EXPECT_EQ(Has(runner.performed, Plan().Delete(backup).Descriptions()[0]), c.earlierCopy == kCopyDeleted);
     }
 }
 
@@ -532,35 +534,42 @@ TEST(CentralServerPlans, SysFilesAreEditedAfterSysIsUnpacked)
                                     "Config.xml\": Setup/IsSysPath = \"0\", Setup/StorePath = \"\", "
                                     "Setup/InstallType = \"1\"";
     const std::string centralStorage = "UpgradeStorage \"" + maintain + "Storage.xml\": DatabaseData/Path = \"F:\\vrx\"";
+    enum Run { kCentralServerAlone, kBothInRun };
+    // Outside a repair, with the central server's storage file.
+    enum Storage { kStorageLeft, kStorageWritten };
     struct Case {
         const char* name;
         StepFacts facts;
-        bool bothInRun;
-        bool storageWritten; // outside a repair, with the central server's storage file
+        Run run;
+        Storage storage;
     };
     const Case cases[] = {
-        {"shared_first_installation", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), true, true},
-        {"shared_repair", RepairFacts("2.4.1", kInstallTypeSharedStorageHotSpare), true, false},
-        {"shared_upgrade", UpgradeFacts("1.03.000", kInstallTypeSharedStorageHotSpare), true, true},
-        {"shared_central_server_alone", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), false, true},
+        {"shared_first_installation", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), kBothInRun,
+         kStorageWritten},
+        {"shared_repair", RepairFacts("2.4.1", kInstallTypeSharedStorageHotSpare), kBothInRun, kStorageLeft},
+        {"shared_upgrade", UpgradeFacts("1.03.000", kInstallTypeSharedStorageHotSpare), kBothInRun, kStorageWritten},
+        {"shared_central_server_alone", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare),
+         kCentralServerAlone, kStorageWritten},
     };
     for (const Case& c : cases) {
+        const bool bothInRun = c.run == kBothInRun;
+        const bool storageWritten = c.storage == kStorageWritten;
         CentralServerFacts server = Present();
         server.dataPath = "F:\\vrx";
-        server.sysInRun = c.bothInRun;
+        server.sysInRun = bothInRun;
         SysFacts sys;
-        sys.centralServerInRun = c.bothInRun;
+        sys.centralServerInRun = bothInRun;
         sys.centralStoragePresent = true;
         sys.centralDataPath = "F:\\vrx";
         const std::vector<std::string> central = VRXInstalledPlan(c.facts, server).Descriptions();
         const std::vector<std::string> sysAfter = SYSInstalledPlan(c.facts, sys).Descriptions();
 
-        EXPECT_EQ(Mentions(central, maintain), !c.bothInRun) << c.name;
-        EXPECT_EQ(Has(central, setupValues), !c.bothInRun) << c.name;
-        EXPECT_EQ(Has(central, centralStorage), !c.bothInRun && c.storageWritten) << c.name;
-        EXPECT_EQ(Has(sysAfter, setupValues), c.bothInRun) << c.name;
-        EXPECT_EQ(Has(sysAfter, centralStorage), c.bothInRun && c.storageWritten) << c.name;
-        if (c.bothInRun) {
+        EXPECT_EQ(Mentions(central, maintain), !bothInRun) << c.name;
+        EXPECT_EQ(Has(central, setupValues), !bothInRun) << c.name;
+        EXPECT_EQ(Has(central, centralStorage), !bothInRun && storageWritten) << c.name;
+        EXPECT_EQ(Has(sysAfter, setupValues), bothInRun) << c.name;
+        EXPECT_EQ(Has(sysAfter, centralStorage), bothInRun && storageWritten) << c.name;
+        if (bothInRun) {
             // After SYS's own script and settings, so nothing of SYS's overwrites the central server's values.
             const auto at = [&](const std::string& part) {
                 return std::find_if(sysAfter.begin(), sysAfter.end(),
