@@ -7,35 +7,35 @@ using Base::CCmdLine;
 
 TEST(CommandLine, WhatEachKindOfValueMayHold)
 {
+    // What a value may be used as: a quoted value, a bare word, a text of arguments.
+    enum UsableAs { kNothing = 0, kQuotable = 1, kWord = 2, kArguments = 4 };
     const struct {
         const char* value;
-        bool quotable;
-        bool word;
-        bool arguments;
+        int usableAs;
     } cases[] = {
-        {"C:\\Program Files (x86)\\Vendor", true, false, false}, // parentheses only inside quotes
-        {"\"C:\\Program Files (x86)\\Vendor\"", false, false, true},
-        {"Skelby.bat", true, true, true},
+        {"C:\\Program Files (x86)\\Vendor", kQuotable}, // parentheses only inside quotes
+        {"\"C:\\Program Files (x86)\\Vendor\"", kArguments},
+        {"Skelby.bat", kQuotable | kWord | kArguments},
         // As a text of arguments it is a bare word and one quoted value: inert.
-        {"C:\\x\" & echo pwned > C:\\pwned.txt & \"", false, false, true},
-        {"\"C:\\x\" & echo pwned > C:\\pwned.txt & \"\"", false, false, false},
-        {"%COMSPEC%", false, false, false},
-        {"\"%COMSPEC%\"", false, false, false},
-        {"C:\\a&b", true, false, false},
-        {"run.bat & del *", true, false, false},
-        {"line\r\nbreak", false, false, false},
-        {"tab\there", false, false, false},
-        {"1 \"a b\" \"\" 0", false, false, true},
-        {"\"unclosed", false, false, false},
-        {"a|b", true, false, false},
-        {"\"a|b\"", false, false, true},
-        {"x^y", true, false, false},
-        {"", true, false, true},
+        {"C:\\x\" & echo pwned > C:\\pwned.txt & \"", kArguments},
+        {"\"C:\\x\" & echo pwned > C:\\pwned.txt & \"\"", kNothing},
+        {"%COMSPEC%", kNothing},
+        {"\"%COMSPEC%\"", kNothing},
+        {"C:\\a&b", kQuotable},
+        {"run.bat & del *", kQuotable},
+        {"line\r\nbreak", kNothing},
+        {"tab\there", kNothing},
+        {"1 \"a b\" \"\" 0", kArguments},
+        {"\"unclosed", kNothing},
+        {"a|b", kQuotable},
+        {"\"a|b\"", kArguments},
+        {"x^y", kQuotable},
+        {"", kQuotable | kArguments},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Base::IsCmdQuotable(c.value), c.quotable) << c.value;
-        EXPECT_EQ(Base::IsCmdWord(c.value), c.word) << c.value;
-        EXPECT_EQ(Base::IsCmdArgumentText(c.value), c.arguments) << c.value;
+        EXPECT_EQ(Base::IsCmdQuotable(c.value), (c.usableAs & kQuotable) != 0) << c.value;
+        EXPECT_EQ(Base::IsCmdWord(c.value), (c.usableAs & kWord) != 0) << c.value;
+        EXPECT_EQ(Base::IsCmdArgumentText(c.value), (c.usableAs & kArguments) != 0) << c.value;
     }
 }
 

@@ -71,25 +71,27 @@ TEST(ComponentRules, RepairAndUpgradeFlagsByInstallMode)
     // the mode manager, and what a component made then holds. The engine's own repair flag is not
     // set in these runs (no repair operation runs).
     const std::string package = CConfigXmlHandler::GetInstance()->GetVersion();
+    enum Cross { kNotCross, kCrossUpgrade };
+    // The flags the component holds.
+    enum Flags { kNeither = 0, kRepairFlag = 1, kUpgradeFlag = 2 };
     const struct {
         const char* packageVersion;
         const char* registered;
-        bool crossUpgrade;
+        Cross cross;
         int mode;
-        bool repair;
-        bool upgrade;
+        int flags;
     } cases[] = {
-        {"2.4.1", nullptr, false, kInstallModeFirstInstall, false, false},
-        {"2.4.1", nullptr, true, kInstallModeFirstInstall, false, true},
-        {"2.4.1", "2.4.1", false, kInstallModeSameVersion, false, false},
-        {"2.4.1", "2.4.0", false, kInstallModeUpgrade, false, true},
-        {"2.4.1", "2.4.0", true, kInstallModeUpgrade, false, true},
-        {"2.4.1", "2.5.0", false, kInstallModeNewerInstalled, false, false},
+        {"2.4.1", nullptr, kNotCross, kInstallModeFirstInstall, kNeither},
+        {"2.4.1", nullptr, kCrossUpgrade, kInstallModeFirstInstall, kUpgradeFlag},
+        {"2.4.1", "2.4.1", kNotCross, kInstallModeSameVersion, kNeither},
+        {"2.4.1", "2.4.0", kNotCross, kInstallModeUpgrade, kUpgradeFlag},
+        {"2.4.1", "2.4.0", kCrossUpgrade, kInstallModeUpgrade, kUpgradeFlag},
+        {"2.4.1", "2.5.0", kNotCross, kInstallModeNewerInstalled, kNeither},
         // A patch over the same version repairs; a cross-upgrade makes it an upgrade, never both.
-        {"2.4.1.patch2", "2.4.1", false, kInstallModePatchUpgrade, true, false},
-        {"2.4.1.patch2", "2.4.1.patch1", false, kInstallModePatchUpgrade, true, false},
-        {"2.4.1.patch2", "2.4.1", true, kInstallModePatchUpgrade, false, true},
-        {"2.4.1.patch2", "2.4.0", false, kInstallModePatchOnOlder, false, false},
+        {"2.4.1.patch2", "2.4.1", kNotCross, kInstallModePatchUpgrade, kRepairFlag},
+        {"2.4.1.patch2", "2.4.1.patch1", kNotCross, kInstallModePatchUpgrade, kRepairFlag},
+        {"2.4.1.patch2", "2.4.1", kCrossUpgrade, kInstallModePatchUpgrade, kUpgradeFlag},
+        {"2.4.1.patch2", "2.4.0", kNotCross, kInstallModePatchOnOlder, kNeither},
     };
     if (PackageType() != kProductFull)
         GTEST_SKIP() << "full platform only";
@@ -98,26 +100,29 @@ TEST(ComponentRules, RepairAndUpgradeFlagsByInstallMode)
         if (package != c.packageVersion)
             continue;
         ++rows;
+        const bool crossUpgrade = c.cross == kCrossUpgrade;
+        const bool repair = (c.flags & kRepairFlag) != 0;
+        const bool upgrade = (c.flags & kUpgradeFlag) != 0;
         MachineState machine;
         if (c.registered)
             machine.Register(kProductFull, {{"DisplayVersion", c.registered}});
         CModeMgr* mode = CModeMgr::GetInstance();
         mode->DetectInstallMode();
-        mode->SetCrossUpgrade(c.crossUpgrade);
-        const std::string what = std::string(c.registered ? c.registered : "nothing") + " registered, cross " +
-                                 std::to_string(c.crossUpgrade);
+        mode->SetCrossUpgrade(crossUpgrade);
+        const std::string what =
+            std::string(c.registered ? c.registered : "nothing") + " registered, cross " + std::to_string(crossUpgrade);
         ASSERT_EQ(c.mode, mode->GetRunMode()) << what;
         ASSERT_FALSE(CProcessMgr::GetInstance()->IsRestore());
         const CComponent component(kComponentSys, kRoot);
-        EXPECT_EQ(c.repair, component.IsRepair()) << what;
-        EXPECT_EQ(c.upgrade, component.IsUpgrade()) << what;
+        EXPECT_EQ(repair, component.IsRepair()) << what;
+        EXPECT_EQ(upgrade, component.IsUpgrade()) << what;
         EXPECT_EQ(c.registered ? c.registered : package, component.GetInstalledVersion()) << what;
         // Another id set on the same object keeps the flags.
         CComponent reused(kComponentDatabase, kRoot);
-        mode->SetCrossUpgrade(!c.crossUpgrade);
+        mode->SetCrossUpgrade(!crossUpgrade);
         reused.SetComponentId(kComponentWebService);
-        EXPECT_EQ(c.repair, reused.IsRepair()) << what;
-        EXPECT_EQ(c.upgrade, reused.IsUpgrade()) << what;
+        EXPECT_EQ(repair, reused.IsRepair()) << what;
+        EXPECT_EQ(upgrade, reused.IsUpgrade()) << what;
         mode->SetCrossUpgrade(false);
     }
     EXPECT_GT(rows, 0) << "no case for package version " << package;
@@ -128,18 +133,19 @@ TEST(ComponentRules, WebServiceInstallsTheWebClientUnlessOpenApiOrStreamPart)
     // The web client's steps of component 5 run unless the package is the open-API one or the
     // stream media server part is selected. Told from the log of the dispatch; the selected parts
     // only grow during a run, so the cases of a type run in this order.
+    enum WebClient { kWithoutWebClient, kWithWebClient };
     const struct {
         int productType;
         std::vector<int> addParts;
-        bool webClient;
+        WebClient webClient;
     } cases[] = {
-        {kProductFull, {}, true},
-        {kProductFull, {kPartPlatformServers, kPartClient}, true},
-        {kProductFull, {kPartStreamMediaServer}, false},
-        {kProductVarnetLite, {kPartPlatformServers}, true},
-        {kProductSac, {}, true},
-        {kProductOpenApi, {}, false},
-        {kProductOpenApi, {kPartOpenApi}, false},
+        {kProductFull, {}, kWithWebClient},
+        {kProductFull, {kPartPlatformServers, kPartClient}, kWithWebClient},
+        {kProductFull, {kPartStreamMediaServer}, kWithoutWebClient},
+        {kProductVarnetLite, {kPartPlatformServers}, kWithWebClient},
+        {kProductSac, {}, kWithWebClient},
+        {kProductOpenApi, {}, kWithoutWebClient},
+        {kProductOpenApi, {kPartOpenApi}, kWithoutWebClient},
     };
     // A log folder and markers of this process: a log file of an earlier run may still be there.
     const std::string run = std::to_string(GetCurrentProcessId());
@@ -157,7 +163,7 @@ TEST(ComponentRules, WebServiceInstallsTheWebClientUnlessOpenApiOrStreamPart)
         CComponent webService(kComponentWebService, kRoot);
         webService.installing();
         webService.installed();
-        expected.push_back(c.webClient);
+        expected.push_back(c.webClient == kWithWebClient);
     }
     LOG("web client cases end %s", run.c_str());
     Base::CLog::GetInstance()->Stop();

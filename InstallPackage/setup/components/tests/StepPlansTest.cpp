@@ -40,45 +40,43 @@ public:
 
 TEST(StepRules, VersionGatesPassOnlyOnUpgradeAndRepairKeepsWithoutAGate)
 {
+    // What the gate does: passes an upgrade, keeps what it guards.
+    enum Does { kNeither = 0, kPasses = 1, kKeeps = 2 };
     struct Case {
         const char* name;
         StepFacts facts;
         VersionGate gate;
-        bool passes;
-        bool keeps;
+        int does;
     };
     const Case cases[] = {
-        {"fresh_never", FirstInstallFacts("1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
-        {"repair_keeps_without_gate", RepairFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, true},
-        {"upgrade_below_gate", UpgradeFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, false, false},
-        {"upgrade_at_gate", UpgradeFacts("1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
-        {"upgrade_above_gate", UpgradeFacts("1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, true, true},
-        {"older_gate_below", UpgradeFacts("1.01.000"), {"1.02.000", kInstalledIsOlder}, true, true},
-        {"older_gate_at", UpgradeFacts("1.02.000"), {"1.02.000", kInstalledIsOlder}, false, false},
+        {"fresh_never", FirstInstallFacts("1.05.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kNeither},
+        {"repair_keeps_without_gate", RepairFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kKeeps},
+        {"upgrade_below_gate", UpgradeFacts("1.00.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kNeither},
+        {"upgrade_at_gate", UpgradeFacts("1.01.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kPasses | kKeeps},
+        {"upgrade_above_gate", UpgradeFacts("1.02.000"), {"1.01.000", kInstalledIsVersionOrNewer}, kPasses | kKeeps},
+        {"older_gate_below", UpgradeFacts("1.01.000"), {"1.02.000", kInstalledIsOlder}, kPasses | kKeeps},
+        {"older_gate_at", UpgradeFacts("1.02.000"), {"1.02.000", kInstalledIsOlder}, kNeither},
         // A patch of the gate's version (result code 5) or of a newer one (6) is not older, although
         // both codes carry the "older" bit; a patch of an older version is.
         {"older_gate_patch_of_it_does_not_pass",
          UpgradeFacts("1.02.000.patch1"),
          {"1.02.000", kInstalledIsOlder},
-         false,
-         false},
+         kNeither},
         {"older_gate_patch_of_newer_does_not_pass",
          UpgradeFacts("2.3.0.patch2"),
          {"1.02.000", kInstalledIsOlder},
-         false,
-         false},
+         kNeither},
         {"older_gate_patch_of_older_passes",
          UpgradeFacts("1.01.000.patch2"),
          {"1.02.000", kInstalledIsOlder},
-         true,
-         true},
-        {"every_upgrade", UpgradeFacts("9.0.0"), kEveryUpgrade, true, true},
-        {"repair_only_on_upgrade", UpgradeFacts("1.0.0"), kRepairOnly, false, false},
-        {"repair_only_on_repair", RepairFacts("1.0.0"), kRepairOnly, false, true},
+         kPasses | kKeeps},
+        {"every_upgrade", UpgradeFacts("9.0.0"), kEveryUpgrade, kPasses | kKeeps},
+        {"repair_only_on_upgrade", UpgradeFacts("1.0.0"), kRepairOnly, kNeither},
+        {"repair_only_on_repair", RepairFacts("1.0.0"), kRepairOnly, kKeeps},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UpgradePasses(c.gate, c.facts), c.passes) << c.name;
-        EXPECT_EQ(Keeps(c.gate, c.facts), c.keeps) << c.name;
+        EXPECT_EQ(UpgradePasses(c.gate, c.facts), (c.does & kPasses) != 0) << c.name;
+        EXPECT_EQ(Keeps(c.gate, c.facts), (c.does & kKeeps) != 0) << c.name;
     }
 }
 
@@ -146,26 +144,27 @@ CentralServerFacts Present()
 // The one place that decides whether a run repairs or upgrades.
 TEST(StepRules, RunKindIsDecidedByModeCrossUpgradeAndRepairFlag)
 {
+    // What the run was told besides the mode: a cross upgrade, the repair operation's restore.
+    enum Told { kNothingTold = 0, kCrossUpgrade = 1, kRestore = 2 };
+    enum Kind { kFresh, kRepair, kUpgrade };
     const struct Case {
         const char* name;
         int mode;
-        bool crossUpgrade;
-        bool restore;
-        bool repair;
-        bool upgrade;
+        int told;
+        Kind kind;
     } cases[] = {
-        {"first installation", kInstallModeFirstInstall, false, false, false, false},
-        {"older version installed", kInstallModeUpgrade, false, false, false, true},
-        {"a listed other product", kInstallModeFirstInstall, true, false, false, true},
-        {"the repair operation", kInstallModeFirstInstall, false, true, true, false},
-        {"a newer patch over the same version", kInstallModePatchUpgrade, false, false, true, false},
-        {"an upgrade is never also a repair", kInstallModeUpgrade, false, true, false, true},
-        {"a cross upgrade in a repair is an upgrade", kInstallModePatchUpgrade, true, true, false, true},
+        {"first installation", kInstallModeFirstInstall, kNothingTold, kFresh},
+        {"older version installed", kInstallModeUpgrade, kNothingTold, kUpgrade},
+        {"a listed other product", kInstallModeFirstInstall, kCrossUpgrade, kUpgrade},
+        {"the repair operation", kInstallModeFirstInstall, kRestore, kRepair},
+        {"a newer patch over the same version", kInstallModePatchUpgrade, kNothingTold, kRepair},
+        {"an upgrade is never also a repair", kInstallModeUpgrade, kRestore, kUpgrade},
+        {"a cross upgrade in a repair is an upgrade", kInstallModePatchUpgrade, kCrossUpgrade | kRestore, kUpgrade},
     };
     for (const Case& c : cases) {
-        const RunKind kind = DecideRunKind(c.mode, c.crossUpgrade, c.restore);
-        EXPECT_EQ(kind.repair, c.repair) << c.name;
-        EXPECT_EQ(kind.upgrade, c.upgrade) << c.name;
+        const RunKind kind = DecideRunKind(c.mode, (c.told & kCrossUpgrade) != 0, (c.told & kRestore) != 0);
+        EXPECT_EQ(kind.repair, c.kind == kRepair) << c.name;
+        EXPECT_EQ(kind.upgrade, c.kind == kUpgrade) << c.name;
     }
 }
 
@@ -419,14 +418,16 @@ TEST(SysPlans, AnUpgradeDeletesAnEarlierCertificateCopyOnlyWhileTheCertificateIs
     const std::string certs = "C:\\P\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\DefaultCert\\";
     const std::string certificate = certs + "Distributed-Server";
     const std::string backup = certs + "Distributed-Server_bak";
+    enum Certificate { kCertificateMissing, kCertificateThere };
+    enum EarlierCopy { kCopyKept, kCopyDeleted };
     struct Case {
         const char* name;
-        bool certificateThere;
-        bool deletes;
+        Certificate certificate;
+        EarlierCopy earlierCopy;
     };
     const Case cases[] = {
-        {"the certificate is there", true, true},
-        {"the certificate is missing", false, false},
+        {"the certificate is there", kCertificateThere, kCopyDeleted},
+        {"the certificate is missing", kCertificateMissing, kCopyKept},
     };
     // Every condition holds but the certificate's presence when it is missing.
     struct Runner : RecordingRunner {
@@ -436,12 +437,12 @@ TEST(SysPlans, AnUpgradeDeletesAnEarlierCertificateCopyOnlyWhileTheCertificateIs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Runner runner;
-        if (!c.certificateThere)
+        if (c.certificate == kCertificateMissing)
             runner.missing = FilePresent(certificate).Describe();
         const StepResult result =
             ExecutePlan("SYSInstalling", SYSInstallingPlan(UpgradeFacts("2.4.1"), SysFacts(), {}), runner);
         EXPECT_TRUE(result.Ok());
-        EXPECT_EQ(Has(runner.performed, Plan().Delete(backup).Descriptions()[0]), c.deletes);
+        EXPECT_EQ(Has(runner.performed, Plan().Delete(backup).Descriptions()[0]), c.earlierCopy == kCopyDeleted);
     }
 }
 
@@ -533,35 +534,42 @@ TEST(CentralServerPlans, SysFilesAreEditedAfterSysIsUnpacked)
                                     "Config.xml\": Setup/IsSysPath = \"0\", Setup/StorePath = \"\", "
                                     "Setup/InstallType = \"1\"";
     const std::string centralStorage = "UpgradeStorage \"" + maintain + "Storage.xml\": DatabaseData/Path = \"F:\\vrx\"";
+    enum Run { kCentralServerAlone, kBothInRun };
+    // Outside a repair, with the central server's storage file.
+    enum Storage { kStorageLeft, kStorageWritten };
     struct Case {
         const char* name;
         StepFacts facts;
-        bool bothInRun;
-        bool storageWritten; // outside a repair, with the central server's storage file
+        Run run;
+        Storage storage;
     };
     const Case cases[] = {
-        {"shared_first_installation", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), true, true},
-        {"shared_repair", RepairFacts("2.4.1", kInstallTypeSharedStorageHotSpare), true, false},
-        {"shared_upgrade", UpgradeFacts("1.03.000", kInstallTypeSharedStorageHotSpare), true, true},
-        {"shared_central_server_alone", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), false, true},
+        {"shared_first_installation", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), kBothInRun,
+         kStorageWritten},
+        {"shared_repair", RepairFacts("2.4.1", kInstallTypeSharedStorageHotSpare), kBothInRun, kStorageLeft},
+        {"shared_upgrade", UpgradeFacts("1.03.000", kInstallTypeSharedStorageHotSpare), kBothInRun, kStorageWritten},
+        {"shared_central_server_alone", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare),
+         kCentralServerAlone, kStorageWritten},
     };
     for (const Case& c : cases) {
+        const bool bothInRun = c.run == kBothInRun;
+        const bool storageWritten = c.storage == kStorageWritten;
         CentralServerFacts server = Present();
         server.dataPath = "F:\\vrx";
-        server.sysInRun = c.bothInRun;
+        server.sysInRun = bothInRun;
         SysFacts sys;
-        sys.centralServerInRun = c.bothInRun;
+        sys.centralServerInRun = bothInRun;
         sys.centralStoragePresent = true;
         sys.centralDataPath = "F:\\vrx";
         const std::vector<std::string> central = VRXInstalledPlan(c.facts, server).Descriptions();
         const std::vector<std::string> sysAfter = SYSInstalledPlan(c.facts, sys).Descriptions();
 
-        EXPECT_EQ(Mentions(central, maintain), !c.bothInRun) << c.name;
-        EXPECT_EQ(Has(central, setupValues), !c.bothInRun) << c.name;
-        EXPECT_EQ(Has(central, centralStorage), !c.bothInRun && c.storageWritten) << c.name;
-        EXPECT_EQ(Has(sysAfter, setupValues), c.bothInRun) << c.name;
-        EXPECT_EQ(Has(sysAfter, centralStorage), c.bothInRun && c.storageWritten) << c.name;
-        if (c.bothInRun) {
+        EXPECT_EQ(Mentions(central, maintain), !bothInRun) << c.name;
+        EXPECT_EQ(Has(central, setupValues), !bothInRun) << c.name;
+        EXPECT_EQ(Has(central, centralStorage), !bothInRun && storageWritten) << c.name;
+        EXPECT_EQ(Has(sysAfter, setupValues), bothInRun) << c.name;
+        EXPECT_EQ(Has(sysAfter, centralStorage), bothInRun && storageWritten) << c.name;
+        if (bothInRun) {
             // After SYS's own script and settings, so nothing of SYS's overwrites the central server's values.
             const auto at = [&](const std::string& part) {
                 return std::find_if(sysAfter.begin(), sysAfter.end(),

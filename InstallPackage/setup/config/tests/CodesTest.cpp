@@ -12,36 +12,36 @@ using namespace SetUp;
 
 namespace {
 
+// What a product type is: of the full family, of the Varnet family, named by the brand, a client package.
+enum ProductFamilies { kNoFamily = 0, kInFullFamily = 1, kInVarnetFamily = 2, kBrandNamed = 4, kClientPackage = 8 };
+
 struct ProductRow {
     const char* text;
     int type;
-    bool full;
-    bool varnet;
-    bool brandNamed;
-    bool clientPackage;
+    int is;
 };
 
 // The package configuration's texts with their numbers, written out rather than by name, so that
 // a wrong value in the names shows against the catalogue.
 const ProductRow kProducts[] = {
-    {"FULL", 0, true, false, false, false},
-    {"Client", 1, false, false, false, true},
-    {"ADS", 2, false, false, false, false},
-    {"OpenAPI", 3, false, false, false, false},
-    {"SAC", 4, false, false, false, false},
-    {"ClientMSI", 5, false, false, false, false},
-    {"Calderin", 6, false, false, true, false},
-    {"ORLOClient", 7, false, false, false, true},
-    {"ORLOPROMAIN", 8, false, false, false, false},
-    {"ORLOADS", 9, false, false, false, false},
-    {"Language", 10, false, false, false, false},
-    {"DeridadeClient", 11, false, false, false, false},
-    {"DeridadePROMAIN", 12, false, false, false, false},
-    {"DeridadeADS", 13, false, false, false, false},
-    {"DeridadeOpenAPI", 14, false, false, false, false},
-    {"VarnetPro", 15, true, true, true, false},
-    {"VarnetLite", 16, true, true, true, false},
-    {"WyfeVarnet", 17, true, true, true, false},
+    {"FULL", 0, kInFullFamily},
+    {"Client", 1, kClientPackage},
+    {"ADS", 2, kNoFamily},
+    {"OpenAPI", 3, kNoFamily},
+    {"SAC", 4, kNoFamily},
+    {"ClientMSI", 5, kNoFamily},
+    {"Calderin", 6, kBrandNamed},
+    {"ORLOClient", 7, kClientPackage},
+    {"ORLOPROMAIN", 8, kNoFamily},
+    {"ORLOADS", 9, kNoFamily},
+    {"Language", 10, kNoFamily},
+    {"DeridadeClient", 11, kNoFamily},
+    {"DeridadePROMAIN", 12, kNoFamily},
+    {"DeridadeADS", 13, kNoFamily},
+    {"DeridadeOpenAPI", 14, kNoFamily},
+    {"VarnetPro", 15, kInFullFamily | kInVarnetFamily | kBrandNamed},
+    {"VarnetLite", 16, kInFullFamily | kInVarnetFamily | kBrandNamed},
+    {"WyfeVarnet", 17, kInFullFamily | kInVarnetFamily | kBrandNamed},
 };
 
 } // namespace
@@ -54,10 +54,10 @@ TEST(Codes, EveryProductTypeWithItsTextAndFamilies)
         SCOPED_TRACE(row.text);
         ASSERT_EQ(1u, g_mapProductType.count(row.text));
         EXPECT_EQ(row.type, g_mapProductType.at(row.text));
-        EXPECT_EQ(row.full, IsFullFamily(row.type));
-        EXPECT_EQ(row.varnet, IsVarnetFamily(row.type));
-        EXPECT_EQ(row.brandNamed, IsBrandNamedProduct(row.type));
-        EXPECT_EQ(row.clientPackage, IsClientPackage(row.type));
+        EXPECT_EQ((row.is & kInFullFamily) != 0, IsFullFamily(row.type));
+        EXPECT_EQ((row.is & kInVarnetFamily) != 0, IsVarnetFamily(row.type));
+        EXPECT_EQ((row.is & kBrandNamed) != 0, IsBrandNamedProduct(row.type));
+        EXPECT_EQ((row.is & kClientPackage) != 0, IsClientPackage(row.type));
     }
     for (int outside : {-1, kProductTypeCount, 100}) {
         SCOPED_TRACE(outside);

@@ -366,25 +366,29 @@ TEST(Commands, CopiesAndDeletionsAreDoneWhenTheHelperReturns)
     WriteFile(base + "\\one.txt", "1");
     WriteFile(base + "\\blocked", "a file where a folder should be");
     CComponent component(10, base);
+    enum Returns { kFailure, kSuccess };
+    enum Path { kPathAbsent, kPathPresent };
     const struct {
         const char* name;
         bool result;
-        bool expected;
+        Returns expected;
         std::string path;
-        bool present;
+        Path after;
     } rows[] = {
-        {"CmdCopyFile", component.CmdCopyFile(base + "\\one.txt", base + "\\two.txt"), true, base + "\\two.txt", true},
-        {"XcopyDir", component.XcopyDir(base + "\\tree", base + "\\copy"), true, base + "\\copy\\sub\\a.txt", true},
-        {"XcopyDir into a file", component.XcopyDir(base + "\\tree", base + "\\blocked"), false,
-         base + "\\blocked\\sub", false},
-        {"CmdDelFile", component.CmdDelFile(base + "\\one.txt"), true, base + "\\one.txt", false},
-        {"DeleteDir", component.DeleteDir(base + "\\tree"), true, base + "\\tree", false},
-        {"CmdCopyFile of a missing file", component.CmdCopyFile(base + "\\none.txt", base + "\\three.txt"), false,
-         base + "\\three.txt", false},
+        {"CmdCopyFile", component.CmdCopyFile(base + "\\one.txt", base + "\\two.txt"), kSuccess, base + "\\two.txt",
+         kPathPresent},
+        {"XcopyDir", component.XcopyDir(base + "\\tree", base + "\\copy"), kSuccess, base + "\\copy\\sub\\a.txt",
+         kPathPresent},
+        {"XcopyDir into a file", component.XcopyDir(base + "\\tree", base + "\\blocked"), kFailure,
+         base + "\\blocked\\sub", kPathAbsent},
+        {"CmdDelFile", component.CmdDelFile(base + "\\one.txt"), kSuccess, base + "\\one.txt", kPathAbsent},
+        {"DeleteDir", component.DeleteDir(base + "\\tree"), kSuccess, base + "\\tree", kPathAbsent},
+        {"CmdCopyFile of a missing file", component.CmdCopyFile(base + "\\none.txt", base + "\\three.txt"), kFailure,
+         base + "\\three.txt", kPathAbsent},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(row.result, row.expected) << row.name;
-        EXPECT_EQ(Exists(row.path), row.present) << row.name;
+        EXPECT_EQ(row.result, row.expected == kSuccess) << row.name;
+        EXPECT_EQ(Exists(row.path), row.after == kPathPresent) << row.name;
     }
 }
 

@@ -89,29 +89,32 @@ protected:
 
 TEST_F(UserPromptTest, StepMessageShownInAnAttendedRunLoggedInAnUnattendedOne)
 {
+    enum Run { kAttended, kUnattended };
+    enum Box { kNoBox, kBoxOpens };
     struct Case {
         const char* what;
-        bool unattended;
+        Run run;
         int button;
-        bool opens;
+        Box box;
         int answer;
         const char* logged;
     } cases[] = {
-        {"attended", false, IDCANCEL, true, IDCANCEL, "Tips: The database service"},
-        {"unattended", true, IDCANCEL, false, 1, "Slient install error: The database service"},
+        {"attended", kAttended, IDCANCEL, kBoxOpens, IDCANCEL, "Tips: The database service"},
+        {"unattended", kUnattended, IDCANCEL, kNoBox, 1, "Slient install error: The database service"},
     };
     const std::string logDir = "C:\\engine prompt\\log";
     RemoveTree("C:\\engine prompt");
     StartLog(logDir);
     for (const Case& c : cases) {
-        SetUp::CInstallState::GetInstance()->SetUnattended(c.unattended);
-        EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->IsWait(), c.unattended) << c.what;
+        const bool unattended = c.run == kUnattended;
+        SetUp::CInstallState::GetInstance()->SetUnattended(unattended);
+        EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->IsWait(), unattended) << c.what;
         int answer = 0;
         const Asked asked = AskOnWorker(c.button, [&] {
             SetUp::CComponent component(0, "C:\\root");
             answer = component.ShowTipDlg(L"The database service did not start.");
         });
-        EXPECT_EQ(asked.boxOpened, c.opens) << c.what;
+        EXPECT_EQ(asked.boxOpened, c.box == kBoxOpens) << c.what;
         EXPECT_FALSE(asked.boxHadOwner) << c.what;
         EXPECT_EQ(answer, c.answer) << c.what;
     }
@@ -122,27 +125,30 @@ TEST_F(UserPromptTest, StepMessageShownInAnAttendedRunLoggedInAnUnattendedOne)
 
 TEST_F(UserPromptTest, QuestionAnsweredByTheUserOrByTheDefault)
 {
+    enum Run { kAttended, kUnattended };
+    enum Box { kNoBox, kBoxOpens };
+    enum Answer { kNo, kYes };
     struct Case {
         const char* what;
-        bool unattended;
+        Run run;
         int button;
-        bool unattendedAnswer;
-        bool opens;
-        bool expected;
+        Answer unattendedAnswer;
+        Box box;
+        Answer answer;
     } cases[] = {
-        {"yes", false, IDOK, false, true, true},
-        {"no", false, IDCANCEL, true, true, false},
-        {"X counts as no", false, IDC_BOX_CLOSE, true, true, false},
-        {"unattended takes the default yes", true, IDCANCEL, true, false, true},
-        {"unattended takes the default no", true, IDOK, false, false, false},
+        {"yes", kAttended, IDOK, kNo, kBoxOpens, kYes},
+        {"no", kAttended, IDCANCEL, kYes, kBoxOpens, kNo},
+        {"X counts as no", kAttended, IDC_BOX_CLOSE, kYes, kBoxOpens, kNo},
+        {"unattended takes the default yes", kUnattended, IDCANCEL, kYes, kNoBox, kYes},
+        {"unattended takes the default no", kUnattended, IDOK, kNo, kNoBox, kNo},
     };
     for (const Case& c : cases) {
-        SetUp::CInstallState::GetInstance()->SetUnattended(c.unattended);
-        bool yes = !c.expected;
+        SetUp::CInstallState::GetInstance()->SetUnattended(c.run == kUnattended);
+        bool yes = c.answer != kYes;
         const Asked asked = AskOnWorker(
-            c.button, [&] { yes = SetUp::ConfirmWithUser(L"Keep the database files?", c.unattendedAnswer); });
-        EXPECT_EQ(asked.boxOpened, c.opens) << c.what;
-        EXPECT_EQ(yes, c.expected) << c.what;
+            c.button, [&] { yes = SetUp::ConfirmWithUser(L"Keep the database files?", c.unattendedAnswer == kYes); });
+        EXPECT_EQ(asked.boxOpened, c.box == kBoxOpens) << c.what;
+        EXPECT_EQ(yes, c.answer == kYes) << c.what;
     }
 }
 
@@ -153,20 +159,24 @@ bool PortFree(unsigned short port)
 
 TEST_F(UserPromptTest, PortQuestionTakesTheUsersPortAndNeverOpensUnattended)
 {
+    enum Run { kAttended, kUnattended };
+    enum Box { kNoBox, kBoxOpens };
+    enum Answer { kUnanswered, kAnswered };
     struct Case {
         const char* what;
-        bool unattended;
+        Run run;
         int button;
         const wchar_t* typed;
-        bool opens;
-        bool answered;
+        Box box;
+        Answer answer;
         unsigned short port;
         const char* logged;
     } cases[] = {
-        {"user enters a free port", false, IDOK, L"8080", true, true, 8080, "port 80 is in use; the user chose port 8080"},
-        {"closed keeps the taken port", false, IDCANCEL, L"", true, false, 80,
+        {"user enters a free port", kAttended, IDOK, L"8080", kBoxOpens, kAnswered, 8080,
+         "port 80 is in use; the user chose port 8080"},
+        {"closed keeps the taken port", kAttended, IDCANCEL, L"", kBoxOpens, kUnanswered, 80,
          "port 80 is in use; the port prompt was closed without a port"},
-        {"unattended opens nothing", true, IDOK, L"8080", false, false, 80,
+        {"unattended opens nothing", kUnattended, IDOK, L"8080", kNoBox, kUnanswered, 80,
          "port 80 is in use; no port prompt in an unattended run"},
     };
     CNignxPort::SetPortBusyCheck([](unsigned short port) { return !PortFree(port); });
@@ -174,13 +184,13 @@ TEST_F(UserPromptTest, PortQuestionTakesTheUsersPortAndNeverOpensUnattended)
     const std::string logDir = "C:\\engine prompt\\log";
     StartLog(logDir);
     for (const Case& c : cases) {
-        SetUp::CInstallState::GetInstance()->SetUnattended(c.unattended);
+        SetUp::CInstallState::GetInstance()->SetUnattended(c.run == kUnattended);
         unsigned short port = 80;
-        bool answered = !c.answered;
+        bool answered = c.answer != kAnswered;
         const Asked asked = AskOnWorker(c.button, [&] { answered = SetUp::AskUserForPort(port); }, c.typed);
-        EXPECT_EQ(asked.boxOpened, c.opens) << c.what;
+        EXPECT_EQ(asked.boxOpened, c.box == kBoxOpens) << c.what;
         EXPECT_FALSE(asked.boxHadOwner) << c.what;
-        EXPECT_EQ(answered, c.answered) << c.what;
+        EXPECT_EQ(answered, c.answer == kAnswered) << c.what;
         EXPECT_EQ(port, c.port) << c.what;
     }
     CNignxPort::SetPortBusyCheck(nullptr);

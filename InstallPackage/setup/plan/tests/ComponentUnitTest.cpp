@@ -134,25 +134,29 @@ TEST(ComponentUnit, AFailedUnpackLeavesNoInstalled)
 TEST(ComponentUnit, TheInstallScriptsServiceIsCheckedAgainWhenTheUnitEnds)
 {
     const std::string registered = "service \"KPS\" registered";
+    // What the service manager answers when asked whether the service is registered.
+    const bool kThere = true;
+    const bool kGone = false;
+    enum Unit { kStops, kCompletes };
     const struct Case {
         const char* name;
         std::deque<bool> answers; // right after install.bat, then at the end
-        bool completes;
+        Unit unit;
     } cases[] = {
-        {"registered and still there", {true}, true},
-        {"vanished after the script", {true, false}, false},
-        {"never registered", {false}, false},
+        {"registered and still there", {kThere}, kCompletes},
+        {"vanished after the script", {kThere, kGone}, kStops},
+        {"never registered", {kGone}, kStops},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UnitRunner runner;
         runner.inTurn[registered] = c.answers;
         ComponentUnit unit;
-        EXPECT_EQ(RunKpsUnit(unit, runner, FirstInstallFacts("2.4.1")), c.completes) << unit.Failure();
+        EXPECT_EQ(RunKpsUnit(unit, runner, FirstInstallFacts("2.4.1")), c.unit == kCompletes) << unit.Failure();
         EXPECT_TRUE(Has(runner.performed, kUnpack));
         EXPECT_EQ(Has(runner.performed, "check " + registered), c.answers.front())
             << "the end checks the services the unit's scripts registered";
-        if (!c.completes) {
+        if (c.unit != kCompletes) {
             EXPECT_NE(unit.Failure().find(registered), std::string::npos) << unit.Failure();
         }
     }
@@ -537,28 +541,32 @@ TEST(ComponentUnit, ACopyWhosePutBackFailedGoesBackBeforeALaterRunTouchesIt)
         EXPECT_FALSE(recorded.folder);
     }
 
+    enum File { kFreeAgain, kStillHeld };
+    enum Unit { kStops, kCompletes };
+    enum Record { kRecordDropped, kRecordStays };
     struct NextRun {
         const char* name;
-        bool stillHeld;
-        bool completes;
-        bool recordStays;
+        File file;
+        Unit unit;
+        Record record;
     };
     const NextRun runs[] = {
-        {"the file is free again: put back, then saved anew", false, true, false},
-        {"the file is still held: the run stops before it touches the copy", true, false, true},
+        {"the file is free again: put back, then saved anew", kFreeAgain, kCompletes, kRecordDropped},
+        {"the file is still held: the run stops before it touches the copy", kStillHeld, kStops, kRecordStays},
     };
     for (const NextRun& c : runs) {
         SCOPED_TRACE(c.name);
+        const bool completes = c.unit == kCompletes;
         MemoryRecord next = record;
         UnitRunner runner;
-        if (c.stillHeld)
+        if (c.file == kStillHeld)
             runner.failing.insert(putBack);
-        EXPECT_EQ(RunWebRepair(web, runner, next), c.completes);
-        EXPECT_EQ(next.copies.count(backup), c.recordStays ? 1u : 0u);
+        EXPECT_EQ(RunWebRepair(web, runner, next), completes);
+        EXPECT_EQ(next.copies.count(backup), c.record == kRecordStays ? 1u : 0u);
         const size_t first = IndexOf(runner.performed, putBack);
         ASSERT_LT(first, runner.performed.size()) << "the recorded copy is put back";
         EXPECT_LT(first, IndexOf(runner.performed, deleteBackup)) << "before the old copy's delete";
-        if (c.completes) {
+        if (completes) {
             EXPECT_LT(IndexOf(runner.performed, deleteBackup), IndexOf(runner.performed, save));
             continue;
         }

@@ -34,12 +34,15 @@ void PrintTo(const DataPathCase& c, std::ostream* os)
     *os << c.name;
 }
 
-SetUp::DataPathFacts Data(int productType, bool sys, bool fullGuid, const char* version)
+// What the machine has: SYS's service, the full product under its own GUID.
+enum Machine { kNeither = 0, kSysService = 1, kFullGuid = 2 };
+
+SetUp::DataPathFacts Data(int productType, int machine, const char* version)
 {
     SetUp::DataPathFacts facts;
     facts.productType = productType;
-    facts.sysServiceExists = sys;
-    facts.fullGuidPackage = fullGuid;
+    facts.sysServiceExists = (machine & kSysService) != 0;
+    facts.fullGuidPackage = (machine & kFullGuid) != 0;
     facts.installedVersion = version;
     return facts;
 }
@@ -57,30 +60,32 @@ TEST_P(DataPath, ComesFromTheRightPlace)
 INSTANTIATE_TEST_SUITE_P(
     Products, DataPath,
     testing::Values(
-        DataPathCase{"fresh_full", Data(SetUp::kProductFull, false, true, "1.00.000"), kServers + "\\PGData", ""},
-        DataPathCase{"fresh_full_other_guid", Data(SetUp::kProductFull, false, false, ""), kServers + "\\PGData", ""},
-        DataPathCase{"full_before_1_03", Data(SetUp::kProductFull, true, true, "1.02.999"),
+        DataPathCase{"fresh_full", Data(SetUp::kProductFull, kFullGuid, "1.00.000"), kServers + "\\PGData", ""},
+        DataPathCase{"fresh_full_other_guid", Data(SetUp::kProductFull, kNeither, ""), kServers + "\\PGData", ""},
+        DataPathCase{"full_before_1_03", Data(SetUp::kProductFull, kSysService | kFullGuid, "1.02.999"),
                      kServers + "\\PostgreSQL\\data", ""},
-        DataPathCase{"full_1_03", Data(SetUp::kProductFull, true, true, "1.03.000"), "",
+        DataPathCase{"full_1_03", Data(SetUp::kProductFull, kSysService | kFullGuid, "1.03.000"), "",
                      kServers + "\\VRX\\maintain\\Storage.xml"},
-        DataPathCase{"full_1_03_9", Data(SetUp::kProductFull, true, true, "1.03.9"), "",
+        DataPathCase{"full_1_03_9", Data(SetUp::kProductFull, kSysService | kFullGuid, "1.03.9"), "",
                      kServers + "\\VRX\\maintain\\Storage.xml"},
-        DataPathCase{"full_1_04", Data(SetUp::kProductFull, true, true, "1.04.000"), "", kRuntimeStorage},
-        DataPathCase{"full_2_1", Data(SetUp::kProductFull, true, true, "2.1.0"), "", kRuntimeStorage},
+        DataPathCase{"full_1_04", Data(SetUp::kProductFull, kSysService | kFullGuid, "1.04.000"), "", kRuntimeStorage},
+        DataPathCase{"full_2_1", Data(SetUp::kProductFull, kSysService | kFullGuid, "2.1.0"), "", kRuntimeStorage},
         // A patched installation is not older than its own version, nor than an older one.
-        DataPathCase{"full_1_03_patch", Data(SetUp::kProductFull, true, true, "1.03.000.patch2"), "",
+        DataPathCase{"full_1_03_patch", Data(SetUp::kProductFull, kSysService | kFullGuid, "1.03.000.patch2"), "",
                      kServers + "\\VRX\\maintain\\Storage.xml"},
-        DataPathCase{"full_2_0_patch", Data(SetUp::kProductFull, true, true, "2.0.000.patch1"), "", kRuntimeStorage},
-        DataPathCase{"full_other_guid_old_version", Data(SetUp::kProductFull, true, false, "1.00.000"), "",
+        DataPathCase{"full_2_0_patch", Data(SetUp::kProductFull, kSysService | kFullGuid, "2.0.000.patch1"), "",
                      kRuntimeStorage},
-        DataPathCase{"ads", Data(SetUp::kProductAds, false, false, ""), "", kServers + "\\ADS\\maintain\\Storage.xml"},
-        DataPathCase{"varnet_pro_without_sys", Data(SetUp::kProductVarnetPro, false, false, ""), "", kRuntimeStorage},
-        DataPathCase{"varnet_lite", Data(SetUp::kProductVarnetLite, true, false, ""), "", kRuntimeStorage},
-        DataPathCase{"wyfe_varnet", Data(SetUp::kProductWyfeVarnet, true, true, "1.00.000"), "", kRuntimeStorage},
-        DataPathCase{"open_api_registry_only", Data(SetUp::kProductOpenApi, true, true, "2.0.0"), "", ""},
-        DataPathCase{"sac_registry_only", Data(SetUp::kProductSac, true, false, ""), "", ""},
-        DataPathCase{"client_registry_only", Data(SetUp::kProductClient, false, false, ""), "", ""},
-        DataPathCase{"language_registry_only", Data(SetUp::kProductLanguage, true, false, ""), "", ""}),
+        DataPathCase{"full_other_guid_old_version", Data(SetUp::kProductFull, kSysService, "1.00.000"), "",
+                     kRuntimeStorage},
+        DataPathCase{"ads", Data(SetUp::kProductAds, kNeither, ""), "", kServers + "\\ADS\\maintain\\Storage.xml"},
+        DataPathCase{"varnet_pro_without_sys", Data(SetUp::kProductVarnetPro, kNeither, ""), "", kRuntimeStorage},
+        DataPathCase{"varnet_lite", Data(SetUp::kProductVarnetLite, kSysService, ""), "", kRuntimeStorage},
+        DataPathCase{"wyfe_varnet", Data(SetUp::kProductWyfeVarnet, kSysService | kFullGuid, "1.00.000"), "",
+                     kRuntimeStorage},
+        DataPathCase{"open_api_registry_only", Data(SetUp::kProductOpenApi, kSysService | kFullGuid, "2.0.0"), "", ""},
+        DataPathCase{"sac_registry_only", Data(SetUp::kProductSac, kSysService, ""), "", ""},
+        DataPathCase{"client_registry_only", Data(SetUp::kProductClient, kNeither, ""), "", ""},
+        DataPathCase{"language_registry_only", Data(SetUp::kProductLanguage, kSysService, ""), "", ""}),
     [](const testing::TestParamInfo<DataPathCase>& info) { return std::string(info.param.name); });
 
 // --- the install type ------------------------------------------------------------------------------
@@ -187,22 +192,33 @@ TEST(AgentDetails, OldFullPlatformsKeepThemWithTheWatchdog)
 
 TEST(DatabaseData, OwnedByTheProductsThatInstallIt)
 {
+    // What the machine has: the full product installed, a shared-storage hot spare.
+    enum Has { kAlone = 0, kFullInstalled = 1, kSharedStorage = 2 };
+    enum Ownership { kNotOwned, kOwned };
     const struct {
         int productType;
-        bool fullInstalled;
-        bool sharedStorage;
-        bool owns;
+        int has;
+        Ownership data;
     } cases[] = {
-        {SetUp::kProductFull, true, false, true},       {SetUp::kProductAds, false, false, true},
-        {SetUp::kProductVarnetPro, false, false, true}, {SetUp::kProductVarnetLite, false, true, true},
-        {SetUp::kProductWyfeVarnet, true, true, true},  {SetUp::kProductOpenApi, false, false, true},
-        {SetUp::kProductOpenApi, true, false, false},   {SetUp::kProductSac, false, false, false},
-        {SetUp::kProductSac, true, true, true},         {SetUp::kProductClient, true, true, false},
-        {SetUp::kProductCalderin, false, false, false}, {SetUp::kProductLanguage, true, true, false},
+        {SetUp::kProductFull, kFullInstalled, kOwned},
+        {SetUp::kProductAds, kAlone, kOwned},
+        {SetUp::kProductVarnetPro, kAlone, kOwned},
+        {SetUp::kProductVarnetLite, kSharedStorage, kOwned},
+        {SetUp::kProductWyfeVarnet, kFullInstalled | kSharedStorage, kOwned},
+        {SetUp::kProductOpenApi, kAlone, kOwned},
+        {SetUp::kProductOpenApi, kFullInstalled, kNotOwned},
+        {SetUp::kProductSac, kAlone, kNotOwned},
+        {SetUp::kProductSac, kFullInstalled | kSharedStorage, kOwned},
+        {SetUp::kProductClient, kFullInstalled | kSharedStorage, kNotOwned},
+        {SetUp::kProductCalderin, kAlone, kNotOwned},
+        {SetUp::kProductLanguage, kFullInstalled | kSharedStorage, kNotOwned},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SetUp::OwnsDatabaseData(c.productType, c.fullInstalled, c.sharedStorage), c.owns)
-            << "type " << c.productType << " full " << c.fullInstalled << " shared " << c.sharedStorage;
+    for (const auto& c : cases) {
+        const bool fullInstalled = (c.has & kFullInstalled) != 0;
+        const bool sharedStorage = (c.has & kSharedStorage) != 0;
+        EXPECT_EQ(SetUp::OwnsDatabaseData(c.productType, fullInstalled, sharedStorage), c.data == kOwned)
+            << "type " << c.productType << " full " << fullInstalled << " shared " << sharedStorage;
+    }
 }
 
 TEST(SharedStorage, FolderToDeleteByProduct)

@@ -108,36 +108,39 @@ public:
 
 TEST(AdsDatabasePlans, OnlyAStandbyRepairKeepsTheProgramFolderAndOnlyAFirstInstallationCopiesTheData)
 {
+    // What the plans do.
+    enum Does { kNeither = 0, kKeepsProgramFolder = 1, kCopiesData = 2 };
     struct Case {
         const char* name;
         StepFacts facts;
         const char* node;
-        bool keepsProgramFolder;
-        bool copiesData;
+        int does;
     };
     const Case cases[] = {
-        {"repair of a standby node", Ads(RepairFacts("2.4.1")), kAdsStandbyNode, true, false},
-        {"repair of a main node", Ads(RepairFacts("2.4.1")), "", false, false},
-        {"upgrade of a standby node", Ads(UpgradeFacts("1.05.000")), kAdsStandbyNode, false, false},
-        {"first installation", Ads(FirstInstallFacts("2.4.1")), "", false, true},
+        {"repair of a standby node", Ads(RepairFacts("2.4.1")), kAdsStandbyNode, kKeepsProgramFolder},
+        {"repair of a main node", Ads(RepairFacts("2.4.1")), "", kNeither},
+        {"upgrade of a standby node", Ads(UpgradeFacts("1.05.000")), kAdsStandbyNode, kNeither},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), "", kCopiesData},
         // A first installation has no program folder of its own to keep.
-        {"first installation on a standby node", Ads(FirstInstallFacts("2.4.1")), kAdsStandbyNode, false, true},
+        {"first installation on a standby node", Ads(FirstInstallFacts("2.4.1")), kAdsStandbyNode, kCopiesData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool keepsProgramFolder = (c.does & kKeepsProgramFolder) != 0;
+        const bool copiesData = (c.does & kCopiesData) != 0;
         const std::vector<std::string> before = AdsDatabaseInstallingPlan(c.facts, Node(c.node)).Descriptions();
         const std::vector<std::string> after = AdsDatabaseInstalledPlan(c.facts, Node(c.node)).Descriptions();
-        if (c.keepsProgramFolder) {
+        if (keepsProgramFolder) {
             // A stale backup goes first: xcopy would mix its files into this run's.
             EXPECT_EQ(before, (std::vector<std::string>{Rd(kDbBak), Xcopy(kDb, kDbBak)}));
             EXPECT_EQ(after, (std::vector<std::string>{Xcopy(kDbBak, kDb), Rd(kDbBak)}));
         } else {
             EXPECT_EQ(before, std::vector<std::string>());
         }
-        EXPECT_EQ(Mentions(after, Xcopy(kTemplate, "D:\\PgData")), c.copiesData);
-        EXPECT_EQ(Has(after, Rd(kTemplate)), c.copiesData);
-        EXPECT_EQ(Mentions(after, "InstallService.bat"), c.copiesData);
-        if (!c.keepsProgramFolder && !c.copiesData) {
+        EXPECT_EQ(Mentions(after, Xcopy(kTemplate, "D:\\PgData")), copiesData);
+        EXPECT_EQ(Has(after, Rd(kTemplate)), copiesData);
+        EXPECT_EQ(Mentions(after, "InstallService.bat"), copiesData);
+        if (!keepsProgramFolder && !copiesData) {
             EXPECT_EQ(after, std::vector<std::string>());
         }
     }
@@ -148,27 +151,31 @@ TEST(AdsDatabasePlans, OnlyAStandbyRepairKeepsTheProgramFolderAndOnlyAFirstInsta
 // fails with the copy kept.
 TEST(AdsDatabasePlans, AnEarlierRunsProgramFolderCopyStaysWhileTheFolderIsMissing)
 {
+    enum Folder { kFolderMissing, kFolderThere };
+    enum Step { kFails, kSucceeds };
+    enum EarlierCopy { kEarlierCopyGoes, kEarlierCopyStays };
     struct Case {
         const char* name;
-        bool folderThere;
-        bool succeeds;
-        bool earlierCopyStays;
+        Folder folder;
+        Step step;
+        EarlierCopy earlierCopy;
     };
     const Case cases[] = {
-        {"the program folder is there: the earlier copy goes, this run's is made", true, true, false},
-        {"the program folder is missing: the earlier copy is kept", false, false, true},
+        {"the program folder is there: the earlier copy goes, this run's is made", kFolderThere, kSucceeds,
+         kEarlierCopyGoes},
+        {"the program folder is missing: the earlier copy is kept", kFolderMissing, kFails, kEarlierCopyStays},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FolderRunner runner;
         runner.files = {kDbBak + "\\bin\\pg_ctl.exe"};
-        if (c.folderThere)
+        if (c.folder == kFolderThere)
             runner.files.insert({kDb, kDb + "\\bin\\postgres.exe"});
         const StepResult result = ExecutePlan(
             "DatabaseInstalling", AdsDatabaseInstallingPlan(Ads(RepairFacts("2.4.1")), Node(kAdsStandbyNode)), runner);
-        EXPECT_EQ(result.Ok(), c.succeeds);
-        EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\pg_ctl.exe") > 0, c.earlierCopyStays);
-        EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\postgres.exe") > 0, c.folderThere);
+        EXPECT_EQ(result.Ok(), c.step == kSucceeds);
+        EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\pg_ctl.exe") > 0, c.earlierCopy == kEarlierCopyStays);
+        EXPECT_EQ(runner.files.count(kDbBak + "\\bin\\postgres.exe") > 0, c.folder == kFolderThere);
     }
 }
 
@@ -243,29 +250,31 @@ TEST(AdsDatabasePlans, NoRemovalTakesTheDataPath)
 // The refusal fails the step before anything is copied or registered; a path beside the folder passes.
 TEST(AdsDatabasePlans, ADataPathInTheProgramFolderIsRefusedOnAFirstInstallation)
 {
+    enum Path { kAccepted, kRefused };
     struct Case {
         const char* name;
         std::string dataPath;
-        bool refused;
+        Path path;
     };
     const Case cases[] = {
-        {"the archive's data folder", kTemplate, true},
-        {"the same, spelt otherwise", "c:/p/vrx servers/postgresql11.8/DATA/", true},
-        {"the program folder itself", kDb, true},
-        {"a new folder in it", kDb + "\\mydata", true},
-        {"a folder beside it", kDbBak, false},
-        {"another drive", "D:\\PgData", false},
+        {"the archive's data folder", kTemplate, kRefused},
+        {"the same, spelt otherwise", "c:/p/vrx servers/postgresql11.8/DATA/", kRefused},
+        {"the program folder itself", kDb, kRefused},
+        {"a new folder in it", kDb + "\\mydata", kRefused},
+        {"a folder beside it", kDbBak, kAccepted},
+        {"another drive", "D:\\PgData", kAccepted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool refused = c.path == kRefused;
         const StepFacts fresh = Ads(FirstInstallFacts("2.4.1"));
-        EXPECT_EQ(AdsDataPathRefused(fresh, c.dataPath), c.refused);
+        EXPECT_EQ(AdsDataPathRefused(fresh, c.dataPath), refused);
         FolderRunner runner;
         runner.files = {kTemplate + "\\PG_VERSION"};
         const StepResult result = ExecutePlan("DatabaseInstalled", AdsDatabaseInstalledPlan(fresh, Node("", c.dataPath)), runner);
-        EXPECT_EQ(result.Ok(), !c.refused);
-        EXPECT_EQ(Mentions(runner.performed, "InstallService.bat"), !c.refused);
-        if (c.refused) {
+        EXPECT_EQ(result.Ok(), !refused);
+        EXPECT_EQ(Mentions(runner.performed, "InstallService.bat"), !refused);
+        if (refused) {
             EXPECT_EQ(runner.files, std::set<std::string>{kTemplate + "\\PG_VERSION"}) << "nothing copied or removed";
         }
     }
@@ -275,33 +284,36 @@ TEST(AdsDatabasePlans, ADataPathInTheProgramFolderIsRefusedOnAFirstInstallation)
 
 TEST(AdsServerPlans, CertificatesSurviveRepairAndUpgradeAndStorageSettingsARepair)
 {
+    // What the run keeps: the certificates, the storage settings.
+    enum Keeps { kKeepsNothing = 0, kKeepsCertificates = 1, kKeepsStorage = 2 };
     struct Case {
         const char* name;
         StepFacts facts;
-        bool keepsCertificates;
-        bool keepsStorage;
+        int keeps;
     };
     const Case cases[] = {
-        {"first installation", Ads(FirstInstallFacts("2.4.1")), false, false},
-        {"repair", Ads(RepairFacts("2.4.1")), true, true},
-        {"upgrade", Ads(UpgradeFacts("1.03.000")), true, false},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), kKeepsNothing},
+        {"repair", Ads(RepairFacts("2.4.1")), kKeepsCertificates | kKeepsStorage},
+        {"upgrade", Ads(UpgradeFacts("1.03.000")), kKeepsCertificates},
     };
     const std::string certs = kAds + "maintain\\DefaultCert\\";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool keepsCertificates = (c.keeps & kKeepsCertificates) != 0;
+        const bool keepsStorage = (c.keeps & kKeepsStorage) != 0;
         const std::vector<std::string> before = AdsServerInstallingPlan(c.facts).Descriptions();
         const std::vector<std::string> after = AdsServerInstalledPlan(c.facts, Node("")).Descriptions();
         EXPECT_TRUE(Mentions(before, "service \"ADS\""));
         EXPECT_TRUE(Mentions(before, "ADS.exe"));
         EXPECT_TRUE(Mentions(before, kAds + "CrashServerDamon.exe"));
         for (const char* cert : {"A-server", "Distributed-Server"}) {
-            EXPECT_EQ(Has(before, Copy(certs + cert, certs + cert + "_bak")), c.keepsCertificates) << cert;
-            EXPECT_EQ(Has(after, Copy(certs + cert + "_bak", certs + cert)), c.keepsCertificates) << cert;
+            EXPECT_EQ(Has(before, Copy(certs + cert, certs + cert + "_bak")), keepsCertificates) << cert;
+            EXPECT_EQ(Has(after, Copy(certs + cert + "_bak", certs + cert)), keepsCertificates) << cert;
         }
-        EXPECT_EQ(Mentions(after, "make the server and internal"), !c.keepsCertificates);
-        EXPECT_EQ(Has(before, Copy(kAds + "maintain\\Storage.xml", kAds + "maintain\\Storage_bak.xml")), c.keepsStorage);
-        EXPECT_EQ(Has(after, Copy(kAds + "maintain\\Storage_bak.xml", kAds + "maintain\\Storage.xml")), c.keepsStorage);
-        EXPECT_EQ(Mentions(after, "Storage.xml\": DatabaseData"), !c.keepsStorage);
+        EXPECT_EQ(Mentions(after, "make the server and internal"), !keepsCertificates);
+        EXPECT_EQ(Has(before, Copy(kAds + "maintain\\Storage.xml", kAds + "maintain\\Storage_bak.xml")), keepsStorage);
+        EXPECT_EQ(Has(after, Copy(kAds + "maintain\\Storage_bak.xml", kAds + "maintain\\Storage.xml")), keepsStorage);
+        EXPECT_EQ(Mentions(after, "Storage.xml\": DatabaseData"), !keepsStorage);
         EXPECT_TRUE(Mentions(after, "PostgreSQLPath/Value"));
         EXPECT_TRUE(Mentions(after, "cd /d \"" + kAds.substr(0, kAds.size() - 1) + "\" && .\\install.bat"));
     }
@@ -311,33 +323,37 @@ TEST(AdsServerPlans, CertificatesSurviveRepairAndUpgradeAndStorageSettingsARepai
 
 TEST(AdsAgentPlans, SettingsSurviveByVersionAndTheOldLayoutMovesIntoTheNestedOne)
 {
+    // What the run does: moves the old layout into the nested one, keeps the certificate, the component
+    // detail file, the desktop program's setup.
+    enum Does { kNothing = 0, kMigrates = 1, kKeepsCertificate = 2, kKeepsDetail = 4, kKeepsDesktopSetup = 8 };
     struct Case {
         const char* name;
         StepFacts facts;
-        bool migrates;
-        bool keepsCertificate;
-        bool keepsDetail;
-        bool keepsDesktopSetup;
+        int does;
     };
     const Case cases[] = {
-        {"first installation", Ads(FirstInstallFacts("2.4.1")), false, false, false, false},
-        {"repair", Ads(RepairFacts("2.4.1")), false, true, true, true},
-        {"upgrade from 1.03.000", Ads(UpgradeFacts("1.03.000")), true, false, false, false},
-        {"upgrade from 1.04.000", Ads(UpgradeFacts("1.04.000")), true, false, true, false},
-        {"upgrade from 1.05.000", Ads(UpgradeFacts("1.05.000")), false, false, true, true},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), kNothing},
+        {"repair", Ads(RepairFacts("2.4.1")), kKeepsCertificate | kKeepsDetail | kKeepsDesktopSetup},
+        {"upgrade from 1.03.000", Ads(UpgradeFacts("1.03.000")), kMigrates},
+        {"upgrade from 1.04.000", Ads(UpgradeFacts("1.04.000")), kMigrates | kKeepsDetail},
+        {"upgrade from 1.05.000", Ads(UpgradeFacts("1.05.000")), kKeepsDetail | kKeepsDesktopSetup},
     };
     const std::string service = kAgent + "TuvoAgent\\";
     const std::string desktop = kAgent + "TuvoAgentGUI\\";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool migrates = (c.does & kMigrates) != 0;
+        const bool keepsCertificate = (c.does & kKeepsCertificate) != 0;
+        const bool keepsDetail = (c.does & kKeepsDetail) != 0;
+        const bool keepsDesktopSetup = (c.does & kKeepsDesktopSetup) != 0;
         const std::vector<std::string> before = AdsAgentInstallingPlan(c.facts).Descriptions();
         const std::vector<std::string> after = AdsAgentInstalledPlan(c.facts, Node("")).Descriptions();
-        EXPECT_EQ(Mentions(before, "service \"wds\""), c.migrates);
-        EXPECT_EQ(Mentions(before, "service \"TuvoAgent\""), !c.migrates);
+        EXPECT_EQ(Mentions(before, "service \"wds\""), migrates);
+        EXPECT_EQ(Mentions(before, "service \"TuvoAgent\""), !migrates);
         EXPECT_EQ(Mentions(before, "move /Y \"" + kServers + "Watchdog\" \"" + desktop.substr(0, desktop.size() - 1)),
-                  c.migrates);
+                  migrates);
         EXPECT_TRUE(Mentions(before, service + "TuvoAgent.exe"));
-        if (c.migrates) {
+        if (migrates) {
             // The predecessor's service and program are gone before its folder moves: a running program
             // holds its files.
             const auto at = [&](const std::string& part) {
@@ -349,14 +365,14 @@ TEST(AdsAgentPlans, SettingsSurviveByVersionAndTheOldLayoutMovesIntoTheNestedOne
             EXPECT_LT(at("wds.exe"), at("move /Y"));
         }
         const std::string cert = service + "maintain\\DefaultCert\\A-server";
-        EXPECT_EQ(Has(before, Copy(cert, cert + "_bak")), c.keepsCertificate);
-        EXPECT_EQ(Mentions(after, "make the server certificates"), !c.keepsCertificate);
+        EXPECT_EQ(Has(before, Copy(cert, cert + "_bak")), keepsCertificate);
+        EXPECT_EQ(Mentions(after, "make the server certificates"), !keepsCertificate);
         EXPECT_EQ(Has(before, Copy(service + "ComponentDetail.config", service + "ComponentDetail_bak.config")),
-                  c.keepsDetail);
+                  keepsDetail);
         EXPECT_EQ(Has(after, Copy(service + "ComponentDetail_bak.config", service + "ComponentDetail.config")),
-                  c.keepsDetail);
-        EXPECT_EQ(Has(before, Copy(desktop + "Setup.xml", desktop + "Setup_bak.xml")), c.keepsDesktopSetup);
-        EXPECT_EQ(Has(after, Copy(desktop + "Setup_bak.xml", desktop + "Setup.xml")), c.keepsDesktopSetup);
+                  keepsDetail);
+        EXPECT_EQ(Has(before, Copy(desktop + "Setup.xml", desktop + "Setup_bak.xml")), keepsDesktopSetup);
+        EXPECT_EQ(Has(after, Copy(desktop + "Setup_bak.xml", desktop + "Setup.xml")), keepsDesktopSetup);
         // Every run: the desktop program's script, then the service's, then the server type.
         const std::vector<std::string> tail(after.end() - 4, after.end());
         EXPECT_NE(tail[0].find("TuvoAgentGUI\" && .\\install.bat"), std::string::npos) << tail[0];
@@ -377,12 +393,15 @@ TEST(AdsAgentPlans, TheAgentDetailFileIsThePredecessorsUntilTheAgentMoved)
 
 // --- the database upgrade -------------------------------------------------------------------------------
 
-AdsUpgradeFacts Upgrade(const std::string& serverType, bool serversFolder, bool databaseService, int previous)
+// What the machine holds for the database upgrade.
+enum UpgradeFound { kServersFolderFound = 1, kDbServiceFound = 2 };
+
+AdsUpgradeFacts Upgrade(const std::string& serverType, int found, int previous)
 {
     AdsUpgradeFacts upgrade;
     upgrade.serverType = serverType;
-    upgrade.serversFolderPresent = serversFolder;
-    upgrade.databaseServicePresent = databaseService;
+    upgrade.serversFolderPresent = (found & kServersFolderFound) != 0;
+    upgrade.databaseServicePresent = (found & kDbServiceFound) != 0;
     upgrade.previousErrorCode = previous;
     upgrade.packageVersion = "2.4.1";
     return upgrade;
@@ -391,60 +410,65 @@ AdsUpgradeFacts Upgrade(const std::string& serverType, bool serversFolder, bool 
 TEST(AdsUpgradePlans, TheToolRunsOnlyOnAnUpgradeOfTheAdsPackagesOwnInstallation)
 {
     const StepFacts upgrade = Ads(UpgradeFacts("1.05.000"));
+    const int both = kServersFolderFound | kDbServiceFound;
+    enum Tool { kSkipped, kRuns };
     struct Case {
         const char* name;
         StepFacts facts;
         AdsUpgradeFacts found;
-        bool runs;
+        Tool tool;
     };
     const Case cases[] = {
-        {"upgrade with the database service", upgrade, Upgrade("ADS", true, true, 0), true},
-        {"repair", Ads(RepairFacts("2.4.1")), Upgrade("ADS", true, true, 0), false},
-        {"first installation", Ads(FirstInstallFacts("2.4.1")), Upgrade("ADS", true, true, 0), false},
-        {"agent of another server type", upgrade, Upgrade("SYS", true, true, 0), false},
-        {"agent without a server type", upgrade, Upgrade("", true, true, 0), false},
-        {"no servers folder", upgrade, Upgrade("ADS", false, true, 0), false},
-        {"no database service", upgrade, Upgrade("ADS", true, false, 0), false},
+        {"upgrade with the database service", upgrade, Upgrade("ADS", both, 0), kRuns},
+        {"repair", Ads(RepairFacts("2.4.1")), Upgrade("ADS", both, 0), kSkipped},
+        {"first installation", Ads(FirstInstallFacts("2.4.1")), Upgrade("ADS", both, 0), kSkipped},
+        {"agent of another server type", upgrade, Upgrade("SYS", both, 0), kSkipped},
+        {"agent without a server type", upgrade, Upgrade("", both, 0), kSkipped},
+        {"no servers folder", upgrade, Upgrade("ADS", kDbServiceFound, 0), kSkipped},
+        {"no database service", upgrade, Upgrade("ADS", kServersFolderFound, 0), kSkipped},
         // The tool had taken the database over when it failed: it runs again without the service.
-        {"no database service after error 6", upgrade, Upgrade("ADS", true, false, 6), true},
-        {"no database service after error 2", upgrade, Upgrade("ADS", true, false, 2), false},
+        {"no database service after error 6", upgrade, Upgrade("ADS", kServersFolderFound, 6), kRuns},
+        {"no database service after error 2", upgrade, Upgrade("ADS", kServersFolderFound, 2), kSkipped},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AdsUpgradeRuns(c.facts, c.found), c.runs) << c.name;
+        EXPECT_EQ(AdsUpgradeRuns(c.facts, c.found), c.tool == kRuns) << c.name;
 }
 
 TEST(AdsUpgradePlans, PreparationPutsThePreviousInputBackStopsTheServersAndRemovesTheOldResultLast)
 {
     const std::string tool = kServers + "DBUpgradeTool\\";
+    // What the preparation does: puts the previous attempt's input back, starts the database.
+    enum Does { kNeither = 0, kRestoresInput = 1, kStartsDatabase = 2 };
     struct Case {
         const char* name;
         StepFacts facts;
         const char* node;
         int previous;
-        bool restoresInput;
         const char* agentService;
-        bool startsDatabase;
+        int does;
     };
     const Case cases[] = {
-        {"first attempt", Ads(UpgradeFacts("1.05.000")), "", 0, false, "TuvoAgent", true},
-        {"after error 2", Ads(UpgradeFacts("1.05.000")), "", 2, true, "TuvoAgent", true},
-        {"after an unreadable result", Ads(UpgradeFacts("1.05.000")), "", -1, true, "TuvoAgent", true},
-        {"after error 6", Ads(UpgradeFacts("1.05.000")), "", 6, true, "TuvoAgent", false},
-        {"from before the agent moved", Ads(UpgradeFacts("1.04.000")), "", 0, false, "wds", true},
-        {"standby node", Ads(UpgradeFacts("1.05.000")), kAdsStandbyNode, 0, false, "TuvoAgent", true},
+        {"first attempt", Ads(UpgradeFacts("1.05.000")), "", 0, "TuvoAgent", kStartsDatabase},
+        {"after error 2", Ads(UpgradeFacts("1.05.000")), "", 2, "TuvoAgent", kRestoresInput | kStartsDatabase},
+        {"after an unreadable result", Ads(UpgradeFacts("1.05.000")), "", -1, "TuvoAgent",
+         kRestoresInput | kStartsDatabase},
+        {"after error 6", Ads(UpgradeFacts("1.05.000")), "", 6, "TuvoAgent", kRestoresInput},
+        {"from before the agent moved", Ads(UpgradeFacts("1.04.000")), "", 0, "wds", kStartsDatabase},
+        {"standby node", Ads(UpgradeFacts("1.05.000")), kAdsStandbyNode, 0, "TuvoAgent", kStartsDatabase},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AdsUpgradeFacts found = Upgrade("ADS", true, true, c.previous);
+        const bool restoresInput = (c.does & kRestoresInput) != 0;
+        AdsUpgradeFacts found = Upgrade("ADS", kServersFolderFound | kDbServiceFound, c.previous);
         found.setupBackupPresent = true;
         const std::vector<std::string> stops = AdsUpgradeStopPlan(c.facts, found).Descriptions();
-        EXPECT_EQ(Has(stops, Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml")), c.restoresInput);
-        EXPECT_EQ(stops.front() == Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml"), c.restoresInput);
+        EXPECT_EQ(Has(stops, Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml")), restoresInput);
+        EXPECT_EQ(stops.front() == Copy(tool + "UpgradeSetup_bak.xml", tool + "UpgradeSetup.xml"), restoresInput);
         EXPECT_TRUE(Mentions(stops, std::string("stop service \"") + c.agentService + "\""));
         EXPECT_TRUE(Mentions(stops, "stop service \"ADS\""));
         for (const char* program : {"TuvoAgent\\TuvoAgent\\TuvoAgent.exe", "ADS\\ADS.exe", "ADS\\CrashServerDamon.exe"})
             EXPECT_TRUE(Mentions(stops, kServers + program)) << program;
-        EXPECT_EQ(AdsUpgradeStartsDatabase(found), c.startsDatabase);
+        EXPECT_EQ(AdsUpgradeStartsDatabase(found), (c.does & kStartsDatabase) != 0);
         const Plan plan = AdsUpgradeSetupPlan(c.facts, Node(c.node), found);
         const std::vector<std::string> lines = plan.Descriptions();
         // Every attempt fills (and so load-checks) the setup file, a retry after error 6 too.
@@ -488,34 +512,39 @@ TEST(AdsUpgradePlans, TheSetupBackupIsDeletedOnlyAfterItsCopyBack)
         }
         bool failCopy = false;
     };
+    // What the tool's folder holds and does: the setup's backup, copies onto the setup that fail.
+    enum Folder { kNoBackup = 0, kBackupPresent = 1, kCopyFails = 2 };
+    enum Step { kFails, kOk };
+    enum Backup { kBackupDeleted, kBackupKept };
     struct Case {
         const char* name;
         int previous;
-        bool backupPresent;
-        bool copyFails;
-        bool ok;
-        bool backupKept;
+        int folder;
+        Step step;
+        Backup backupAfter;
     };
     const Case cases[] = {
-        {"copied back, then deleted", 2, true, false, true, false},
-        {"the copy back fails: kept", 2, true, true, false, true},
-        {"after error 6, the copy back fails: kept", 6, true, true, false, true},
-        {"no backup: nothing to put back", 2, false, false, true, false},
-        {"first attempt: the backup is not this attempt's", 0, true, false, true, true},
+        {"copied back, then deleted", 2, kBackupPresent, kOk, kBackupDeleted},
+        {"the copy back fails: kept", 2, kBackupPresent | kCopyFails, kFails, kBackupKept},
+        {"after error 6, the copy back fails: kept", 6, kBackupPresent | kCopyFails, kFails, kBackupKept},
+        {"no backup: nothing to put back", 2, kNoBackup, kOk, kBackupDeleted},
+        {"first attempt: the backup is not this attempt's", 0, kBackupPresent, kOk, kBackupKept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AdsUpgradeFacts found = Upgrade("ADS", true, true, c.previous);
-        found.setupBackupPresent = c.backupPresent;
+        const bool backupPresent = (c.folder & kBackupPresent) != 0;
+        AdsUpgradeFacts found = Upgrade("ADS", kServersFolderFound | kDbServiceFound, c.previous);
+        found.setupBackupPresent = backupPresent;
         CopyFails runner;
-        runner.failCopy = c.copyFails;
+        runner.failCopy = (c.folder & kCopyFails) != 0;
         runner.files = {setup};
-        if (c.backupPresent)
+        if (backupPresent)
             runner.files.insert(backup);
         const StepResult result =
             ExecutePlan("DBUpgradeInstalled", AdsUpgradeStopPlan(Ads(UpgradeFacts("1.05.000")), found), runner);
-        EXPECT_EQ(result.Ok(), c.ok);
-        EXPECT_EQ(runner.files.count(backup) > 0, c.backupKept) << testing::PrintToString(runner.performed);
+        EXPECT_EQ(result.Ok(), c.step == kOk);
+        EXPECT_EQ(runner.files.count(backup) > 0, c.backupAfter == kBackupKept)
+            << testing::PrintToString(runner.performed);
     }
 }
 

@@ -482,15 +482,17 @@ TEST(AdsUpgrade, ARetryAfterErrorSixFillsAndChecksItsSetup)
     LayOutInstalledForUpgrade();
     const std::string shipped = ReadFile(kTool + "UpgradeSetup.xml");
     ASSERT_NE(Element(shipped, "DstDataPath"), kData) << "the shipped setup names another data path";
+    enum Tool { kToolSkipped, kToolRuns };
     struct Case {
         const char* name;
         std::string setup;
         DWORD exitCode;
-        bool toolRuns;
+        Tool tool;
     };
     const Case cases[] = {
-        {"the shipped setup, never filled", shipped, 0, true},
-        {"a half-written setup", "<UpgradeSetup><UpgradeInfo><DstDataPath>", SetUp::kExitDatabaseUpgradeFailed, false},
+        {"the shipped setup, never filled", shipped, 0, kToolRuns},
+        {"a half-written setup", "<UpgradeSetup><UpgradeInfo><DstDataPath>", SetUp::kExitDatabaseUpgradeFailed,
+         kToolSkipped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,8 +505,8 @@ TEST(AdsUpgrade, ARetryAfterErrorSixFillsAndChecksItsSetup)
         const ChildRun run = RunUpgradeChild();
 
         EXPECT_EQ(run.exitCode, c.exitCode) << run.log;
-        EXPECT_EQ(Records("DBUpgradeTool.exe").size(), c.toolRuns ? 1u : 0u) << run.log;
-        if (c.toolRuns) {
+        EXPECT_EQ(Records("DBUpgradeTool.exe").size(), c.tool == kToolRuns ? 1u : 0u) << run.log;
+        if (c.tool == kToolRuns) {
             EXPECT_EQ(Element(ReadFile(StandinRecordFolder() + "\\DBUpgradeTool.setup.xml"), "DstDataPath"), kData);
         } else {
             EXPECT_NE(run.log.find("setup file is missing or damaged"), std::string::npos) << run.log;

@@ -24,11 +24,14 @@ namespace {
 const std::string kAgent = "C:\\P\\VRX Servers\\TuvoAgent";
 const std::string kWatchdog = "C:\\P\\VRX Servers\\Watchdog";
 
+// The facts of a "fresh", "repair" or "upgrade" run of the product type.
 StepFacts RunOf(const char* run, int productType = kProductFull, const std::string& installed = "2.4.0",
               int installType = kInstallTypeNormal)
 {
     const std::string kind = run;
-    StepFacts facts = Facts(kind == "repair", kind == "upgrade", installed, installType);
+    StepFacts facts = kind == "repair"    ? RepairFacts(installed, installType)
+                      : kind == "upgrade" ? UpgradeFacts(installed, installType)
+                                          : FirstInstallFacts(installed, installType);
     facts.productType = productType;
     return facts;
 }
@@ -101,18 +104,21 @@ void WriteAll(const std::string& path, const std::string& content)
 
 TEST(AgentProductCode, TypeAndDatabaseSetSuffix)
 {
+    enum Parts { kWithoutDatabaseSet, kWithDatabaseSet };
     const struct {
         int type;
-        bool databaseSet;
+        Parts parts;
         const char* code;
     } cases[] = {
-        {kAgentServerCentral, true, "0_3"},     {kAgentServerCentral, false, "0_0"},
-        {kAgentServerAltCentral, true, "5_0"},  {kAgentServerStreaming, true, "2_0"},
-        {kAgentServerOpenApi, false, "3_0"},    {kAgentServerStorage, true, "4_0"},
-        {kAgentServerNone, false, "-1_0"},
+        {kAgentServerCentral, kWithDatabaseSet, "0_3"},    {kAgentServerCentral, kWithoutDatabaseSet, "0_0"},
+        {kAgentServerAltCentral, kWithDatabaseSet, "5_0"}, {kAgentServerStreaming, kWithDatabaseSet, "2_0"},
+        {kAgentServerOpenApi, kWithoutDatabaseSet, "3_0"}, {kAgentServerStorage, kWithDatabaseSet, "4_0"},
+        {kAgentServerNone, kWithoutDatabaseSet, "-1_0"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(AgentProductCode(c.type, c.databaseSet), c.code) << c.type << " " << c.databaseSet;
+    for (const auto& c : cases) {
+        const bool databaseSet = c.parts == kWithDatabaseSet;
+        EXPECT_EQ(AgentProductCode(c.type, databaseSet), c.code) << c.type << " " << databaseSet;
+    }
 }
 
 // What PreInstall.exe is told before an installation, repair or upgrade, for each state of the package
@@ -437,22 +443,24 @@ TEST(AgentInstallingPlan, StepAndEngineTakeOneLayoutForAnInstalledVersion)
     AgentFacts agent;
     agent.fullGuidPackage = true;
     agent.oldWatchdog = agent.oldWatchdogServer = true;
+    enum Layout { kAgentLayout, kWatchdogLayout };
     const struct {
         const char* installed;
-        bool watchdogLayout;
+        Layout layout;
     } cases[] = {
-        {"1.04.000", true},          {"1.04.000.patch2", true}, {"1.05.000", false},
-        {"1.05.000.patch1", false},  {"2.3.0.patch2", false},   {"2.3.0", false},
+        {"1.04.000", kWatchdogLayout},     {"1.04.000.patch2", kWatchdogLayout}, {"1.05.000", kAgentLayout},
+        {"1.05.000.patch1", kAgentLayout}, {"2.3.0.patch2", kAgentLayout},       {"2.3.0", kAgentLayout},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.installed);
+        const bool watchdogLayout = c.layout == kWatchdogLayout;
         const std::vector<std::string> lines =
             WatchDogInstallingPlan(RunOf("upgrade", kProductFull, c.installed), agent).Descriptions();
-        EXPECT_EQ(Has(lines, "remove service \"wds\""), c.watchdogLayout);
-        EXPECT_EQ(Mentions(lines, "Watchdog move to TuvoAgentGUI"), c.watchdogLayout);
-        EXPECT_EQ(Has(lines, "remove service \"TuvoAgent\""), !c.watchdogLayout);
+        EXPECT_EQ(Has(lines, "remove service \"wds\""), watchdogLayout);
+        EXPECT_EQ(Mentions(lines, "Watchdog move to TuvoAgentGUI"), watchdogLayout);
+        EXPECT_EQ(Has(lines, "remove service \"TuvoAgent\""), !watchdogLayout);
         const std::string details = AgentDetailFile("C:\\P", true, c.installed);
-        EXPECT_EQ(details.rfind(kWatchdog + "\\", 0) == 0, c.watchdogLayout) << details;
+        EXPECT_EQ(details.rfind(kWatchdog + "\\", 0) == 0, watchdogLayout) << details;
     }
 }
 
@@ -472,35 +480,40 @@ TEST(AgentInstalledPlan, ActionsByRun)
     AgentFacts agent;
     agent.ownServerType = kAgentServerCentral;
     const std::string scripts = kAgent + "\\META_INFO\\TuvoAgent\\runtime_script";
+    enum Folder { kWithoutWdsConfig, kWithWdsConfig };
+    // What the plan does besides the restore and the service: makes the certificate, starts the state
+    // service of a mirror.
+    enum Does { kNeither = 0, kCertificate = 1, kMirror = 2 };
     const struct {
         const char* label;
         StepFacts facts;
-        bool wdsConfig;
-        bool certificate;
-        bool mirror;
+        Folder folder;
+        int does;
         const char* restore;
         const char* wdsLine; // "" for none
     } cases[] = {
-        {"fresh", RunOf("fresh"), false, true, false, "INSTALL 0_0 \"\" Restore 0", ""},
-        {"repair", RunOf("repair"), false, false, false, "REPAIR 0_0 \"\" Restore 0", ""},
-        {"upgrade", RunOf("upgrade"), true, true, false, "UPDATE 0_0 \"\" Restore 0",
+        {"fresh", RunOf("fresh"), kWithoutWdsConfig, kCertificate, "INSTALL 0_0 \"\" Restore 0", ""},
+        {"repair", RunOf("repair"), kWithoutWdsConfig, kNeither, "REPAIR 0_0 \"\" Restore 0", ""},
+        {"upgrade", RunOf("upgrade"), kWithWdsConfig, kCertificate, "UPDATE 0_0 \"\" Restore 0",
          "log \"Copy DBUpgradeTool.poc.config to TuvoAgent.\""},
-        {"upgrade without WDSConfigFile", RunOf("upgrade"), false, true, false, "UPDATE 0_0 \"\" Restore 0",
-         "log \"There is no WDSConfigFile folder.\""},
-        {"mirror", RunOf("fresh", kProductFull, "", kInstallTypeMirrorHotSpare), false, true, true,
-         "INSTALL 0_0 \"\" Restore 1", ""},
+        {"upgrade without WDSConfigFile", RunOf("upgrade"), kWithoutWdsConfig, kCertificate,
+         "UPDATE 0_0 \"\" Restore 0", "log \"There is no WDSConfigFile folder.\""},
+        {"mirror", RunOf("fresh", kProductFull, "", kInstallTypeMirrorHotSpare), kWithoutWdsConfig,
+         kCertificate | kMirror, "INSTALL 0_0 \"\" Restore 1", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        const bool certificate = (c.does & kCertificate) != 0;
+        const bool mirror = (c.does & kMirror) != 0;
         AgentFacts facts = agent;
-        facts.wdsConfigFolder = c.wdsConfig;
+        facts.wdsConfigFolder = c.folder == kWithWdsConfig;
         const std::vector<std::string> lines = WatchDogInstalledPlan(c.facts, facts).Descriptions();
         const size_t restore = IndexOf(lines, std::string(".\\PreInstall.exe ") + c.restore);
         const size_t service = IndexOf(lines, "cmd /c cd /d \"" + scripts + "\" && .\\install.bat \"\"");
         EXPECT_LT(restore, service);
-        EXPECT_EQ(Mentions(lines, "WatchDog"), c.certificate);
-        EXPECT_EQ(Mentions(lines, "TuvoStateService"), c.mirror);
-        EXPECT_EQ(Mentions(lines, "start type"), c.mirror);
+        EXPECT_EQ(Mentions(lines, "WatchDog"), certificate);
+        EXPECT_EQ(Mentions(lines, "TuvoStateService"), mirror);
+        EXPECT_EQ(Mentions(lines, "start type"), mirror);
         if (std::string(c.wdsLine).empty())
             EXPECT_FALSE(Mentions(lines, "WDSConfigFile"));
         else
@@ -558,18 +571,19 @@ TEST(AgentRemovalPlans, EveryActionRunsAndOnlyOurProgramsAreEnded)
 
 TEST(AgentService, ThePlatformsAgentIsToldFromAnotherProgram)
 {
+    enum Program { kAnotherProgram, kPlatformAgent };
     const struct {
         const char* commandLine;
-        bool platform;
+        Program program;
     } cases[] = {
-        {"\"D:\\Other Root\\VRX Servers\\TuvoAgent\\TuvoAgent.exe\" -service", true},
-        {"d:\\sac\\vrx servers\\tuvoagent\\TuvoAgent.exe", true},
-        {"\"C:\\Vendor\\TuvoAgent\\TuvoAgent.exe\"", false},
-        {"C:\\VRX Servers\\TuvoAgentX\\TuvoAgent.exe", false},
-        {"", false},
+        {"\"D:\\Other Root\\VRX Servers\\TuvoAgent\\TuvoAgent.exe\" -service", kPlatformAgent},
+        {"d:\\sac\\vrx servers\\tuvoagent\\TuvoAgent.exe", kPlatformAgent},
+        {"\"C:\\Vendor\\TuvoAgent\\TuvoAgent.exe\"", kAnotherProgram},
+        {"C:\\VRX Servers\\TuvoAgentX\\TuvoAgent.exe", kAnotherProgram},
+        {"", kAnotherProgram},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsPlatformAgentProgram(c.commandLine), c.platform) << c.commandLine;
+        EXPECT_EQ(IsPlatformAgentProgram(c.commandLine), c.program == kPlatformAgent) << c.commandLine;
 }
 
 // The cluster section: made where missing, set where present, nothing else touched; a second run gives

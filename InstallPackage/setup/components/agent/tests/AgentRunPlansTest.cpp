@@ -17,12 +17,15 @@ using namespace stepplans;
 
 namespace {
 
-SelectedServerParts Parts(bool server, bool stream, bool databaseSet)
+// The server parts a run selects.
+enum ServerPart { kNoServerPart = 0, kServerPart = 1, kStreamPart = 2, kDatabaseSetPart = 4 };
+
+SelectedServerParts Parts(int selected)
 {
     SelectedServerParts parts;
-    parts.server = server;
-    parts.stream = stream;
-    parts.databaseSet = databaseSet;
+    parts.server = (selected & kServerPart) != 0;
+    parts.stream = (selected & kStreamPart) != 0;
+    parts.databaseSet = (selected & kDatabaseSetPart) != 0;
     return parts;
 }
 
@@ -30,52 +33,58 @@ SelectedServerParts Parts(bool server, bool stream, bool databaseSet)
 
 TEST(AgentByProduct, DesktopProgramOpensForTheProductsThatCarryTheAgent)
 {
-    const SelectedServerParts none = Parts(false, false, false);
+    const SelectedServerParts none = Parts(kNoServerPart);
     // Every product type, with and without a server part: the full package opens it only with one of
     // its server parts, the agent's other packages always, the clients and the rest never.
     for (int type = 0; type < kProductTypeCount; ++type) {
         const bool agentPackage =
             type == kProductAds || type == kProductOpenApi || type == kProductSac || IsVarnetFamily(type);
         EXPECT_EQ(OpensAgentUi(type, none), agentPackage) << "product type " << type;
-        EXPECT_EQ(OpensAgentUi(type, Parts(true, true, true)), agentPackage || type == kProductFull)
+        EXPECT_EQ(OpensAgentUi(type, Parts(kServerPart | kStreamPart | kDatabaseSetPart)),
+                  agentPackage || type == kProductFull)
             << "product type " << type;
     }
-    for (const SelectedServerParts& one :
-         {Parts(true, false, false), Parts(false, true, false), Parts(false, false, true)})
+    for (const SelectedServerParts& one : {Parts(kServerPart), Parts(kStreamPart), Parts(kDatabaseSetPart)})
         EXPECT_TRUE(OpensAgentUi(kProductFull, one));
 }
 
 TEST(AgentByProduct, PagesStartTheAgentOnlyWhereItIsNotLeftToTheCluster)
 {
+    // What the machine has: the agent's service, a mirror hot spare, the full platform installed, its
+    // stream service.
+    enum Has { kNothingThere = 0, kAgentService = 1, kMirror = 2, kFullInstalled = 4, kStreamService = 8 };
     struct Case {
         const char* name;
         int productType;
-        bool agentService, mirror, fullInstalled, streamService;
+        int has;
         PageAgentStart expected;
     };
     const Case cases[] = {
-        {"open-API with its agent", kProductOpenApi, true, false, false, false, PageAgentStart::kAgent},
-        {"open-API without the agent service", kProductOpenApi, false, false, true, true, PageAgentStart::kNothing},
-        {"open-API mirror beside FULL's stream service", kProductOpenApi, true, true, true, true,
-         PageAgentStart::kNginx},
-        {"open-API mirror without FULL", kProductOpenApi, true, true, false, true, PageAgentStart::kNothing},
-        {"open-API mirror without the stream service", kProductOpenApi, true, true, true, false,
+        {"open-API with its agent", kProductOpenApi, kAgentService, PageAgentStart::kAgent},
+        {"open-API without the agent service", kProductOpenApi, kFullInstalled | kStreamService,
          PageAgentStart::kNothing},
-        {"storage access with its agent", kProductSac, true, false, false, false, PageAgentStart::kAgent},
-        {"storage access mirror", kProductSac, true, true, true, true, PageAgentStart::kNothing},
-        {"storage access without the agent service", kProductSac, false, false, false, false, PageAgentStart::kNothing},
-        {"full package", kProductFull, true, false, true, true, PageAgentStart::kNothing},
-        {"ADS", kProductAds, true, false, false, false, PageAgentStart::kNothing},
-        {"client", kProductClient, true, false, false, false, PageAgentStart::kNothing},
-        {"Varnet Pro", kProductVarnetPro, true, false, false, false, PageAgentStart::kNothing},
+        {"open-API mirror beside FULL's stream service", kProductOpenApi,
+         kAgentService | kMirror | kFullInstalled | kStreamService, PageAgentStart::kNginx},
+        {"open-API mirror without FULL", kProductOpenApi, kAgentService | kMirror | kStreamService,
+         PageAgentStart::kNothing},
+        {"open-API mirror without the stream service", kProductOpenApi, kAgentService | kMirror | kFullInstalled,
+         PageAgentStart::kNothing},
+        {"storage access with its agent", kProductSac, kAgentService, PageAgentStart::kAgent},
+        {"storage access mirror", kProductSac, kAgentService | kMirror | kFullInstalled | kStreamService,
+         PageAgentStart::kNothing},
+        {"storage access without the agent service", kProductSac, kNothingThere, PageAgentStart::kNothing},
+        {"full package", kProductFull, kAgentService | kFullInstalled | kStreamService, PageAgentStart::kNothing},
+        {"ADS", kProductAds, kAgentService, PageAgentStart::kNothing},
+        {"client", kProductClient, kAgentService, PageAgentStart::kNothing},
+        {"Varnet Pro", kProductVarnetPro, kAgentService, PageAgentStart::kNothing},
     };
     for (const Case& c : cases) {
         PageAgentFacts facts;
         facts.productType = c.productType;
-        facts.agentServiceExists = c.agentService;
-        facts.mirrorHotSpare = c.mirror;
-        facts.fullInstalled = c.fullInstalled;
-        facts.streamServiceExists = c.streamService;
+        facts.agentServiceExists = (c.has & kAgentService) != 0;
+        facts.mirrorHotSpare = (c.has & kMirror) != 0;
+        facts.fullInstalled = (c.has & kFullInstalled) != 0;
+        facts.streamServiceExists = (c.has & kStreamService) != 0;
         EXPECT_EQ(PageAgentStartOf(facts), c.expected) << c.name;
     }
 }
@@ -107,11 +116,11 @@ TEST(AgentServiceStage, WhatIsHandedOverAndRestartedByRunAndProduct)
         int does;
         const char* storageInstallType;
     };
-    const SelectedServerParts server = Parts(true, false, false);
-    const SelectedServerParts stream = Parts(false, true, false);
-    const SelectedServerParts serverAndStream = Parts(true, true, false);
-    const SelectedServerParts databaseSet = Parts(false, false, true);
-    const SelectedServerParts none = Parts(false, false, false);
+    const SelectedServerParts server = Parts(kServerPart);
+    const SelectedServerParts stream = Parts(kStreamPart);
+    const SelectedServerParts serverAndStream = Parts(kServerPart | kStreamPart);
+    const SelectedServerParts databaseSet = Parts(kDatabaseSetPart);
+    const SelectedServerParts none = Parts(kNoServerPart);
     const int normal = kInstallTypeNormal, shared = kInstallTypeSharedStorageHotSpare,
               mirror = kInstallTypeMirrorHotSpare;
     const Case cases[] = {
@@ -223,64 +232,67 @@ TEST(AgentStartStop, StartTriesTheScriptTwiceThenTheServiceManagerThenWaitsWithi
 {
     AgentWaits waits;
     waits.startMs = 6000;
+    // Whether the service manager's request brings the service there, and whether it runs in the end.
+    enum Request { kRequestDoesNot, kRequestStarts };
+    enum Ends { kNotStarted, kStarted };
     struct Case {
         const char* name;
         int afterScripts;
-        bool afterRequest;
+        Request request;
         unsigned long withinMs;
-        bool started;
+        Ends ends;
         std::vector<std::string> calls;
     };
     const std::string start = "script start.bat in " + kScripts;
     const Case cases[] = {
         {"running after the first script",
          1,
-         false,
+         kRequestDoesNot,
          0,
-         true,
+         kStarted,
          {start, "wait 0 for TuvoAgent running", "wait 6000 for TuvoAgent running"}},
         {"running after the second script",
          2,
-         false,
+         kRequestDoesNot,
          0,
-         true,
+         kStarted,
          {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running",
           "wait 6000 for TuvoAgent running"}},
         {"running once the service manager was asked",
          -1,
-         true,
+         kRequestStarts,
          0,
-         true,
+         kStarted,
          {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
           "wait 6000 for TuvoAgent running"}},
         {"starting late, within the bound",
          -1,
-         false,
+         kRequestDoesNot,
          3000,
-         true,
+         kStarted,
          {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
           "wait 6000 for TuvoAgent running"}},
         {"starting later than the bound",
          -1,
-         false,
+         kRequestDoesNot,
          9000,
-         false,
+         kNotStarted,
          {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
           "wait 6000 for TuvoAgent running"}},
         {"never starting",
          -1,
-         false,
+         kRequestDoesNot,
          0,
-         false,
+         kNotStarted,
          {start, "wait 0 for TuvoAgent running", start, "wait 0 for TuvoAgent running", "start TuvoAgent",
           "wait 6000 for TuvoAgent running"}},
     };
     for (const Case& c : cases) {
         PlayedService service;
         service.reachedAfterScripts = c.afterScripts;
-        service.reachedAfterRequest = c.afterRequest;
+        service.reachedAfterRequest = c.request == kRequestStarts;
         service.reachedWithinMs = c.withinMs;
-        EXPECT_EQ(StartAgent(service, "C:\\P", waits), c.started) << c.name;
+        EXPECT_EQ(StartAgent(service, "C:\\P", waits), c.ends == kStarted) << c.name;
         EXPECT_EQ(service.calls, c.calls) << c.name;
         EXPECT_LE(service.waitedMs, waits.startMs) << c.name << ": the waits together stay within the bound";
     }

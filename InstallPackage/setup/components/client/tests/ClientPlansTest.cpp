@@ -17,11 +17,14 @@ namespace {
 const std::string kClient = "C:\\P\\Client";
 const std::string kRunKey = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\PreloadDll";
 
-ClientFacts Client(bool guidPackage = true, bool playerUninstaller = true)
+// What the machine has: the package's GUID entry, the old player's uninstaller.
+enum Present { kGuidPackage = 1, kPlayerUninstaller = 2 };
+
+ClientFacts Client(int present = kGuidPackage | kPlayerUninstaller)
 {
     ClientFacts client;
-    client.clientGuidPackage = guidPackage;
-    client.playerUninstallerPresent = playerUninstaller;
+    client.clientGuidPackage = (present & kGuidPackage) != 0;
+    client.playerUninstallerPresent = (present & kPlayerUninstaller) != 0;
     client.playerInstallerPresent = true;
     client.systemDrive = "C:";
     client.brandName = "Vantrel";
@@ -47,8 +50,6 @@ const std::string kOldPlayerRun =
 
 TEST(ClientPlans, BeforeTheUnpackingByRun)
 {
-    // What the machine has: the package's GUID entry, the old player's uninstaller.
-    enum Present { kGuidPackage = 1, kPlayerUninstaller = 2 };
     // What the plan does.
     enum Does {
         kNothing = 0,
@@ -82,8 +83,7 @@ TEST(ClientPlans, BeforeTheUnpackingByRun)
         const bool cleansLibraries = (c.does & kCleansLibraries) != 0;
         const bool professionalShortcuts = (c.does & kProfessionalShortcuts) != 0;
         const bool removesOldPlayer = (c.does & kRemovesOldPlayer) != 0;
-        const Plan plan = ClientInstallingPlan(
-            c.facts, Client((c.present & kGuidPackage) != 0, (c.present & kPlayerUninstaller) != 0));
+        const Plan plan = ClientInstallingPlan(c.facts, Client(c.present));
         const std::vector<std::string> lines = plan.Descriptions();
         EXPECT_EQ(Has(lines, "cmd /c cd /d \"" + kClient + "\" && .\\HighDpiUnaware.bat"), displaySetting);
         EXPECT_EQ(CountMentions(lines, "cmd /c del /q"), cleansLibraries ? 19 : 0);

@@ -34,6 +34,9 @@ StepFacts Upgrade(const std::string& from)
     return UpgradeFacts(from);
 }
 
+// The package that installs: the full package under its own GUID, or another one.
+enum Package { kOtherPackage, kFullPackage };
+
 // Runs everything; an action whose description contains one of `failing` fails (a batch file does
 // not run to its end). Processes end; of the other conditions only those in `holding` hold.
 class Runner : public IActionRunner {
@@ -60,26 +63,29 @@ public:
 
 TEST(ThirdPluginServerPlans, TheOldServiceGoesOnlyOnAnUpgradeOfTheFullPackageFrom1_01_000OrOlder)
 {
+    enum OldService { kOldServiceLeft, kOldServiceRemoved };
     struct Case {
         const char* name;
         StepFacts facts;
-        bool fullGuid;
-        bool oldServiceRemoved;
+        Package package;
+        OldService oldService;
     };
     const Case cases[] = {
-        {"fresh", Fresh(), true, false},
-        {"repair", Repair(), true, false},
-        {"upgrade_1.00", Upgrade("1.00.000"), true, true},
-        {"upgrade_1.01", Upgrade("1.01.000"), true, true},
+        {"fresh", Fresh(), kFullPackage, kOldServiceLeft},
+        {"repair", Repair(), kFullPackage, kOldServiceLeft},
+        {"upgrade_1.00", Upgrade("1.00.000"), kFullPackage, kOldServiceRemoved},
+        {"upgrade_1.01", Upgrade("1.01.000"), kFullPackage, kOldServiceRemoved},
         // Patch results pass the "this version or older" mask, the newer one's as well.
-        {"upgrade_1.01_patched", Upgrade("1.01.000.patch1"), true, true},
-        {"upgrade_1.02_patched", Upgrade("1.02.000.patch1"), true, true},
-        {"upgrade_1.01.001", Upgrade("1.01.001"), true, false},
-        {"upgrade_1.01_other_package", Upgrade("1.01.000"), false, false},
+        {"upgrade_1.01_patched", Upgrade("1.01.000.patch1"), kFullPackage, kOldServiceRemoved},
+        {"upgrade_1.02_patched", Upgrade("1.02.000.patch1"), kFullPackage, kOldServiceRemoved},
+        {"upgrade_1.01.001", Upgrade("1.01.001"), kFullPackage, kOldServiceLeft},
+        {"upgrade_1.01_other_package", Upgrade("1.01.000"), kOtherPackage, kOldServiceLeft},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> lines = ThirdPluginServerInstallingPlan(c.facts, c.fullGuid).Descriptions();
-        EXPECT_EQ(Has(lines, "remove service \"External Device Server\""), c.oldServiceRemoved) << c.name;
+        const std::vector<std::string> lines =
+            ThirdPluginServerInstallingPlan(c.facts, c.package == kFullPackage).Descriptions();
+        EXPECT_EQ(Has(lines, "remove service \"External Device Server\""), c.oldService == kOldServiceRemoved)
+            << c.name;
         EXPECT_TRUE(Has(lines, "remove service \"3rd Party Device Access Gateway\"")) << c.name;
     }
 
@@ -180,14 +186,17 @@ std::set<std::string> AllBackups()
     return backups;
 }
 
-SwmsFacts Swms(bool fullGuid, const std::set<std::string>& present, bool backupsMade = true)
+// Whether this run made every backup of its installing step.
+enum Backups { kBackupsNotMade, kBackupsMade };
+
+SwmsFacts Swms(Package package, const std::set<std::string>& present, Backups backups = kBackupsMade)
 {
     SwmsFacts swms;
-    swms.fullGuidPackage = fullGuid;
+    swms.fullGuidPackage = package == kFullPackage;
     swms.stopScriptPresent = true;
     swms.uninstallScriptPresent = true;
     swms.present = present;
-    swms.backupsMade = backupsMade;
+    swms.backupsMade = backups == kBackupsMade;
     return swms;
 }
 
@@ -227,7 +236,7 @@ TEST(SwmsPlans, TheStopScriptRunsOnlyWhenTheRemovalScriptIsThereToo)
         bool stop, uninstall;
     };
     for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
-        SwmsFacts swms = Swms(true, {});
+        SwmsFacts swms = Swms(kFullPackage, {});
         swms.stopScriptPresent = c.stop;
         swms.uninstallScriptPresent = c.uninstall;
         EXPECT_EQ(SWMSInstallingPlan(Fresh(), swms).Descriptions(), c.stop && c.uninstall ? withStop : withoutStop)
@@ -237,58 +246,63 @@ TEST(SwmsPlans, TheStopScriptRunsOnlyWhenTheRemovalScriptIsThereToo)
     // The first removal may only mark the service; the one after its processes are ended must succeed.
     Runner runner;
     runner.failing = {"stop.bat", "remove service"};
-    StepResult result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Fresh(), Swms(true, {})), runner);
+    StepResult result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Fresh(), Swms(kFullPackage, {})), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(result.actions[0].outcome, ActionResult::kPassed);
     EXPECT_EQ(result.actions[1].outcome, ActionResult::kPassed);
     EXPECT_EQ(result.actions[4].outcome, ActionResult::kFailed);
     runner.holding = {"service \"SWMS\" absent"};
-    result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Fresh(), Swms(true, {})), runner);
+    result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Fresh(), Swms(kFullPackage, {})), runner);
     EXPECT_EQ(result.status, StepResult::kOk);
 }
 
 TEST(SwmsPlans, BackupsAndRestoresByState)
 {
+    // What the state does: backs the settings and data up, restores them, makes a new certificate.
+    enum Does { kBacksUp = 1, kRestores = 2, kCreatesCertificate = 4 };
+    const int keeps = kBacksUp | kRestores;
     struct Case {
         const char* name;
         StepFacts facts;
-        bool fullGuid;
-        bool backedUp, restored, certificateCreated;
+        Package package;
+        int does;
     };
     const Case cases[] = {
-        {"fresh", Fresh(), true, false, false, true},
-        {"repair", Repair(), true, true, true, false},
-        {"repair_other_package", Repair(), false, true, true, false},
-        {"upgrade_1.00_full", Upgrade("1.00.000"), true, false, false, true},
-        {"upgrade_1.01_full", Upgrade("1.01.000"), true, false, false, true},
-        {"upgrade_1.01.001_full", Upgrade("1.01.001"), true, true, true, false},
-        {"upgrade_2.4_full", Upgrade("2.4.0"), true, true, true, false},
+        {"fresh", Fresh(), kFullPackage, kCreatesCertificate},
+        {"repair", Repair(), kFullPackage, keeps},
+        {"repair_other_package", Repair(), kOtherPackage, keeps},
+        {"upgrade_1.00_full", Upgrade("1.00.000"), kFullPackage, kCreatesCertificate},
+        {"upgrade_1.01_full", Upgrade("1.01.000"), kFullPackage, kCreatesCertificate},
+        {"upgrade_1.01.001_full", Upgrade("1.01.001"), kFullPackage, keeps},
+        {"upgrade_2.4_full", Upgrade("2.4.0"), kFullPackage, keeps},
         // Only the comparison's plain "newer" counts, not a patch result.
-        {"upgrade_1.01_patched_full", Upgrade("1.01.000.patch1"), true, false, false, true},
-        {"upgrade_1.02_patched_full", Upgrade("1.02.000.patch1"), true, false, false, true},
+        {"upgrade_1.01_patched_full", Upgrade("1.01.000.patch1"), kFullPackage, kCreatesCertificate},
+        {"upgrade_1.02_patched_full", Upgrade("1.02.000.patch1"), kFullPackage, kCreatesCertificate},
         // Another package backs up what it does not restore.
-        {"upgrade_1.00_other", Upgrade("1.00.000"), false, true, false, true},
-        {"upgrade_1.01_other", Upgrade("1.01.000"), false, true, false, true},
-        {"upgrade_1.01.001_other", Upgrade("1.01.001"), false, true, true, false},
+        {"upgrade_1.00_other", Upgrade("1.00.000"), kOtherPackage, kBacksUp | kCreatesCertificate},
+        {"upgrade_1.01_other", Upgrade("1.01.000"), kOtherPackage, kBacksUp | kCreatesCertificate},
+        {"upgrade_1.01.001_other", Upgrade("1.01.001"), kOtherPackage, keeps},
     };
     std::set<std::string> everything = AllItems();
     for (const std::string& backup : AllBackups())
         everything.insert(backup);
     for (const Case& c : cases) {
-        const std::vector<std::string> before =
-            SWMSInstallingPlan(c.facts, Swms(c.fullGuid, everything)).Descriptions();
-        const std::vector<std::string> after =
-            SWMSInstalledPlan(c.facts, Swms(c.fullGuid, everything)).Descriptions();
-        EXPECT_EQ(Has(before, Copy("conf.xml", "conf_bak.xml")), c.backedUp) << c.name;
-        EXPECT_EQ(Has(before, Xcopy("data", "data_bak")), c.backedUp) << c.name;
-        EXPECT_EQ(Has(after, Copy("conf_bak.xml", "conf.xml")), c.restored) << c.name;
-        EXPECT_EQ(Has(after, Xcopy("data_bak", "data")), c.restored) << c.name;
-        EXPECT_EQ(Has(after, Copy("cert\\server_bak.pem", "cert\\server.pem")), !c.certificateCreated) << c.name;
-        EXPECT_EQ(Mentions(after, "certificates of \"SWMS\""), c.certificateCreated) << c.name;
+        const bool backedUp = (c.does & kBacksUp) != 0;
+        const bool restored = (c.does & kRestores) != 0;
+        const bool certificateCreated = (c.does & kCreatesCertificate) != 0;
+        const std::vector<std::string> before = SWMSInstallingPlan(c.facts, Swms(c.package, everything)).Descriptions();
+        const std::vector<std::string> after = SWMSInstalledPlan(c.facts, Swms(c.package, everything)).Descriptions();
+        EXPECT_EQ(Has(before, Copy("conf.xml", "conf_bak.xml")), backedUp) << c.name;
+        EXPECT_EQ(Has(before, Xcopy("data", "data_bak")), backedUp) << c.name;
+        EXPECT_EQ(Has(after, Copy("conf_bak.xml", "conf.xml")), restored) << c.name;
+        EXPECT_EQ(Has(after, Xcopy("data_bak", "data")), restored) << c.name;
+        EXPECT_EQ(Has(after, Copy("cert\\server_bak.pem", "cert\\server.pem")), !certificateCreated) << c.name;
+        EXPECT_EQ(Mentions(after, "certificates of \"SWMS\""), certificateCreated) << c.name;
         EXPECT_EQ(after.back(), "cmd /c cd /d \"" + kSwms + "\" && .\\install.bat \"\"") << c.name;
     }
     const std::vector<std::string> mirror =
-        SWMSInstalledPlan(FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), Swms(true, {})).Descriptions();
+        SWMSInstalledPlan(FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), Swms(kFullPackage, {}))
+            .Descriptions();
     EXPECT_EQ(mirror.back(), "set start type of service \"SWMS\" to on demand");
 }
 
@@ -305,7 +319,7 @@ TEST(SwmsPlans, ARepairKeepsEveryItemInTheTablesOrder)
         Xcopy("data", "data_bak"),
         Copy("tvms_path.xml", "tvms_path_bak.xml"),
     };
-    std::vector<std::string> installing = SWMSInstallingPlan(Repair(), Swms(true, before)).Descriptions();
+    std::vector<std::string> installing = SWMSInstallingPlan(Repair(), Swms(kFullPackage, before)).Descriptions();
     installing.erase(installing.begin(), installing.begin() + 5); // the stop and the removal
     EXPECT_EQ(installing, backups);
 
@@ -328,7 +342,7 @@ TEST(SwmsPlans, ARepairKeepsEveryItemInTheTablesOrder)
         Rd("data_bak"),
         "cmd /c cd /d \"" + kSwms + "\" && .\\install.bat \"\"",
     };
-    EXPECT_EQ(SWMSInstalledPlan(Repair(), Swms(true, after)).Descriptions(), restores);
+    EXPECT_EQ(SWMSInstalledPlan(Repair(), Swms(kFullPackage, after)).Descriptions(), restores);
 }
 
 TEST(SwmsPlans, AnItemThatIsNotThereLeavesNoBackupOfAnEarlierRunToBeRestored)
@@ -336,7 +350,8 @@ TEST(SwmsPlans, AnItemThatIsNotThereLeavesNoBackupOfAnEarlierRunToBeRestored)
     // No tvms_path.xml and no data folder, but backups of both from an earlier run.
     std::set<std::string> present = {"cert\\server.pem", "conf.xml",          "tvms_conf.xml",
                                      "script\\conf.lua", "tvms_path_bak.xml", "data_bak"};
-    const std::vector<std::string> installing = SWMSInstallingPlan(Repair(), Swms(true, present)).Descriptions();
+    const std::vector<std::string> installing =
+        SWMSInstallingPlan(Repair(), Swms(kFullPackage, present)).Descriptions();
     EXPECT_TRUE(Has(installing, Del("tvms_path_bak.xml")));
     EXPECT_TRUE(Has(installing, Rd("data_bak")));
     EXPECT_FALSE(Mentions(installing, "xcopy"));
@@ -344,14 +359,15 @@ TEST(SwmsPlans, AnItemThatIsNotThereLeavesNoBackupOfAnEarlierRunToBeRestored)
 
     // After the unpacking: no backup of either, so neither is restored and "data" stays.
     present = {"cert\\server_bak.pem", "conf_bak.xml", "tvms_conf_bak.xml", "script\\conf_bak.lua", "data"};
-    const std::vector<std::string> installed = SWMSInstalledPlan(Repair(), Swms(true, present)).Descriptions();
+    const std::vector<std::string> installed = SWMSInstalledPlan(Repair(), Swms(kFullPackage, present)).Descriptions();
     EXPECT_FALSE(Mentions(installed, "tvms_path"));
     EXPECT_FALSE(Mentions(installed, "\\data"));
     EXPECT_TRUE(Has(installed, Copy("conf_bak.xml", "conf.xml")));
 
     // A restore without a kept certificate makes one.
     present.erase("cert\\server_bak.pem");
-    const std::vector<std::string> uncertified = SWMSInstalledPlan(Repair(), Swms(true, present)).Descriptions();
+    const std::vector<std::string> uncertified =
+        SWMSInstalledPlan(Repair(), Swms(kFullPackage, present)).Descriptions();
     EXPECT_TRUE(Has(uncertified,
                     "cmd /c copy /y \"C:\\T\\OpensslCreateCert-SWMS\\A-server\" \"" + kSwms + "\\cert\\server.pem\""));
     EXPECT_TRUE(Mentions(uncertified, "server and internal certificates of \"SWMS\""));
@@ -364,7 +380,7 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
         after.insert(backup);
 
     // The installing step did not get through its backups: nothing is restored, nothing removed.
-    const Plan refused = SWMSInstalledPlan(Repair(), Swms(true, after, false));
+    const Plan refused = SWMSInstalledPlan(Repair(), Swms(kFullPackage, after, kBackupsNotMade));
     ASSERT_EQ(refused.Actions().size(), 1u);
     const Action& only = refused.Actions().front();
     EXPECT_EQ(only.kind, ActionKind::kCustom);
@@ -372,7 +388,8 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
     EXPECT_FALSE(only.run());
     // Without a restore there is nothing to hold back.
     EXPECT_TRUE(
-        Mentions(SWMSInstalledPlan(Upgrade("1.01.000"), Swms(false, after, false)).Descriptions(), "install.bat"));
+        Mentions(SWMSInstalledPlan(Upgrade("1.01.000"), Swms(kOtherPackage, after, kBackupsNotMade)).Descriptions(),
+                 "install.bat"));
 
     Runner runner;
     StepResult result;
@@ -383,7 +400,7 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
     runner.failing = {Xcopy("data", "data_bak")};
     for (const std::string& backup : AllBackups())
         runner.holding.insert("\"" + kSwms + "\\" + backup + "\" absent");
-    result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Repair(), Swms(true, AllItems())), runner);
+    result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Repair(), Swms(kFullPackage, AllItems())), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.back(), Xcopy("data", "data_bak"));
 
@@ -394,14 +411,14 @@ TEST(SwmsPlans, DataIsReplacedOnlyByAWholeBackupOfThisRun)
     for (const std::string& backup : AllBackups())
         runner.holding.insert("\"" + kSwms + "\\" + backup + "\" absent");
     runner.holding.erase("\"" + kSwms + "\\data_bak\" absent");
-    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(true, after)), runner);
+    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(kFullPackage, after)), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.back(), Xcopy("data_bak", "data"));
     EXPECT_FALSE(Has(runner.performed, Rd("data_bak")));
 
     runner = Runner();
     runner.holding = {}; // "data" does not go
-    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(true, after)), runner);
+    result = ExecutePlan("SWMSInstalled", SWMSInstalledPlan(Repair(), Swms(kFullPackage, after)), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(runner.performed.back(), Rd("data"));
 }

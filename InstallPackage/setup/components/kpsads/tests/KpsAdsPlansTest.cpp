@@ -135,27 +135,29 @@ TEST(KpsPlans, AKeepingRunBacksUpAllFourAndLeavesTheSettingsBackupsBehind)
 
 TEST(KpsPlans, BranchesByState)
 {
+    // What the state does: keeps the settings and the certificate, sets the service to start on demand.
+    enum Does { kNeither = 0, kKeeps = 1, kManualStart = 2 };
     struct Case {
         const char* name;
         StepFacts facts;
-        bool keeps;
-        bool manualStart;
+        int does;
     };
     const Case cases[] = {
-        {"fresh", FirstInstallFacts("2.4.1"), false, false},
-        {"repair", RepairFacts("2.4.1"), true, false},
-        {"repair_of_an_old_version", RepairFacts("1.00.000"), true, false},
-        {"upgrade_from_1.00.000", UpgradeFacts("1.00.000"), false, false},
-        {"upgrade_from_1.01.000", UpgradeFacts("1.01.000"), false, false},
-        {"upgrade_from_1.01.001", UpgradeFacts("1.01.001"), true, false},
-        {"upgrade_from_1.02.000", UpgradeFacts("1.02.000"), true, false},
+        {"fresh", FirstInstallFacts("2.4.1"), kNeither},
+        {"repair", RepairFacts("2.4.1"), kKeeps},
+        {"repair_of_an_old_version", RepairFacts("1.00.000"), kKeeps},
+        {"upgrade_from_1.00.000", UpgradeFacts("1.00.000"), kNeither},
+        {"upgrade_from_1.01.000", UpgradeFacts("1.01.000"), kNeither},
+        {"upgrade_from_1.01.001", UpgradeFacts("1.01.001"), kKeeps},
+        {"upgrade_from_1.02.000", UpgradeFacts("1.02.000"), kKeeps},
         // A patched installed version compares as "newer with a patch", which this gate does not take.
-        {"upgrade_from_1.02.000_patched", UpgradeFacts("1.02.000.patch1"), false, false},
-        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), false, true},
-        {"mirror_repair", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare), true, true},
-        {"shared_hot_spare", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), false, false},
+        {"upgrade_from_1.02.000_patched", UpgradeFacts("1.02.000.patch1"), kNeither},
+        {"mirror", FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare), kManualStart},
+        {"mirror_repair", RepairFacts("2.4.1", kInstallTypeMirrorHotSpare), kKeeps | kManualStart},
+        {"shared_hot_spare", FirstInstallFacts("2.4.1", kInstallTypeSharedStorageHotSpare), kNeither},
     };
     for (const Case& c : cases) {
+        const bool keeps = (c.does & kKeeps) != 0;
         const std::vector<std::string> before = KPSInstallingPlan(c.facts).Descriptions();
         const std::vector<std::string> after = KPSInstalledPlan(c.facts).Descriptions();
         for (const auto& file :
@@ -163,13 +165,13 @@ TEST(KpsPlans, BranchesByState)
               std::make_pair("kbp.xml", "kbp_bak.xml"), std::make_pair("kbp_def.xml", "kbp_def_bak.xml")}) {
             const std::string kept = kKps + file.first;
             const std::string backup = kKps + file.second;
-            EXPECT_EQ(Has(before, CopyLine(kept, backup)), c.keeps) << c.name << " " << file.first;
-            EXPECT_EQ(Has(after, CopyLine(backup, kept)), c.keeps) << c.name << " " << file.first;
+            EXPECT_EQ(Has(before, CopyLine(kept, backup)), keeps) << c.name << " " << file.first;
+            EXPECT_EQ(Has(after, CopyLine(backup, kept)), keeps) << c.name << " " << file.first;
         }
-        EXPECT_EQ(Mentions(after, "certificates of"), !c.keeps) << c.name;
-        EXPECT_EQ(Has(after, CopyLine("C:\\T\\OpensslCreateCert-KPS\\A-server", kKps + "cert\\server.pem")), !c.keeps)
+        EXPECT_EQ(Mentions(after, "certificates of"), !keeps) << c.name;
+        EXPECT_EQ(Has(after, CopyLine("C:\\T\\OpensslCreateCert-KPS\\A-server", kKps + "cert\\server.pem")), !keeps)
             << c.name;
-        EXPECT_EQ(Has(after, "set start type of service \"KPS\" to on demand"), c.manualStart) << c.name;
+        EXPECT_EQ(Has(after, "set start type of service \"KPS\" to on demand"), (c.does & kManualStart) != 0) << c.name;
         EXPECT_EQ(before.front(), "remove service \"KPS\"") << c.name;
         EXPECT_TRUE(Mentions(after, ".\\install.bat \"KPS\"")) << c.name;
     }

@@ -27,10 +27,13 @@ const std::string kOds = kOpenApi + "\\OpenDataServer";
 const std::string kStorage = kOds + "\\maintain\\Storage.xml";
 const std::string kStorageBak = kOds + "\\maintain\\Storage_bak.xml";
 
+// The facts of a "fresh", "repair" or "upgrade" (from 2.3.0) run of the open-API package.
 StepFacts RunOf(const char* run, int installType = kInstallTypeNormal)
 {
     const std::string kind = run;
-    StepFacts facts = Facts(kind == "repair", kind == "upgrade", kind == "upgrade" ? "2.3.0" : "2.4.1", installType);
+    StepFacts facts = kind == "repair"    ? RepairFacts("2.4.1", installType)
+                      : kind == "upgrade" ? UpgradeFacts("2.3.0", installType)
+                                          : FirstInstallFacts("2.4.1", installType);
     facts.productType = kProductOpenApi;
     return facts;
 }
@@ -134,30 +137,37 @@ TEST(OpenApiPlans, RuntimeEnvironmentScriptsAndTheNodejsValue)
     const std::string value = "set registry value HKLM\\System\\CurrentControlSet\\Control\\Session "
                               "Manager\\Environment\\nodejs840win64_nodejs_PATH to \"" +
                               runtime + "\"";
+    enum Script { kWithoutEnvScript, kWithEnvScript };
+    enum Value { kValueLeft, kValueWritten };
     const struct {
         const char* run;
-        bool envScript;
-        bool valueWritten;
+        Script script;
+        Value nodeValue;
     } cases[] = {
-        {"fresh", true, false}, {"fresh", false, false}, {"repair", true, true}, {"upgrade", false, true},
+        {"fresh", kWithEnvScript, kValueLeft},
+        {"fresh", kWithoutEnvScript, kValueLeft},
+        {"repair", kWithEnvScript, kValueWritten},
+        {"upgrade", kWithoutEnvScript, kValueWritten},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.run) + (c.envScript ? " with" : " without") + " the environment script");
+        const bool envScript = c.script == kWithEnvScript;
+        const bool valueWritten = c.nodeValue == kValueWritten;
+        SCOPED_TRACE(std::string(c.run) + (envScript ? " with" : " without") + " the environment script");
         OpenApiFacts openApi;
-        openApi.envScriptPresent = c.envScript;
+        openApi.envScriptPresent = envScript;
         const Plan node = NodejsInstalledPlan(RunOf(c.run), openApi);
         std::vector<std::string> expected = {Batch(nodeScripts, "preinstall.bat"), Batch(nodeScripts, "postinstall.bat")};
-        if (c.envScript)
+        if (envScript)
             expected.push_back(Batch(nodeScripts, "SetNodejsEnv.bat", runtime));
-        if (c.valueWritten)
+        if (valueWritten)
             expected.insert(expected.end(), {value, "log \"nodejs840win64_nodejs_PATH = " + runtime + "\""});
         EXPECT_EQ(node.Descriptions(), expected);
-        if (c.valueWritten) {
+        if (valueWritten) {
             EXPECT_TRUE(Find(node, value)->vital) << "a value not written fails the step";
         }
 
         const Plan jre = JreInstalledPlan(RunOf(c.run), openApi);
-        EXPECT_EQ(Has(jre.Descriptions(), Batch(kJre + "\\script\\jdk", "SetJREEnv.bat", kJre)), c.envScript);
+        EXPECT_EQ(Has(jre.Descriptions(), Batch(kJre + "\\script\\jdk", "SetJREEnv.bat", kJre)), envScript);
     }
 }
 
@@ -271,39 +281,42 @@ TEST(OpenApiPlans, GatewayDatabaseScriptsAreCopiedCompletelyBeforeTheStepEnds)
 // only the copy this run saved. The install script gets the full product's cluster share path.
 TEST(OpenDataServerPlans, StorageFileByRunAndOnlyThisRunsCopyRestored)
 {
+    // What the folder holds: Storage.xml, the copy this run saved of it.
+    enum Holds { kNoFile = 0, kStorageFile = 1, kThisRunsCopy = 2 };
+    // What the plan does with the file besides its hot-spare type.
+    enum Does { kNeither = 0, kWritesDataPath = 1, kRestores = 2 };
     struct Case {
         const char* label;
         StepFacts facts;
-        bool storagePresent;
-        bool backupMade;
-        bool dataPathWritten;
+        int holds;
         const char* hotSpareType; // "" when the file is not touched
-        bool restored;
+        int does;
     };
     const Case cases[] = {
-        {"first installation", RunOf("fresh"), true, false, true, "0", false},
-        {"first installation, mirror", RunOf("fresh", kInstallTypeMirrorHotSpare), true, false, true, "2", false},
-        {"first installation, no file", RunOf("fresh"), false, false, false, "", false},
-        {"repair with this run's copy", RunOf("repair"), true, true, false, "0", true},
-        {"repair, no copy made", RunOf("repair"), true, false, false, "0", false},
-        {"upgrade", RunOf("upgrade"), true, false, false, "0", false},
+        {"first installation", RunOf("fresh"), kStorageFile, "0", kWritesDataPath},
+        {"first installation, mirror", RunOf("fresh", kInstallTypeMirrorHotSpare), kStorageFile, "2", kWritesDataPath},
+        {"first installation, no file", RunOf("fresh"), kNoFile, "", kNeither},
+        {"repair with this run's copy", RunOf("repair"), kStorageFile | kThisRunsCopy, "0", kRestores},
+        {"repair, no copy made", RunOf("repair"), kStorageFile, "0", kNeither},
+        {"upgrade", RunOf("upgrade"), kStorageFile, "0", kNeither},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        const bool restored = (c.does & kRestores) != 0;
         OpenApiFacts openApi;
-        openApi.storagePresent = c.storagePresent;
-        openApi.storageBackupMade = c.backupMade;
+        openApi.storagePresent = (c.holds & kStorageFile) != 0;
+        openApi.storageBackupMade = (c.holds & kThisRunsCopy) != 0;
         openApi.dbDataPath = "D:\\data";
         const Plan plan = OpenDataServerInstalledPlan(c.facts, openApi);
         const std::vector<std::string> lines = plan.Descriptions();
-        EXPECT_EQ(Mentions(lines, "UpgradeStorage"), c.dataPathWritten);
+        EXPECT_EQ(Mentions(lines, "UpgradeStorage"), (c.does & kWritesDataPath) != 0);
         EXPECT_EQ(Mentions(lines, "HotSpareInstallType"), *c.hotSpareType != '\0');
         if (*c.hotSpareType) {
             EXPECT_TRUE(Mentions(lines, std::string("\"") + c.hotSpareType + "\"")) << ::testing::PrintToString(lines);
         }
         const std::string restore = Plan().Copy(kStorageBak, kStorage).Descriptions().front();
-        EXPECT_EQ(Has(lines, restore), c.restored);
-        if (c.restored) {
+        EXPECT_EQ(Has(lines, restore), restored);
+        if (restored) {
             // The hot-spare type set on the unpacked file is replaced by the saved one.
             EXPECT_GT(IndexOf(plan, restore), IndexOf(plan, plan.Actions()[0].description));
             EXPECT_LT(IndexOf(plan, restore), IndexOf(plan, Batch(kOds, "install.bat", "")));

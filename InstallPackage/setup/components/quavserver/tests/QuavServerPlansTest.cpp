@@ -29,12 +29,15 @@ const std::string kInstall = "cmd /c cd /d \"" + kFolder + "\" && .\\install.bat
 const std::string kStart = "cmd /c cd /d \"" + kFolder + "\" && .\\start.bat";
 const std::string kServiceGone = "check service \"QuavServer\" absent";
 
-QuavServerFacts Quav(bool folderPresent, bool deleteNpfWritten)
+// What the run finds: the component's folder with its scripts, the installer's delete_npf.bat written by this run.
+enum QuavFound { kQuavNothing = 0, kQuavFolder = 1, kNpfBatchWritten = 2 };
+
+QuavServerFacts Quav(int found)
 {
     QuavServerFacts quav;
-    quav.stopScriptPresent = folderPresent;
-    quav.uninstallScriptPresent = folderPresent;
-    quav.deleteNpfWritten = deleteNpfWritten;
+    quav.stopScriptPresent = (found & kQuavFolder) != 0;
+    quav.uninstallScriptPresent = (found & kQuavFolder) != 0;
+    quav.deleteNpfWritten = (found & kNpfBatchWritten) != 0;
     quav.npfFolder = kNpf;
     return quav;
 }
@@ -84,7 +87,7 @@ TEST(QuavServerPlans, InstallingStopsRemovesAndRunsTheInstallersBatchInOrder)
         kServiceGone,
     };
     for (const StepFacts& facts : {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("2.4.1")}) {
-        const Plan plan = QuavServerInstallingPlan(facts, Quav(true, true));
+        const Plan plan = QuavServerInstallingPlan(facts, Quav(kQuavFolder | kNpfBatchWritten));
         EXPECT_EQ(plan.Descriptions(), expected);
         // The stop script is ended after its time; the component's and the installer's scripts decide
         // nothing by themselves: the processes and the service's absence do.
@@ -101,25 +104,25 @@ TEST(QuavServerPlans, InstallingByFolderAndResource)
 {
     struct Case {
         const char* name;
-        bool folderPresent;
-        bool deleteNpfWritten;
+        int found;
     };
     const Case cases[] = {
-        {"first_installation", false, true},
-        {"installed_before", true, true},
-        {"first_installation_without_batch", false, false},
-        {"installed_before_without_batch", true, false},
+        {"first_installation", kNpfBatchWritten},
+        {"installed_before", kQuavFolder | kNpfBatchWritten},
+        {"first_installation_without_batch", kQuavNothing},
+        {"installed_before_without_batch", kQuavFolder},
     };
     for (const Case& c : cases) {
+        const bool folderPresent = (c.found & kQuavFolder) != 0;
+        const bool deleteNpfWritten = (c.found & kNpfBatchWritten) != 0;
         const std::vector<std::string> lines =
-            QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(c.folderPresent, c.deleteNpfWritten))
-                .Descriptions();
+            QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(c.found)).Descriptions();
         auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-        EXPECT_EQ(has(kStop), c.folderPresent) << c.name;
-        EXPECT_EQ(has(kUninstall), c.folderPresent) << c.name;
+        EXPECT_EQ(has(kStop), folderPresent) << c.name;
+        EXPECT_EQ(has(kUninstall), folderPresent) << c.name;
         // The batch runs only when this run wrote it: an earlier run's copy is never run in its place.
-        EXPECT_EQ(has(kRunDeleteNpf), c.deleteNpfWritten) << c.name;
-        EXPECT_EQ(has("log \"execute file{delete_npf.bat} finished.\""), c.deleteNpfWritten) << c.name;
+        EXPECT_EQ(has(kRunDeleteNpf), deleteNpfWritten) << c.name;
+        EXPECT_EQ(has("log \"execute file{delete_npf.bat} finished.\""), deleteNpfWritten) << c.name;
         // The processes end and the service goes whatever was found.
         EXPECT_TRUE(has("end process \"QuavServer.exe\" below \"C:\\P\\VRX Servers\\QuavServer\"")) << c.name;
         EXPECT_TRUE(has("remove service \"QuavServer\"")) << c.name;
@@ -134,8 +137,9 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
     runner.holding = {ProcessGoneIn("CrashServerDamon.exe", folder).Describe(),
                       ProcessGoneIn("QuavServer.exe", folder).Describe(),
                       ServiceNotForeign("QuavServer", "C:\\P").Describe()};
-    StepResult result = ExecutePlan("QuavServerInstalling",
-                                    QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(true, true)), runner);
+    StepResult result =
+        ExecutePlan("QuavServerInstalling",
+                    QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(kQuavFolder | kNpfBatchWritten)), runner);
     // Every way of removing it was tried first: the removal's own failure passes, the uninstall script
     // and the installer's batch still run, and the survivor is reported once at the end, where it
     // stops the step.
@@ -149,8 +153,9 @@ TEST(QuavServerPlans, AServiceThatSurvivesItsRemovalIsReportedOnceAfterEverythin
     // The check is made when it runs: the service that is gone by then passes it.
     runner.holding.insert(ServiceAbsent("QuavServer").Describe());
     runner.performed.clear();
-    result = ExecutePlan("QuavServerInstalling", QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(true, true)),
-                         runner);
+    result =
+        ExecutePlan("QuavServerInstalling",
+                    QuavServerInstallingPlan(FirstInstallFacts("2.4.1"), Quav(kQuavFolder | kNpfBatchWritten)), runner);
     EXPECT_EQ(result.actions.back().outcome, ActionResult::kDone);
     EXPECT_EQ(result.status, StepResult::kOk);
 }
@@ -167,9 +172,10 @@ TEST(QuavServerPlans, InstalledInstallsNpfAndWaitsForItBeforeTheService)
         "log \"Quav Server start.bat\"",
     };
     // The same on every run, whatever the folder held.
+    const int foundEverything = kQuavFolder | kNpfBatchWritten;
     for (const StepFacts& facts : {FirstInstallFacts("2.4.1"), RepairFacts("2.4.1"), UpgradeFacts("2.4.1")})
-        for (bool present : {false, true}) {
-            const Plan plan = QuavServerInstalledPlan(facts, Quav(present, present));
+        for (const int found : {static_cast<int>(kQuavNothing), foundEverything}) {
+            const Plan plan = QuavServerInstalledPlan(facts, Quav(found));
             EXPECT_EQ(plan.Descriptions(), expected);
             const Action* npf = Find(plan, kRunNpfInstaller);
             EXPECT_EQ(npf->timeoutMs, kNpfInstallTimeoutMs);
@@ -182,44 +188,48 @@ TEST(QuavServerPlans, InstalledInstallsNpfAndWaitsForItBeforeTheService)
 
 TEST(QuavServerPlans, InstalledByNpfArchiveAndService)
 {
+    // What the run meets: the installer carries Npf.7z, it unpacked leaving npf_Install.exe, install.bat
+    // left the service.
+    enum Meets { kArchiveWritten = 1, kNpfUnpacked = 2, kServiceRegistered = 4 };
+    enum Start { kNotStarted, kStarted };
     struct Case {
         const char* name;
-        bool archiveWritten;    // the installer carries Npf.7z
-        bool npfUnpacked;       // it unpacked, leaving npf_Install.exe
-        bool serviceRegistered; // install.bat left the service
+        int meets;
         StepResult::Status status;
-        bool started;
+        Start start;
     };
     const Case cases[] = {
-        {"everything", true, true, true, StepResult::kOk, true},
+        {"everything", kArchiveWritten | kNpfUnpacked | kServiceRegistered, StepResult::kOk, kStarted},
         // Without the archive the component is installed all the same.
-        {"no_archive", false, false, true, StepResult::kOk, true},
-        {"archive_not_unpacked", true, false, true, StepResult::kOk, true},
+        {"no_archive", kServiceRegistered, StepResult::kOk, kStarted},
+        {"archive_not_unpacked", kArchiveWritten | kServiceRegistered, StepResult::kOk, kStarted},
         // A script that registers no service fails the step before start.bat.
-        {"no_service", true, true, false, StepResult::kFailed, false},
+        {"no_service", kArchiveWritten | kNpfUnpacked, StepResult::kFailed, kNotStarted},
     };
     for (const Case& c : cases) {
+        const bool archiveWritten = (c.meets & kArchiveWritten) != 0;
+        const bool npfUnpacked = (c.meets & kNpfUnpacked) != 0;
         PlayingRunner runner;
-        if (c.archiveWritten)
+        if (archiveWritten)
             runner.holding.insert("\"C:\\T\\Npf.7z\" present");
         else
             runner.failing.insert("write resource ZIP 398 as \"C:\\T\\Npf.7z\"");
-        if (c.archiveWritten && c.npfUnpacked)
+        if (archiveWritten && npfUnpacked)
             runner.holding.insert("\"" + kNpf + "\\npf_Install.exe\" present");
         else
             runner.failing.insert({"unpack \"C:\\T\\Npf.7z\" into \"C:\\Npf\"", kRunNpfInstaller});
-        if (c.serviceRegistered)
+        if ((c.meets & kServiceRegistered) != 0)
             runner.holding.insert("service \"QuavServer\" registered");
         const StepResult result = ExecutePlan(
-            "QuavServerInstalled", QuavServerInstalledPlan(FirstInstallFacts("2.4.1"), Quav(false, false)), runner);
+            "QuavServerInstalled", QuavServerInstalledPlan(FirstInstallFacts("2.4.1"), Quav(kQuavNothing)), runner);
         EXPECT_EQ(result.status, c.status) << c.name;
         const bool npfChecked = result.actions[2].outcome == ActionResult::kDone;
-        EXPECT_EQ(npfChecked, c.archiveWritten && c.npfUnpacked) << c.name;
+        EXPECT_EQ(npfChecked, archiveWritten && npfUnpacked) << c.name;
         // The package's installer is started in any case, and ended before install.bat starts.
         const auto at = [&](const std::string& line) {
             return std::find(runner.performed.begin(), runner.performed.end(), line) - runner.performed.begin();
         };
         EXPECT_LT(at(kRunNpfInstaller), at(kInstall)) << c.name;
-        EXPECT_EQ(at(kStart) < static_cast<std::ptrdiff_t>(runner.performed.size()), c.started) << c.name;
+        EXPECT_EQ(at(kStart) < static_cast<std::ptrdiff_t>(runner.performed.size()), c.start == kStarted) << c.name;
     }
 }

@@ -309,17 +309,19 @@ TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
     ASSERT_LT(run, before.size());
     EXPECT_TRUE(created < written && written < deleted && deleted < copied && copied < run);
 
+    enum Copy { kCopyMissing, kCopyThere };
+    enum Script { kScriptNotRun, kScriptRan };
     struct Case {
         const char* name;
         std::set<std::string> failing;
-        bool copiedThere;
-        bool ran;
+        Copy copy;
+        Script script;
     };
     const Case cases[] = {
-        {"everything_there", {}, true, true},
-        {"resource_missing", {"write resource BAT 516"}, true, false},
-        {"copy_failed", {"cmd /c copy"}, false, false},
-        {"folder_not_made", {"create folder"}, false, false},
+        {"everything_there", {}, kCopyThere, kScriptRan},
+        {"resource_missing", {"write resource BAT 516"}, kCopyThere, kScriptNotRun},
+        {"copy_failed", {"cmd /c copy"}, kCopyMissing, kScriptNotRun},
+        {"folder_not_made", {"create folder"}, kCopyMissing, kScriptNotRun},
     };
     for (const Case& c : cases) {
         ScriptedRunner runner;
@@ -332,13 +334,13 @@ TEST(StreamPlans, NoPreInstallScriptOfAnEarlierRunRunsInPlaceOfThisRunsOwn)
         if (!c.failing.count("write resource BAT 516"))
             runner.holding.insert("\"C:\\T\\SMSPreInstall.bat\" present");
         // The check after the copy: failing it plays the file not being there.
-        if (!c.copiedThere)
+        if (c.copy == kCopyMissing)
             runner.failing.insert("check \"");
         const StepResult result =
             ExecutePlan("VemraStreamMediaService_Installing",
                         StreamInstallingPlan(kComponentStreamMediaServer, UpgradeFacts("2.1.0"), Stream(), {}), runner);
-        EXPECT_EQ(result.Ok(), c.ran) << c.name;
-        EXPECT_EQ(Mentions(runner.performed, ".\\PreInstall.bat"), c.ran) << c.name;
+        EXPECT_EQ(result.Ok(), c.script == kScriptRan) << c.name;
+        EXPECT_EQ(Mentions(runner.performed, ".\\PreInstall.bat"), c.script == kScriptRan) << c.name;
     }
 }
 

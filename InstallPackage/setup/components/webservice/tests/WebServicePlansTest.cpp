@@ -372,51 +372,61 @@ bool Always()
 
 TEST(WebServicePlans, BranchesByState)
 {
+    // The branches a state takes.
+    enum Branch {
+        kParametersDeleted = 1 << 0,
+        kConfigKept = 1 << 1,
+        kCertificateKept = 1 << 2,
+        kPortsRecorded = 1 << 3,
+        kWebClientRemoved = 1 << 4,
+        kPortsChosen = 1 << 5,
+    };
     struct Case {
         const char* name;
         StepFacts facts;
         int runMode;
-        bool parametersDeleted;
-        bool configKept;
-        bool certificateKept;
-        bool portsRecorded;
-        bool webClientRemoved;
-        bool portsChosen;
+        int branches;
     };
     const Case cases[] = {
-        {"fresh", FirstInstallFacts("2.4.1"), kInstallModeFirstInstall, true, false, false, false, false, true},
-        {"repair", RepairFacts("2.4.1"), kInstallModeSameVersion, false, true, true, false, true, false},
-        {"patch_over_the_same_version", RepairFacts("2.4.1"), kInstallModePatchUpgrade, false, true, true, false, false,
-         false},
-        {"upgrade", UpgradeFacts("2.3.0"), kInstallModeUpgrade, false, false, true, true, true, true},
+        {"fresh", FirstInstallFacts("2.4.1"), kInstallModeFirstInstall, kParametersDeleted | kPortsChosen},
+        {"repair", RepairFacts("2.4.1"), kInstallModeSameVersion, kConfigKept | kCertificateKept | kWebClientRemoved},
+        {"patch_over_the_same_version", RepairFacts("2.4.1"), kInstallModePatchUpgrade, kConfigKept | kCertificateKept},
+        {"upgrade", UpgradeFacts("2.3.0"), kInstallModeUpgrade,
+         kCertificateKept | kPortsRecorded | kWebClientRemoved | kPortsChosen},
     };
     for (const Case& c : cases) {
+        const bool parametersDeleted = (c.branches & kParametersDeleted) != 0;
+        const bool configKept = (c.branches & kConfigKept) != 0;
+        const bool certificateKept = (c.branches & kCertificateKept) != 0;
+        const bool portsRecorded = (c.branches & kPortsRecorded) != 0;
+        const bool webClientRemoved = (c.branches & kWebClientRemoved) != 0;
+        const bool portsChosen = (c.branches & kPortsChosen) != 0;
         WebFacts web;
         web.runMode = c.runMode;
-        web.configBackupMade = c.configKept;
-        web.certificateBackupMade = c.certificateKept;
+        web.configBackupMade = configKept;
+        web.certificateBackupMade = certificateKept;
         const std::vector<std::string> installing = NginxInstallingPlan(c.facts, web, Always).Descriptions();
         const std::vector<std::string> client = WebClientInstallingPlan(c.facts, web, {}).Descriptions();
         const std::vector<std::string> ssl = WebSslInstallingPlan(c.facts, web).Descriptions();
         const std::vector<std::string> installed = NginxInstalledPlan(c.facts, web, Always, Always).Descriptions();
         const std::vector<std::string> sslAfter = WebSslInstalledPlan(c.facts, web).Descriptions();
 
-        EXPECT_EQ(Mentions(installing, "delete registry value"), c.parametersDeleted) << c.name;
+        EXPECT_EQ(Mentions(installing, "delete registry value"), parametersDeleted) << c.name;
         EXPECT_TRUE(Has(installing, "remove service \"nginx\"")) << c.name;
         EXPECT_TRUE(Mentions(installing, "nginx.exe")) << c.name;
-        EXPECT_EQ(Mentions(installing, "nginx_bak.conf"), c.configKept) << c.name;
-        EXPECT_EQ(Mentions(installing, "nginx_cluster_backup.bat"), c.configKept) << c.name;
-        EXPECT_EQ(Mentions(installed, "nginx_cluster_restore.bat"), c.configKept) << c.name;
-        EXPECT_EQ(Mentions(installed, "nginx_bak.conf"), c.configKept) << c.name;
-        EXPECT_EQ(Mentions(installing, "record the listen lines"), c.portsRecorded) << c.name;
-        EXPECT_EQ(Mentions(installed, "carry the recorded listen lines"), c.portsRecorded) << c.name;
-        EXPECT_EQ(Mentions(installed, "update.bat"), c.portsRecorded) << c.name;
-        EXPECT_EQ(Mentions(installed, "choose the HTTP and HTTPS ports"), c.portsChosen) << c.name;
-        EXPECT_EQ(Mentions(client, "www\\js"), c.webClientRemoved) << c.name;
-        EXPECT_EQ(Mentions(ssl, "A-server_bak"), c.certificateKept) << c.name;
-        EXPECT_EQ(Mentions(sslAfter, "certificates of \"SSL\""), !c.certificateKept) << c.name;
+        EXPECT_EQ(Mentions(installing, "nginx_bak.conf"), configKept) << c.name;
+        EXPECT_EQ(Mentions(installing, "nginx_cluster_backup.bat"), configKept) << c.name;
+        EXPECT_EQ(Mentions(installed, "nginx_cluster_restore.bat"), configKept) << c.name;
+        EXPECT_EQ(Mentions(installed, "nginx_bak.conf"), configKept) << c.name;
+        EXPECT_EQ(Mentions(installing, "record the listen lines"), portsRecorded) << c.name;
+        EXPECT_EQ(Mentions(installed, "carry the recorded listen lines"), portsRecorded) << c.name;
+        EXPECT_EQ(Mentions(installed, "update.bat"), portsRecorded) << c.name;
+        EXPECT_EQ(Mentions(installed, "choose the HTTP and HTTPS ports"), portsChosen) << c.name;
+        EXPECT_EQ(Mentions(client, "www\\js"), webClientRemoved) << c.name;
+        EXPECT_EQ(Mentions(ssl, "A-server_bak"), certificateKept) << c.name;
+        EXPECT_EQ(Mentions(sslAfter, "certificates of \"SSL\""), !certificateKept) << c.name;
         EXPECT_EQ(Has(sslAfter, "cmd /c copy /y \"" + kWeb + "ssl\\A-server_bak\" \"" + kWeb + "ssl\\A-server\""),
-                  c.certificateKept)
+                  certificateKept)
             << c.name;
         EXPECT_TRUE(Mentions(installed, ".\\install.bat \"Web Service\"")) << c.name;
     }
