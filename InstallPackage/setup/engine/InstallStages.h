@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "components/PlatformProcesses.h"
+
 namespace SetUp {
 
 // Who installs a batch of components.
@@ -64,9 +66,5 @@ int InstallStageTotal(const ComponentStagePlan& plan);
 // Stages of the client-only install: runtimes, the client component, the player, the uninstall
 // entry and the shortcuts. The removal of an MSI client's entry counts one more beyond the total.
 constexpr int kClientInstallStages = 5;
-
-// The services that StopServices stops for the product type, in order; the three stream-service
-// names come from the caller (edition 2, 0 and 1 of the package's brand), since they depend on it.
-std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames);
 
 } // namespace SetUp
