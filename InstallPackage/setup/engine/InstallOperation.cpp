@@ -78,6 +78,16 @@ OperationStage ShortcutsStage(std::function<void()> work)
     return Plain("shortcuts", 1, WhenCancelled::kSkipped, Done(std::move(work)));
 }
 
+OperationStage PlayerStage(std::function<void()> work)
+{
+    return Plain("player", 1, WhenCancelled::kSkipped, Done(std::move(work)));
+}
+
+OperationStage MsiClientEntryStage(std::function<void()> work)
+{
+    return Plain("MSI client entry", 0, WhenCancelled::kRuns, Done(std::move(work)));
+}
+
 OperationStage CountingStage(const char* name)
 {
     return Plain(name, 1, WhenCancelled::kSkipped, [] { return StageOutcome::kDone; });

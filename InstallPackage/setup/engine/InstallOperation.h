@@ -45,6 +45,12 @@ OperationStage ComponentsStage(const ComponentStagePlan& plan, BatchWorkOf work,
 OperationStage UninstallEntryStage(std::function<void()> work);
 OperationStage AgentStartStage(std::function<void()> work);
 OperationStage ShortcutsStage(std::function<void()> work);
+// The client's player (the client-only installation).
+OperationStage PlayerStage(std::function<void()> work);
+// The removal of an older MSI-based client's entry (the client-only installation): runs whatever the
+// cancel flag says and counts nothing in the operation's total; its work counts the removal as one stage
+// beyond it.
+OperationStage MsiClientEntryStage(std::function<void()> work);
 // A stage that only counts (the preparation and the completion).
 OperationStage CountingStage(const char* name);
 

@@ -100,5 +100,4 @@ int InstallStageTotal(const ComponentStagePlan& plan)
 {
     return plan.StageCount() + kInstallFixedStages;
 }
-
 } // namespace SetUp

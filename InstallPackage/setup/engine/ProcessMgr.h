@@ -319,12 +319,18 @@ private:
     void WriteUninstallEntry(const std::string& installRoot);
     void StartAgent(const std::string& installRoot);
     void CreateShortcutsIn(const std::string& installRoot);
+    // The works of the client-only installation's own stages (ClientInstallOperation.h).
+    void InstallPelvaneIn(const std::string& installRoot);
+    void DeleteOlderMsiClientEntry();
     // One component's unit with the component object of the calling thread's batch.
     UnitResult InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component);
     UnitResult InstallClientSetupUnit(const std::string& installRoot);
     // The component stage's batches: the work of each, made on the thread that runs it.
     BatchWorkOf ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run);
+    // The component stage's plan for the parts on the run's facts.
+    ComponentStagePlan ComponentPlan(const std::vector<int>& parts, const StepFacts& run);
     friend class InstallStepsOfEngine;
+    friend class ClientInstallStepsOfEngine;
 
     FnProgress m_fpProcessValue;
     FnProgress m_fpProcessImplicitValue;

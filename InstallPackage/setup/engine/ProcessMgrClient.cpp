@@ -1,4 +1,8 @@
-// The client-only install: the desktop-client package's installation of the client and its player.
+// The client-only install: the desktop-client package's installation of the client and its player, its
+// stages on the engine's runner (ClientInstallOperation.h).
+#include <memory>
+
+#include "ClientInstallOperation.h"
 #include "InstallStages.h"
 #include "ProcessMgr.h"
 #include "base/Log.h"
@@ -8,6 +12,7 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/RegeditInfo.h"
+#include "run/RunGather.h"
 
 namespace SetUp {
 
@@ -15,33 +20,64 @@ void CProcessMgr::installClient(const std::string& installRoot, bool wait)
 {
     setTotalStage(kClientInstallStages);
     m_strInstallPath = installRoot;
+
+    // The record of what this operation begins, before its first change.
+    const std::vector<int> parts = {kPartClient};
+    RunRecordStart start;
+    start.operation = "install";
+    start.root = installRoot;
+    start.parts = parts;
+    start.components = GetComponentsOfParts(parts);
+    m_runner.Begin(InstallRunRecordPath(), start);
+
     StartWorker([this, installRoot] { installClientProcess(installRoot); }, wait);
 }
+
+// The client-only installation's stages as this engine does them, for one install root.
+class ClientInstallStepsOfEngine : public IClientInstallSteps {
+public:
+    ClientInstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
+        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.ComponentBatches(m_root, run))
+    {}
+    bool Runtimes() override { return m_engine.InstallRuntimes(); }
+    BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
+    void InitData() override { m_engine.initData(m_root); }
+    void Player() override { m_engine.InstallPelvaneIn(m_root); }
+    void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }
+    void Shortcuts() override { m_engine.CreateShortcutsIn(m_root); }
+    void OlderMsiClientEntry() override { m_engine.DeleteOlderMsiClientEntry(); }
+
+private:
+    CProcessMgr& m_engine;
+    std::string m_root;
+    BatchWorkOf m_batches;
+};
 
 void CProcessMgr::installClientProcess(std::string installRoot)
 {
     Base::CStopWatch watch;
-    const std::vector<int> parts = {kPartClient};
-    installRuntimeLibraries();
-    installComponents(parts, installRoot);
-    ReportFailures();
-    installPelvane(installRoot);
-    writeUninstallRegistry(installRoot);
-    createShortcuts(installRoot, parts);
+    // The run every component object of the operation shares, gathered once.
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
+    ClientInstallStepsOfEngine steps(*this, installRoot, run);
+    Operation operation = ClientInstallOperation(ComponentPlan({kPartClient}, run->step), steps);
+    operation.ended = [this, &watch](RunEnd, bool) {
+        LOG("product [%d] install time = [%d]", CConfigXmlHandler::GetInstance()->GetProductType(),
+            watch.ElapsedSeconds());
+        notifyFinished();
+    };
+    m_runner.Run(operation);
+}
 
+void CProcessMgr::DeleteOlderMsiClientEntry()
+{
     // An older MSI-based client leaves an entry of its own; it goes unless it is this very version.
     if (!m_pRegeditInfo)
         m_pRegeditInfo = std::make_shared<CRegeditInfo>();
     const auto msi = g_mapProductGUID.find(kProductClientMsi);
     const std::string msiVersion =
         msi == g_mapProductGUID.end() ? std::string() : m_pRegeditInfo->GetDisplayVersionByGuid(msi->second);
-    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
-    if (!Base::CompareVersionMask(msiVersion, config->GetVersion(), 1))
+    if (!Base::CompareVersionMask(msiVersion, CConfigXmlHandler::GetInstance()->GetVersion(), 1))
         deleteUninstallRegistry(kProductClientMsi, true);
-
-    LOG("product [%d] install time = [%d]", config->GetProductType(), watch.ElapsedSeconds());
-    ReportFailures();
-    notifyFinished();
 }
 
 } // namespace SetUp

@@ -7,6 +7,7 @@
 
 #include "components/Component.h"
 #include "Deployment.h"
+#include "InstallOperation.h"
 #include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
 #include "SystemActionRunner.h"
@@ -173,12 +174,14 @@ void CProcessMgr::initData(const std::string& installRoot)
 
 void CProcessMgr::installPelvane(const std::string& installRoot)
 {
-    if (CancelRequested())
-        return;
+    m_runner.RunStage(PlayerStage([this, &installRoot] { InstallPelvaneIn(installRoot); }));
+}
+
+void CProcessMgr::InstallPelvaneIn(const std::string& installRoot)
+{
     setProcessText(CCharacterMgr::GetInstance()->GetString("InstallKrm"));
     CComponent client(kComponentClient, installRoot);
     client.InstallPelvane();
-    updateStage();
 }
 
 void CProcessMgr::unrarADSComponentsToTempDir()

@@ -236,7 +236,7 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
 
     // The run every component object of the operation shares, gathered once.
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
-    const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), StageFacts(run->step));
+    const ComponentStagePlan plan = ComponentPlan(parts, run->step);
     InstallOperationFacts facts;
     facts.productType = productType;
     facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall;
@@ -281,9 +281,14 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
         return;
     // The run every component object of the stage shares, gathered once.
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
-    const ComponentStagePlan plan = PlanComponentStage(parts, GetComponentsOfParts(parts), StageFacts(run->step));
+    const ComponentStagePlan plan = ComponentPlan(parts, run->step);
     m_runner.RunStage(
         ComponentsStage(plan, ComponentBatches(installRoot, run), [this, installRoot] { initData(installRoot); }));
+}
+
+ComponentStagePlan CProcessMgr::ComponentPlan(const std::vector<int>& parts, const StepFacts& run)
+{
+    return PlanComponentStage(parts, GetComponentsOfParts(parts), StageFacts(run));
 }
 
 BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run)

@@ -37,6 +37,7 @@
 #include "components/Component.h"
 #include "engine/Deployment.h"
 #include "plan/Plan.h"
+#include "plan/RunRecordFile.h"
 #include "engine/ProcessMgr.h"
 #include "ExitCodes.h"
 
@@ -1025,6 +1026,32 @@ TEST(ClientInstall, InstallsTheClientInFiveStages)
     const std::string log = StopLogAndRead(kLogDir);
     ExpectEachComponentOnce(log, {SetUp::kComponentClient});
     EXPECT_NE(log.find("product [1] install time = ["), std::string::npos);
+}
+
+// The client-only installation records what it begins before its first change, as the install
+// operation does: where, the client's part and unit, the unit's end and the operation's.
+TEST(ClientInstall, RecordsItsOperationInTheRunRecord)
+{
+    Reports reports;
+    Listen(reports);
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    const std::string path = SetUp::InstallRunRecordPath();
+    DeleteFileW(Base::StringToWString(path).c_str());
+    CProcessMgr::GetInstance()->installClient(kRoot, true);
+
+    const std::string text = SetUp::ReadRunRecordFile(path);
+    const SetUp::RunRecordReading reading = SetUp::ReadRunRecord(text);
+    ASSERT_EQ(reading.operations.size(), 1u) << path << ":\n" << text;
+    const SetUp::RecordedOperation& operation = reading.operations.front();
+    EXPECT_EQ(operation.start.operation, "install");
+    EXPECT_EQ(operation.start.root, kRoot);
+    EXPECT_EQ(operation.start.parts, std::vector<int>{SetUp::kPartClient});
+    EXPECT_EQ(operation.start.components, std::vector<int>{SetUp::kComponentClient});
+    EXPECT_EQ(operation.begun, std::vector<int>{SetUp::kComponentClient});
+    EXPECT_TRUE(operation.notEnded.empty()) << text;
+    EXPECT_TRUE(operation.finished) << text;
+    EXPECT_EQ(operation.outcome, "succeeded") << text;
+    EXPECT_TRUE(reading.Unfinished().empty()) << text;
 }
 
 // An MSI-based client of this very version keeps its entry: five stages, no sixth.

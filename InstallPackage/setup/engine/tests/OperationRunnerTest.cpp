@@ -1,7 +1,7 @@
 // The install operation as a stage list per product type, and the runner that runs it: the stages in
 // order, the units with their failures and the cancel between them, the group threads and the bound
 // on their end, and the run record's lines of a run that succeeds, one whose unit fails and one that
-// is cancelled.
+// is cancelled. The client-only installation's stage list, and its runs to their end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/Codes.h"
+#include "engine/ClientInstallOperation.h"
 #include "engine/InstallOperation.h"
 #include "engine/InstallStages.h"
 #include "engine/OperationRunner.h"
@@ -481,6 +482,194 @@ TEST(OperationRunner, AGroupThatDoesNotEndWithinTheBoundStopsTheOperation)
     released = true;
     changed.notify_all();
     changed.wait(lock, [&] { return groupEnded; });
+}
+
+// The client-only installation's works, each noted as it runs. The client's unit fails, or a cancel
+// comes inside the runtimes or after the unit, as told; the removal of the MSI client's entry counts
+// its stage itself, as the engine's does, when there is an entry to remove.
+class ClientSteps : public IClientInstallSteps {
+public:
+    explicit ClientSteps(Host& host) : m_host(host) {}
+
+    bool Runtimes() override
+    {
+        m_calls.push_back("runtimes");
+        if (!cancelInsideRuntimes)
+            return true;
+        m_host.RequestStop();
+        return false;
+    }
+    BatchWork Batch(const ComponentBatch& batch) override
+    {
+        BatchWork work;
+        work.unit = [this](int id) {
+            m_calls.push_back("unit " + std::to_string(id));
+            UnitResult result;
+            if (unitFails) {
+                result.completed = false;
+                result.failure = "the client setup program left no C:\\Brand\\Client";
+            }
+            if (cancelAfterUnit)
+                m_host.RequestStop();
+            return result;
+        };
+        work.stopsOnCancel = batch.runner != ComponentRunner::kClientSetup;
+        return work;
+    }
+    void InitData() override { m_calls.push_back("init data"); }
+    void Player() override { m_calls.push_back("player"); }
+    void UninstallEntry() override { m_calls.push_back("uninstall entry"); }
+    void Shortcuts() override { m_calls.push_back("shortcuts"); }
+    void OlderMsiClientEntry() override
+    {
+        m_calls.push_back("MSI client entry");
+        if (msiEntryGoes)
+            m_host.updateStage();
+    }
+
+    bool cancelInsideRuntimes = false;
+    bool unitFails = false;
+    bool cancelAfterUnit = false;
+    bool msiEntryGoes = true;
+    Names m_calls;
+
+private:
+    Host& m_host;
+};
+
+const Names kClientStages = {"runtimes", "components", "player", "uninstall entry", "shortcuts", "MSI client entry"};
+
+// The client package installs the client on the worker, a package of the full family through the
+// client's setup program; either way the client is one stage of the five.
+TEST(ClientInstallOperation, StageListAndTotal)
+{
+    const struct {
+        const char* name;
+        int productType;
+        ComponentRunner clientRunner;
+        bool initData;
+    } cases[] = {
+        {"client package: the client on the worker, then the data initialisation", kProductClient,
+         ComponentRunner::kWorker, true},
+        {"full package's client part: its setup program", kProductFull, ComponentRunner::kClientSetup, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        ClientSteps steps(host);
+        const ComponentStagePlan plan = PlanOf(c.productType, {kPartClient});
+        ASSERT_EQ(plan.batches.size(), 1u);
+        EXPECT_EQ(plan.batches[0].runner, c.clientRunner);
+        const Operation operation = ClientInstallOperation(plan, steps);
+        EXPECT_EQ(operation.StageNames(), kClientStages);
+        EXPECT_EQ(operation.StageTotal(), kClientInstallStages);
+        EXPECT_EQ(static_cast<bool>(operation.stages[1].afterUnits), c.initData);
+    }
+}
+
+// The client-only installation run to its end: the stages that work, the stages counted (the MSI
+// entry's removal one beyond the five), the record's unit lines and how the run ended. The removal of
+// an older MSI client's entry is looked at whatever a cancel says; the later stages are not.
+TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
+{
+    enum class Cancel { kNone, kPendingAtStart, kInsideRuntimes, kAfterTheClient };
+    enum class Client { kInstalls, kFails };
+    enum class MsiEntry { kGoes, kKept }; // an older MSI client's, or one of this very version
+    const struct {
+        const char* name;
+        Cancel cancel;
+        Client client;
+        MsiEntry msiEntry;
+        Names calls;
+        int counted;
+        std::string unitLines;
+        RunEnd how;
+    } cases[] = {
+        {"succeeds: every stage, the MSI entry's removal one more",
+         Cancel::kNone,
+         Client::kInstalls,
+         MsiEntry::kGoes,
+         {"runtimes", "unit 101", "init data", "player", "uninstall entry", "shortcuts", "MSI client entry"},
+         6,
+         "begin 101\nend 101 installed\n",
+         RunEnd::kSucceeded},
+        {"an MSI client of this version keeps its entry: five stages",
+         Cancel::kNone,
+         Client::kInstalls,
+         MsiEntry::kKept,
+         {"runtimes", "unit 101", "init data", "player", "uninstall entry", "shortcuts", "MSI client entry"},
+         5,
+         "begin 101\nend 101 installed\n",
+         RunEnd::kSucceeded},
+        {"the client fails: recorded, the later stages still run",
+         Cancel::kNone,
+         Client::kFails,
+         MsiEntry::kGoes,
+         {"runtimes", "unit 101", "init data", "player", "uninstall entry", "shortcuts", "MSI client entry"},
+         6,
+         "begin 101\nend 101 failed: the client setup program left no C:\\Brand\\Client\n",
+         RunEnd::kFailed},
+        {"cancelled before it starts: only the MSI entry is looked at",
+         Cancel::kPendingAtStart,
+         Client::kInstalls,
+         MsiEntry::kGoes,
+         {"MSI client entry"},
+         1,
+         "",
+         RunEnd::kCancelled},
+        {"cancelled inside the runtimes: not counted, no unit begins",
+         Cancel::kInsideRuntimes,
+         Client::kInstalls,
+         MsiEntry::kGoes,
+         {"runtimes", "MSI client entry"},
+         1,
+         "",
+         RunEnd::kCancelled},
+        {"cancelled once the client is in: no data initialisation, no player, no entry, no shortcuts",
+         Cancel::kAfterTheClient,
+         Client::kInstalls,
+         MsiEntry::kGoes,
+         {"runtimes", "unit 101", "MSI client entry"},
+         3,
+         "begin 101\nend 101 installed\n",
+         RunEnd::kCancelled},
+    };
+    const ComponentStagePlan plan = PlanOf(kProductClient, {kPartClient});
+    RunRecordStart start;
+    start.operation = "install";
+    start.root = "C:\\Brand";
+    start.parts = {kPartClient};
+    start.components = plan.Components();
+    const std::string startLines = "operation install\nroot C:\\Brand\ndata \nparts 4\ncomponents 101\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        if (c.cancel == Cancel::kPendingAtStart)
+            host.RequestStop();
+        ClientSteps steps(host);
+        steps.cancelInsideRuntimes = c.cancel == Cancel::kInsideRuntimes;
+        steps.cancelAfterUnit = c.cancel == Cancel::kAfterTheClient;
+        steps.unitFails = c.client == Client::kFails;
+        steps.msiEntryGoes = c.msiEntry == MsiEntry::kGoes;
+        Record record;
+        OperationRunner runner(host, record);
+        Operation operation = ClientInstallOperation(plan, steps);
+        int endCalls = 0;
+        RunEnd ended = RunEnd::kSucceeded;
+        operation.ended = [&](RunEnd how, bool endedByStage) {
+            ++endCalls;
+            ended = how;
+            EXPECT_FALSE(endedByStage);
+        };
+        runner.Begin("C:\\Users\\Public\\Brand\\RunRecord.txt", start);
+        EXPECT_EQ(runner.Run(operation), c.how);
+        EXPECT_EQ(steps.m_calls, c.calls);
+        EXPECT_EQ(host.m_counted, c.counted);
+        EXPECT_EQ(record.Text(), startLines + c.unitLines + RunEndLine(c.how));
+        EXPECT_EQ(host.Failures().size(), c.client == Client::kFails ? 1u : 0u);
+        EXPECT_EQ(endCalls, 1);
+        EXPECT_EQ(ended, c.how);
+    }
 }
 
 } // namespace
