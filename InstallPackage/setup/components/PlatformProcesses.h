@@ -62,4 +62,8 @@ std::string SilentInstallRoot(wchar_t systemDrive, const std::string& brandName)
 std::string QuietClientFolder(const std::string& commandLine, bool allUsers, wchar_t systemDrive,
                               const std::string& userProfile, const std::string& brandName);
 
+// The services that StopServices stops for the product type, in order; the three stream-service
+// names come from the caller (edition 2, 0 and 1 of the package's brand), since they depend on it.
+std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames);
+
 } // namespace SetUp
