@@ -25,8 +25,6 @@
 
 namespace SetUp {
 
-struct AgentWaits;
-
 class CBasicElement {
 public:
     virtual ~CBasicElement() = default;
@@ -292,15 +290,14 @@ public:
     // awaited, so that it can never pass for this run's; false (logged) when it stays.
     bool RemoveStaleUpgradeResult();
     // Waits for the tool started by AsyncDBUpgradeToolExec: until it shows (in the process list, or by
-    // its result file; kToolAppearanceTimeoutMs), then while it runs, reading its result file each poll
-    // and handing the record to onPoll (a file that is missing or half written keeps the last record).
+    // its result file; the run's bounds.upgradeToolAppearanceMs), then while it runs, reading its result
+    // file each poll and handing the record to onPoll (a file that is missing or half written keeps the
+    // last record).
     // kBoundReached, with the tool left running, when its progress stalled (UpgradeToolWatch);
     // kNeverStarted when neither the tool nor its result file showed within the appearance bound (a
     // tool that shows later is not waited for: its result would not be this run's yet).
     enum class ToolWatchEnd { kEnded, kBoundReached, kNeverStarted };
     ToolWatchEnd WatchDBUpgradeTool(int costTimeMinutes, const std::function<void(const DBUpgradeToolResult&)>& onPoll);
-    // Shorter bounds for the tests (0: the product's own).
-    static void SetUpgradeToolBoundsForTest(unsigned long appearanceMs, unsigned long stallMs, unsigned long pollMs);
 
     // --- the agent's pre-install tool, cluster scripts and configuration (AgentSteps.cpp) -------------
     // Each runs its plan (AgentPlans.h) and answers whether it succeeded; a failure is logged and
@@ -351,8 +348,6 @@ public:
     // The INITDATA stage, after initDatabase, for the full product types: on a repair of a mirror hot
     // spare the SYS maintenance configuration's install type.
     void SetSYSHotSpareInstallType();
-    // A shorter bound for the cluster initialisation's result, for the tests (0: the product's own).
-    static void SetInitDbResultTimeoutForTest(unsigned long timeoutMs);
 
     // --- the agent's start and stop (components/AgentRunSteps.cpp, AgentRunPlans.h) -----------------
     // The service stage's step (on an object for id 0): the scripts before the start, the agent's
@@ -374,8 +369,6 @@ public:
     // nginx's start.bat is not run while another program's service "nginx" is registered.
     void StartWatchDogUIByProduct();
     void StartWatchDogByProduct(bool openUi);
-    // Shorter bounds for the tests (every object of the process uses them).
-    static void SetAgentWaitsForTest(const AgentWaits& waits);
 
     // --- removal steps ------------------------------------------------------------------------------
     void DatabaseUninstalling();
@@ -447,11 +440,6 @@ public:
     void ADSInstalled();
     void WatchDogInstalling();
     void WatchDogInstalled();
-
-    // How long the database-upgrade tool may go without progress before DBUpgradeInstalled stops waiting
-    // for it (it is left running); at least its own duration estimate. A shorter one for the tests (0:
-    // the product's own).
-    static void SetUpgradeStallBoundForTest(unsigned long timeoutMs);
 };
 
 class CCalderinComponent : public CComponentImp {

@@ -91,10 +91,7 @@ std::vector<ResourceFile> AdsRuntimePayloads(const std::map<RuntimeKey, std::str
 // an answer of this run is read.
 constexpr const char* kCleanerResultFile = "C:\\RoziRaroz\\RoziRaroz.xml";
 constexpr int kCleanerResource = 397; // type "ZIP"
-// Each run of the cleaner tool searches the computer for an older installation's remains; it has
-// no time-out of its own. Half an hour is far more than it needs and still lets a run that hangs
-// not hold the installation for ever.
-constexpr unsigned long kCleanerRunTimeoutMs = 30 * 60 * 1000;
+// Each run of the cleaner tool is bounded by the run's bounds.cleanerRunMs (run/Run.h).
 
 // What the first ("check") run of the cleaner left.
 struct CleanerCheckRun {

@@ -42,6 +42,18 @@ bool CProcessMgr::IsRestore() const
     return CInstallState::GetInstance()->GetOperateType() == kOperateRepair;
 }
 
+void CProcessMgr::SetRunBounds(const RunBounds& bounds)
+{
+    std::lock_guard<std::mutex> lock(m_mtxRunBounds);
+    m_runBounds = bounds;
+}
+
+RunBounds CProcessMgr::GetRunBounds() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxRunBounds);
+    return m_runBounds;
+}
+
 // --- callbacks ----------------------------------------------------------------------------------------
 
 void CProcessMgr::setProcessValueFunc(FnProgress fn)

@@ -12,6 +12,7 @@
 
 #include "OperationRunner.h"
 #include "plan/RunRecordFile.h"
+#include "run/Run.h"
 #include "winui/CString.h"
 
 struct HKEY__;
@@ -28,7 +29,6 @@ class Plan;
 class CMenuAndDesk;
 class ComponentUnit;
 struct DeploymentWork;
-struct Run;
 struct StepFacts;
 
 using FnProgress = std::function<void(int)>;
@@ -76,6 +76,11 @@ public:
     bool IsRestore() const;
     int GetSacInstallOption() const { return m_nSacInstallOption; }
     void SetSacInstallOption(int option) { m_nSacInstallOption = option; }
+    // The bounds the caller chose for the runs this engine gathers (the product's own unless set): the
+    // gathering (GatherRun) copies them into each run, and the steps read them there; nothing else reads
+    // them here.
+    void SetRunBounds(const RunBounds& bounds);
+    RunBounds GetRunBounds() const;
     // The install root; read from the own product's registered "InstallLocation" while empty.
     std::string GetInstallPath();
 
@@ -199,11 +204,9 @@ public:
     // --- runtimes and the cleaner tool (ProcessMgrRuntimes.cpp) ----------------------------------
     int installRuntimeLibraries();
     // The cleaner tool of a fresh installation. False when a run of it was still going at its bound
-    // (kCleanerRunTimeoutMs): it was ended with every program it started, and the installation must
-    // not go on as if it had finished. True otherwise, also when the tool is missing or did not start.
-    bool RoziRaroz();
-    // A shorter bound for the cleaner's runs, for the tests (0: the product's own).
-    void SetCleanerTimeoutForTest(unsigned long timeoutMs);
+    // (the run's bounds.cleanerRunMs): it was ended with every program it started, and the installation
+    // must not go on as if it had finished. True otherwise, also when the tool is missing or did not start.
+    bool RoziRaroz(const RunBounds& bounds = RunBounds());
     std::string ReadRoziRarozCheck(const std::string& xmlPath);
     std::string ReadRoziRarozResult(const std::string& xmlPath);
 
@@ -370,7 +373,8 @@ private:
     // Written by the group thread that unpacks the agent, read by the shortcut stage.
     std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;
-    std::atomic<unsigned long> m_cleanerTimeoutMs{0}; // 0: kCleanerRunTimeoutMs
+    mutable std::mutex m_mtxRunBounds;
+    RunBounds m_runBounds;
     std::mutex m_mtxClusterShare;
     std::string m_strClusterSharePath;
     // The last database-upgrade check found the implicit upgrade (written by the check's thread).

@@ -202,12 +202,12 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
 class InstallStepsOfEngine : public IInstallSteps {
 public:
     InstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.ComponentBatches(m_root, run))
+        : m_engine(engine), m_root(std::move(installRoot)), m_run(run), m_batches(engine.ComponentBatches(m_root, run))
     {}
     void StopProcesses() override { m_engine.StopServerProcessesOf(m_root); }
     bool CleanerTool() override
     {
-        if (m_engine.RoziRaroz())
+        if (m_engine.RoziRaroz(m_run->bounds))
             return true;
         // The cleaner was ended at its bound and may have left the computer half cleaned: nothing is
         // installed over it. The run ends here, reported as failed.
@@ -224,6 +224,7 @@ public:
 private:
     CProcessMgr& m_engine;
     std::string m_root;
+    std::shared_ptr<const Run> m_run;
     BatchWorkOf m_batches;
 };
 

@@ -83,7 +83,7 @@ bool CProcessMgr::InstallRuntimes()
     return true;
 }
 
-bool CProcessMgr::RoziRaroz()
+bool CProcessMgr::RoziRaroz(const RunBounds& bounds)
 {
     const std::string temp = Base::CFileUtils::GetTempDir();
     const std::string folder = temp + "RoziRaroz";
@@ -99,7 +99,7 @@ bool CProcessMgr::RoziRaroz()
     if (!Base::CFileUtils::IsFileExist(program))
         return true;
 
-    const unsigned long bound = m_cleanerTimeoutMs ? m_cleanerTimeoutMs.load() : kCleanerRunTimeoutMs;
+    const unsigned long bound = bounds.cleanerRunMs;
     CleanerCheckRun check;
     check.staleResultCleared = ClearCleanerResult();
     CleanerRun run = RunCleaner(program, "check", bound);
@@ -127,11 +127,6 @@ bool CProcessMgr::RoziRaroz()
         return false;
     }
     return true;
-}
-
-void CProcessMgr::SetCleanerTimeoutForTest(unsigned long timeoutMs)
-{
-    m_cleanerTimeoutMs = timeoutMs;
 }
 
 std::string CProcessMgr::ReadRoziRarozCheck(const std::string& xmlPath)

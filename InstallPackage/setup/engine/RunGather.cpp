@@ -194,6 +194,7 @@ Run GatherRun(const std::string& installRoot)
     run.streamServiceExisted = mode->IsStreamServiceExist();
     run.ownDbServiceManager = mode->IsDBServiceManagerInstalled();
     run.varnetInstalled = mode->IsWyfeVarnetInstalled() || mode->IsVarnetLiteInstalled() || mode->IsVarnetProInstalled();
+    run.bounds = CProcessMgr::GetInstance()->GetRunBounds();
 
     run.texts = &texts;
     run.services = &services;

@@ -119,6 +119,49 @@ public:
     virtual void DeleteDatabaseData() = 0;
 };
 
+// The agent's waits (components/agent/AgentRunPlans.h): its start and stop, and the database restart.
+struct AgentWaits {
+    // How long a started agent has to report that it runs. The agent starts the platform's services
+    // before it reports; on a loaded machine six seconds pass before even a stand-in reports, and an
+    // agent taken for not started now fails the run, so the bound is what a start can really take.
+    unsigned long startMs = 30000;
+    // How long a stopped agent has to report that it stopped before it is started again: Windows
+    // gives a service 20 s to end at shutdown (WaitToKillServiceTimeout). A start asked for while the
+    // stop is still pending is refused, and the agent would stay down.
+    unsigned long stopMs = 20000;
+    // Each start request of the database restart, waited for so long: a database that recovers after
+    // its stop takes a few seconds before it accepts connections and reports that it runs.
+    unsigned long databaseStartMs = 5000;
+};
+
+// How long the run waits for what it cannot hurry: the product's own bounds. Only a test shortens them, on
+// the run it hands a component object or through the engine that gathers the run (CProcessMgr::SetRunBounds).
+struct RunBounds {
+    // The database-upgrade tool (components/dbupgrade): how long it may take to appear in the process list
+    // after the command interpreter started it (the interpreter starts it within a second; a minute covers
+    // a loaded machine), and how often the status line is refreshed and its result file read.
+    unsigned long upgradeToolAppearanceMs = 60 * 1000;
+    unsigned long upgradeToolPollMs = 5000;
+    // A converting tool is never ended. The step stops waiting for it (and for the upgrade's data scripts,
+    // which are watched by their writes) only when its progress has not moved for this long and the tool's
+    // own estimate has passed as well: an hour without any advance of either phase is far beyond what one
+    // plug-in's conversion takes.
+    unsigned long upgradeToolStallMs = 60 * 60 * 1000;
+    // The ADS package's upgrade tool converts the whole database and may take hours on much recorded data;
+    // it rewrites its result file as it advances. Half an hour without any change of that file, and beyond
+    // its own duration estimate, means it has stopped advancing: the run stops waiting (the tool is never
+    // cut off mid-way).
+    unsigned long adsUpgradeStallMs = 30 * 60 * 1000;
+    // How long the database cluster's initialisation may take from the start of its script to its result
+    // file. The helper creates the whole cluster; five minutes is what the product has always given it.
+    unsigned long initDbResultMs = 299 * 1000;
+    AgentWaits agent;
+    // Each run of the cleaner tool searches the computer for an older installation's remains; it has no
+    // time-out of its own. Half an hour is far more than it needs and still lets a run that hangs not hold
+    // the installation for ever.
+    unsigned long cleanerRunMs = 30 * 60 * 1000;
+};
+
 // A product of the platform found registered on the machine.
 struct InstalledProduct {
     bool found = false;
@@ -167,6 +210,9 @@ struct Run {
     bool streamServiceExisted = false;
     bool ownDbServiceManager = false;
     bool varnetInstalled = false;
+
+    // --- how long it waits ----------------------------------------------------------------------------------
+    RunBounds bounds;
 
     // --- reached through the run ----------------------------------------------------------------------------
     const RunTexts* texts = nullptr;

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "AdsPackagePlans.h"
 #include "components/ComponentSteps.h"
@@ -31,12 +30,6 @@ AdsFacts GatherAdsFacts(const Run& run)
     return ads;
 }
 
-// The upgrade tool converts the whole database and may take hours on much recorded data; it rewrites its
-// result file as it advances. Half an hour without any change of that file, and beyond its own duration
-// estimate, means it has stopped advancing: the run stops waiting (the tool is never cut off mid-way).
-constexpr unsigned long kUpgradeStallMs = 30 * 60 * 1000;
-std::atomic<unsigned long> g_upgradeStallForTestMs{0};
-
 // The step's failure: its message (a log line in an unattended run), then the whole run ends with the
 // code. The platform's services stay stopped; the tool's folder keeps its files for the next attempt.
 [[noreturn]] void EndRun(const std::string& logLine, const std::wstring& message, int exitCode)
@@ -60,9 +53,10 @@ std::string ProgressOf(const std::string& resultFile, int& costMinutes)
 enum class ToolRun { kEnded, kNotStarted, kStalled };
 
 // Runs the tool's cmd line, hidden, and waits for it to end. The wait is bounded by its progress: every
-// change of its result file that shows an advance starts the stall bound again, and the bound is never
-// shorter than the tool's own estimate. At the bound the tool is left running.
-ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder, const std::string& resultFile)
+// change of its result file that shows an advance starts the stall bound (the run's adsUpgradeStallMs)
+// again, and the bound is never shorter than the tool's own estimate. At the bound the tool is left running.
+ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder, const std::string& resultFile,
+                       unsigned long stallMs)
 {
     LOG("run the database upgrade tool: cmd %s", line.Str().c_str());
     void* started = nullptr;
@@ -73,7 +67,6 @@ ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder
     }
     const HANDLE process = static_cast<HANDLE>(started);
 
-    const unsigned long stall = g_upgradeStallForTestMs ? g_upgradeStallForTestMs.load() : kUpgradeStallMs;
     HANDLE change = FindFirstChangeNotificationW(Base::StringToWString(toolFolder).c_str(), FALSE,
                                                  FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
                                                      FILE_NOTIFY_CHANGE_FILE_NAME);
@@ -84,7 +77,7 @@ ToolRun RunUpgradeTool(const Base::CCmdLine& line, const std::string& toolFolder
     ToolRun outcome = ToolRun::kStalled;
     for (;;) {
         const ULONGLONG deadline =
-            std::max(advanced + stall, begun + static_cast<ULONGLONG>(costMinutes) * 60 * 1000);
+            std::max(advanced + stallMs, begun + static_cast<ULONGLONG>(costMinutes) * 60 * 1000);
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             break;
@@ -183,11 +176,6 @@ void CADSComponent::WatchDogInstalled()
     RunPlan("SetUp::CADSComponent::WatchDogInstalled", AdsAgentInstalledPlan(facts, GatherAdsFacts(RunOf(*this))));
 }
 
-void CADSComponent::SetUpgradeStallBoundForTest(unsigned long timeoutMs)
-{
-    g_upgradeStallForTestMs = timeoutMs;
-}
-
 void CADSComponent::DBUpgradeInstalled()
 {
     const StepFacts facts = FactsOf(*this);
@@ -238,7 +226,9 @@ void CADSComponent::DBUpgradeInstalled()
         if (!Base::CFileUtils::IsFileExist(DbUpgradeToolFile(facts.root, kDbUpgradeToolExe)))
             EndRun("the database upgrade tool is missing", UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
         const Base::CCmdLine line = AdsUpgradeToolLine(facts);
-        const ToolRun run = line.IsValid() ? RunUpgradeTool(line, toolFolder, resultFile) : ToolRun::kNotStarted;
+        const unsigned long stallMs = RunOf(*this).bounds.adsUpgradeStallMs;
+        const ToolRun run =
+            line.IsValid() ? RunUpgradeTool(line, toolFolder, resultFile, stallMs) : ToolRun::kNotStarted;
         if (run == ToolRun::kStalled)
             EndRun("the database upgrade tool made no progress within its bound: left running, the installation stops",
                    UiText("szUpgradefailed"), kExitDatabaseUpgradeTimeout);

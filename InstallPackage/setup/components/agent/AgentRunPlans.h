@@ -23,19 +23,7 @@ std::string AgentRuntimeScripts(const std::string& root);
 std::string AgentGuiProgram(const std::string& root);
 
 // --- the bounds ------------------------------------------------------------------------------------
-struct AgentWaits {
-    // How long a started agent has to report that it runs. The agent starts the platform's services
-    // before it reports; on a loaded machine six seconds pass before even a stand-in reports, and an
-    // agent taken for not started now fails the run, so the bound is what a start can really take.
-    unsigned long startMs = 30000;
-    // How long a stopped agent has to report that it stopped before it is started again: Windows
-    // gives a service 20 s to end at shutdown (WaitToKillServiceTimeout). A start asked for while the
-    // stop is still pending is refused, and the agent would stay down.
-    unsigned long stopMs = 20000;
-    // Each start request of the database restart, waited for so long: a database that recovers after
-    // its stop takes a few seconds before it accepts connections and reports that it runs.
-    unsigned long databaseStartMs = 5000;
-};
+// The agent's waits are the run's (AgentWaits, run/Run.h: RunBounds::agent).
 // A start.bat or stop.bat of the agent that hangs is ended after this long; what counts is the
 // service's state afterwards.
 constexpr unsigned long kAgentScriptTimeoutMs = 5 * 60 * 1000;

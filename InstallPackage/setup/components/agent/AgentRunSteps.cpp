@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <mutex>
 
 #include "AgentRunPlans.h"
 #include "components/ComponentSteps.h"
@@ -24,15 +23,6 @@ namespace {
 // How often a wait for a service's state reads it: the service manager has no event for a state
 // change that Wine delivers, and a tenth of a second is well below what any start or stop takes.
 const DWORD kStatePollMs = 100;
-
-std::mutex g_waitsLock;
-AgentWaits g_waits;
-
-AgentWaits CurrentWaits()
-{
-    std::lock_guard<std::mutex> lock(g_waitsLock);
-    return g_waits;
-}
 
 // The service manager's answers for the sequences of AgentRunPlans.h; the scripts run through the
 // component object's bounded batch runner.
@@ -134,12 +124,6 @@ SelectedServerParts SelectedParts(const Run& run, bool server, bool stream)
 
 } // namespace
 
-void CComponent::SetAgentWaitsForTest(const AgentWaits& waits)
-{
-    std::lock_guard<std::mutex> lock(g_waitsLock);
-    g_waits = waits;
-}
-
 bool CComponent::StartWatchDog()
 {
     bool running = false;
@@ -151,7 +135,7 @@ bool CComponent::StartWatchDog()
         return false;
     }
     SystemAgentControl control(*this);
-    if (StartAgent(control, m_strInstallRoot, CurrentWaits()))
+    if (StartAgent(control, m_strInstallRoot, RunOf(*this).bounds.agent))
         return true;
     ShowTipDlg(TextOf(RunOf(*this), "STARTWDSFAIL"));
     return false;
@@ -164,7 +148,7 @@ bool CComponent::StopWatchDog()
     if (AgentOfAnotherInstallation(RunOf(*this), m_strInstallRoot, &running))
         return true;
     SystemAgentControl control(*this);
-    return StopAgent(control, m_strInstallRoot, CurrentWaits());
+    return StopAgent(control, m_strInstallRoot, RunOf(*this).bounds.agent);
 }
 
 void CComponent::StartWatchDogUI()
@@ -254,7 +238,7 @@ bool CComponent::StartWatchDogService()
     bool ok = true;
     if (decision.restartDatabase) {
         SystemAgentControl control(*this);
-        if (!RestartDatabase(control, CurrentWaits())) {
+        if (!RestartDatabase(control, RunOf(*this).bounds.agent)) {
             ShowTipDlg(TextOf(RunOf(*this), "STARTDATAINIT"));
             run.report->RecordFailure("the database service did not start again");
             ok = false;

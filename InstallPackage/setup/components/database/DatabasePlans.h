@@ -27,9 +27,8 @@ constexpr int kDbServiceStartAttempts = 10;
 // How often the cluster initialisation's helper service is started, at most, with a pause between.
 constexpr int kInitDbHelperStartAttempts = 5;
 constexpr unsigned long kInitDbHelperRetryPauseMs = 1000;
-// How long the cluster initialisation may take from the start of its script to its result file. The
-// helper creates the whole cluster; five minutes is what the product has always given it.
-constexpr unsigned long kInitDbResultTimeoutMs = 299 * 1000;
+// How long the cluster initialisation may take from the start of its script to its result file is the
+// run's bound (run/Run.h: RunBounds::initDbResultMs).
 
 // The cluster initialisation's results.
 constexpr int kInitDbCreated = 0;

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 
 #include "components/ComponentSteps.h"
@@ -19,9 +18,6 @@
 namespace SetUp {
 
 namespace {
-// 0: kInitDbResultTimeoutMs.
-std::atomic<unsigned long> g_initDbResultTimeoutMs{0};
-
 bool ServiceRunning(const Run& run, const char* service)
 {
     return run.services->Running(service);
@@ -82,11 +78,6 @@ int SecondsSince(std::chrono::steady_clock::time_point begin)
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begin).count());
 }
 } // namespace
-
-void CComponent::SetInitDbResultTimeoutForTest(unsigned long timeoutMs)
-{
-    g_initDbResultTimeoutMs = timeoutMs;
-}
 
 void CComponent::DatabaseInstalled()
 {
@@ -161,7 +152,7 @@ int CComponent::InitDbBatExec()
             if (attempt < kInitDbHelperStartAttempts)
                 Sleep(kInitDbHelperRetryPauseMs);
         }
-        const unsigned long bound = g_initDbResultTimeoutMs ? g_initDbResultTimeoutMs.load() : kInitDbResultTimeoutMs;
+        const unsigned long bound = RunOf(*this).bounds.initDbResultMs;
         result = WaitForInitDbResult(facts, begin, bound);
         if (result == kInitDbNoAnswer)
             LOG("no result of the cluster initialisation within %lu ms", bound);

@@ -31,8 +31,8 @@ struct DbUpgradeFacts {
     bool flatAgentPresent = false;           // <root>\VRX Servers\TuvoAgent\TuvoAgent.exe
     bool dataFolderEmpty = false;            // <root>\VRX Servers\PostgreSQL11.8\data empty or missing
     // How long a script that changes the database's data may write nothing in the data path before it
-    // is left running and the step ends (kToolStallTimeoutMs; shorter in the tests).
-    unsigned long dataScriptStallMs = 60 * 60 * 1000;
+    // is left running and the step ends (the run's bounds.upgradeToolStallMs).
+    unsigned long dataScriptStallMs = RunBounds().upgradeToolStallMs;
 };
 
 // The folder of the Varnet scripts: T\META_INFO\varnet.s\runtime_script\db_init\update_varnet.
@@ -100,15 +100,8 @@ std::string DbUpgradeCheckRefusal(const DbUpgradeCheckFacts& facts);
 int DbUpgradeTypeOf(const DBUpgradeToolResult& result);
 
 // --- watching the tool -----------------------------------------------------------------------------
-// How long the tool may take to appear in the process list after the command interpreter started it:
-// the interpreter starts it within a second; a minute covers a loaded machine.
-constexpr unsigned long kToolAppearanceTimeoutMs = 60 * 1000;
-// The status line is refreshed, and the result file read, every 5 seconds.
-constexpr unsigned long kToolPollMs = 5000;
-// A converting tool is never ended. The step stops waiting for it only when its progress has not moved
-// for this long and the tool's own estimate (CostTime) has passed as well: an hour without any advance
-// of either phase is far beyond what one plug-in's conversion takes.
-constexpr unsigned long kToolStallTimeoutMs = 60 * 60 * 1000;
+// How long the tool may take to appear, how often it is looked at and how long its progress may stall are
+// the run's bounds (run/Run.h: RunBounds::upgradeTool...).
 
 // The tool's own estimate (CostTime, minutes) lengthens the wait for a tool that shows no progress, up
 // to this cap: a day. The estimate is what the tool says of the record data it syncs, hours for the

@@ -6,8 +6,6 @@
 
 #include <tinyxml2.h>
 
-#include <atomic>
-
 #include "DbUpgradeFiles.h"
 #include "DbUpgradePlans.h"
 
@@ -37,16 +35,6 @@ TextLookup TextsOf(const Run& run)
 {
     const RunTexts* texts = run.texts;
     return [texts](const std::string& key) { return texts->Text(key); };
-}
-
-std::atomic<unsigned long> g_appearanceMs{0}; // 0: the product's own bounds
-std::atomic<unsigned long> g_stallMs{0};
-std::atomic<unsigned long> g_pollMs{0};
-
-unsigned long Bound(const std::atomic<unsigned long>& test, unsigned long product)
-{
-    const unsigned long value = test.load();
-    return value ? value : product;
 }
 
 // The database upgrade cannot go on: the installation ends here, on the worker, with the code. What
@@ -189,7 +177,7 @@ DbUpgradeFacts FindUpgrade(const Run& run, const std::string& packageVersion)
     }
     upgrade.nestedAgentPresent = Base::CFileUtils::IsFileExist(servers + "\\TuvoAgent\\TuvoAgent\\TuvoAgent.exe");
     upgrade.flatAgentPresent = Base::CFileUtils::IsFileExist(servers + "\\TuvoAgent\\TuvoAgent.exe");
-    upgrade.dataScriptStallMs = Bound(g_stallMs, kToolStallTimeoutMs);
+    upgrade.dataScriptStallMs = run.bounds.upgradeToolStallMs;
     upgrade.dataFolderEmpty = Base::CFileUtils::isFolderEmpty(
         CString(Base::StringToWString(configedit::PostgreSqlFolder(facts.root, false) + "\\data")));
     return upgrade;
@@ -204,13 +192,6 @@ void ShowToolProgress(const Run& run, const DBUpgradeToolResult& result)
 const char* const kStep = "SetUp::CComponent::DBUpgradeInstalled";
 
 } // namespace
-
-void CComponent::SetUpgradeToolBoundsForTest(unsigned long appearanceMs, unsigned long stallMs, unsigned long pollMs)
-{
-    g_appearanceMs = appearanceMs;
-    g_stallMs = stallMs;
-    g_pollMs = pollMs;
-}
 
 bool CComponent::IsVarnetDeleteModuleNeeded()
 {
@@ -269,8 +250,9 @@ CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
     const std::string toolFolder = DbUpgradeToolFolder(m_strInstallRoot);
     const ProcessImage tool = ProcessImage::File(toolFolder + "\\" + kDbUpgradeToolExe);
     const std::string resultFile = DbUpgradeToolFile(m_strInstallRoot, kUpgradeResultFile);
-    const unsigned long appearanceMs = Bound(g_appearanceMs, kToolAppearanceTimeoutMs);
-    const unsigned long pollMs = Bound(g_pollMs, kToolPollMs);
+    const RunBounds& bounds = RunOf(*this).bounds;
+    const unsigned long appearanceMs = bounds.upgradeToolAppearanceMs;
+    const unsigned long pollMs = bounds.upgradeToolPollMs;
 
     // The tool shows by its process or, when it ended before a look found it, by the result file it
     // wrote (the earlier one was removed before it started). A short pause between the looks. A result
@@ -292,7 +274,7 @@ CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
     }
 
     DBUpgradeToolResult record;
-    UpgradeToolWatch watch(Bound(g_stallMs, kToolStallTimeoutMs), costTimeMinutes, GetTickCount64());
+    UpgradeToolWatch watch(bounds.upgradeToolStallMs, costTimeMinutes, GetTickCount64());
     while (!ids.empty()) {
         HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, ids.front());
         if (ReadUpgradeResultFile(resultFile, record) == ResultFileState::kRead)
@@ -326,7 +308,7 @@ void CComponent::CheckUpgradeTime()
     // The estimate is read from the file this run of the tool writes.
     RemoveStaleUpgradeResult();
     const StepResult estimated = RunPlan("SetUp::CComponent::CheckUpgradeTime",
-                                         UpgradeEstimatePlan(FactsOf(*this), Bound(g_stallMs, kToolStallTimeoutMs)));
+                                         UpgradeEstimatePlan(FactsOf(*this), RunOf(*this).bounds.upgradeToolStallMs));
     if (estimated.LeftRunning()) {
         ShowTipDlg(CString(UiText("DbUpgradeToolNoProgressTip")));
         EndUpgradeRun(kExitDatabaseUpgradeTimeout, "the upgrade tool's estimate made no progress within its bound");

@@ -432,7 +432,9 @@ TEST(Cleaner, AToolThatNeverEndsIsEndedAndTheInstallationStops)
     ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
     CProcessMgr* engine = CProcessMgr::GetInstance();
     ASSERT_FALSE(engine->HasFailures());
-    engine->SetCleanerTimeoutForTest(3000);
+    SetUp::RunBounds bounds;
+    bounds.cleanerRunMs = 3000;
+    engine->SetRunBounds(bounds);
     std::atomic<bool> aborted{false};
     engine->setAbortInstallFunc([&aborted] { aborted = true; });
 
@@ -454,7 +456,7 @@ TEST(Cleaner, AToolThatNeverEndsIsEndedAndTheInstallationStops)
     EXPECT_FALSE(Exists(Temp() + "RoziRaroz"));
 
     DeleteFileW(Base::StringToWString(hang).c_str());
-    engine->SetCleanerTimeoutForTest(0);
+    engine->SetRunBounds(SetUp::RunBounds());
     engine->setAbortInstallFunc(SetUp::FnNotify());
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_NE(log.find("RoziRaroz: check run [1/1] FAILED"), std::string::npos) << log;

@@ -566,8 +566,12 @@ int main(int argc, char** argv)
         g_sleeper = WinePath(argv[1]);
     const char* child = std::getenv("ADS_CHILD");
     if (child && std::string(child) == "upgrade") {
-        if (const char* stall = std::getenv("ADS_STALL_MS"))
-            SetUp::CADSComponent::SetUpgradeStallBoundForTest(std::strtoul(stall, nullptr, 10));
+        if (const char* stall = std::getenv("ADS_STALL_MS")) {
+            // The engine's runs carry the shorter bound to the component object it makes.
+            SetUp::RunBounds bounds;
+            bounds.adsUpgradeStallMs = std::strtoul(stall, nullptr, 10);
+            CProcessMgr::GetInstance()->SetRunBounds(bounds);
+        }
         MakeFolders(kWork + "\\child log");
         StartLog(kWork + "\\child log");
         SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();

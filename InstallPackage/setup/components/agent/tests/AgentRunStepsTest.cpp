@@ -3,6 +3,7 @@
 // late or never; and the engine's service stage, which prepares the platform and restarts the agent.
 // Each suite runs in a process and on a machine of its own.
 #include "components/tests/StepsTestSupport.h"
+#include "components/tests/RunBoundsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,11 +121,12 @@ TEST(AgentStartNever, IsReportedWithinItsBound)
 {
     PrepareRun(Run::kFresh);
     LayOutAgent("never");
-    SetUp::AgentWaits waits;
+    SetUp::RunBounds bounds;
+    SetUp::AgentWaits& waits = bounds.agent;
     waits.startMs = 6000;
     waits.stopMs = 2000;
-    SetUp::CComponent::SetAgentWaitsForTest(waits);
     SetUp::CComponent agent(SetUp::kComponentAgent, kRoot);
+    UseBounds(agent, bounds);
 
     DWORD begin = GetTickCount();
     EXPECT_FALSE(agent.StartWatchDog());
@@ -142,7 +144,9 @@ TEST(AgentStartNever, IsReportedWithinItsBound)
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     engine->setTotalStage(2);
+    engine->SetRunBounds(bounds);
     engine->startServices(kRoot);
+    engine->SetRunBounds(SetUp::RunBounds());
     EXPECT_TRUE(engine->HasFailures());
     EXPECT_EQ(engine->FailureExitCode(), SetUp::kExitInstallFailure);
 
@@ -195,10 +199,11 @@ TEST(AgentServiceStage, PreparesThePlatformAndRestartsTheAgent)
     // The repair, with a database that fails every start.
     PrepareRun(Run::kRepair);
     RegisterStandin("PostgreSQL", kRoot + "\\VRX Servers\\PostgreSQL11.8\\bin", "postgres.exe", "", true);
-    SetUp::AgentWaits waits;
-    waits.databaseStartMs = 200;
-    SetUp::CComponent::SetAgentWaitsForTest(waits);
+    SetUp::RunBounds bounds;
+    bounds.agent.databaseStartMs = 200;
+    engine->SetRunBounds(bounds);
     engine->startServices(kRoot);
+    engine->SetRunBounds(SetUp::RunBounds());
     EXPECT_NE(ReadFile(sys + "\\Setup.xml").find("<Nginx>8086</Nginx>"), std::string::npos);
     EXPECT_EQ(Records("SignReset.exe").size(), 1u);
     EXPECT_EQ(StateOf("TuvoAgent"), static_cast<DWORD>(SERVICE_RUNNING));

@@ -4,6 +4,7 @@
 // stand-in initdb script answers what a file "initdb.<answer>" in the record folder tells it (0, 1, 2,
 // none), or, untold, as the helper would.
 #include "components/tests/StepsTestSupport.h"
+#include "components/tests/RunBoundsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -142,13 +143,14 @@ void ForgetDatabase()
 
 // The database's installed step after its archive was unpacked, as the engine runs it; the number of
 // database-initialisation failures it reported.
-int InstallDatabase()
+int InstallDatabase(const SetUp::RunBounds& bounds = SetUp::RunBounds())
 {
     int failures = 0;
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     engine->setDbInitFailedFunc([&failures] { ++failures; });
     SetUp::CInstallState::GetInstance()->SetDBDataPath(kData);
     SetUp::CComponent component(SetUp::kComponentDatabase, kRoot);
+    UseBounds(component, bounds);
     component.installing();
     EXPECT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentDatabase));
     component.installed();
@@ -185,7 +187,8 @@ TEST(DatabaseSteps, FirstInstallationByTheInitdbAnswer)
         {"the user's cluster in the data path", nullptr, true, false, SetUp::kInitDbOldCluster},
     };
     const unsigned long kBoundMs = 3000;
-    SetUp::CComponent::SetInitDbResultTimeoutForTest(kBoundMs);
+    SetUp::RunBounds bounds;
+    bounds.initDbResultMs = kBoundMs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetDatabase();
@@ -200,7 +203,7 @@ TEST(DatabaseSteps, FirstInstallationByTheInitdbAnswer)
         const size_t logBefore = StopLogAndRead(kLogDir).size();
         const DWORD begin = GetTickCount();
 
-        const int failures = InstallDatabase();
+        const int failures = InstallDatabase(bounds);
 
         const DWORD elapsed = GetTickCount() - begin;
         const std::string log = StopLogAndRead(kLogDir).substr(logBefore);
@@ -238,7 +241,6 @@ TEST(DatabaseSteps, FirstInstallationByTheInitdbAnswer)
             EXPECT_EQ(ReadFile(kData + "\\PG_VERSION"), "11\r\n");
         }
     }
-    SetUp::CComponent::SetInitDbResultTimeoutForTest(0);
     ForgetDatabase();
 }
 

@@ -8,6 +8,7 @@
 // what it saw (status lines, the data path afterwards) into the work folder. The parent lays out the
 // installation, starts the child, and judges its exit code, its log and the files it left.
 #include "engine/tests/TestSupport.h"
+#include "components/tests/RunBoundsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,13 @@ int RunStepChild()
         SetUp::SetUserPrompt(&decliner);
     else
         SetUp::CInstallState::GetInstance()->SetUnattended(true);
-    const unsigned long stallMs = std::strtoul(Env("DBUP_STALL_MS").c_str(), nullptr, 10);
-    SetUp::CComponent::SetUpgradeToolBoundsForTest(20000, stallMs, 400);
+    // The tool's bounds shortened: the step's object is given them on its run, the engine's roads through
+    // the engine; DBUP_STALL_MS, when set, shortens the stall bound too.
+    SetUp::RunBounds bounds;
+    bounds.upgradeToolAppearanceMs = 20000;
+    bounds.upgradeToolPollMs = 400;
+    if (const unsigned long stallMs = std::strtoul(Env("DBUP_STALL_MS").c_str(), nullptr, 10))
+        bounds.upgradeToolStallMs = stallMs;
     SetUp::CProcessMgr::GetInstance()->setProcessTextFunc([](const std::wstring& text) {
         std::ofstream out(Base::StringToWString(kStatusFile).c_str(), std::ios::binary | std::ios::app);
         std::string utf8(text.size() * 4, '\0');
@@ -100,6 +106,8 @@ int RunStepChild()
     });
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     const std::string step = Env("DBUP_STEP");
+    if (step == "implicit" || step == "silent")
+        engine->SetRunBounds(bounds);
     if (step == "implicit") {
         // The page's side: the progress values into a file; the end (101) ends the child with 0. A failure
         // ends the process on the engine's thread before that.
@@ -118,6 +126,7 @@ int RunStepChild()
         Base::ExitProgram(0);
     }
     SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot);
+    UseBounds(component, bounds);
     // DBUP_PRODUCT: the run's product type in place of the package's (the Varnet products' scripts).
     if (!Env("DBUP_PRODUCT").empty()) {
         SetUp::StepFacts facts = component.GetFacts();
@@ -648,10 +657,14 @@ TEST(DbUpgradeCheck, StalledToolIsReportedAndLeftRunning)
 {
     LayOutUpgrade("F:\\converted data");
     Tell("hang", "");
-    SetUp::CComponent::SetUpgradeToolBoundsForTest(20000, 2000, 400);
+    SetUp::RunBounds bounds;
+    bounds.upgradeToolAppearanceMs = 20000;
+    bounds.upgradeToolStallMs = 2000;
+    bounds.upgradeToolPollMs = 400;
+    SetUp::CProcessMgr::GetInstance()->SetRunBounds(bounds);
     CString message;
     EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message), -1);
-    SetUp::CComponent::SetUpgradeToolBoundsForTest(0, 0, 0);
+    SetUp::CProcessMgr::GetInstance()->SetRunBounds(SetUp::RunBounds());
     EXPECT_EQ(message, CString(SetUp::CCharacterMgr::GetInstance()->GetString("DbUpgradeToolNoProgressTip")));
     const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
     EXPECT_FALSE(SetUp::FindProcesses(tool).empty());
@@ -664,8 +677,11 @@ TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
 {
     LayOutUpgrade("F:\\converted data");
     WriteFile(kResult, "<UpgradeResult><UpgradeStep>2</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>");
-    SetUp::CComponent::SetUpgradeToolBoundsForTest(20000, 0, 400);
+    SetUp::RunBounds bounds;
+    bounds.upgradeToolAppearanceMs = 20000;
+    bounds.upgradeToolPollMs = 400;
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    engine->SetRunBounds(bounds);
     const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
     std::mutex lock;
     std::condition_variable changed;
@@ -687,7 +703,7 @@ TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
     const bool ended = WaitFor(lock, changed, [&] { return !values.empty() && values.back() > 100; });
     engine->setProcessImplicitValueFunc(nullptr);
     engine->setProcessTextFunc(nullptr);
-    SetUp::CComponent::SetUpgradeToolBoundsForTest(0, 0, 0);
+    engine->SetRunBounds(SetUp::RunBounds());
     std::lock_guard<std::mutex> guard(lock);
     ASSERT_TRUE(ended);
     ASSERT_GE(values.size(), 3u);
