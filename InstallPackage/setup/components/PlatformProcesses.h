@@ -1,8 +1,8 @@
 #pragma once
 // What the installer decides about the platform's running programs and a first installation without
-// pages, free of any system call: the exe names it looks for, which check the start page runs for a
-// product type, the parts and folders of a silent installation and the free-space arithmetic. The
-// engine and the pages ask the system; the answers they act on come from here.
+// pages, free of any system call: the exe names it looks for, the services it stops, which check the
+// start page runs for a product type, the parts and folders of a silent installation and the
+// free-space arithmetic. The engine and the pages ask the system; the answers they act on come from here.
 #include <string>
 #include <vector>
 
@@ -34,6 +34,10 @@ bool ImagePathHasBrand(const std::string& imagePath, const std::string& brandNam
 // The capture driver's folder: beside the install folder ("D:\P\Brand" gives "D:\P\Npf"). A path
 // with a trailing backslash gives the folder inside it, one without any backslash "<path>\Npf".
 std::string NpfFolderOf(const std::string& installPath);
+
+// The services that StopServices stops for the product type, in order; the three stream-service
+// names come from the caller (edition 2, 0 and 1 of the package's brand), since they depend on it.
+std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames);
 
 // The checks the start page runs before it installs a product type.
 enum class PreInstallCheck {

@@ -65,8 +65,4 @@ int InstallStageTotal(const ComponentStagePlan& plan);
 // entry and the shortcuts. The removal of an MSI client's entry counts one more beyond the total.
 constexpr int kClientInstallStages = 5;
 
-// The services that StopServices stops for the product type, in order; the three stream-service
-// names come from the caller (edition 2, 0 and 1 of the package's brand), since they depend on it.
-std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames);
-
 } // namespace SetUp

@@ -1,6 +1,7 @@
 // The platform's Windows services as a whole: stopping every service the package installs, and the
 // agent-start stage of the install, repair and modify operations.
 #include "components/Component.h"
+#include "components/PlatformProcesses.h"
 #include "InstallOperation.h"
 #include "InstallStages.h"
 #include "ProcessMgr.h"

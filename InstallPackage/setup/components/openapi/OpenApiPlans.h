@@ -33,7 +33,7 @@ struct OpenApiFacts {
     // --- before the unpacking ---
     bool jreFolderPresent = false; // the jre folder that a repair removes
     // The product type's platform services, which a jre repair stops before it removes the runtime
-    // they run on (ServicesToStop of InstallStages.h).
+    // they run on (ServicesToStop of PlatformProcesses.h).
     std::vector<std::string> platformServices;
     bool minioUninstallScriptPresent = false; // minio's script\minio\preuninstall.bat
     // The gateway's services whose uninstall script (BrevantUninstallScripts) is in its script folder.

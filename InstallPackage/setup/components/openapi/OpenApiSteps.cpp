@@ -2,6 +2,7 @@
 // (OpenApiPlans.h) run.
 #include "components/ComponentSteps.h"
 #include "components/ComponentTable.h"
+#include "components/PlatformProcesses.h"
 #include "OpenApiPlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/PlatformProcesses.h"
 #include "config/Codes.h"
 #include "engine/InstallStages.h"
 #include "engine/PartsAndComponents.h"
