@@ -21,6 +21,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow database;
     database.id = kComponentDatabase;
     database.folder = "VRX Servers\\PostgreSQL11.8";
+    database.archive = {"PostgreSQL11.8.7z", 240, DeployBase::kServers, "PostgreSQL11.8"};
     database.services = {"PostgreSQL"};
     database.processes = {"bin\\pg_ctl.exe", "bin\\postgres.exe", "bin\\psql.exe"};
     rows.push_back(database);
@@ -50,6 +51,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow sys;
     sys.id = kComponentSys;
     sys.folder = "VRX Servers\\SYS";
+    sys.archive = {"SYS.7z", 282, DeployBase::kServers, "SYS"};
     sys.services = {"SYS"};
     sys.processes = {kCrashMonitor,          "varnet.s.exe", "tvwall.s.exe", "patrol.s.exe", "mobilesurveillance.s.exe",
                      "securitydetect.s.exe", "SYS.exe"};
@@ -66,6 +68,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow ads;
     ads.id = kComponentAds;
     ads.folder = "VRX Servers\\ADS";
+    ads.archive = {"ADS.7z", 237, DeployBase::kServers, "ADS"};
     ads.services = {"ADS"};
     ads.processes = {"ADS.exe", kCrashMonitor};
     ads.keptFiles = {
@@ -82,6 +85,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow gateway;
     gateway.id = kComponentStreamingGateway;
     gateway.folder = "VRX Servers\\Streaming Gateway";
+    gateway.archive = {"StreamingGateway.7z", 244, DeployBase::kServers, "Streaming Gateway"};
     gateway.streamServices = true;
     gateway.processes = {"stream.exe", kCrashMonitor, "bin\\media.exe", std::string("bin\\") + kCrashMonitor};
     rows.push_back(gateway);
@@ -90,6 +94,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow swms;
     swms.id = kComponentSwms;
     swms.folder = "VRX Servers\\SWMS";
+    swms.archive = {"SWMS.7z", 245, DeployBase::kServers, "SWMS"};
     swms.services = {"SWMS"};
     swms.processes = {"tvms.exe", kCrashMonitor};
     swms.script = "install.bat";
@@ -102,6 +107,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow kps;
     kps.id = kComponentKps;
     kps.folder = "VRX Servers\\KPS";
+    kps.archive = {"KPS.7z", 285, DeployBase::kServers, "KPS"};
     kps.services = {"KPS"};
     kps.processes = {"kps.exe"};
     kps.keptFiles = {
@@ -118,6 +124,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow thirdPlugin;
     thirdPlugin.id = kComponentThirdPluginServer;
     thirdPlugin.folder = "VRX Servers\\ThirdPluginServer";
+    thirdPlugin.archive = {"ThirdPluginServer.7z", 284, DeployBase::kServers, "ThirdPluginServer"};
     thirdPlugin.services = {"3rd Party Device Access Gateway"};
     thirdPlugin.processes = {"ThirdPluginServer.exe", kCrashMonitor};
     thirdPlugin.script = "install.bat";
@@ -127,6 +134,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow extendedAccess;
     extendedAccess.id = kComponentExtendedDeviceAccess;
     extendedAccess.folder = "VRX Servers\\extendeddeviceaccessserver";
+    extendedAccess.archive = {"extendeddeviceaccessserver.7z", 283, DeployBase::kServers, "extendeddeviceaccessserver"};
     extendedAccess.services = {"Extended Device Access Service"};
     extendedAccess.processes = {"extendeddeviceaccessserver.exe", kCrashMonitor};
     extendedAccess.script = "install.bat";
@@ -136,6 +144,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow quav;
     quav.id = kComponentQuavServer;
     quav.folder = "VRX Servers\\QuavServer";
+    quav.archive = {"QuavServer.7z", 241, DeployBase::kServers, "QuavServer"};
     quav.services = {"QuavServer"};
     quav.processes = {kCrashMonitor, "QuavServer.exe"};
     quav.processesByName = true;
@@ -149,6 +158,8 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow web;
     web.id = kComponentWebService;
     web.folder = "VRX Servers\\Web Service";
+    // Resource 246 is the Calderin web service's archive as well, under the same name.
+    web.archive = {"WebService.7z", 246, DeployBase::kServers, "Web Service"};
     web.services = {"nginx"};
     web.processes = {"nginx.exe"};
     web.processesByName = true;
@@ -159,33 +170,38 @@ std::vector<ComponentRow> MakeRows()
     web.certificate = {"SSL", false, "ssl", {"A-server"}};
     rows.push_back(web);
 
-    // The stream media server: the streaming gateway's twin in a folder of its own.
+    // The stream media server: the streaming gateway's twin in a folder of its own, unpacked from the
+    // gateway's resource under a name of its own.
     ComponentRow streamServer = gateway;
     streamServer.id = kComponentStreamMediaServer;
     streamServer.folder = "Stream Media Server";
+    streamServer.archive = {"SMS.7z", 244, DeployBase::kRoot, "Stream Media Server"};
     rows.push_back(streamServer);
 
     // The open-API stack: each member in its own folder below "OpenAPI". Their scripts register and
     // remove the services (OpenApiPlans.cpp); the runtimes, the documents and the video SDK have none.
-    const std::string openApi = "VRX Servers\\OpenAPI\\";
+    const std::string openApi = "OpenAPI\\";
+    // Each member's archive is named after its folder.
     const struct {
         int id;
         const char* name;
+        int resource;
         std::vector<std::string> services;
     } openApiMembers[] = {
-        {kComponentJre, "jre", {}},
-        {kComponentNodejs, "nodejs", {}},
-        {kComponentRedis, "redis", {"redis"}},
-        {kComponentMinio, "minio", {"minio"}},
-        {kComponentBrevant, "Brevant", {"Brevant", "Brevant-web", "Brevant-portal"}},
-        {kComponentOpenDataServer, "OpenDataServer", {"OpenDataServer"}},
-        {kComponentDocument, "Document", {}},
-        {kComponentWyfeVideoSdk, "WyfeVideoSDK", {}},
+        {kComponentJre, "jre", 482, {}},
+        {kComponentNodejs, "nodejs", 484, {}},
+        {kComponentRedis, "redis", 486, {"redis"}},
+        {kComponentMinio, "minio", 483, {"minio"}},
+        {kComponentBrevant, "Brevant", 479, {"Brevant", "Brevant-web", "Brevant-portal"}},
+        {kComponentOpenDataServer, "OpenDataServer", 485, {"OpenDataServer"}},
+        {kComponentDocument, "Document", 480, {}},
+        {kComponentWyfeVideoSdk, "WyfeVideoSDK", 481, {}},
     };
     for (const auto& member : openApiMembers) {
         ComponentRow row;
         row.id = member.id;
-        row.folder = openApi + member.name;
+        row.folder = "VRX Servers\\" + openApi + member.name;
+        row.archive = {std::string(member.name) + ".7z", member.resource, DeployBase::kServers, openApi + member.name};
         row.services = member.services;
         rows.push_back(row);
     }
@@ -194,24 +210,45 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow client;
     client.id = kComponentClient;
     client.folder = "Client";
+    // Its archive is the client package's; the full package installs the client by its own setup.
+    client.archive = {"Client.7z", 403, DeployBase::kRoot, "Client"};
     rows.push_back(client);
 
     // The Calderin components below the install root: each installs and removes itself with the scripts
     // of its "META_INFO" folder (CalderinPlans.cpp). The Calderin data lie outside the root.
-    for (const auto& calderin : {std::make_pair(kComponentCalderinCore, "CalderinCore"),
-                                 std::make_pair(kComponentCalderinWebService, "WebService"),
-                                 std::make_pair(kComponentMongoDb, "MongoDB")}) {
+    // Each archive is named after its folder but the web service's, which is the platform web service's
+    // archive (resource 246, "WebService.7z").
+    const struct {
+        int id;
+        const char* folder;
+        const char* archive;
+        int resource;
+    } calderinMembers[] = {
+        {kComponentCalderinCore, "CalderinCore", "CalderinCore.7z", 507},
+        {kComponentCalderinWebService, "WebService", "WebService.7z", 246},
+        {kComponentMongoDb, "MongoDB", "MongoDB.7z", 509},
+    };
+    for (const auto& member : calderinMembers) {
         ComponentRow row;
-        row.id = calderin.first;
-        row.folder = calderin.second;
+        row.id = member.id;
+        row.folder = member.folder;
+        row.archive = {member.archive, member.resource, DeployBase::kRoot, member.folder};
         rows.push_back(row);
     }
+    // The Calderin data: an archive unpacked into the Calderin program data folder, outside the root,
+    // and nothing else. With no folder below the root, no service and no program, nothing of the row
+    // is ended or removed.
+    ComponentRow calderinData;
+    calderinData.id = kComponentCalderinData;
+    calderinData.archive = {"CalderinData.7z", 508, DeployBase::kCalderinData, ""};
+    rows.push_back(calderinData);
     // The agent: its service is shared by the platform's products (AgentPlans.h); its programs lie in the
     // flat layout, in the nested one of earlier versions ("TuvoAgent\TuvoAgent.exe") and, on a mirror hot
     // spare, the state service's beside it. Its scripts lie below META_INFO (AgentPlans.cpp).
     ComponentRow agent;
     agent.id = kComponentAgent;
     agent.folder = "VRX Servers\\TuvoAgent";
+    agent.archive = {"TuvoAgent.7z", 238, DeployBase::kServers, "TuvoAgent"};
     agent.services = {"TuvoAgent"};
     agent.processes = {"TuvoAgent\\TuvoAgent.exe", "TuvoAgent.exe", "StateService.exe"};
     rows.push_back(agent);
@@ -221,12 +258,14 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow sac;
     sac.id = kComponentSac;
     sac.folder = "VRX Servers\\StorageAccessComponent\\sac";
+    sac.archive = {"sac.7z", 501, DeployBase::kServers, "StorageAccessComponent\\sac"};
     sac.services = {"tomcat8Sac", "common_server", "sam_server"};
     rows.push_back(sac);
 
     ComponentRow mdb;
     mdb.id = kComponentMdb;
     mdb.folder = "VRX Servers\\StorageAccessComponent\\mdb";
+    mdb.archive = {"mdb.7z", 502, DeployBase::kServers, "StorageAccessComponent\\mdb"};
     mdb.services = {"sac_mdb"};
     rows.push_back(mdb);
 

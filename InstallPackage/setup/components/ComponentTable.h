@@ -1,6 +1,7 @@
 #pragma once
-// The component steps' data, one row per component: where it lies, what runs of it, what survives
-// its unpacking and how its install script is called. OS-free; the rows are in ComponentTable.cpp.
+// The component steps' data, one row per component: where it lies, the archive it is unpacked from,
+// what runs of it, what survives its unpacking and how its install script is called. OS-free; the rows
+// are in ComponentTable.cpp.
 #include <string>
 #include <vector>
 
@@ -31,9 +32,27 @@ struct Certificate {
     std::string Made(size_t index) const { return index < made.size() ? made[index] : files[index]; }
 };
 
+// The folder a component's archive is unpacked below (R the install root, V its "VRX Servers").
+enum class DeployBase {
+    kServers,      // V + "\" + folder
+    kRoot,         // R + "\" + folder
+    kCalderinData, // the Calderin program data folder itself (folder is empty)
+};
+
+// The component's archive among the installer's resources (type "ZIP"), written to the installer's
+// temporary folder and unpacked into the component's folder. Two components may share a resource,
+// under two names or one.
+struct ComponentArchive {
+    std::string file; // the file name in the temporary folder; empty: the component has no archive
+    int resource = 0;
+    DeployBase base = DeployBase::kServers;
+    std::string folder; // below the base; for a base below the root it is the row's folder
+};
+
 struct ComponentRow {
     int id = -1;
     std::string folder;                 // below the install root
+    ComponentArchive archive;
     std::vector<std::string> services;  // Windows services of the component; the first is the main one
     bool streamServices = false;        // its services are the brand's stream services (StreamServices)
     // The component's programs by their path in the component folder ("bin\media.exe"), in the order
@@ -51,12 +70,13 @@ struct ComponentRow {
 
 // The row of the id; a row without a folder (id -1) for an id that has none.
 const ComponentRow& Row(int componentId);
-// Every row, in id order.
+// Every row, in the table's order (not by id): the order in which the rows' programs are ended.
 const std::vector<ComponentRow>& ComponentRows();
 
 // The ADS package's own rows for its ids 4 (the ADS server) and 103 (the agent in the nested layout
 // below "VRX Servers\TuvoAgent"): unlike the platform's rows they keep their certificates across an
-// upgrade too, and the agent keeps its settings by version. A row without a folder for any other id.
+// upgrade too, and the agent keeps its settings by version. They name no archive: the package unpacks
+// the platform rows' archives. A row without a folder for any other id.
 const ComponentRow& AdsPackageRow(int componentId);
 
 // The stream services of the package's brand type: the names of editions 0, 1 and 2 in that order,

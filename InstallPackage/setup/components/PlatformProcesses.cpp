@@ -1,4 +1,4 @@
-// The platform's process names, the start page's check by product type and the silent installation's
+// The platform's process names and services, the start page's check by product type and the silent installation's
 // parts, folders and free-space arithmetic.
 #include "PlatformProcesses.h"
 
@@ -33,6 +33,24 @@ std::string NpfFolderOf(const std::string& installPath)
 {
     const size_t slash = installPath.find_last_of('\\');
     return (slash == std::string::npos ? installPath : installPath.substr(0, slash)) + "\\Npf";
+}
+
+std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames)
+{
+    switch (productType) {
+    case kProductFull: {
+        std::vector<std::string> names = {"TuvoAgent", "VRX", "PostgreSQL", "nginx"};
+        names.insert(names.end(), streamServiceNames.begin(), streamServiceNames.end());
+        names.insert(names.end(), {"3rd Party Device Access Gateway", "KPS", "QuavServer", "SYS", "ADS", "SWMS"});
+        return names;
+    }
+    case kProductAds: return {"TuvoAgent", "PostgreSQL", "ADS"};
+    case kProductOpenApi:
+        return {"TuvoAgent", "PostgreSQL",  "nginx",          "redis",         "minio",
+                "Brevant",   "Brevant-web", "Brevant-portal", "OpenDataServer"};
+    case kProductSac: return {"TuvoAgent"};
+    default: return {};
+    }
 }
 
 PreInstallCheck PreInstallCheckOf(int productType)

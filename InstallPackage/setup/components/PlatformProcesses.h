@@ -1,8 +1,8 @@
 #pragma once
-// What the installer decides about the platform's running programs and services and a first installation without
-// pages, free of any system call: the exe names it looks for, which check the start page runs for a
-// product type, the parts and folders of a silent installation and the free-space arithmetic. The
-// engine and the pages ask the system; the answers they act on come from here.
+// What the installer decides about the platform's running programs and a first installation without
+// pages, free of any system call: the exe names it looks for, the services it stops, which check the
+// start page runs for a product type, the parts and folders of a silent installation and the
+// free-space arithmetic. The engine and the pages ask the system; the answers they act on come from here.
 #include <string>
 #include <vector>
 
@@ -35,6 +35,10 @@ bool ImagePathHasBrand(const std::string& imagePath, const std::string& brandNam
 // with a trailing backslash gives the folder inside it, one without any backslash "<path>\Npf".
 std::string NpfFolderOf(const std::string& installPath);
 
+// The services that StopServices stops for the product type, in order; the three stream-service
+// names come from the caller (edition 2, 0 and 1 of the package's brand), since they depend on it.
+std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames);
+
 // The checks the start page runs before it installs a product type.
 enum class PreInstallCheck {
     kNone,      // nothing is tested
@@ -61,9 +65,5 @@ std::string SilentInstallRoot(wchar_t systemDrive, const std::string& brandName)
 // "<drive>:\Program Files (x86)\<brand>" for all users, "<profile>\AppData\Roaming\<brand>" per user.
 std::string QuietClientFolder(const std::string& commandLine, bool allUsers, wchar_t systemDrive,
                               const std::string& userProfile, const std::string& brandName);
-
-// The services that StopServices stops for the product type, in order; the three stream-service
-// names come from the caller (edition 2, 0 and 1 of the package's brand), since they depend on it.
-std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames);
 
 } // namespace SetUp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "components/ComponentTable.h"
 #include "plan/ComponentCommands.h"
 #include "run/InstallFolders.h"
 #include "config/Codes.h"
@@ -12,36 +13,19 @@ namespace SetUp {
 
 namespace {
 
-const std::vector<DeploymentRow> kDeploymentTable = {
-    {kComponentDatabase, "PostgreSQL11.8.7z", 240, DeployBase::kServers, "PostgreSQL11.8"},
-    {kComponentSys, "SYS.7z", 282, DeployBase::kServers, "SYS"},
-    {kComponentAds, "ADS.7z", 237, DeployBase::kServers, "ADS"},
-    {kComponentWebService, "WebService.7z", 246, DeployBase::kServers, "Web Service"},
-    {kComponentStreamingGateway, "StreamingGateway.7z", 244, DeployBase::kServers, "Streaming Gateway"},
-    {kComponentSwms, "SWMS.7z", 245, DeployBase::kServers, "SWMS"},
-    {kComponentKps, "KPS.7z", 285, DeployBase::kServers, "KPS"},
-    {kComponentThirdPluginServer, "ThirdPluginServer.7z", 284, DeployBase::kServers, "ThirdPluginServer"},
-    {kComponentQuavServer, "QuavServer.7z", 241, DeployBase::kServers, "QuavServer"},
-    {kComponentExtendedDeviceAccess, "extendeddeviceaccessserver.7z", 283, DeployBase::kServers,
-     "extendeddeviceaccessserver"},
-    {kComponentClient, "Client.7z", 403, DeployBase::kRoot, "Client"},
-    {kComponentStreamMediaServer, "SMS.7z", 244, DeployBase::kRoot, "Stream Media Server"},
-    {kComponentAgent, "TuvoAgent.7z", 238, DeployBase::kServers, "TuvoAgent"},
-    {kComponentJre, "jre.7z", 482, DeployBase::kServers, "OpenAPI\\jre"},
-    {kComponentNodejs, "nodejs.7z", 484, DeployBase::kServers, "OpenAPI\\nodejs"},
-    {kComponentRedis, "redis.7z", 486, DeployBase::kServers, "OpenAPI\\redis"},
-    {kComponentMinio, "minio.7z", 483, DeployBase::kServers, "OpenAPI\\minio"},
-    {kComponentBrevant, "Brevant.7z", 479, DeployBase::kServers, "OpenAPI\\Brevant"},
-    {kComponentOpenDataServer, "OpenDataServer.7z", 485, DeployBase::kServers, "OpenAPI\\OpenDataServer"},
-    {kComponentDocument, "Document.7z", 480, DeployBase::kServers, "OpenAPI\\Document"},
-    {kComponentWyfeVideoSdk, "WyfeVideoSDK.7z", 481, DeployBase::kServers, "OpenAPI\\WyfeVideoSDK"},
-    {kComponentSac, "sac.7z", 501, DeployBase::kServers, "StorageAccessComponent\\sac"},
-    {kComponentMdb, "mdb.7z", 502, DeployBase::kServers, "StorageAccessComponent\\mdb"},
-    {kComponentCalderinCore, "CalderinCore.7z", 507, DeployBase::kRoot, "CalderinCore"},
-    {kComponentCalderinWebService, "WebService.7z", 246, DeployBase::kRoot, "WebService"},
-    {kComponentCalderinData, "CalderinData.7z", 508, DeployBase::kCalderinData, ""},
-    {kComponentMongoDb, "MongoDB.7z", 509, DeployBase::kRoot, "MongoDB"},
-};
+std::vector<DeploymentRow> MakeDeploymentTable()
+{
+    std::vector<DeploymentRow> table;
+    for (const ComponentRow& row : ComponentRows()) {
+        const ComponentArchive& archive = row.archive;
+        if (!archive.file.empty())
+            table.push_back({row.id, archive.file.c_str(), archive.resource, archive.base, archive.folder.c_str()});
+    }
+    // The rows are in the order their programs are ended, not by id.
+    std::sort(table.begin(), table.end(),
+              [](const DeploymentRow& a, const DeploymentRow& b) { return a.componentId < b.componentId; });
+    return table;
+}
 
 const char* const kDatabaseFolder = "PostgreSQL11.8";
 
@@ -73,14 +57,17 @@ std::string Quote(const std::string& value)
 
 const std::vector<DeploymentRow>& DeploymentTable()
 {
-    return kDeploymentTable;
+    // Its texts are the component rows', which live as long as the program.
+    static const std::vector<DeploymentRow> table = MakeDeploymentTable();
+    return table;
 }
 
 const DeploymentRow* FindDeploymentRow(int componentId)
 {
-    const auto row = std::find_if(kDeploymentTable.begin(), kDeploymentTable.end(),
+    const std::vector<DeploymentRow>& table = DeploymentTable();
+    const auto row = std::find_if(table.begin(), table.end(),
                                   [componentId](const DeploymentRow& r) { return r.componentId == componentId; });
-    return row == kDeploymentTable.end() ? nullptr : &*row;
+    return row == table.end() ? nullptr : &*row;
 }
 
 bool operator==(const ResourceFile& a, const ResourceFile& b)

@@ -1,8 +1,9 @@
 #pragma once
 // Where the components' payloads go: the deployment table (component id -> archive, resource,
-// target folder), the database's repair path, the ADS package's payload lists, the order of the
-// runtime redistributables and the cleaner tool's decisions. Free of any system call: the engine
-// gathers the facts, these functions decide, and ProcessMgrDeploy.cpp / ProcessMgrRuntimes.cpp do.
+// target folder, read from the component rows), the database's repair path, the ADS package's payload
+// lists, the order of the runtime redistributables and the cleaner tool's decisions. Free of any
+// system call: the engine gathers the facts, these functions decide, and ProcessMgrDeploy.cpp /
+// ProcessMgrRuntimes.cpp do.
 //
 // Paths are Windows paths in narrow text: R is the install root (no trailing backslash), V is
 // R + "\VRX Servers", T the installer's temporary folder (with its trailing backslash).
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/ComponentTable.h"
 #include "plan/DeploymentWork.h"
 #include "plan/Plan.h"
 
@@ -18,13 +20,7 @@ namespace SetUp {
 
 // --- the deployment table -----------------------------------------------------------------------
 
-// The folder a component's archive is unpacked below.
-enum class DeployBase {
-    kServers,      // V + "\" + folder
-    kRoot,         // R + "\" + folder
-    kCalderinData, // the Calderin program data folder itself (folder is empty)
-};
-
+// A component row's archive (ComponentArchive), its texts held by the row.
 struct DeploymentRow {
     int componentId;
     const char* archive; // the file name in T
@@ -33,8 +29,8 @@ struct DeploymentRow {
     const char* folder;
 };
 
-// Every id that carries an archive, ascending. Resource 244 serves ids 6 and 102 under two names,
-// resource 246 ids 5 and 501 under one (5 and 501 never meet: 501 is the Calderin package's).
+// Every id whose component row carries an archive, ascending. Resource 244 serves ids 6 and 102 under
+// two names, resource 246 ids 5 and 501 under one (5 and 501 never meet: 501 is the Calderin package's).
 const std::vector<DeploymentRow>& DeploymentTable();
 // The id's row; null for an id without an archive (1, 2 and every id outside the table).
 const DeploymentRow* FindDeploymentRow(int componentId);

@@ -100,13 +100,37 @@ TEST(StepRules, RelativeResourcesAreFoundBesideTheProgram)
 TEST(StepRules, EveryRowNamesItsFolderAndTheServiceItsScriptLeaves)
 {
     for (const ComponentRow& row : ComponentRows()) {
-        EXPECT_FALSE(row.folder.empty()) << row.id;
         EXPECT_EQ(&Row(row.id), &row);
+        // Only a row whose archive goes outside the root has no folder below it (the next test).
+        if (row.archive.base == DeployBase::kCalderinData)
+            continue;
+        EXPECT_FALSE(row.folder.empty()) << row.id;
         if (!row.script.empty()) {
             EXPECT_FALSE(row.services.empty()) << row.id << ": a script must name the service it leaves";
         }
     }
     EXPECT_EQ(Row(9999).id, -1);
+}
+
+// The Calderin data are unpacked outside the install root: their row names no folder below it, and so
+// nothing that the loops over the rows would stop, end or keep there (a program or a kept file of a
+// row without a folder would be looked for in the root itself).
+TEST(StepRules, ARowOutsideTheRootCarriesOnlyItsArchive)
+{
+    EXPECT_EQ(Row(kComponentCalderinData).archive.base, DeployBase::kCalderinData);
+    for (const ComponentRow& row : ComponentRows()) {
+        if (row.archive.base != DeployBase::kCalderinData)
+            continue;
+        EXPECT_FALSE(row.archive.file.empty()) << row.id;
+        EXPECT_TRUE(row.archive.folder.empty()) << row.id;
+        EXPECT_TRUE(row.folder.empty()) << row.id;
+        EXPECT_TRUE(row.services.empty()) << row.id;
+        EXPECT_FALSE(row.streamServices) << row.id;
+        EXPECT_TRUE(row.processes.empty()) << row.id;
+        EXPECT_TRUE(row.keptFiles.empty()) << row.id;
+        EXPECT_TRUE(row.certificate.folder.empty()) << row.id;
+        EXPECT_TRUE(row.script.empty()) << row.id;
+    }
 }
 
 TEST(StepRules, OnlyAServiceWhoseProgramLiesBelowTheRootIsTheProducts)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/Catalogue.h"
+#include "components/ComponentTable.h"
 #include "config/Codes.h"
 #include "engine/Deployment.h"
 #include "run/InstallFolders.h"
@@ -148,6 +149,28 @@ TEST(DeploymentTable, EveryArchiveIdIsACaseAndNoFolderIsShared)
         EXPECT_TRUE(folders.insert(work.unpacks[0].folder).second) << work.unpacks[0].folder;
     }
     EXPECT_EQ(DeploymentTable().size(), 27u);
+}
+
+// The table is read from the component rows, which are not in id order. An archive below the root
+// fills its row's folder: the folder whose programs the rows end and whose files they keep.
+TEST(DeploymentTable, AscendingAndEachArchiveFillsItsRowsFolder)
+{
+    const DeploymentRow* previous = nullptr;
+    for (const DeploymentRow& row : DeploymentTable()) {
+        if (previous) {
+            EXPECT_LT(previous->componentId, row.componentId);
+        }
+        previous = &row;
+        EXPECT_EQ(FindDeploymentRow(row.componentId), &row);
+        const ComponentRow& component = Row(row.componentId);
+        const DeploymentWork work =
+            PlanDeployment(row.componentId, Facts(row.componentId == kComponentClient ? kProductClient : kProductFull));
+        ASSERT_EQ(work.unpacks.size(), 1u) << row.componentId;
+        if (row.base == DeployBase::kCalderinData)
+            EXPECT_TRUE(component.folder.empty()) << row.componentId;
+        else
+            EXPECT_EQ(work.unpacks[0].folder, kRoot + "\\" + component.folder) << row.componentId;
+    }
 }
 
 TEST(DeploymentTable, DatabaseRepairCopiesOverTheInstalledDatabase)
