@@ -103,22 +103,4 @@ std::string QuietClientFolder(const std::string& commandLine, bool allUsers, wch
     return userProfile + "\\AppData\\Roaming\\" + brandName;
 }
 
-std::vector<std::string> ServicesToStop(int productType, const std::vector<std::string>& streamServiceNames)
-{
-    switch (productType) {
-    case kProductFull: {
-        std::vector<std::string> names = {"TuvoAgent", "VRX", "PostgreSQL", "nginx"};
-        names.insert(names.end(), streamServiceNames.begin(), streamServiceNames.end());
-        names.insert(names.end(), {"3rd Party Device Access Gateway", "KPS", "QuavServer", "SYS", "ADS", "SWMS"});
-        return names;
-    }
-    case kProductAds: return {"TuvoAgent", "PostgreSQL", "ADS"};
-    case kProductOpenApi:
-        return {"TuvoAgent", "PostgreSQL",  "nginx",          "redis",         "minio",
-                "Brevant",   "Brevant-web", "Brevant-portal", "OpenDataServer"};
-    case kProductSac: return {"TuvoAgent"};
-    default: return {};
-    }
-}
-
 } // namespace SetUp
