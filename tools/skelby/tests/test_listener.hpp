@@ -30,6 +30,7 @@ namespace skelby_test {
 using Socket = SOCKET;
 inline constexpr Socket kNoSocket = INVALID_SOCKET;
 inline void closeSocket(Socket s) { closesocket(s); }
+inline void shutdownSocket(Socket s) { shutdown(s, SD_BOTH); }
 struct NetworkInit {
     NetworkInit() {
         WSADATA data;
@@ -40,6 +41,7 @@ struct NetworkInit {
 using Socket = int;
 inline constexpr Socket kNoSocket = -1;
 inline void closeSocket(Socket s) { close(s); }
+inline void shutdownSocket(Socket s) { shutdown(s, SHUT_RDWR); }
 struct NetworkInit {};
 #endif
 
@@ -84,7 +86,13 @@ public:
     }
 
     ~Listener() {
-        stopping_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            // A client ended before its request was whole (a request cut at its limit) may leave its
+            // connection open: shut it, so that the serving thread's read returns.
+            if (reading_ != kNoSocket) shutdownSocket(reading_);
+        }
         // Wake the blocking accept with a connection of our own.
         Socket s = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -115,13 +123,22 @@ private:
     void serve() {
         for (;;) {
             Socket c = accept(listen_, nullptr, nullptr);
-            if (stopping_) {
-                if (c != kNoSocket) closeSocket(c);
-                return;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stopping_) {
+                    if (c != kNoSocket) closeSocket(c);
+                    return;
+                }
+                reading_ = c;
             }
             if (c == kNoSocket) continue;
             Request request;
-            if (!readRequest(c, request)) {
+            const bool whole = readRequest(c, request);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                reading_ = kNoSocket;
+            }
+            if (!whole) {
                 closeSocket(c);
                 continue;
             }
@@ -182,7 +199,8 @@ private:
     Mode mode_;
     Socket listen_ = kNoSocket;
     int port_ = 0;
-    std::atomic<bool> stopping_{false};
+    bool stopping_ = false;        // under mutex_
+    Socket reading_ = kNoSocket;   // the connection whose request is being read, under mutex_
     std::thread thread_;
     std::vector<Socket> held_;
     std::mutex mutex_;
