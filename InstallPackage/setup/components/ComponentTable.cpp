@@ -21,7 +21,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow database;
     database.id = kComponentDatabase;
     database.folder = "VRX Servers\\PostgreSQL11.8";
-    database.archive = {"PostgreSQL11.8.7z", 240, DeployBase::kServers, "PostgreSQL11.8"};
+    database.archive = {"PostgreSQL11.8.7z", 240, DeployBase::kServers};
     database.services = {"PostgreSQL"};
     database.processes = {"bin\\pg_ctl.exe", "bin\\postgres.exe", "bin\\psql.exe"};
     rows.push_back(database);
@@ -51,7 +51,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow sys;
     sys.id = kComponentSys;
     sys.folder = "VRX Servers\\SYS";
-    sys.archive = {"SYS.7z", 282, DeployBase::kServers, "SYS"};
+    sys.archive = {"SYS.7z", 282, DeployBase::kServers};
     sys.services = {"SYS"};
     sys.processes = {kCrashMonitor,          "varnet.s.exe", "tvwall.s.exe", "patrol.s.exe", "mobilesurveillance.s.exe",
                      "securitydetect.s.exe", "SYS.exe"};
@@ -68,7 +68,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow ads;
     ads.id = kComponentAds;
     ads.folder = "VRX Servers\\ADS";
-    ads.archive = {"ADS.7z", 237, DeployBase::kServers, "ADS"};
+    ads.archive = {"ADS.7z", 237, DeployBase::kServers};
     ads.services = {"ADS"};
     ads.processes = {"ADS.exe", kCrashMonitor};
     ads.keptFiles = {
@@ -85,7 +85,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow gateway;
     gateway.id = kComponentStreamingGateway;
     gateway.folder = "VRX Servers\\Streaming Gateway";
-    gateway.archive = {"StreamingGateway.7z", 244, DeployBase::kServers, "Streaming Gateway"};
+    gateway.archive = {"StreamingGateway.7z", 244, DeployBase::kServers};
     gateway.streamServices = true;
     gateway.processes = {"stream.exe", kCrashMonitor, "bin\\media.exe", std::string("bin\\") + kCrashMonitor};
     rows.push_back(gateway);
@@ -94,7 +94,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow swms;
     swms.id = kComponentSwms;
     swms.folder = "VRX Servers\\SWMS";
-    swms.archive = {"SWMS.7z", 245, DeployBase::kServers, "SWMS"};
+    swms.archive = {"SWMS.7z", 245, DeployBase::kServers};
     swms.services = {"SWMS"};
     swms.processes = {"tvms.exe", kCrashMonitor};
     swms.script = "install.bat";
@@ -107,7 +107,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow kps;
     kps.id = kComponentKps;
     kps.folder = "VRX Servers\\KPS";
-    kps.archive = {"KPS.7z", 285, DeployBase::kServers, "KPS"};
+    kps.archive = {"KPS.7z", 285, DeployBase::kServers};
     kps.services = {"KPS"};
     kps.processes = {"kps.exe"};
     kps.keptFiles = {
@@ -124,7 +124,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow thirdPlugin;
     thirdPlugin.id = kComponentThirdPluginServer;
     thirdPlugin.folder = "VRX Servers\\ThirdPluginServer";
-    thirdPlugin.archive = {"ThirdPluginServer.7z", 284, DeployBase::kServers, "ThirdPluginServer"};
+    thirdPlugin.archive = {"ThirdPluginServer.7z", 284, DeployBase::kServers};
     thirdPlugin.services = {"3rd Party Device Access Gateway"};
     thirdPlugin.processes = {"ThirdPluginServer.exe", kCrashMonitor};
     thirdPlugin.script = "install.bat";
@@ -134,7 +134,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow extendedAccess;
     extendedAccess.id = kComponentExtendedDeviceAccess;
     extendedAccess.folder = "VRX Servers\\extendeddeviceaccessserver";
-    extendedAccess.archive = {"extendeddeviceaccessserver.7z", 283, DeployBase::kServers, "extendeddeviceaccessserver"};
+    extendedAccess.archive = {"extendeddeviceaccessserver.7z", 283, DeployBase::kServers};
     extendedAccess.services = {"Extended Device Access Service"};
     extendedAccess.processes = {"extendeddeviceaccessserver.exe", kCrashMonitor};
     extendedAccess.script = "install.bat";
@@ -144,7 +144,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow quav;
     quav.id = kComponentQuavServer;
     quav.folder = "VRX Servers\\QuavServer";
-    quav.archive = {"QuavServer.7z", 241, DeployBase::kServers, "QuavServer"};
+    quav.archive = {"QuavServer.7z", 241, DeployBase::kServers};
     quav.services = {"QuavServer"};
     quav.processes = {kCrashMonitor, "QuavServer.exe"};
     quav.processesByName = true;
@@ -159,7 +159,7 @@ std::vector<ComponentRow> MakeRows()
     web.id = kComponentWebService;
     web.folder = "VRX Servers\\Web Service";
     // Resource 246 is the Calderin web service's archive as well, under the same name.
-    web.archive = {"WebService.7z", 246, DeployBase::kServers, "Web Service"};
+    web.archive = {"WebService.7z", 246, DeployBase::kServers};
     web.services = {"nginx"};
     web.processes = {"nginx.exe"};
     web.processesByName = true;
@@ -175,7 +175,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow streamServer = gateway;
     streamServer.id = kComponentStreamMediaServer;
     streamServer.folder = "Stream Media Server";
-    streamServer.archive = {"SMS.7z", 244, DeployBase::kRoot, "Stream Media Server"};
+    streamServer.archive = {"SMS.7z", 244, DeployBase::kRoot};
     rows.push_back(streamServer);
 
     // The open-API stack: each member in its own folder below "OpenAPI". Their scripts register and
@@ -201,7 +201,7 @@ std::vector<ComponentRow> MakeRows()
         ComponentRow row;
         row.id = member.id;
         row.folder = "VRX Servers\\" + openApi + member.name;
-        row.archive = {std::string(member.name) + ".7z", member.resource, DeployBase::kServers, openApi + member.name};
+        row.archive = {std::string(member.name) + ".7z", member.resource, DeployBase::kServers};
         row.services = member.services;
         rows.push_back(row);
     }
@@ -211,7 +211,7 @@ std::vector<ComponentRow> MakeRows()
     client.id = kComponentClient;
     client.folder = "Client";
     // Its archive is the client package's; the full package installs the client by its own setup.
-    client.archive = {"Client.7z", 403, DeployBase::kRoot, "Client"};
+    client.archive = {"Client.7z", 403, DeployBase::kRoot};
     rows.push_back(client);
 
     // The Calderin components below the install root: each installs and removes itself with the scripts
@@ -232,7 +232,7 @@ std::vector<ComponentRow> MakeRows()
         ComponentRow row;
         row.id = member.id;
         row.folder = member.folder;
-        row.archive = {member.archive, member.resource, DeployBase::kRoot, member.folder};
+        row.archive = {member.archive, member.resource, DeployBase::kRoot};
         rows.push_back(row);
     }
     // The Calderin data: an archive unpacked into the Calderin program data folder, outside the root,
@@ -240,7 +240,7 @@ std::vector<ComponentRow> MakeRows()
     // is ended or removed.
     ComponentRow calderinData;
     calderinData.id = kComponentCalderinData;
-    calderinData.archive = {"CalderinData.7z", 508, DeployBase::kCalderinData, ""};
+    calderinData.archive = {"CalderinData.7z", 508, DeployBase::kCalderinData};
     rows.push_back(calderinData);
     // The agent: its service is shared by the platform's products (AgentPlans.h); its programs lie in the
     // flat layout, in the nested one of earlier versions ("TuvoAgent\TuvoAgent.exe") and, on a mirror hot
@@ -248,7 +248,7 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow agent;
     agent.id = kComponentAgent;
     agent.folder = "VRX Servers\\TuvoAgent";
-    agent.archive = {"TuvoAgent.7z", 238, DeployBase::kServers, "TuvoAgent"};
+    agent.archive = {"TuvoAgent.7z", 238, DeployBase::kServers};
     agent.services = {"TuvoAgent"};
     agent.processes = {"TuvoAgent\\TuvoAgent.exe", "TuvoAgent.exe", "StateService.exe"};
     rows.push_back(agent);
@@ -258,14 +258,14 @@ std::vector<ComponentRow> MakeRows()
     ComponentRow sac;
     sac.id = kComponentSac;
     sac.folder = "VRX Servers\\StorageAccessComponent\\sac";
-    sac.archive = {"sac.7z", 501, DeployBase::kServers, "StorageAccessComponent\\sac"};
+    sac.archive = {"sac.7z", 501, DeployBase::kServers};
     sac.services = {"tomcat8Sac", "common_server", "sam_server"};
     rows.push_back(sac);
 
     ComponentRow mdb;
     mdb.id = kComponentMdb;
     mdb.folder = "VRX Servers\\StorageAccessComponent\\mdb";
-    mdb.archive = {"mdb.7z", 502, DeployBase::kServers, "StorageAccessComponent\\mdb"};
+    mdb.archive = {"mdb.7z", 502, DeployBase::kServers};
     mdb.services = {"sac_mdb"};
     rows.push_back(mdb);
 

@@ -40,13 +40,13 @@ enum class DeployBase {
 };
 
 // The component's archive among the installer's resources (type "ZIP"), written to the installer's
-// temporary folder and unpacked into the component's folder. Two components may share a resource,
-// under two names or one.
+// temporary folder and unpacked into the row's folder (below the base: kServers takes the row's folder
+// below "VRX Servers", kRoot the row's folder itself). Two components may share a resource, under two
+// names or one.
 struct ComponentArchive {
     std::string file; // the file name in the temporary folder; empty: the component has no archive
     int resource = 0;
     DeployBase base = DeployBase::kServers;
-    std::string folder; // below the base; for a base below the root it is the row's folder
 };
 
 struct ComponentRow {

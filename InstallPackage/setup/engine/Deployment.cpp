@@ -15,11 +15,17 @@ namespace {
 
 std::vector<DeploymentRow> MakeDeploymentTable()
 {
+    const std::string servers = "VRX Servers\\";
     std::vector<DeploymentRow> table;
     for (const ComponentRow& row : ComponentRows()) {
         const ComponentArchive& archive = row.archive;
-        if (!archive.file.empty())
-            table.push_back({row.id, archive.file.c_str(), archive.resource, archive.base, archive.folder.c_str()});
+        if (archive.file.empty())
+            continue;
+        // The archive fills the row's folder: below the servers' folder the part after it.
+        const char* folder = archive.base == DeployBase::kCalderinData ? "" : row.folder.c_str();
+        if (archive.base == DeployBase::kServers && row.folder.compare(0, servers.size(), servers) == 0)
+            folder += servers.size();
+        table.push_back({row.id, archive.file.c_str(), archive.resource, archive.base, folder});
     }
     // The rows are in the order their programs are ended, not by id.
     std::sort(table.begin(), table.end(),

@@ -122,7 +122,6 @@ TEST(StepRules, ARowOutsideTheRootCarriesOnlyItsArchive)
         if (row.archive.base != DeployBase::kCalderinData)
             continue;
         EXPECT_FALSE(row.archive.file.empty()) << row.id;
-        EXPECT_TRUE(row.archive.folder.empty()) << row.id;
         EXPECT_TRUE(row.folder.empty()) << row.id;
         EXPECT_TRUE(row.services.empty()) << row.id;
         EXPECT_FALSE(row.streamServices) << row.id;
