@@ -7,8 +7,9 @@
 //                cleaner tool, then each component group on a thread of its own (the engine's own stage
 //                plan says which components and in which order, as the engine's group threads take
 //                them), each component's archive written out of the resources and unpacked by the
-//                same 7-Zip program and its own scripts run through cmd in the order of its steps
-//                (DirectWork), then the agent's start;
+//                same 7-Zip program and its own scripts run through cmd in the order of its steps,
+//                the services its steps start or remove handled with the platform's own start and
+//                stop procedure (DirectWork), then the agent's start;
 //   unpack only  the archives of each group one after another, the groups at once, nothing run.
 //
 // The engine's side is the silent installation's operation, waited for on this thread: it ends the
@@ -126,12 +127,13 @@ const Tool kNpfRemoval = {515, "BAT", "delete_npf.bat"};
 const Tool kNpfPackage = {398, "ZIP", "Npf.7z"};
 
 // One piece of the direct side's work: a resource written out as a file, an archive unpacked into a
-// folder, a command line run through cmd in a folder (waited for, or only started), or a program run
-// in its folder.
+// folder, a command line run through cmd in a folder (waited for, or only started), a program run
+// in its folder, or a service started, or stopped and deleted.
 struct Step {
-    enum Kind { kWrite, kUnpack, kCmd, kProgram } kind = kCmd;
+    enum Kind { kWrite, kUnpack, kCmd, kProgram, kServiceStart, kServiceRemoval } kind = kCmd;
     std::string folder;
-    std::string text; // the file (kWrite), the archive (kUnpack), the command line (kCmd), the arguments
+    std::string text; // the file (kWrite), the archive (kUnpack), the command line (kCmd), the arguments,
+                      // the service's name
     std::string program;
     bool wait = true;
     int resource = 0;
@@ -162,6 +164,15 @@ Step CmdStep(const std::string& folder, const std::string& line, bool wait = tru
 Step ProgramStep(const std::string& folder, const std::string& program, const std::string& arguments)
 {
     return {Step::kProgram, folder, arguments, program, true};
+}
+
+// A service started, or stopped and deleted, with the platform's own start and stop procedure: a
+// start or stop is confirmed by the service's state, which that procedure reads once a second. The
+// helper service of the cluster's creation must have run before its result counts, so its start is
+// waited for on both sides.
+Step ServiceStep(Step::Kind kind, const std::string& service)
+{
+    return {kind, "", service, "", true};
 }
 
 std::string Quoted(const std::string& text)
@@ -211,8 +222,8 @@ std::vector<Step> DirectWork(const Archive& archive, const DirectPaths& paths)
         const std::string data = Quoted(kDataPath);
         steps.push_back(UnpackStep(unpack, db));
         steps.push_back(CmdStep(db + "\\cms_init\\initdb", "install.bat " + data + " " + paths.collation + " 0"));
-        steps.push_back(CmdStep(db, "sc start InitDBHelper"));
-        steps.push_back(CmdStep(db, "sc stop InitDBHelper & sc delete InitDBHelper"));
+        steps.push_back(ServiceStep(Step::kServiceStart, "InitDBHelper"));
+        steps.push_back(ServiceStep(Step::kServiceRemoval, "InitDBHelper"));
         steps.push_back(CmdStep(db, "rd /s/q " + Quoted(db + "\\data"), false));
         steps.push_back(CmdStep(db + "\\cms_init", "preinstall.bat INSTALL " + data + " 0"));
         steps.push_back(CmdStep(db + "\\bin", "InstallService.bat " + data));
@@ -337,6 +348,17 @@ std::string RunStep(const std::string& temp, const Step& step)
             return step.program + " in " + step.folder + " did not run";
         return "";
     }
+    case Step::kServiceStart:
+        if (!Base::CServerManager::GetInstance()->startService(step.text))
+            return "the service " + step.text + " did not start";
+        return "";
+    case Step::kServiceRemoval: {
+        Base::CServerManager* services = Base::CServerManager::GetInstance();
+        services->stopService(step.text);
+        if (!services->deleteService(step.text))
+            return "the service " + step.text + " was not deleted";
+        return "";
+    }
     }
     return "";
 }
@@ -371,6 +393,8 @@ std::string Describe(const Step& step)
     case Step::kUnpack: return "unpack " + step.text + " into " + step.folder;
     case Step::kCmd: return std::string(step.wait ? "" : "start ") + step.text + " in " + step.folder;
     case Step::kProgram: return step.program + " " + step.text + " in " + step.folder;
+    case Step::kServiceStart: return "start the service " + step.text;
+    case Step::kServiceRemoval: return "stop and delete the service " + step.text;
     }
     return "";
 }
