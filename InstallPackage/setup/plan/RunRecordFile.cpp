@@ -71,28 +71,31 @@ bool CRunRecordFile::Begin(const std::string& path, const RunRecordStart& start)
 
 void CRunRecordFile::UnitBegins(int componentId)
 {
-    Append(UnitBeginLine(componentId));
+    Append(UnitBeginLine(componentId), true);
 }
 
 void CRunRecordFile::UnitEnds(int componentId, UnitEnd how, const std::string& reason)
 {
-    Append(UnitEndLine(componentId, how, reason));
+    // Written, not flushed: the next unit's beginning or the run's end takes it to the disk. Lost with
+    // the computer's power, the unit reads as begun and never ended, which a later run treats as
+    // unfinished, the safe reading. A flush here would wait for the other groups' unpacking too.
+    Append(UnitEndLine(componentId, how, reason), false);
 }
 
 void CRunRecordFile::RunEnds(RunEnd how)
 {
-    Append(RunEndLine(how));
+    Append(RunEndLine(how), true);
     std::lock_guard<std::mutex> lock(m_mutex);
     CloseFile();
 }
 
-void CRunRecordFile::Append(const std::string& line)
+void CRunRecordFile::Append(const std::string& line, bool flush)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_file)
         return;
-    // One write per line, flushed before the unit goes on.
-    if (!WriteAll(m_file, line) || !FlushFileBuffers(m_file)) {
+    // One write per line; a flushed one is on the disk before the unit goes on.
+    if (!WriteAll(m_file, line) || (flush && !FlushFileBuffers(m_file))) {
         LOG("a line of the run record %s could not be written (error %lu)", m_path.c_str(),
             static_cast<unsigned long>(GetLastError()));
     }

@@ -28,7 +28,7 @@ public:
     void RunEnds(RunEnd how) override;
 
 private:
-    void Append(const std::string& line);
+    void Append(const std::string& line, bool flush);
     void CloseFile();
 
     std::mutex m_mutex;
