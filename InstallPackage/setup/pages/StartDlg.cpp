@@ -79,6 +79,7 @@ CStartDlg::CStartDlg(HWND parent) : CPageWindow(IDD_START_PAGE, parent, Frame{})
         m_programFolder = drive + L":\\Program Files (x86)";
         m_dataFolder = drive + L":\\Program Files (x86)";
     }
+    m_defaultDataRoot = m_dataFolder;
 }
 
 CStartDlg::~CStartDlg() = default;
@@ -317,8 +318,8 @@ void CStartDlg::InitDetailsControls()
     ShowWindow(GetItem(IDC_START_PROGRAM_BROWSE), SW_HIDE);
 
     InitFolders();
-
-    LOG("free space of the folders is shown by the details view, which this page does not offer yet");
+    ShowDataPathSpace();
+    ShowInstallPathSpace();
 
     m_chkServer.SetCheckState(1, FALSE);
     m_chkStream.SetCheckState(0, FALSE);
@@ -400,16 +401,16 @@ bool CStartDlg::OnCommand(int id, int code, HWND control)
         case IDC_START_NEXT: OnBnClickedNext(); return true;
         case IDC_START_DETAILS_BG: return true;
         case IDC_START_DETAILS_LINK:
-        case IDC_START_DETAILS_TOGGLE:
-        case IDC_START_DATA_BROWSE:
-        case IDC_START_PROGRAM_BROWSE:
-        case IDC_START_SERVER:
-        case IDC_START_CLIENT:
-        case IDC_START_STREAM:
-        case IDC_START_DATABASE:
-        case IDC_START_NORMAL:
-        case IDC_START_MIRROR:
-        case IDC_START_SHARED: LOG("the details view is not available in this build (control %d)", id); return true;
+        case IDC_START_DETAILS_TOGGLE: OnBnClickedDetails(); return true;
+        case IDC_START_DATA_BROWSE: OnBnClickedBrowseDataPath(); return true;
+        case IDC_START_PROGRAM_BROWSE: OnBnClickedBrowseInstallPath(); return true;
+        case IDC_START_SERVER: OnBnClickedServerBox(); return true;
+        case IDC_START_CLIENT: OnBnClickedClientBox(); return true;
+        case IDC_START_STREAM: OnBnClickedStreamBox(); return true;
+        case IDC_START_DATABASE: OnBnClickedDatabaseBox(); return true;
+        case IDC_START_NORMAL: OnBnClickedNormal(); return true;
+        case IDC_START_MIRROR: OnBnClickedMirrorHotSpare(); return true;
+        case IDC_START_SHARED: OnBnClickedSharedStorage(); return true;
         default: break;
         }
     }
@@ -480,6 +481,15 @@ int CStartDlg::GetDriveFreeSpaceMB(const CString& folder)
 
 bool CStartDlg::OnPaint()
 {
+    HWND panel = GetItem(IDC_START_DETAILS_BG);
+    if (m_detailsShown && IsWindowVisible(panel)) {
+        // The details view's controls lie on its panel: the page paints the panel under them too.
+        RECT rect{};
+        GetWindowRect(panel, &rect);
+        MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&rect), 2);
+        PaintPageBitmap(GetSafeHwnd(), IDB_START_BACKGROUND, rect, IDB_DETAILS_BACKGROUND);
+        return true;
+    }
     PaintPageBitmap(GetSafeHwnd(), IDB_START_BACKGROUND);
     return true;
 }
