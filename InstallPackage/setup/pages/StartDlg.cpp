@@ -40,11 +40,12 @@ HBRUSH HollowBrush()
     return static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
 }
 
-void FillAndFrame(HWND control, bool frame)
+// Fills the control's field and frames it, on the device context the control paints with: only what
+// the control is repainting now is filled, so text it does not draw again this time stays.
+void FillAndFrame(HDC dc, HWND control, bool frame)
 {
     RECT rect{};
     GetClientRect(control, &rect);
-    HDC dc = GetDC(control);
     if (!dc)
         return;
     WinUI::FillSolid(dc, rect, kFieldColour);
@@ -53,7 +54,6 @@ void FillAndFrame(HWND control, bool frame)
         FrameRect(dc, &rect, brush);
         DeleteObject(brush);
     }
-    ReleaseDC(control, dc);
 }
 
 } // namespace
@@ -531,13 +531,13 @@ HBRUSH CStartDlg::OnCtlColor(HDC dc, HWND control, UINT type)
     case IDC_START_PROGRAM_EDIT:
         SetTextColor(dc, kOptionColour);
         SetBkColor(dc, kFieldColour);
-        FillAndFrame(control, true);
+        FillAndFrame(dc, control, true);
         return HollowBrush();
     default: break;
     }
     if (type == CTLCOLOR_EDIT && GetParent(control) == GetItem(IDC_START_LANGUAGE)) {
         SetTextColor(dc, kOptionColour);
-        FillAndFrame(control, false);
+        FillAndFrame(dc, control, false);
         return HollowBrush();
     }
     if (type == CTLCOLOR_LISTBOX || type == CTLCOLOR_BTN)
