@@ -2,7 +2,7 @@
 # makes the run's fresh prefix.
 #
 #   add_wine_test(NAME <name> COMMAND <target> [args...] [GUI] [OWN_PREFIX] [TIMEOUT <s>]
-#                 [ENVIRONMENT <k=v>...])
+#                 [DRIVE_C_MIB <MiB>] [ENVIRONMENT <k=v>...])
 #
 # Every test runs on a machine of its own: a copy of the fresh prefix with its own wine server and
 # system processes, in a network of its own (its own loopback), ended and removed when the test ends.
@@ -12,6 +12,9 @@
 # GUI: the test opens windows and gets a private Xvfb display of its own.
 # OWN_PREFIX: the mark of the tests that install something; every test has a machine of its own, so
 # the keyword changes nothing and is kept for the calls that carry it.
+# DRIVE_C_MIB: the machine's drive C: is a file system of that size of its own (a tmpfs in a mount
+# namespace of the machine's, needs root), so that a test meets a drive with little free space for
+# real; Wine's own folder C:\windows stays on the disk.
 # TIMEOUT (default 300 s): CTest's time-out. The program itself is ended with its machine a little
 # earlier (wine-run.sh), so that what it wrote is kept and nothing of it outlives the test. The time-out
 # only catches a hung test: give about four times the test's time on a quiet 8-core run, so that a 2-core
@@ -43,8 +46,11 @@ if(NOT TARGET wine_fixture_marker)
 endif()
 
 function(add_wine_test)
-  cmake_parse_arguments(WT "GUI;OWN_PREFIX" "NAME;TIMEOUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(WT "GUI;OWN_PREFIX" "NAME;TIMEOUT;WORKING_DIRECTORY;DRIVE_C_MIB" "COMMAND;ENVIRONMENT;LABELS;LOCKS" ${ARGN})
   set(env "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${WT_ENVIRONMENT})
+  if(WT_DRIVE_C_MIB)
+    list(APPEND env "WINE_DRIVE_C_MIB=${WT_DRIVE_C_MIB}")
+  endif()
   set(labels wine ${WT_LABELS})
   if(WT_GUI)
     list(APPEND env "WINE_NEEDS_DISPLAY=1")

@@ -188,6 +188,9 @@ wine_machine_start() {
     if [ -s "$WINEPREFIX/.private-files" ]; then
         (cd "$WINEPREFIX" && xargs -0 cp -a --parents --remove-destination -t "$WINE_MACHINE" <.private-files)
     fi
+    if [ -n "${WINE_DRIVE_C_MIB:-}" ]; then
+        wine_machine_small_drive_c "$WINE_DRIVE_C_MIB"
+    fi
     export WINEPREFIX="$WINE_MACHINE"
     # The recycle bin of this machine only.
     export XDG_DATA_HOME="$WINE_MACHINE/xdg-data"
@@ -199,10 +202,26 @@ wine_machine_start() {
     wine_exec cmd /c exit </dev/null >/dev/null 2>"$WINE_MACHINE/system-processes.err" 9>&- || true
 }
 
+# Drive C: of the machine on a tmpfs of <MiB> (the caller runs in a mount namespace of its own,
+# wine_network_own): everything of drive_c is copied onto it but Wine's own folder "windows", which
+# stays on the disk (its files are links to the fresh prefix's) and is reached through a link; so the
+# drive's free space is what the tmpfs leaves.
+wine_machine_small_drive_c() {
+    local mib=$1 drive="$WINE_MACHINE/drive_c" disk="$WINE_MACHINE/drive_c.disk"
+    mv "$drive" "$disk"
+    mkdir "$drive"
+    mount -t tmpfs -o "size=${mib}m" tmpfs "$drive"
+    (cd "$disk" && find . -mindepth 1 -maxdepth 1 ! -name windows -exec cp -a -t "$drive" {} +)
+    ln -s ../drive_c.disk/windows "$drive/windows"
+}
+
 wine_machine_end() {
     [ -n "${WINE_MACHINE:-}" ] || return 0
     if [ -d "$WINE_MACHINE" ]; then
         WINEPREFIX="$WINE_MACHINE" wine_server_end
+        if mountpoint -q "$WINE_MACHINE/drive_c" 2>/dev/null; then
+            umount "$WINE_MACHINE/drive_c" 2>/dev/null || umount -l "$WINE_MACHINE/drive_c" || true
+        fi
         rm -rf "$WINE_MACHINE"
     fi
 }
@@ -231,7 +250,13 @@ wine_network_own() {
     shift
     if [ "${WINE_NETWORK_OWNER:-}" != "$$" ]; then
         export WINE_NETWORK_OWNER=$$
-        exec unshare --net -- "$BASH" "$script" "$@"
+        # A machine with a small drive C: mounts it in a mount namespace of its own too: nobody else
+        # sees the mount, and it goes with the namespace whatever way the run ends.
+        local own=(--net)
+        if [ -n "${WINE_DRIVE_C_MIB:-}" ]; then
+            own+=(--mount --propagation private)
+        fi
+        exec unshare "${own[@]}" -- "$BASH" "$script" "$@"
     fi
     PATH=$PATH:/usr/sbin:/sbin ip link set lo up
 }

@@ -5,6 +5,11 @@
 
 void PaintPageBitmap(HWND page, UINT bitmapId)
 {
+    PaintPageBitmap(page, bitmapId, RECT{}, 0);
+}
+
+void PaintPageBitmap(HWND page, UINT bitmapId, const RECT& panel, UINT panelBitmapId)
+{
     WinUI::CPaintScope paint(page);
     RECT client{};
     GetClientRect(page, &client);
@@ -33,6 +38,18 @@ void PaintPageBitmap(HWND page, UINT bitmapId)
     }
     if (picture)
         DeleteObject(picture);
+    HBITMAP panelPicture =
+        panelBitmapId ? static_cast<HBITMAP>(LoadImageW(WinUI::CDialogWindow::ResourceModule(),
+                                                        MAKEINTRESOURCEW(panelBitmapId), IMAGE_BITMAP, 0, 0, 0))
+                      : nullptr;
+    if (panelPicture) {
+        WinUI::CMemoryDc source(paint.Dc());
+        HGDIOBJ old = SelectObject(source.Dc(), panelPicture);
+        BitBlt(frame.Dc(), panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, source.Dc(), 0,
+               0, SRCCOPY);
+        SelectObject(source.Dc(), old);
+        DeleteObject(panelPicture);
+    }
     BitBlt(paint.Dc(), 0, 0, client.right, client.bottom, frame.Dc(), 0, 0, SRCCOPY);
     SelectObject(frame.Dc(), oldCanvas);
     DeleteObject(canvas);

@@ -40,11 +40,12 @@ HBRUSH HollowBrush()
     return static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
 }
 
-void FillAndFrame(HWND control, bool frame)
+// Fills the control's field and frames it, on the device context the control paints with: only what
+// the control is repainting now is filled, so text it does not draw again this time stays.
+void FillAndFrame(HDC dc, HWND control, bool frame)
 {
     RECT rect{};
     GetClientRect(control, &rect);
-    HDC dc = GetDC(control);
     if (!dc)
         return;
     WinUI::FillSolid(dc, rect, kFieldColour);
@@ -53,7 +54,6 @@ void FillAndFrame(HWND control, bool frame)
         FrameRect(dc, &rect, brush);
         DeleteObject(brush);
     }
-    ReleaseDC(control, dc);
 }
 
 } // namespace
@@ -79,6 +79,7 @@ CStartDlg::CStartDlg(HWND parent) : CPageWindow(IDD_START_PAGE, parent, Frame{})
         m_programFolder = drive + L":\\Program Files (x86)";
         m_dataFolder = drive + L":\\Program Files (x86)";
     }
+    m_defaultDataRoot = m_dataFolder;
 }
 
 CStartDlg::~CStartDlg() = default;
@@ -317,8 +318,8 @@ void CStartDlg::InitDetailsControls()
     ShowWindow(GetItem(IDC_START_PROGRAM_BROWSE), SW_HIDE);
 
     InitFolders();
-
-    LOG("free space of the folders is shown by the details view, which this page does not offer yet");
+    ShowDataPathSpace();
+    ShowInstallPathSpace();
 
     m_chkServer.SetCheckState(1, FALSE);
     m_chkStream.SetCheckState(0, FALSE);
@@ -400,16 +401,16 @@ bool CStartDlg::OnCommand(int id, int code, HWND control)
         case IDC_START_NEXT: OnBnClickedNext(); return true;
         case IDC_START_DETAILS_BG: return true;
         case IDC_START_DETAILS_LINK:
-        case IDC_START_DETAILS_TOGGLE:
-        case IDC_START_DATA_BROWSE:
-        case IDC_START_PROGRAM_BROWSE:
-        case IDC_START_SERVER:
-        case IDC_START_CLIENT:
-        case IDC_START_STREAM:
-        case IDC_START_DATABASE:
-        case IDC_START_NORMAL:
-        case IDC_START_MIRROR:
-        case IDC_START_SHARED: LOG("the details view is not available in this build (control %d)", id); return true;
+        case IDC_START_DETAILS_TOGGLE: OnBnClickedDetails(); return true;
+        case IDC_START_DATA_BROWSE: OnBnClickedBrowseDataPath(); return true;
+        case IDC_START_PROGRAM_BROWSE: OnBnClickedBrowseInstallPath(); return true;
+        case IDC_START_SERVER: OnBnClickedServerBox(); return true;
+        case IDC_START_CLIENT: OnBnClickedClientBox(); return true;
+        case IDC_START_STREAM: OnBnClickedStreamBox(); return true;
+        case IDC_START_DATABASE: OnBnClickedDatabaseBox(); return true;
+        case IDC_START_NORMAL: OnBnClickedNormal(); return true;
+        case IDC_START_MIRROR: OnBnClickedMirrorHotSpare(); return true;
+        case IDC_START_SHARED: OnBnClickedSharedStorage(); return true;
         default: break;
         }
     }
@@ -480,6 +481,15 @@ int CStartDlg::GetDriveFreeSpaceMB(const CString& folder)
 
 bool CStartDlg::OnPaint()
 {
+    HWND panel = GetItem(IDC_START_DETAILS_BG);
+    if (m_detailsShown && IsWindowVisible(panel)) {
+        // The details view's controls lie on its panel: the page paints the panel under them too.
+        RECT rect{};
+        GetWindowRect(panel, &rect);
+        MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&rect), 2);
+        PaintPageBitmap(GetSafeHwnd(), IDB_START_BACKGROUND, rect, IDB_DETAILS_BACKGROUND);
+        return true;
+    }
     PaintPageBitmap(GetSafeHwnd(), IDB_START_BACKGROUND);
     return true;
 }
@@ -521,13 +531,13 @@ HBRUSH CStartDlg::OnCtlColor(HDC dc, HWND control, UINT type)
     case IDC_START_PROGRAM_EDIT:
         SetTextColor(dc, kOptionColour);
         SetBkColor(dc, kFieldColour);
-        FillAndFrame(control, true);
+        FillAndFrame(dc, control, true);
         return HollowBrush();
     default: break;
     }
     if (type == CTLCOLOR_EDIT && GetParent(control) == GetItem(IDC_START_LANGUAGE)) {
         SetTextColor(dc, kOptionColour);
-        FillAndFrame(control, false);
+        FillAndFrame(dc, control, false);
         return HollowBrush();
     }
     if (type == CTLCOLOR_LISTBOX || type == CTLCOLOR_BTN)

@@ -6,6 +6,7 @@
 // asks for confirmation and ends the program.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "controls/MyComboBox.h"
 #include "controls/MyTextButton.h"
 #include "controls/PageFrame.h"
+#include "pages/StartDetails.h"
 #include "winui/CString.h"
 
 class CStartDlg : public CPageWindow {
@@ -47,6 +49,22 @@ public:
     // measured).
     static int GetDriveFreeSpaceMB(const CString& folder);
 
+    // Asks for a folder (the page owns the browser; the title says what to choose): false when the user
+    // cancelled, else the chosen folder. The shell's folder browser unless a test put its own; an empty
+    // chooser puts the shell's back.
+    using FolderChooser = std::function<bool(HWND owner, const CString& title, CString& folder)>;
+    static void SetFolderChooser(FolderChooser chooser);
+
+    // The details view (StartDlgDetails.cpp): the switch between the compact and the details view, the
+    // part boxes' and install-type radios' interlocks, the folder browsing and the free-space headings.
+    void OnBnClickedDetails();
+    void Relayout();
+    void ShowDataPathSpace();
+    void ShowInstallPathSpace();
+    bool IsDetailsShown() const { return m_detailsShown; }
+    // What the part boxes, install-type radios, database browse button and language combo show now.
+    Pages::DetailsChoices ReadChoices() const;
+
 protected:
     void BindControls() override;
     BOOL OnInitDialog() override;
@@ -69,6 +87,23 @@ private:
     void SetControlText(int id, const CString& text, HFONT font);
     void EnableNext(bool enable);
     bool RefusePreInstall(const CString& message, int exitCode);
+    // The details view's handlers and helpers (StartDlgDetails.cpp).
+    void OnBnClickedServerBox() { OnPartBoxClicked(Pages::PartBox::kServer); }
+    void OnBnClickedStreamBox() { OnPartBoxClicked(Pages::PartBox::kStream); }
+    void OnBnClickedDatabaseBox() { OnPartBoxClicked(Pages::PartBox::kDatabase); }
+    void OnBnClickedClientBox() { OnPartBoxClicked(Pages::PartBox::kClient); }
+    void OnBnClickedNormal() { OnRadioClicked(Pages::InstallTypeRadio::kNormal); }
+    void OnBnClickedMirrorHotSpare() { OnRadioClicked(Pages::InstallTypeRadio::kMirror); }
+    void OnBnClickedSharedStorage() { OnRadioClicked(Pages::InstallTypeRadio::kShared); }
+    void OnPartBoxClicked(Pages::PartBox box);
+    void OnRadioClicked(Pages::InstallTypeRadio radio);
+    void OnBnClickedBrowseDataPath();
+    void OnBnClickedBrowseInstallPath();
+    void ApplyStorageRules();
+    void ApplyServerPartOnly();
+    void ShowChoices(const Pages::DetailsChoices& choices);
+    void SkinBrowseButton(CButtonST& button, int id, bool enabled);
+    void SetFolderHeading(int id, const CString& heading, int freeMB);
     // The steps of InstallProcess, each false when it refused (its box told why) or the user stopped
     // it. The parts the boxes select and the install type (the part flags are set for this click
     // alone); the program and data folders the edits name, or the installed product's where the mode
@@ -100,6 +135,7 @@ private:
     int m_productBitmap = 0;
     bool m_detailsShown = false;
     CString m_dataFolder;
+    CString m_defaultDataRoot; // the data folder's root before any choice ("C:\Program Files (x86)")
     CString m_programFolder;
     int m_startMode = 0;
     int m_programDriveSpace = 0;

@@ -56,6 +56,8 @@ TEST(PageBitmaps, EveryLoadedIdIsMadeOnce)
         IDB_RADIO_HOVER,           IDB_RADIO_CHECKED,         IDB_RADIO_NORMAL,         IDB_RADIO_DISABLED,
         IDB_OPTION_HOVER,          IDB_OPTION_CHECKED,        IDB_OPTION_NORMAL,        IDB_OPTION_DISABLED,
         IDB_BROWSE_HOVER,          IDB_BROWSE_PRESSED,        IDB_BROWSE_NORMAL,        IDB_BROWSE_LOCKED,
+        IDB_DETAILS_OPEN_NORMAL,   IDB_DETAILS_OPEN_HOVER,    IDB_DETAILS_OPEN_PRESSED, IDB_RADIO_FIXED_HOVER,
+        IDB_RADIO_FIXED,           IDB_RADIO_FIXED_NORMAL,
     };
     for (int id : ids) {
         const auto made = tables.madeTimes.find(id);

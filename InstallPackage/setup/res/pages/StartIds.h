@@ -52,11 +52,19 @@
 #define IDB_DETAILS_TOGGLE_NORMAL 490
 #define IDB_DETAILS_TOGGLE_HOVER 491
 #define IDB_DETAILS_TOGGLE_PRESSED 492
+// The details toggle while the details view is open (the chevron pointing down), by state.
+#define IDB_DETAILS_OPEN_NORMAL 487
+#define IDB_DETAILS_OPEN_HOVER 489
+#define IDB_DETAILS_OPEN_PRESSED 488
 // The install-type radio buttons: under the mouse, chosen, not chosen, disabled.
 #define IDB_RADIO_HOVER 348
 #define IDB_RADIO_CHECKED 350
 #define IDB_RADIO_NORMAL 349
 #define IDB_RADIO_DISABLED 455
+// The one install type a package offers, chosen and fixed: under the mouse, dimmed, not chosen.
+#define IDB_RADIO_FIXED_HOVER 456
+#define IDB_RADIO_FIXED 466
+#define IDB_RADIO_FIXED_NORMAL 458
 // The part check boxes of the details view: under the mouse, checked, not checked, disabled.
 #define IDB_OPTION_HOVER 340
 #define IDB_OPTION_CHECKED 342

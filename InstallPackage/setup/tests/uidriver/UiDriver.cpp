@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <cstdlib>
 #include <fstream>
 
@@ -417,6 +418,104 @@ unsigned CountGdiObjects()
 #else
     return 0;
 #endif
+}
+
+std::wstring TreeItemText(HWND tree, HTREEITEM item)
+{
+    // The item is read into memory of the tree's own process: the message carries a pointer.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tree, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process)
+        return std::wstring();
+    const int kChars = 520;
+    const SIZE_T size = sizeof(TVITEMW) + kChars * sizeof(wchar_t);
+    char* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    std::wstring text;
+    if (remote) {
+        TVITEMW request{};
+        request.mask = TVIF_TEXT;
+        request.hItem = item;
+        request.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+        request.cchTextMax = kChars;
+        DWORD_PTR result = 0;
+        std::vector<wchar_t> buffer(kChars + 1, L'\0');
+        if (WriteProcessMemory(process, remote, &request, sizeof(request), nullptr) &&
+            SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote), SMTO_BLOCK, 5000, &result) &&
+            result && ReadProcessMemory(process, request.pszText, buffer.data(), kChars * sizeof(wchar_t), nullptr))
+            text = buffer.data();
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
+}
+
+namespace {
+
+bool LabelMatches(const std::wstring& label, const std::wstring& alternatives)
+{
+    std::wstring lower = label;
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(towlower(c));
+    size_t start = 0;
+    while (start <= alternatives.size()) {
+        size_t end = alternatives.find(L'|', start);
+        if (end == std::wstring::npos)
+            end = alternatives.size();
+        std::wstring one = alternatives.substr(start, end - start);
+        for (wchar_t& c : one)
+            c = static_cast<wchar_t>(towlower(c));
+        if (!one.empty() && lower.find(one) != std::wstring::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+HTREEITEM TreeNext(HWND tree, UINT how, HTREEITEM from)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from), SMTO_BLOCK, 5000, &result);
+    return reinterpret_cast<HTREEITEM>(result);
+}
+
+} // namespace
+
+bool SelectTreePath(HWND tree, const std::vector<std::wstring>& labels, DWORD timeoutMs, std::wstring* seen)
+{
+    HTREEITEM parent = nullptr;
+    HTREEITEM found = nullptr;
+    for (const std::wstring& label : labels) {
+        std::wstring names;
+        found = nullptr;
+        // The browser fills a level when it is expanded: its items may come a moment later.
+        WaitUntil(
+            [&] {
+                names.clear();
+                HTREEITEM item = parent ? TreeNext(tree, TVGN_CHILD, parent) : TreeNext(tree, TVGN_ROOT, nullptr);
+                for (; item; item = TreeNext(tree, TVGN_NEXT, item)) {
+                    const std::wstring text = TreeItemText(tree, item);
+                    names += L"[" + text + L"] ";
+                    if (LabelMatches(text, label)) {
+                        found = item;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        if (!found) {
+            if (seen)
+                *seen = names;
+            return false;
+        }
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(found), SMTO_BLOCK, 5000, &ignored);
+        parent = found;
+    }
+    DWORD_PTR ignored = 0;
+    return found && SendMessageTimeoutW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found), SMTO_BLOCK,
+                                        5000, &ignored) && ignored;
 }
 
 } // namespace UiDriver

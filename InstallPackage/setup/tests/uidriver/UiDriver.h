@@ -5,6 +5,7 @@
 // wake on window events (creation, showing, hiding, destruction, text changes) while pumping the
 // calling thread's messages, so the calling thread may own windows too.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -55,6 +56,13 @@ bool IsEnabled(HWND dialog, int id);
 // Window rectangle in screen coordinates; a control's rectangle in its dialog's client coordinates.
 RECT WindowRect(HWND window);
 RECT ControlRect(HWND dialog, int id);
+
+// A tree view of any process (a folder browser's): the label of an item, and the selection of the
+// item reached by labels from the top, each level expanded on the way (a label matches when it holds
+// one of the "|"-separated alternatives, in any case). False when a level has no such item within the
+// time-out; *seen then lists the labels that level had.
+std::wstring TreeItemText(HWND tree, HTREEITEM item);
+bool SelectTreePath(HWND tree, const std::vector<std::wstring>& labels, DWORD timeoutMs, std::wstring* seen = nullptr);
 
 // Real mouse input (through the system's input queue): moves, presses and releases.
 bool MouseMoveTo(POINT screen);
