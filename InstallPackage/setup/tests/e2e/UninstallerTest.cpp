@@ -183,10 +183,18 @@ protected:
     long long RunFromListOfPrograms(const std::string& guid, const std::string& uninstaller, bool confirm,
                                     CopyBoxes& seen)
     {
+        return RunAndDriveCopy(L"uninstaller.exe --remove " + Base::StringToWString(guid), guid, uninstaller, confirm,
+                               seen);
+    }
+
+    // Starts the command line, which starts the uninstaller, and drives the copy it hands over to. The
+    // started program's own exit code goes to *started when asked.
+    long long RunAndDriveCopy(const std::wstring& commandLine, const std::string& guid, const std::string& uninstaller,
+                              bool confirm, CopyBoxes& seen, long long* started = nullptr)
+    {
         m_logStart = ReadFile(m_logFile).size();
         const std::wstring copy = Base::StringToWString(m_temp + "\\uninstall-" + guid + ".exe");
-        SetupProcess list(SetupProcess::OtherProgram{L"uninstaller.exe --remove " + Base::StringToWString(guid)},
-                          m_temp);
+        SetupProcess list(SetupProcess::OtherProgram{commandLine}, m_temp);
         EXPECT_TRUE(list.Started());
         std::vector<DWORD> copies;
         if (!UiDriver::WaitUntil([&] { return !(copies = ProcessesOf(copy)).empty(); }, kPageTimeoutMs)) {
@@ -204,7 +212,10 @@ protected:
                       .find(Lower(Base::WStringToString(copy))),
                   std::string::npos)
             << "the copy is deleted at the next restart";
-        EXPECT_GE(list.WaitExit(kPageTimeoutMs), 0) << "Windows' list of programs did not end";
+        const long long listCode = list.WaitExit(kPageTimeoutMs);
+        EXPECT_GE(listCode, 0) << "the started program did not end";
+        if (started)
+            *started = listCode;
         return code;
     }
 };
@@ -290,6 +301,35 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
     EXPECT_TRUE(left.empty()) << left.size() << " files left below " << m_installRoot << ", first " << left.front();
     EXPECT_TRUE(ShortcutsTo(menu, Base::StringToWString(uninstaller)).empty());
     Note(m_case + ": handed over to the copy, which removed the product: nothing left");
+}
+
+// With nothing installed the copy asks nothing and ends with the exit code the package's own command
+// line "d" ends with on the same machine; the uninstaller started by the user ends with 0 once it
+// has handed over.
+TEST_F(UninstallerE2e, WithNothingInstalledTheCopyEndsAsTheCommandLineDDoes)
+{
+    long long silent = -1;
+    {
+        SetupProcess setup(L"d", m_temp);
+        ASSERT_TRUE(setup.Started());
+        silent = setup.WaitExit(kPageTimeoutMs);
+    }
+    ASSERT_GT(silent, 0) << RunLog();
+
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    const std::string uninstaller = m_root + "\\public\\uninstall.exe";
+    WriteFile(uninstaller, PackageResource(g_setup, 176, L"EXE"));
+    CopyBoxes seen;
+    long long started = -1;
+    const long long code =
+        RunAndDriveCopy(L"\"" + Base::StringToWString(uninstaller) + L"\"", guid, uninstaller, true, seen, &started);
+    EXPECT_EQ(started, 0) << "the uninstaller that handed over";
+    EXPECT_EQ(code, silent) << RunLog();
+    EXPECT_TRUE(seen.questions.empty()) << "nothing installed, nothing to ask";
+    ASSERT_EQ(seen.messages.size(), 1u) << RunLog();
+    EXPECT_NE(seen.messages[0].find(L"did not finish (code " + std::to_wstring(silent) + L")"), std::wstring::npos)
+        << Base::WStringToString(seen.messages[0]);
+    Note(m_case + ": the copy ended with " + std::to_string(code) + " as \"d\" did");
 }
 
 } // namespace
