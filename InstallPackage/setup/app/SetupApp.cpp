@@ -238,6 +238,16 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     startWriter();
     SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
 
+    HANDLE original = nullptr;
+    const bool uninstallerCopy = IsUninstallerCopy(&original);
+    if (IsUninstallerProgram() && !uninstallerCopy)
+        return HandOverToCopy();
+    if (uninstallerCopy) {
+        TakeOverFromOriginal(original);
+        // From here the copy is a run of the command line "d".
+        m_cmdLine = L"d";
+    }
+
     if (RefusedByOtherPackageProduct(productType))
         return TRUE;
     if (RefusedByAnotherInstance())
@@ -251,7 +261,9 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     if (productType == SetUp::kProductAds && !m_cmdLine.empty() && m_cmdLine[0] == L'u')
         return NotAvailable("the ADS component extraction");
 
-    if (m_cmdLine.empty())
+    if (uninstallerCopy)
+        UninstallerDispatch(mode, productType);
+    else if (m_cmdLine.empty())
         InteractiveDispatch(mode, productType);
     else
         UnattendedDispatch(mode, productType);

@@ -88,6 +88,19 @@ private:
     // After an unattended operation returned: the exit code tells whether it left failures behind.
     void EndUnattendedOperation(const char* what);
 
+    // The uninstaller (SetupAppUninstaller.cpp). Whether this run is its copy in the temporary folder,
+    // with the handle of the program that started it.
+    bool IsUninstallerCopy(HANDLE* original) const;
+    // Started from the public folder: copies itself into the temporary folder, starts the copy and ends.
+    BOOL HandOverToCopy();
+    // The copy: waits for the program that started it to end and has its own file deleted at restart.
+    void TakeOverFromOriginal(HANDLE original);
+    // The copy's road: the removal's questions, then the removal of the command line "d" behind a wait
+    // box, and its outcome told; the exit code is the removal's.
+    void UninstallerDispatch(int mode, int productType);
+    bool ConfirmRemoval();
+    void AskKeepData(int productType);
+
     std::wstring m_cmdLine;
     int m_exitCode = 0;
     HANDLE m_instanceMutex = nullptr;
@@ -95,6 +108,9 @@ private:
 };
 
 bool IsProcessElevated();
+
+// Whether this program is the uninstaller the packages carry (else a package's installer).
+bool IsUninstallerProgram();
 
 // The application object of the run.
 extern CsetupApp theApp;

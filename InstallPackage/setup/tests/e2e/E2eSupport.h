@@ -47,19 +47,13 @@ public:
         std::wstring command = L"\"" + g_setup + L"\"";
         if (!arguments.empty())
             command += L" " + arguments;
-        const std::wstring environment = Environment(temp);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        std::vector<wchar_t> line(command.begin(), command.end());
-        line.push_back(L'\0');
-        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                           const_cast<wchar_t*>(environment.c_str()), nullptr, &startup, &info)) {
-            m_process = info.hProcess;
-            m_pid = info.dwProcessId;
-            CloseHandle(info.hThread);
-        }
+        Start(command, temp);
     }
+    // Another program of the machine, its command line as it stands (the same environment).
+    struct OtherProgram {
+        std::wstring commandLine;
+    };
+    SetupProcess(const OtherProgram& program, const std::string& temp) { Start(program.commandLine, temp); }
     ~SetupProcess()
     {
         if (!m_process)
@@ -91,6 +85,22 @@ public:
     }
 
 private:
+    void Start(const std::wstring& command, const std::string& temp)
+    {
+        const std::wstring environment = Environment(temp);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                           const_cast<wchar_t*>(environment.c_str()), nullptr, &startup, &info)) {
+            m_process = info.hProcess;
+            m_pid = info.dwProcessId;
+            CloseHandle(info.hThread);
+        }
+    }
+
     // This program's environment with the run's own temporary folder.
     static std::wstring Environment(const std::string& temp)
     {

@@ -1,0 +1,233 @@
+// The uninstaller: the package's own program linked without its payload archives. The packages carry
+// it as EXE 176 and write it into the product's public folder, where the uninstall entry
+// (UninstallString, DisplayIcon) and the "Uninstall" shortcut name it. Started from there it copies
+// itself into the user's temporary folder, starts the copy and ends, because the removal deletes the
+// folder it was started from. The copy waits for it to end, asks the removal's questions and runs the
+// removal of the command line "d" behind a wait box; it ends with that removal's exit code and is
+// deleted at the next restart.
+#include "SetupApp.h"
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "app/BoxPrompt.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/ModeMgr.h"
+#include "controls/TipCertainDlg.h"
+#include "controls/TipDlg.h"
+#include "controls/UiText.h"
+#include "engine/ProcessMgr.h"
+#include "pages/PageText.h"
+#include "pages/RemoveRules.h"
+
+using Pages::Text;
+
+namespace {
+
+// The copy's command line: this marker and the handle of the started program, which the copy inherits.
+const wchar_t kHandOverMarker[] = L"--handed-over";
+// The started program ends as soon as the copy runs; one that takes longer hangs, and the removal
+// goes on without it (its file then stays in the public folder).
+const DWORD kOriginalEndBoundMs = 30 * 1000;
+// A removal that left files in use, deleted at the next restart.
+const int kExitRemovedAfterRestart = 3010;
+
+std::wstring ModulePath()
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size())
+            return std::wstring(path.data(), length);
+        path.resize(path.size() * 2);
+    }
+}
+
+// The copy: in the user's temporary folder, named after the product, so that a second removal of the
+// same product meets the running copy's file.
+std::wstring CopyPath()
+{
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"uninstall-" + Base::StringToWString(Base::CFileUtils::GetProductGUID(-1)) + L".exe";
+}
+
+// The handle that follows the marker in the copy's command line; false for any other command line.
+bool ParseHandOver(const std::wstring& cmdLine, HANDLE* original)
+{
+    const std::wstring marker = std::wstring(kHandOverMarker) + L" ";
+    if (cmdLine.compare(0, marker.size(), marker) != 0)
+        return false;
+    const std::wstring number = cmdLine.substr(marker.size());
+    if (number.empty() || number.size() > 19 || number.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    *original = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::stoull(number)));
+    return true;
+}
+
+// The uninstaller's own boxes are shown whatever the removal's flag says: a user started it.
+void Tell(const CString& message)
+{
+    LOG("message: %s", Base::CStringToString(message).c_str());
+    CBoxPrompt().Tell(message);
+}
+
+bool Ask(const CString& question, const CString& yes, const CString& no)
+{
+    CTipCertainDlg box(nullptr);
+    box.SetButtonTexts(yes, no);
+    box.SetMessageText(question);
+    return box.DoModal() == IDOK;
+}
+
+} // namespace
+
+bool CsetupApp::IsUninstallerCopy(HANDLE* original) const
+{
+    return IsUninstallerProgram() && ParseHandOver(m_cmdLine, original);
+}
+
+BOOL CsetupApp::HandOverToCopy()
+{
+    const std::wstring self = ModulePath();
+    const std::wstring copy = CopyPath();
+    LOG("the uninstaller [%s] hands over to its copy [%s]", Base::WStringToString(self).c_str(),
+        Base::WStringToString(copy).c_str());
+    if (!CopyFileW(self.c_str(), copy.c_str(), FALSE)) {
+        const DWORD error = GetLastError();
+        LOG("the uninstaller could not be copied to [%s]: error %lu", Base::WStringToString(copy).c_str(), error);
+        if (error == ERROR_SHARING_VIOLATION) {
+            // The copy of another removal of this product is running and holds its file.
+            ShowTip(Text("ThisInstallationAlregEBrSkNy"));
+            return Refuse(SetUp::kExitAnotherInstall, FALSE);
+        }
+        ShowTip(Text("InitializationFailed"));
+        return Refuse(SetUp::kExitInstallFailure, FALSE);
+    }
+    // The copy inherits a handle of this process, so that it waits for exactly this process to end.
+    HANDLE selfHandle = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &selfHandle, SYNCHRONIZE,
+                         TRUE, 0))
+        selfHandle = nullptr;
+    std::wstring command = L"\"" + copy + L"\" " + kHandOverMarker + L" " +
+                           std::to_wstring(reinterpret_cast<uintptr_t>(selfHandle));
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    const BOOL started =
+        CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    const DWORD error = GetLastError();
+    if (selfHandle)
+        CloseHandle(selfHandle);
+    if (!started) {
+        LOG("the copy [%s] did not start: error %lu", Base::WStringToString(copy).c_str(), error);
+        DeleteFileW(copy.c_str());
+        ShowTip(Text("InitializationFailed"));
+        return Refuse(SetUp::kExitInstallFailure, FALSE);
+    }
+    LOG("the copy runs as process %lu; the uninstaller ends", info.dwProcessId);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return Refuse(SetUp::kExitSuccess, FALSE);
+}
+
+void CsetupApp::TakeOverFromOriginal(HANDLE original)
+{
+    if (original) {
+        const DWORD waited = WaitForSingleObject(original, kOriginalEndBoundMs);
+        if (waited == WAIT_OBJECT_0)
+            LOG("the started uninstaller has ended; its copy removes the product");
+        else
+            LOG("the started uninstaller has not ended within %lu s (wait result %lu); the removal goes on",
+                kOriginalEndBoundMs / 1000, waited);
+        CloseHandle(original);
+    }
+    // The copy runs from its file until it ends: Windows deletes the file at the next restart.
+    const std::wstring self = ModulePath();
+    if (MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        LOG("[%s] is deleted at the next restart", Base::WStringToString(self).c_str());
+    else
+        LOG("[%s] could not be marked for deletion at the next restart: error %lu",
+            Base::WStringToString(self).c_str(), GetLastError());
+}
+
+bool CsetupApp::ConfirmRemoval()
+{
+    if (Ask(Text("uninstalltip"), UiText("ok"), UiText("cancel")))
+        return true;
+    LOG("the removal was declined");
+    return false;
+}
+
+void CsetupApp::AskKeepData(int productType)
+{
+    Pages::RemoveFacts facts;
+    facts.productType = productType;
+    facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
+    facts.fullInstalled = SetUp::CModeMgr::GetInstance()->IsFullInstalled();
+    if (!Pages::AsksKeepDataOnRemove(facts))
+        return;
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    CString question = Text("QEND-ControlClient.41efe88fae134a7fb788132b16ef6d6e.msg");
+    question += L"\n";
+    question += Text("QEND-ControlClient.f8df780ffc0c413c8fdb80fb926d1cd4.msg");
+    question += Base::StringToWString(engine->GetDataPath());
+    const bool keep = Ask(question, Text("Yes"), Text("No"));
+    LOG("keep the database's files: %s", keep ? "yes" : "no");
+    engine->SetKeepDbData(keep);
+}
+
+void CsetupApp::UninstallerDispatch(int mode, int productType)
+{
+    if (IsAnotherInstanceRunning()) {
+        Tell(Text("ThisInstallationAlregEBrSkNy"));
+        Refuse(SetUp::kExitAnotherInstall, FALSE);
+        return;
+    }
+    // The questions concern an installed product; without one the removal's own refusal follows.
+    if (mode == SetUp::kInstallModeSameVersion) {
+        if (!ConfirmRemoval()) {
+            Refuse(SetUp::kExitRemovalDeclined, FALSE);
+            return;
+        }
+        AskKeepData(productType);
+    }
+
+    const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+    std::wstring waitLine = Text("uninstallsoft", {CString(brand)});
+    // The wait box animates dots of its own.
+    while (!waitLine.empty() && (waitLine.back() == L'.' || waitLine.back() == L'\x2026'))
+        waitLine.pop_back();
+    CTipDlg box(nullptr);
+    box.SetWaitMode();
+    box.SetWaitText(CString(waitLine));
+    LOG("the removal runs as the command line \"%s\" does", Base::WStringToString(m_cmdLine).c_str());
+    std::thread removal([&] {
+        UnattendedDispatch(mode, productType);
+        box.OnBnClickedClose();
+    });
+    box.DoModal();
+    removal.join();
+
+    const std::string logFolder =
+        Base::CFileUtils::GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() + "\\install_log";
+    switch (m_exitCode) {
+    case SetUp::kExitSuccess: Tell(Text("uninstallcomplete")); break;
+    case kExitRemovedAfterRestart: Tell(Text("uninstallfinishtip")); break;
+    default:
+        Tell(Text("uninstallfailedtip",
+                  {CString(std::to_wstring(m_exitCode)), CString(Base::StringToWString(logFolder))}));
+        break;
+    }
+    LOG("the uninstaller ends with exit code %d", m_exitCode);
+}
