@@ -210,21 +210,31 @@ bool CServerManager::isServiceRunning(const std::string& name)
     return queryServiceStatus(name, status) && status.dwCurrentState == SERVICE_RUNNING;
 }
 
-bool CServerManager::isForeignService(const std::string& name, const std::string& folder)
+namespace {
+// Whether the registered command line runs a program outside the folder; logged when it does.
+bool OutsideFolder(const std::string& name, const std::string& commandLine, const std::string& folder)
 {
-    std::string commandLine;
-    if (!getServiceCommandLine(name, commandLine) || ProgramLiesIn(commandLine, folder))
+    if (ProgramLiesIn(commandLine, folder))
         return false;
     LOG("service %s runs '%s', outside '%s': another program's, left alone", name.c_str(), commandLine.c_str(),
         folder.c_str());
     return true;
 }
+} // namespace
+
+bool CServerManager::isForeignService(const std::string& name, const std::string& folder)
+{
+    std::string commandLine;
+    return getServiceCommandLine(name, commandLine) && OutsideFolder(name, commandLine, folder);
+}
 
 bool CServerManager::stopOwnService(const std::string& name, const std::string& folder)
 {
-    if (isForeignService(name, folder))
+    // One look at the registration tells both whether a service of the name is there and whose it is.
+    std::string commandLine;
+    if (!getServiceCommandLine(name, commandLine) || OutsideFolder(name, commandLine, folder))
         return true;
-    return !isServiceExist(name) || stopService(name);
+    return stopService(name);
 }
 
 bool CServerManager::startOwnService(const std::string& name, const std::string& folder)

@@ -83,9 +83,12 @@ std::vector<DWORD> FindProcesses(const ProcessImage& which)
     wanted.file = LongPathA(which.file);
     wanted.folder = LongPathA(which.folder);
     // No program runs from a folder that is not there (a first installation's folders): nothing to
-    // look for.
-    if (wanted.file.empty() && !wanted.folder.empty() &&
-        GetFileAttributesW(Base::StringToWString(wanted.folder).c_str()) == INVALID_FILE_ATTRIBUTES)
+    // look for. That is the folder named, or the folder of the file named.
+    const std::string::size_type fileSlash = wanted.file.find_last_of("\\/");
+    const std::string home = !wanted.file.empty()
+                                 ? (fileSlash == std::string::npos ? std::string() : wanted.file.substr(0, fileSlash))
+                                 : wanted.folder;
+    if (!home.empty() && GetFileAttributesW(Base::StringToWString(home).c_str()) == INVALID_FILE_ATTRIBUTES)
         return found;
     const std::wstring name = Base::StringToWString(wanted.ExeName());
     const std::wstring::size_type slash = name.find_last_of(L"\\/");

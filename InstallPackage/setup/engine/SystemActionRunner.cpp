@@ -615,8 +615,11 @@ bool ForeignService(const std::string& service, const std::string& folder, Actio
 ActionReport RemoveService(const std::string& service, const std::string& folder)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
-    if (!services->isServiceExist(service))
-        return Result(true, "not registered");
+    if (!services->isServiceExist(service)) {
+        ActionReport absent = Result(true, "");
+        absent.foundAbsent = true;
+        return absent;
+    }
     ActionReport foreign;
     if (ForeignService(service, folder, foreign))
         return foreign;
@@ -753,7 +756,15 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kEndProcess: {
         const ProcessImage which =
             action.target.empty() ? ProcessImage::File(action.name) : ProcessImage::NamedIn(action.name, action.target);
-        return Result(EndProcesses(which), "a process did not end within " + std::to_string(kProcessEndTimeoutMs) + " ms");
+        const std::vector<DWORD> running = FindProcesses(which);
+        if (running.empty()) {
+            ActionReport absent = Result(true, "");
+            absent.foundAbsent = true;
+            return absent;
+        }
+        LOG("ending %d process(es) of %s", static_cast<int>(running.size()), which.Describe().c_str());
+        return Result(EndProcessIds(running, kProcessEndTimeoutMs),
+                      "a process did not end within " + std::to_string(kProcessEndTimeoutMs) + " ms");
     }
     case ActionKind::kSetXmlValue: return SetXmlValue(action);
     case ActionKind::kSetRegistryValue: return SetRegistryValue(action);

@@ -23,12 +23,15 @@ bool Judge(const Action& action, IActionRunner& runner, ActionResult& outcome)
     if (action.leaves.kind == Postcondition::kNone)
         return action.WithoutResultContract() ? report.completed : report.succeeded;
 
-    const bool holds = runner.Holds(action.leaves);
+    // A removal that found nothing to remove has just seen the absence it is to leave: asking again
+    // would ask the service manager or the process list the same question twice in a row.
+    const bool absence = action.doneWhenAbsent && action.leaves.IsAbsence();
+    const bool holds = (absence && report.foundAbsent) || runner.Holds(action.leaves);
     if (!holds)
         detail += (detail.empty() ? "" : "; ") + action.leaves.Describe() + " does not hold";
     // An absence that holds is what the action was for; batch files and programs have no result but
     // what they leave.
-    if ((action.doneWhenAbsent && action.leaves.IsAbsence()) || action.WithoutResultContract())
+    if (absence || action.WithoutResultContract())
         return holds;
     if (!report.succeeded && holds)
         detail += (detail.empty() ? "" : "; ") + action.leaves.Describe() + " holds, but the action itself failed";

@@ -21,6 +21,9 @@ struct ActionReport {
     std::string detail;     // for the log: an exit code, a system error, what was missing
     bool timedOut = false;  // still running at its time-out: it was ended with everything it started
     bool leftRunning = false; // a watched child without progress at its bound: left running, not ended
+    // A removal (a service, a program to end) that found nothing of what it removes: the absence it is
+    // to leave was what it saw when it ran, so the executor does not ask for it again at once.
+    bool foundAbsent = false;
 };
 
 class IActionRunner {

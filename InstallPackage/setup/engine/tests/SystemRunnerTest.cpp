@@ -549,6 +549,34 @@ TEST(SystemRunner, OnlyTheComponentsOwnProgramsOfANameAreEnded)
     EXPECT_FALSE(Ended(otherProduct));
 }
 
+// A removal tells the executor when it found nothing to remove (no service of the name, no program of
+// the path or of the name in the folder), so that the absence is not asked for a second time; one that
+// found something to end does not, and its result is asked for.
+TEST(SystemRunner, ARemovalSaysWhenItFoundNothingToRemove)
+{
+    const std::string folder = kRoot + "\\found nothing";
+    Programs programs;
+    HANDLE running = programs.Start(folder + "\\Running.exe");
+    ASSERT_NE(running, nullptr);
+    const struct Row {
+        const char* name;
+        Plan plan;
+        bool foundAbsent;
+    } rows[] = {
+        {"a service never registered", Plan().RemoveService("RunnerTestNeverRegistered", folder), true},
+        {"a program by its path, not running", Plan().EndProcess(folder + "\\Stopped.exe"), true},
+        {"a program by its name in the folder, not running", Plan().EndProcessesIn("Stopped.exe", folder), true},
+        {"a running program by its name in the folder", Plan().EndProcessesIn("Running.exe", folder), false},
+    };
+    for (const Row& row : rows) {
+        const Action& action = row.plan.Actions().front();
+        const ActionReport report = ActionRunner().Perform(action);
+        EXPECT_TRUE(report.succeeded) << row.name << ": " << report.detail;
+        EXPECT_EQ(report.foundAbsent, row.foundAbsent) << row.name;
+    }
+    EXPECT_TRUE(Ended(running));
+}
+
 TEST(SystemRunner, FailedVitalActionStopsAndCancelEndsBetweenActions)
 {
     const std::string base = kRoot + "\\stops";

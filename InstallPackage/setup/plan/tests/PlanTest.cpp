@@ -330,6 +330,45 @@ TEST(PlanExecutor, ATimeOutReachesTheActionsResult)
     EXPECT_FALSE(ExecutePlan("test step", Plan().RunProgram("C:\\t\\tool.exe", "check"), runner).actions[0].timedOut);
 }
 
+// A removal that found nothing to remove has seen the absence it is to leave; only then is that
+// absence not asked again. Whatever else an action reports, what it must leave is asked.
+TEST(PlanExecutor, AnAbsenceTheRemovalFoundIsNotAskedAgain)
+{
+    ActionReport foundAbsent{true, true, ""};
+    foundAbsent.foundAbsent = true;
+    const ActionReport removed{true, true, ""};
+    const struct Row {
+        const char* name;
+        Plan plan;
+        ActionReport report;
+        bool holds; // what asking for the action's postcondition would answer
+        bool asked; // whether the executor asks for it
+        ActionResult::Outcome outcome;
+    } rows[] = {
+        {"a service that was not registered", Plan().RemoveService("S", "C:\\P"), foundAbsent, false, false,
+         ActionResult::kDone},
+        {"a program that was not running", Plan().EndProcess("C:\\P\\a.exe"), foundAbsent, false, false,
+         ActionResult::kDone},
+        {"a service that was removed", Plan().RemoveService("S", "C:\\P"), removed, false, true,
+         ActionResult::kFailed},
+        {"programs that were ended", Plan().EndProcessesIn("a.exe", "C:\\P"), removed, true, true,
+         ActionResult::kDone},
+        {"a report of an absence where a presence is asked",
+         Plan().Copy("C:\\a", "C:\\b").Leaves(FilePresent("C:\\b")), foundAbsent, false, true, ActionResult::kFailed},
+    };
+    for (const Row& row : rows) {
+        RecordingRunner runner;
+        const Action& action = row.plan.Actions().front();
+        runner.reports[action.description] = row.report;
+        if (row.holds)
+            runner.holding.insert(action.leaves.Describe());
+        const StepResult result = ExecutePlan("test step", row.plan, runner);
+        ASSERT_EQ(result.actions.size(), 1u) << row.name;
+        EXPECT_EQ(result.actions[0].outcome, row.outcome) << row.name << ": " << result.actions[0].detail;
+        EXPECT_EQ(runner.checked.size(), row.asked ? 1u : 0u) << row.name;
+    }
+}
+
 TEST(PlanExecutor, CancelIsAskedBetweenActionsOnly)
 {
     Plan plan;
