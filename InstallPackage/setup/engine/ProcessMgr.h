@@ -199,7 +199,9 @@ public:
                          const std::string& resourceType);
     void initData(const std::string& installRoot);
     void installPelvane(const std::string& installRoot);
-    void unrarADSComponentsToTempDir();
+    // The ADS package's extraction run: its component archives and runtime installers written into the
+    // temporary folder, nothing unpacked. False when one of them was not written.
+    bool unrarADSComponentsToTempDir();
 
     // --- runtimes and the cleaner tool (ProcessMgrRuntimes.cpp) ----------------------------------
     int installRuntimeLibraries();
