@@ -164,10 +164,8 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
             }
             return;
         case SetUp::kProductClient:
-            if (!IsPlatformClientInstalled())
+            if (!RefusedByPlatformClient())
                 OpenStartPage(SetUp::kStartModeClient, true, false);
-            else
-                NotAvailable("the desktop client's process check and stop");
             return;
         case SetUp::kProductAds: OpenStartPage(SetUp::kStartModeAltFull, true, true); return;
         case SetUp::kProductOpenApi: OpenStartPage(0, false, true); return;
