@@ -164,10 +164,8 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
             }
             return;
         case SetUp::kProductClient:
-            if (!IsPlatformClientInstalled())
+            if (!RefusedByPlatformClient())
                 OpenStartPage(SetUp::kStartModeClient, true, false);
-            else
-                NotAvailable("the desktop client's process check and stop");
             return;
         case SetUp::kProductAds: OpenStartPage(SetUp::kStartModeAltFull, true, true); return;
         case SetUp::kProductOpenApi: OpenStartPage(0, false, true); return;
@@ -258,8 +256,13 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     const int mode = modes->GetRunMode();
     SetUp::CInstallState::GetInstance()->SetRunMode(mode);
 
-    if (productType == SetUp::kProductAds && !m_cmdLine.empty() && m_cmdLine[0] == L'u')
-        return NotAvailable("the ADS component extraction");
+    if (productType == SetUp::kProductAds && !m_cmdLine.empty() && m_cmdLine[0] == L'u') {
+        // The extraction run: the package's archives and runtime installers are written into the
+        // temporary folder for a deployment tool, whatever is installed; no check runs.
+        if (!SetUp::CProcessMgr::GetInstance()->unrarADSComponentsToTempDir())
+            return Refuse(SetUp::kExitInstallFailure, TRUE);
+        return Refuse(SetUp::kExitSuccess, TRUE);
+    }
 
     if (uninstallerCopy)
         UninstallerDispatch(mode, productType);

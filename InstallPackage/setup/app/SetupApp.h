@@ -83,8 +83,16 @@ private:
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
     // The first installation without pages (command line "s"): checks, folders, free space, install.
     void SilentInstall(int productType);
-    // The desktop client's first installation from the command line ("/q" or a folder).
+    // The desktop-client package's runs from the command line, by install mode: the first
+    // installation ("/q" or a folder), the reinstall into the registered folder; each refused (true,
+    // the exit code set) when its folder breaks the path rule.
+    void QuietClientRun(int mode);
     void QuietClientInstall();
+    void QuietClientReinstall();
+    bool RefusedByClientFolder(const std::string& folder, bool fromCommandLine);
+    // The desktop-client package while the platform's own client is installed (true: refused, told
+    // in a box or only logged, the exit code set).
+    bool RefusedByPlatformClient();
     // After an unattended operation returned: the exit code tells whether it left failures behind.
     void EndUnattendedOperation(const char* what);
 

@@ -18,6 +18,7 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/VersionBounds.h"
+#include "engine/ProcessMgr.h"
 #include "pages/PageText.h"
 
 using Pages::Text;
@@ -103,6 +104,32 @@ bool CsetupApp::IsPlatformClientInstalled()
         return false;
     const std::string key = registry.GetUninstallKeyPath(SetUp::kProductClient, HKEY_LOCAL_MACHINE);
     return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
+}
+
+bool CsetupApp::RefusedByPlatformClient()
+{
+    if (!IsPlatformClientInstalled())
+        return false;
+    // The installed platform brings the desktop client this machine uses: this package installs nothing
+    // beside it. A running client is named first, for its user to close.
+    LOG("the platform's desktop client is installed: the client package installs nothing beside it");
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (engine->IsClientRunning()) {
+        LOG("Client is running.");
+        ShowTip(
+            Text("closeprocesstip", {Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName())}));
+        Refuse(SetUp::kExitProgramRunning, FALSE);
+        return true;
+    }
+    // The client's background programs of ours end, as the platform's client leaves them behind.
+    engine->TerminateTuvoPD();
+    SetUp::CRegeditInfo registry;
+    std::string platform = registry.GetDisplayNameByGuid(registry.GetProductGUID(SetUp::kProductFull));
+    if (platform.empty())
+        platform = "Vantrel Professional";
+    ShowTip(Text("TheProductIsNotCompacFVClhb", {Base::StringToWString(platform)}));
+    Refuse(SetUp::kExitProductConflict, FALSE);
+    return true;
 }
 
 bool CsetupApp::IsHostProductInstalled()

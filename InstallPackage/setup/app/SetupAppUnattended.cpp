@@ -16,6 +16,7 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
 #include "components/Component.h"
 #include "run/InstallFolders.h"
 #include "components/PlatformProcesses.h"
@@ -170,6 +171,17 @@ void CsetupApp::SilentInstall(int productType)
     EndUnattendedOperation("the silent install");
 }
 
+bool CsetupApp::RefusedByClientFolder(const std::string& folder, bool fromCommandLine)
+{
+    // The folder goes into the command lines of the client's steps: like a folder chosen on a page it
+    // must keep to the path rule, which leaves nothing the command interpreter would read as its own.
+    if (Base::CFileUtils::IsValidPath(folder))
+        return false;
+    LOG("the client folder [%s] is not a valid install path: nothing is installed", folder.c_str());
+    Refuse(fromCommandLine ? SetUp::kExitBadCommandLine : SetUp::kExitInstallFailure, FALSE);
+    return true;
+}
+
 void CsetupApp::QuietClientInstall()
 {
     const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
@@ -177,9 +189,53 @@ void CsetupApp::QuietClientInstall()
     const std::string folder =
         SetUp::QuietClientFolder(Base::WStringToString(m_cmdLine), SetUp::CInstallScope::GetInstance()->IsAllUsers(),
                                  SystemDrive(), profile, brand);
+    if (RefusedByClientFolder(folder, m_cmdLine != L"/q"))
+        return;
     LOG("quiet client install into [%s]", folder.c_str());
     SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
     EndUnattendedOperation("the quiet client install");
+}
+
+void CsetupApp::QuietClientReinstall()
+{
+    const bool allUsers = SetUp::CInstallScope::GetInstance()->IsAllUsers();
+    SetUp::CRegeditInfo registry;
+    const std::string folder =
+        SetUp::QuietClientReinstallFolder(Base::WStringToString(m_cmdLine), allUsers,
+                                          registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE),
+                                          registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER),
+                                          SystemDrive(), SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+    if (RefusedByClientFolder(folder, false))
+        return;
+    LOG("quiet client reinstall into [%s]", folder.c_str());
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
+    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
+    EndUnattendedOperation("the quiet client reinstall");
+}
+
+void CsetupApp::QuietClientRun(int mode)
+{
+    switch (mode) {
+    case SetUp::kInstallModeFirstInstall:
+        if (RefusedByPlatformClient())
+            return;
+        // Leftovers of a client that was removed are cleared first; one that stays ends the run.
+        if (!SetUp::CProcessMgr::GetInstance()->CheckClientCachePath()) {
+            LOG("the client's leftovers of an earlier installation cannot be cleared");
+            Refuse(SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+        if (RefusedByConflictUnattended())
+            return;
+        QuietClientInstall();
+        return;
+    case SetUp::kInstallModeSameVersion:
+        if (RefusedByConflictUnattended())
+            return;
+        QuietClientReinstall();
+        return;
+    default: NotAvailable("the quiet desktop-client upgrade"); return;
+    }
 }
 
 void CsetupApp::UnattendedDispatch(int mode, int productType)
@@ -189,13 +245,7 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
     if (RefusedByInstalledVersion(mode))
         return;
     if (productType == SetUp::kProductClient) {
-        if (mode != SetUp::kInstallModeFirstInstall) {
-            NotAvailable("the quiet desktop-client reinstall and upgrade");
-            return;
-        }
-        if (RefusedByConflictUnattended())
-            return;
-        QuietClientInstall();
+        QuietClientRun(mode);
         return;
     }
     if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&

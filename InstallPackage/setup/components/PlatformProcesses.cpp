@@ -103,4 +103,15 @@ std::string QuietClientFolder(const std::string& commandLine, bool allUsers, wch
     return userProfile + "\\AppData\\Roaming\\" + brandName;
 }
 
+std::string QuietClientReinstallFolder(const std::string& commandLine, bool allUsers, const std::string& machineFolder,
+                                       const std::string& userFolder, wchar_t systemDrive, const std::string& brandName)
+{
+    if (commandLine != "/q")
+        return allUsers ? machineFolder : userFolder;
+    if (allUsers && !machineFolder.empty())
+        return machineFolder;
+    // The brand's folder, as a first installation's: the client never lands in Program Files itself.
+    return SilentInstallRoot(systemDrive, brandName);
+}
+
 } // namespace SetUp

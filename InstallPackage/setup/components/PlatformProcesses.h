@@ -66,4 +66,12 @@ std::string SilentInstallRoot(wchar_t systemDrive, const std::string& brandName)
 std::string QuietClientFolder(const std::string& commandLine, bool allUsers, wchar_t systemDrive,
                               const std::string& userProfile, const std::string& brandName);
 
+// A quiet client reinstall's folder, from the client's registered folders (machine-wide and this
+// user's): for exactly "/q" the machine-wide one when the run is for all users, else (or when none is
+// registered) "<drive>:\Program Files (x86)\<brand>"; for any other command line the folder
+// registered for the run's scope, empty when none is.
+std::string QuietClientReinstallFolder(const std::string& commandLine, bool allUsers, const std::string& machineFolder,
+                                       const std::string& userFolder, wchar_t systemDrive,
+                                       const std::string& brandName);
+
 } // namespace SetUp

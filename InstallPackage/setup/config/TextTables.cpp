@@ -289,6 +289,48 @@ std::vector<std::string> PrintfConversions(const std::wstring& text)
     return conversions;
 }
 
+namespace {
+
+enum class PlaceholderKind { kText, kNumber, kOther };
+
+PlaceholderKind KindOf(const std::string& conversion)
+{
+    const char type = conversion.empty() ? '?' : conversion.back();
+    if (type == 's' && conversion.find('*') == std::string::npos)
+        return PlaceholderKind::kText;
+    if (std::strchr("diu", type) && conversion.find('*') == std::string::npos)
+        return PlaceholderKind::kNumber;
+    return PlaceholderKind::kOther;
+}
+
+} // namespace
+
+bool SamePlaceholders(const std::wstring& translated, const std::wstring& reference)
+{
+    const std::vector<std::string> mine = PrintfConversions(translated);
+    const std::vector<std::string> theirs = PrintfConversions(reference);
+    if (mine.size() != theirs.size())
+        return false;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        // Any other conversion stays where it is, and only texts and numbers move around it.
+        if ((KindOf(mine[i]) == PlaceholderKind::kOther || KindOf(theirs[i]) == PlaceholderKind::kOther) &&
+            mine[i] != theirs[i])
+            return false;
+    }
+    for (PlaceholderKind kind : {PlaceholderKind::kText, PlaceholderKind::kNumber}) {
+        std::vector<std::string> a, b;
+        for (const std::string& conversion : mine)
+            if (KindOf(conversion) == kind)
+                a.push_back(conversion);
+        for (const std::string& conversion : theirs)
+            if (KindOf(conversion) == kind)
+                b.push_back(conversion);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
 std::vector<std::string> ReplaceMismatchedFormats(std::map<std::string, std::wstring>& table,
                                                   const std::map<std::string, std::wstring>& reference)
 {
@@ -297,7 +339,7 @@ std::vector<std::string> ReplaceMismatchedFormats(std::map<std::string, std::wst
         const auto english = reference.find(entry.first);
         if (english == reference.end())
             continue;
-        if (PrintfConversions(entry.second) != PrintfConversions(english->second)) {
+        if (!SamePlaceholders(entry.second, english->second)) {
             LOG("text of key %s has other placeholders than English, the English text is used", entry.first.c_str());
             entry.second = english->second;
             replaced.push_back(entry.first);

@@ -26,8 +26,14 @@ int ReadLanguageNumber(const std::string& path);
 // '%' that starts no valid conversion is listed as "%?" so that it never matches a real one.
 std::vector<std::string> PrintfConversions(const std::wstring& text);
 
-// Replaces every text of table whose conversions differ from those of the same key in reference
-// (in number, order or type) by the reference text, and logs each replacement. Returns the keys
+// Whether a translation takes the same values as the reference text: the same conversions, where
+// only a text ("%s") and a number (the integer conversions) may change places, as a language orders
+// them; conversions of one kind keep their order, and any other conversion its place. Such a text is
+// filled by its values' kinds (Base::FillText), never handed to printf as a format.
+bool SamePlaceholders(const std::wstring& translated, const std::wstring& reference);
+
+// Replaces every text of table whose placeholders are not the same as those of the same key in
+// reference (SamePlaceholders) by the reference text, and logs each replacement. Returns the keys
 // replaced.
 std::vector<std::string> ReplaceMismatchedFormats(std::map<std::string, std::wstring>& table,
                                                   const std::map<std::string, std::wstring>& reference);

@@ -199,7 +199,9 @@ public:
                          const std::string& resourceType);
     void initData(const std::string& installRoot);
     void installPelvane(const std::string& installRoot);
-    void unrarADSComponentsToTempDir();
+    // The ADS package's extraction run: its component archives and runtime installers written into the
+    // temporary folder, nothing unpacked. False when one of them was not written.
+    bool unrarADSComponentsToTempDir();
 
     // --- runtimes and the cleaner tool (ProcessMgrRuntimes.cpp) ----------------------------------
     int installRuntimeLibraries();
@@ -237,6 +239,11 @@ public:
     std::vector<std::string> ClientFolders();
     // Ends the client's processes whose image lies in one of those folders, and waits for them.
     void TerminateClient();
+    // Clears the desktop client's leftovers of an earlier installation (its cache below the public
+    // folder, the player's folder) into the recycle bin, for the full and the client packages while no
+    // client is registered. False when one of them is still there afterwards: the user is told which
+    // (ProcessMgrClientCache.cpp; only logged in a run without a user).
+    bool CheckClientCachePath();
     void RemoveOldShortcuts(const std::string& brandName);
     std::string GetNpfDir();
     void WriteWebPortToSetupXml(bool maintainCopy);

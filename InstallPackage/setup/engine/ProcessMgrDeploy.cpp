@@ -184,14 +184,22 @@ void CProcessMgr::InstallPelvaneIn(const std::string& installRoot)
     client.InstallPelvane();
 }
 
-void CProcessMgr::unrarADSComponentsToTempDir()
+bool CProcessMgr::unrarADSComponentsToTempDir()
 {
+    // Every file is tried; one that could not be written (its resource missing, the disk full) is
+    // logged by the writer and makes the run a failure, never a success with files missing.
+    bool written = true;
     for (const ResourceFile& archive : AdsArchivePayloads())
-        Base::CFileUtils::liberateFileToTempDir(archive.fileName, archive.resource, "ZIP");
+        written = Base::CFileUtils::liberateFileToTempDir(archive.fileName, archive.resource, "ZIP") && written;
     for (const ResourceFile& installer :
          AdsRuntimePayloads(g_mapVCRedistExe, g_mapVCRedistResID, Base::CFileUtils::isX64()))
-        Base::CFileUtils::liberateFileToTempDir(installer.fileName, installer.resource, "EXE");
+        written = Base::CFileUtils::liberateFileToTempDir(installer.fileName, installer.resource, "EXE") && written;
+    if (!written) {
+        LOG("ADS.exe unzip component failed: a file was not written into [%s]", Base::CFileUtils::GetTempDir().c_str());
+        return false;
+    }
     LOG("ADS.exe unzip component finished");
+    return true;
 }
 
 } // namespace SetUp

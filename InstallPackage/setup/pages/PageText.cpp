@@ -10,7 +10,7 @@ CString Text(const char* key)
     return SetUp::CCharacterMgr::GetInstance()->GetCString(key);
 }
 
-CString Text(const char* key, std::initializer_list<CString> values)
+CString Text(const char* key, std::initializer_list<FillValue> values)
 {
     return Fill(Text(key), values);
 }

@@ -140,6 +140,32 @@ TEST(SilentFolders, RootAndQuietClientFolder)
     EXPECT_EQ(SetUp::QuietClientFolder("/Q", false, L'C', "", "Brandy"), "/Q");
 }
 
+TEST(SilentFolders, QuietClientReinstallFolder)
+{
+    const struct {
+        const char* commandLine;
+        bool allUsers;
+        const char* machineFolder;
+        const char* userFolder;
+        const char* folder;
+    } cases[] = {
+        // "/q": the machine-wide registration for all users, else the brand's folder on the system
+        // drive, never Program Files itself.
+        {"/q", true, "E:\\Clients\\Brandy", "C:\\users\\me\\Brandy", "E:\\Clients\\Brandy"},
+        {"/q", true, "", "", "D:\\Program Files (x86)\\Brandy"},
+        {"/q", false, "E:\\Clients\\Brandy", "C:\\users\\me\\Brandy", "D:\\Program Files (x86)\\Brandy"},
+        // Any other text: the folder registered for the run's scope, empty when there is none.
+        {"x", true, "E:\\Clients\\Brandy", "C:\\users\\me\\Brandy", "E:\\Clients\\Brandy"},
+        {"x", false, "E:\\Clients\\Brandy", "C:\\users\\me\\Brandy", "C:\\users\\me\\Brandy"},
+        {"/Q", true, "", "C:\\users\\me\\Brandy", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            SetUp::QuietClientReinstallFolder(c.commandLine, c.allUsers, c.machineFolder, c.userFolder, L'D', "Brandy"),
+            c.folder)
+            << c.commandLine << " all users " << c.allUsers;
+}
+
 TEST(PlatformProcesses, ServicesStoppedByProductType)
 {
     const std::vector<std::string> stream = {"STREAM", "Stream Lite", "Stream Pro"};

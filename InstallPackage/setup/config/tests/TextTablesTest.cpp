@@ -81,3 +81,33 @@ TEST(TextTables, TranslationsWithOtherPlaceholdersFallBackToEnglish)
     EXPECT_EQ(L"%s von %s", translated["two"]);
     EXPECT_EQ(L"nur hier %s", translated["extra"]);
 }
+
+// A language may name a number before a name (the fill places each value by its kind); every other
+// change of the placeholders still falls back to English.
+TEST(TextTables, TranslationsMayOrderANameAndANumberTheirOwnWay)
+{
+    const struct {
+        const wchar_t* english;
+        const wchar_t* translated;
+        bool kept;
+    } cases[] = {
+        {L"The %s cannot be installed on %d-bit", L"%d \x4f4d %s", true},
+        {L"%s on port %u of %s", L"%u: %s, %s", true},
+        {L"%s then %s", L"%s und %s", true},
+        // Two names, or two numbers, cannot be told apart: their order is English's.
+        {L"%s of %d and %u", L"%s: %u, %d", false},
+        {L"%s then %d", L"%d then %d", false},
+        {L"%s %d", L"%d", false},
+        // Conversions the fill does not place stay where they are.
+        {L"%s %x", L"%x %s", false},
+        {L"%5.2f %s", L"%s %5.2f", false},
+        {L"%*d %s", L"%s %*d", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.kept, SamePlaceholders(c.translated, c.english))
+            << std::string(c.english, c.english + wcslen(c.english));
+        std::map<std::string, std::wstring> table = {{"key", c.translated}};
+        ReplaceMismatchedFormats(table, {{"key", c.english}});
+        EXPECT_EQ(c.kept ? c.translated : c.english, table["key"]);
+    }
+}

@@ -110,8 +110,8 @@ TEST(Translations, PlaceholdersAgreeWithEnglish)
         for (const auto& entry : Table(number)) {
             const auto reference = english.find(entry.first);
             ASSERT_NE(reference, english.end()) << kFiles[number] << ": key unknown to English: " << entry.first;
-            EXPECT_EQ(PrintfConversions(reference->second), PrintfConversions(entry.second))
-                << kFiles[number] << ": key " << entry.first;
+            // A language may put a number before a name (the fill places each by its kind).
+            EXPECT_TRUE(SamePlaceholders(entry.second, reference->second)) << kFiles[number] << ": key " << entry.first;
         }
     }
 }

@@ -213,7 +213,7 @@ TEST(Deploy, AdsPayloadWrittenToTheTemporaryFolder)
         DeleteFileW(Base::StringToWString(Temp() + file).c_str());
     for (const char* name : {"ADS", "TuvoAgent", "PostgreSQL11.8", "DBUpgradeTool"})
         RemoveTree(Temp() + name);
-    CProcessMgr::GetInstance()->unrarADSComponentsToTempDir();
+    EXPECT_TRUE(CProcessMgr::GetInstance()->unrarADSComponentsToTempDir());
     for (const std::string& file : files)
         EXPECT_TRUE(Exists(Temp() + file)) << file;
     for (const char* name : {"ADS", "TuvoAgent", "PostgreSQL11.8", "DBUpgradeTool"})

@@ -8,7 +8,7 @@ namespace {
 
 struct FillCase {
     const wchar_t* pattern;
-    std::initializer_list<CString> values;
+    std::initializer_list<Pages::FillValue> values;
     const wchar_t* expected;
 };
 
@@ -22,6 +22,26 @@ TEST(PageFill, PlaceholdersTakeTheValuesInOrder)
         {L"The %s cannot be installed on %d-bit", {L"client", L"32"}, L"The client cannot be installed on 32-bit"},
         {L"%ld and %hu", {L"1", L"2"}, L"1 and 2"},
         {L"%%s stays, 100%% done, %s", {L"X"}, L"%s stays, 100% done, X"},
+    };
+    for (const FillCase& c : cases)
+        EXPECT_EQ(CString(c.expected), Pages::Fill(c.pattern, c.values)) << CString(c.pattern).c_str();
+}
+
+// A translation may name its values in another order than English: each placeholder takes a value of
+// its own kind, so the number lands in "%d" and the name in "%s" whichever comes first.
+TEST(PageFill, EachPlaceholderTakesAValueOfItsKind)
+{
+    const FillCase cases[] = {
+        {L"The %s cannot be installed on %d-bit", {32, L"SAC"}, L"The SAC cannot be installed on 32-bit"},
+        {L"%d \x4f4d\x7cfb\x7edf %s", {32, L"SAC"}, L"32 \x4f4d\x7cfb\x7edf SAC"},
+        {L"%d-bit %s", {L"SAC", 32}, L"32-bit SAC"},
+        // Of one kind the values keep their order; the kinds interleave freely.
+        {L"%s %d %s %u", {1, L"a", 2u, L"b"}, L"a 1 b 2"},
+        {L"%u then %s then %d", {L"x", -5, 8080}, L"-5 then x then 8080"},
+        // A placeholder whose kind has no value left takes what is left of the other kind.
+        {L"%s", {5}, L"5"},
+        {L"%d and %s", {L"only"}, L"only and %s"},
+        {L"%d and %d", {7}, L"7 and %d"},
     };
     for (const FillCase& c : cases)
         EXPECT_EQ(CString(c.expected), Pages::Fill(c.pattern, c.values)) << CString(c.pattern).c_str();

@@ -1,0 +1,260 @@
+// The desktop client's package at its start: the refusals that come before anything changes (a folder
+// the command line gives that breaks the path rule, the platform's own client installed, leftovers of
+// an earlier client that cannot be cleared), and the quiet reinstall into the registered folder.
+#include "E2eSupport.h"
+
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+// A folder that cannot be cleared, as one whose file a running program holds: a file in it is held
+// open without sharing, and the machine's recycle bin (Wine's is the XDG trash, which moves a folder by
+// its Unix name whatever is open in it) takes nothing, so that the shell's deletion meets the held file.
+// Both are given back when it ends.
+class UnclearableFolder {
+public:
+    explicit UnclearableFolder(const std::string& folder)
+    {
+        MakeFolders(folder);
+        WriteFile(folder + "\\held.dat", "in use");
+        m_held = CreateFileW(Base::StringToWString(folder + "\\held.dat").c_str(), GENERIC_READ, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        wchar_t data[MAX_PATH] = {};
+        if (!GetEnvironmentVariableW(L"XDG_DATA_HOME", data, MAX_PATH))
+            return;
+        std::wstring trash = L"Z:" + std::wstring(data) + L"/Trash";
+        for (wchar_t& c : trash)
+            if (c == L'/')
+                c = L'\\';
+        MakeFolders(Base::WStringToString(trash));
+        m_trashFiles = trash + L"\\files";
+        m_trashKept = trash + L"\\files.kept";
+        if (GetFileAttributesW(m_trashFiles.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            !MoveFileW(m_trashFiles.c_str(), m_trashKept.c_str()))
+            return;
+        HANDLE blocker = CreateFileW(m_trashFiles.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (blocker == INVALID_HANDLE_VALUE)
+            return;
+        CloseHandle(blocker);
+        m_trashBlocked = true;
+    }
+    ~UnclearableFolder()
+    {
+        if (m_held != INVALID_HANDLE_VALUE)
+            CloseHandle(m_held);
+        if (m_trashBlocked) {
+            DeleteFileW(m_trashFiles.c_str());
+            MoveFileW(m_trashKept.c_str(), m_trashFiles.c_str());
+        }
+    }
+    bool Ready() const { return m_held != INVALID_HANDLE_VALUE && m_trashBlocked; }
+
+private:
+    HANDLE m_held = INVALID_HANDLE_VALUE;
+    std::wstring m_trashFiles, m_trashKept;
+    bool m_trashBlocked = false;
+};
+
+class ClientStartE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the desktop-client package";
+        ForgetStandinInstallation();
+        m_brandFolder = std::string(kRoot).substr(0, 3) + "Program Files (x86)\\" + m_brand;
+        RemoveTree(m_brandFolder);
+    }
+    void TearDown() override
+    {
+        SetupE2e::TearDown();
+        ForgetStandinInstallation();
+        RemoveTree(m_brandFolder);
+    }
+
+    // The full platform installed with its desktop client, as its installer registers them: the
+    // platform's folder with its "Client" folder, and the client's uninstall key.
+    void RegisterPlatformWithItsClient()
+    {
+        SetUp::CRegeditInfo registry;
+        const std::string platform = m_root + "\\Platform";
+        MakeFolders(platform + "\\Client");
+        const std::string full = kWowUninstall + registry.GetProductGUID(SetUp::kProductFull);
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, full, KEY_WOW64_64KEY, "InstallLocation", platform));
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, full, KEY_WOW64_64KEY, "DisplayName", "Vantrel Platform"));
+        const std::string client = kWowUninstall + registry.GetProductGUID(SetUp::kProductClient);
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, client, KEY_WOW64_64KEY, "DisplayName", "Vantrel Client"));
+    }
+
+    // Whether the run installed anything of the client: an uninstall entry written or a client folder.
+    bool ClientInstalled(const std::string& folder) const
+    {
+        SetUp::CRegeditInfo registry;
+        return !registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE).empty() ||
+               !registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER).empty() ||
+               Exists(folder + "\\Client") || Exists(m_brandFolder);
+    }
+
+    std::string m_brandFolder;
+};
+
+// A folder on the command line goes into the client's command lines: one that breaks the path rule is
+// refused before anything changes, and nothing of it ever reaches the command interpreter.
+TEST_F(ClientStartE2e, QuietInstallRefusesAFolderTheCommandInterpreterWouldRead)
+{
+    const std::string injected = m_root + "\\injected.txt";
+    const std::string hostile[] = {
+        "C:\\Client\" & echo injected> \"" + injected + "\" & \"",
+        "C:\\Client & echo injected> " + injected,
+        "C:\\Client%TEMP%",
+        "C:\\Client^&x",
+        "C:\\Client|more",
+        "C:\\Client\"",
+    };
+    for (const std::string& folder : hostile) {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1639) << folder;
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("is not a valid install path"), std::string::npos) << folder << "\n" << log;
+        EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << folder;
+        EXPECT_FALSE(Exists(injected)) << folder;
+        EXPECT_FALSE(Exists("C:\\Client")) << folder;
+        EXPECT_FALSE(ClientInstalled("C:\\Client")) << folder;
+    }
+    Note(m_case + ": " + std::to_string(sizeof(hostile) / sizeof(hostile[0])) + " folders refused with 1639");
+}
+
+// The platform's own client installed: without a user, its code and a log line; the client package
+// installs nothing beside it. A running client is named first (32).
+TEST_F(ClientStartE2e, PlatformClientInstalledRefusesTheQuietInstall)
+{
+    RegisterPlatformWithItsClient();
+    const std::string folder = m_root + "\\Quiet Client";
+    {
+        IdleProgram client(m_root + "\\Running\\" + SetUp::CConfigXmlHandler::GetInstance()->GetClientName());
+        ASSERT_TRUE(client.Running());
+        SetupProcess setup(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 32) << RunLog();
+        EXPECT_NE(RunLog().find("message not shown in a run without a user: Please exit the " + m_brand +
+                                " client program first."),
+                  std::string::npos)
+            << RunLog();
+        EXPECT_TRUE(client.Running()) << "the client is the user's to close";
+    }
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(Base::StringToWString(folder), m_temp);
+    ASSERT_TRUE(setup.Started());
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1638) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("the platform's desktop client is installed"), std::string::npos) << log;
+    EXPECT_NE(log.find("It cannot be installed on the same server with Vantrel Platform."), std::string::npos) << log;
+    EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << log;
+    EXPECT_FALSE(Exists(folder));
+    Note(m_case + ": running client 32, installed platform client 1638, nothing installed");
+}
+
+// The same with a user: the box says why, and the run ends with its code when it is closed.
+TEST_F(ClientStartE2e, PlatformClientInstalledIsTold)
+{
+    RegisterPlatformWithItsClient();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box) << RunLog();
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_platform_client");
+    EXPECT_EQ(BoxMessage(box), L"It cannot be installed on the same server with Vantrel Platform.");
+    EXPECT_EQ(setup.WaitWindow(IDC_START_NEXT, 0), nullptr) << "no start page";
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1638) << RunLog();
+    Note(m_case + ": box shown, exit code 1638");
+}
+
+// Leftovers of an earlier client (its cache below the public folder) are cleared before a quiet
+// installation; one that cannot be cleared ends the run with 1603 and a log line naming it, no box.
+TEST_F(ClientStartE2e, ClientCacheThatCannotBeClearedEndsTheQuietInstall)
+{
+    const std::string cache = Base::CFileUtils::GetPublicDir() + m_brand + "Client";
+    const std::string folder = m_root + "\\Quiet Client";
+    {
+        UnclearableFolder held(cache);
+        ASSERT_TRUE(held.Ready());
+        SetupProcess setup(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("delete client cache failed"), std::string::npos) << log;
+        EXPECT_NE(log.find(cache + " exists and cannot be deleted."), std::string::npos) << log;
+        EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << log;
+        EXPECT_TRUE(Exists(cache + "\\held.dat"));
+        EXPECT_FALSE(ClientInstalled(folder));
+    }
+    // Once nothing holds it, the leftover goes and the installation runs.
+    m_logStart = ReadFile(m_logFile).size();
+    {
+        SetupProcess setup(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    EXPECT_FALSE(Exists(cache));
+    EXPECT_TRUE(ClientInstalled(folder));
+    RemoveTree(folder);
+    Note(m_case + ": exit code 1603 and nothing installed while the cache is held, 0 once it is not");
+}
+
+// Installed once, the client is installed again into its registered folder by any command line; with
+// exactly "/q" and no registered folder, into the brand's folder, never Program Files itself.
+TEST_F(ClientStartE2e, QuietReinstallIntoTheRegisteredFolder)
+{
+    const std::string folder = m_root + "\\Reinstalled Client";
+    {
+        SetupProcess setup(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    std::vector<std::string> files;
+    ListFiles(folder + "\\Client", "", files);
+    ASSERT_FALSE(files.empty());
+    const std::string removed = folder + "\\Client\\" + files.front();
+    ASSERT_TRUE(DeleteFileW(Base::StringToWString(removed).c_str()));
+
+    m_logStart = ReadFile(m_logFile).size();
+    {
+        SetupProcess setup(L"again", m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    EXPECT_NE(RunLog().find("quiet client reinstall into [" + folder + "]"), std::string::npos) << RunLog();
+    EXPECT_TRUE(Exists(removed)) << "the reinstall puts back " << removed;
+
+    // The registration without its folder: "/q" takes the brand's folder.
+    SetUp::CRegeditInfo registry;
+    const std::string key = kWowUninstall + registry.GetProductGUID(SetUp::kProductClient);
+    HKEY entry = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                            &entry),
+              ERROR_SUCCESS);
+    RegDeleteValueW(entry, L"InstallLocation");
+    RegCloseKey(entry);
+    m_logStart = ReadFile(m_logFile).size();
+    {
+        SetupProcess setup(L"/q", m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    EXPECT_NE(RunLog().find("quiet client reinstall into [" + m_brandFolder + "]"), std::string::npos) << RunLog();
+    EXPECT_TRUE(Exists(m_brandFolder + "\\Client"));
+    EXPECT_FALSE(Exists(std::string(kRoot).substr(0, 3) + "Program Files (x86)\\Client"))
+        << "the client never lands in Program Files itself";
+    Note(m_case + ": reinstalled into " + folder + ", then with \"/q\" into " + m_brandFolder);
+    RemoveTree(folder);
+}
+
+} // namespace
