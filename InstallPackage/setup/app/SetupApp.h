@@ -83,6 +83,8 @@ private:
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
     // The first installation without pages (command line "s"): checks, folders, free space, install.
     void SilentInstall(int productType);
+    // The silent repair (install mode 2, "s"): the installed parts installed again over themselves.
+    void SilentRepair();
     // The desktop client's first installation from the command line ("/q" or a folder).
     void QuietClientInstall();
     // After an unattended operation returned: the exit code tells whether it left failures behind.
