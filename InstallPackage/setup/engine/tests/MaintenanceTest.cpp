@@ -196,6 +196,33 @@ TEST(Repair, BringsBackADeletedFileAndServiceOfThePackagesPart)
            static_cast<int>(progress.size()));
 }
 
+// Without a registered install folder neither operation starts; each reports a failure to its caller (the
+// finished callback once, the failure recorded for the exit code) instead of leaving it waiting for a 100 %.
+TEST(Repair, WithoutAnInstallFolderReportsAFailureToItsCaller)
+{
+    const struct {
+        const char* name;
+        bool modify;
+    } cases[] = {{"the repair", false}, {"the modify", true}};
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), "");
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reports reports;
+        Listen(reports);
+        const size_t failuresBefore = Failures().size();
+        if (c.modify)
+            engine->modify({SetUp::kPartPlatformServers});
+        else
+            engine->restore(true);
+        EXPECT_EQ(reports.finished.load(), 1);
+        EXPECT_EQ(Failures().size(), failuresBefore + 1);
+        EXPECT_TRUE(reports.Progress().empty() || reports.Progress().back() != 100);
+        EXPECT_FALSE(Exists(kRoot));
+    }
+}
+
 // Adding the stream media server beside the platform servers installs its own server only: the platform
 // servers' components (the web service and the agent, which the stream part holds too, among them) are
 // neither installed again nor touched, a file of the user's in their folders stays, the uninstall entry is
