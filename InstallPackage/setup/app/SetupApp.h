@@ -87,6 +87,9 @@ private:
     // installation ("/q" or a folder), the reinstall into the registered folder; each refused (true,
     // the exit code set) when its folder breaks the path rule.
     void QuietClientRun(int mode);
+    // The silent repair (install mode 2, "s"): the installed parts installed again over themselves.
+    void SilentRepair();
+    // The desktop client's first installation from the command line ("/q" or a folder).
     void QuietClientInstall();
     void QuietClientReinstall();
     bool RefusedByClientFolder(const std::string& folder, bool fromCommandLine);

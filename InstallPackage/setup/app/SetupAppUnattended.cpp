@@ -1,5 +1,5 @@
-// The unattended runs: the command line's dispatch, the silent installation of the servers and the
-// desktop client's quiet installation, and their ends (the exit code, the agent's start).
+// The unattended runs: the command line's dispatch, the silent installation and repair of the servers
+// and the desktop client's quiet installation, and their ends (the exit code, the agent's start).
 #include "SetupApp.h"
 
 #include <string>
@@ -182,6 +182,24 @@ bool CsetupApp::RefusedByClientFolder(const std::string& folder, bool fromComman
     return true;
 }
 
+void CsetupApp::SilentRepair()
+{
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // The agent's desktop program of this installation holds its files; it is opened again at the end.
+    if (engine->IsAnyWatchDogRunning())
+        engine->TerminateWachDog();
+    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+    SetUp::CModeMgr::GetInstance()->SetDatabaseCollation(
+        texts->FindLanguage(texts->GetLanguageDisplayName(config->GetLanguageType(true))));
+    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
+    // The run has no user: the engine joins its worker before it returns (the wait flag). Without an
+    // install folder it starts nothing and records the failure, which ends the run with its code.
+    engine->restore(true);
+    EndUnattendedOperation("the silent repair");
+}
+
 void CsetupApp::QuietClientInstall()
 {
     const std::string brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandName();
@@ -248,7 +266,11 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         QuietClientRun(mode);
         return;
     }
-    if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&
+    // The checks before an unattended run decide whether this product may be installed beside what the
+    // machine holds: a first installation's question. The same version installed (the silent repair and
+    // uninstall) asks nothing of them: the open-API stack or storage access beside the platform, for one,
+    // is a normal installation of it.
+    if (mode == SetUp::kInstallModeFirstInstall &&
         RefusedByUnbuiltChecks(productType, "the checks before an unattended run of this product"))
         return;
     switch (mode) {
@@ -263,10 +285,8 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         Refuse(SetUp::kExitBadCommandLine, FALSE);
         return;
     case SetUp::kInstallModeSameVersion:
-        if (RefusedByConflictUnattended())
-            return;
         if (first == L's')
-            NotAvailable("the silent repair");
+            SilentRepair();
         else if (first == L'd')
             NotAvailable("the silent uninstall");
         else {

@@ -39,7 +39,18 @@ bool CProcessMgr::IsWait() const
 
 bool CProcessMgr::IsRestore() const
 {
-    return CInstallState::GetInstance()->GetOperateType() == kOperateRepair;
+    return m_bRestore || CInstallState::GetInstance()->GetOperateType() == kOperateRepair;
+}
+
+RunBranches CProcessMgr::Branches() const
+{
+    const CModeMgr* mode = CModeMgr::GetInstance();
+    const int operateType = CInstallState::GetInstance()->GetOperateType();
+    const EngineOperation operation = IsRestore()                     ? EngineOperation::kRepair
+                                      : operateType == kOperateModify ? EngineOperation::kModify
+                                                                      : EngineOperation::kInstall;
+    return DecideBranches(mode->GetRunMode(), CInstallState::GetInstance()->GetRunMode(), mode->IsCrossUpgrade(),
+                          operation);
 }
 
 void CProcessMgr::SetRunBounds(const RunBounds& bounds)
@@ -140,6 +151,13 @@ std::string CProcessMgr::GetInstallPath()
 void CProcessMgr::setTotalStage(int total)
 {
     std::lock_guard<std::mutex> lock(m_mtxStage);
+    m_nTotalStage = total;
+}
+
+void CProcessMgr::BeginStages(int total)
+{
+    std::lock_guard<std::mutex> lock(m_mtxStage);
+    m_nCurrentStage = 0;
     m_nTotalStage = total;
 }
 

@@ -72,8 +72,13 @@ public:
     // operation that takes a wait argument is given this flag: it then joins its worker and calls
     // the finished callback at the end; the steps log their messages instead of showing boxes.
     bool IsWait() const;
-    // The running operation is a repair: the install state's operation.
+    // The running operation is a repair: the engine's repair operation runs (restore, also when it
+    // carries an upgrade), or the install state's operation is the repair.
     bool IsRestore() const;
+    // The branches of the running operation (DecideBranches): the steps' and the deployment's.
+    RunBranches Branches() const;
+    // The deployment's branch: the database takes its repair path (during the repair operation).
+    bool DeploysDatabaseRepair() const { return Branches().deployment == DeployBranch::kDatabaseRepair; }
     int GetSacInstallOption() const { return m_nSacInstallOption; }
     void SetSacInstallOption(int option) { m_nSacInstallOption = option; }
     // The bounds the caller chose for the runs this engine gathers (the product's own unless set): the
@@ -87,6 +92,8 @@ public:
     // --- stages and status (worker threads) -----------------------------------------------------
     // Sets the stage total of the operation about to start (at least 2).
     void setTotalStage(int total) override;
+    // Starts the count of an operation afresh: no stage counted yet, of this total.
+    void BeginStages(int total);
     void updateStage() override;
     void setProcessText(const std::wstring& text);
     bool CancelRequested() override;
@@ -168,6 +175,22 @@ public:
     // Deletes the product type's data folder below the public folder (not to the recycle bin). True when
     // it is not there afterwards; a folder that resists is logged.
     bool DelPublicDataDir(int productType);
+
+    // --- repair and modify (ProcessMgrMaintenance.cpp) ------------------------------------------
+    // The repair: installs the installed parts again over themselves; in an upgrade mode (or after a
+    // silent upgrade recorded run mode 3) the steps upgrade them. With wait set the call returns after the
+    // worker has ended and the finished callback was called. Without an install folder nothing starts:
+    // the failure is recorded and told as the end of an operation is (finished callback, abort callback).
+    void restore(bool wait);
+    // The same; the part list is not used.
+    void startRestore(bool wait, const std::vector<int>& parts);
+    void restoreProcess(std::vector<int> components);
+    // Changes the installed parts to the wanted ones (a set: order and repetition do not matter): removes
+    // the components no wanted part holds, installs those of the added parts. Refuses, as the install
+    // does, when an added part brings the database and its port is taken. Its worker runs detached
+    // unless the run is unattended; it signals its end in every case.
+    void modify(const std::vector<int>& wantedParts);
+    void modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted);
 
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
@@ -332,6 +355,14 @@ private:
     // The works of the client-only installation's own stages (ClientInstallOperation.h).
     void InstallPelvaneIn(const std::string& installRoot);
     void DeleteOlderMsiClientEntry();
+    // An operation that cannot start (no install folder): its failure recorded and told, its end signalled
+    // and told as a worker's end would be.
+    void EndWithoutWorker(const std::string& why);
+    // The data path, the hot spare's share path and the installed install type into the records, as a
+    // repair and a modify find them.
+    void SettleInstalledRecords();
+    // One removed component of a modify: its removal steps, judged by its folder.
+    UnitResult RemoveUnit(int componentId, const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // One component's unit with the component object of the calling thread's batch.
     UnitResult InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component);
     UnitResult InstallClientSetupUnit(const std::string& installRoot);
@@ -341,6 +372,7 @@ private:
     ComponentStagePlan ComponentPlan(const std::vector<int>& parts, const StepFacts& run);
     friend class InstallStepsOfEngine;
     friend class ClientInstallStepsOfEngine;
+    friend class ModifyStepsOfEngine;
 
     FnProgress m_fpProcessValue;
     FnProgress m_fpProcessImplicitValue;
@@ -356,6 +388,8 @@ private:
     bool m_bKeepDbData = false;
     bool m_bDbDataMoved = false;
     bool m_bPlatformPresent = false;
+    // The repair operation runs (set by restore, and kept for the rest of the process).
+    std::atomic<bool> m_bRestore{false};
     std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
     std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
     int m_nCurrentStage = 0;

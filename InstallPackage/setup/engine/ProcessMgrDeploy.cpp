@@ -135,7 +135,7 @@ bool DeployComponentWork(const DeploymentWork& work)
 bool CProcessMgr::deployComponent(const std::string& installRoot, int componentId)
 {
     const DeploymentWork work =
-        PlanDeployment(componentId, GatherDeployFacts(installRoot, IsRestore(), m_bPlatformPresent));
+        PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent));
     const bool deployed = DeployComponentWork(work);
     // Read by the shortcut stage once every component thread has been joined.
     if (work.agent && !work.databaseRepair && !work.unpacks.empty())
@@ -146,7 +146,7 @@ bool CProcessMgr::deployComponent(const std::string& installRoot, int componentI
 Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)
 {
     const DeploymentWork work =
-        PlanDeployment(componentId, GatherDeployFacts(installRoot, IsRestore(), m_bPlatformPresent));
+        PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent));
     // The unit's unpack runs this plan as soon as it is made (its one action is never skipped): read by
     // the shortcut stage once every component thread has been joined.
     if (work.agent && !work.databaseRepair && !work.unpacks.empty())

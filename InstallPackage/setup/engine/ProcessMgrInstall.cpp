@@ -10,6 +10,7 @@
 
 #include "components/Component.h"
 #include "InstallOperation.h"
+#include "MaintenanceOperations.h"
 #include "InstallStages.h"
 #include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
@@ -233,17 +234,20 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
     Base::CStopWatch watch;
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     CModeMgr* mode = CModeMgr::GetInstance();
-    CInstallState::GetInstance()->SetRunMode(mode->GetRunMode());
+    // The install operation goes by the detected mode; the repair operation keeps the run's own copy (a
+    // silent upgrade records 3 over a newer patch as well, DecideBranches).
+    if (!m_bRestore)
+        CInstallState::GetInstance()->SetRunMode(mode->GetRunMode());
 
     // The run every component object of the operation shares, gathered once.
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
     const ComponentStagePlan plan = ComponentPlan(parts, run->step);
     InstallOperationFacts facts;
     facts.productType = productType;
-    facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall;
+    facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall && !m_bRestore;
     facts.altFullPackage = mode->IsAltFullPackage();
     InstallStepsOfEngine steps(*this, installRoot, run);
-    Operation operation = InstallOperation(plan, facts, steps);
+    Operation operation = m_bRestore ? RepairOperation(plan, productType, steps) : InstallOperation(plan, facts, steps);
     operation.ended = [this, productType, &watch](RunEnd, bool endedByStage) {
         LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
         notifyFinished();

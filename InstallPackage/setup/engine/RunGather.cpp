@@ -159,6 +159,7 @@ Run GatherRun(const std::string& installRoot)
     run.recordedRunMode = state->GetRunMode();
     run.crossUpgrade = mode->IsCrossUpgrade();
     run.operateType = state->GetOperateType();
+    run.repairOperation = CProcessMgr::GetInstance()->IsRestore();
     run.parts = state->GetParts();
     run.serverSelected = mode->IsServerSelected();
     run.streamSelected = mode->IsStreamServerSelected();

@@ -5,11 +5,26 @@
 
 namespace SetUp {
 
+RunBranches DecideBranches(int installMode, int recordedRunMode, bool crossUpgrade, EngineOperation operation)
+{
+    RunBranches branches;
+    const bool repairOperation = operation == EngineOperation::kRepair;
+    branches.runMode = repairOperation && recordedRunMode != kInstallModeUndetected ? recordedRunMode : installMode;
+    if (branches.runMode == kInstallModeUpgrade || crossUpgrade)
+        branches.step = StepBranch::kUpgrade;
+    else if (repairOperation || branches.runMode == kInstallModePatchUpgrade)
+        branches.step = StepBranch::kRepair;
+    branches.deployment = repairOperation ? DeployBranch::kDatabaseRepair : DeployBranch::kUnpack;
+    return branches;
+}
+
 RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore)
 {
+    const RunBranches branches =
+        DecideBranches(runMode, runMode, crossUpgrade, restore ? EngineOperation::kRepair : EngineOperation::kInstall);
     RunKind kind;
-    kind.upgrade = runMode == kInstallModeUpgrade || crossUpgrade;
-    kind.repair = !kind.upgrade && (restore || runMode == kInstallModePatchUpgrade);
+    kind.repair = branches.step == StepBranch::kRepair;
+    kind.upgrade = branches.step == StepBranch::kUpgrade;
     return kind;
 }
 
@@ -18,10 +33,14 @@ void SettleRun(Run& run)
     std::string& root = run.step.root;
     while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
         root.pop_back();
-    run.restore = run.operateType == kOperateRepair;
-    const RunKind kind = DecideRunKind(run.runMode, run.crossUpgrade, run.restore);
-    run.step.repair = kind.repair;
-    run.step.upgrade = kind.upgrade;
+    run.restore = run.operateType == kOperateRepair || run.repairOperation;
+    const EngineOperation operation = run.restore                         ? EngineOperation::kRepair
+                                      : run.operateType == kOperateModify ? EngineOperation::kModify
+                                                                          : EngineOperation::kInstall;
+    const RunBranches branches = DecideBranches(run.runMode, run.recordedRunMode, run.crossUpgrade, operation);
+    run.runMode = branches.runMode;
+    run.step.repair = branches.step == StepBranch::kRepair;
+    run.step.upgrade = branches.step == StepBranch::kUpgrade;
 }
 
 } // namespace SetUp

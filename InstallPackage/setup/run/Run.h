@@ -8,15 +8,39 @@
 #include <string>
 #include <vector>
 
-
 namespace SetUp {
 
 class ComponentUnit;
 
-// Whether the run repairs or upgrades, decided here and nowhere else. An upgrade replaces an older
-// version: install mode 3, or an upgrade from a listed other product (crossUpgrade). A repair
-// re-installs the same version: the repair operation (restore), or install mode 7, a newer patch
-// over the same version. An upgrade is never also a repair.
+// The engine's operation a run belongs to.
+enum class EngineOperation {
+    kInstall, // the install operation (the client-only installation's too)
+    kRepair,  // the repair operation (restore), which also carries the in-place upgrade
+    kModify,  // the parts changed beside the installed ones
+};
+
+// Which branch the component steps take.
+enum class StepBranch { kFresh, kRepair, kUpgrade };
+// How a component's payload is put in place: every archive unpacked into its folder, or the database's
+// archive (id 0) through its repair path, which keeps the installed database files.
+enum class DeployBranch { kUnpack, kDatabaseRepair };
+
+struct RunBranches {
+    int runMode = 0; // the install mode the run goes by
+    StepBranch step = StepBranch::kFresh;
+    DeployBranch deployment = DeployBranch::kUnpack;
+};
+
+// The one table (install mode, operation) -> (step branch, deployment branch), read by the steps (through
+// the run), the deployment, and the unattended and attended starts. installMode is the mode manager's;
+// recordedRunMode the run's copy in the install state, by which the repair operation goes when it holds one
+// (a silent upgrade records 3, also over install mode 7, and so upgrades). The steps upgrade in run mode 3
+// or for a listed other product (crossUpgrade); they repair in the repair operation or in run mode 7 (a
+// newer patch over the same version); an upgrade is never also a repair. The deployment takes the
+// database's repair path during the repair operation, the upgrade it carries included.
+RunBranches DecideBranches(int installMode, int recordedRunMode, bool crossUpgrade, EngineOperation operation);
+
+// The step branch of the table as two flags: whether the run repairs or upgrades.
 struct RunKind {
     bool repair = false;
     bool upgrade = false;
@@ -37,7 +61,6 @@ struct StepFacts {
 
     bool Fresh() const { return !repair && !upgrade; }
 };
-
 
 // The UI texts of the run's language and the package's display names.
 class RunTexts {
@@ -175,11 +198,14 @@ struct Run {
     StepFacts step;
 
     // --- what the command line or the pages chose -----------------------------------------------------------
-    int runMode = 0;         // kInstallMode... of the mode manager
+    int runMode = 0;         // kInstallMode... of the mode manager; settled: the mode the run goes by
     int recordedRunMode = 0; // the run mode the operation recorded in the install state
     bool crossUpgrade = false;
     int operateType = 0; // kOperate...
-    bool restore = false; // follows: the repair operation (SettleRun)
+    // The engine runs its repair operation (restore), also when it carries an upgrade and no maintenance
+    // operation was chosen.
+    bool repairOperation = false;
+    bool restore = false;   // follows: the repair operation, chosen or run (SettleRun)
     std::vector<int> parts; // the parts chosen (kPart... of config/Codes.h)
     bool serverSelected = false;
     bool streamSelected = false;

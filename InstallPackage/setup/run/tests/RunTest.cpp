@@ -1,5 +1,6 @@
 // What follows from a run's choices when it is gathered: the repair operation, whether the run repairs
-// or upgrades, and the install root as the steps join paths to it.
+// or upgrades, the branches of the steps and the deployment, and the install root as the steps join
+// paths to it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,95 @@ TEST(Run, WhatFollowsFromTheChosenOperationAndTheInstalledVersion)
         EXPECT_EQ(run.step.repair, repair) << c.name;
         EXPECT_EQ(run.step.upgrade, upgrade) << c.name;
         EXPECT_EQ(run.step.Fresh(), !repair && !upgrade) << c.name;
+    }
+}
+
+// The one table (install mode, operation) -> (step branch, deployment branch). The deployment takes the
+// database's repair path during the repair operation, the upgrade it carries included; the steps
+// upgrade in run mode 3 or a cross upgrade, repair in the repair operation or run mode 7; the repair
+// operation goes by the run mode the run recorded (a silent upgrade records 3 over a newer patch).
+TEST(Run, BranchesOfTheStepsAndTheDeploymentByModeAndOperation)
+{
+    enum Cross { kNotCross, kCrossUpgrade };
+    const struct Case {
+        const char* name;
+        int installMode;     // the mode manager's
+        int recordedRunMode; // the install state's copy
+        Cross cross;
+        EngineOperation operation;
+        int runMode;
+        StepBranch step;
+        DeployBranch deployment;
+    } cases[] = {
+        {"a first installation", kInstallModeFirstInstall, kInstallModeFirstInstall, kNotCross,
+         EngineOperation::kInstall, kInstallModeFirstInstall, StepBranch::kFresh, DeployBranch::kUnpack},
+        {"a cross upgrade through the install operation", kInstallModeFirstInstall, kInstallModeFirstInstall,
+         kCrossUpgrade, EngineOperation::kInstall, kInstallModeFirstInstall, StepBranch::kUpgrade,
+         DeployBranch::kUnpack},
+        {"the silent repair", kInstallModeSameVersion, kInstallModeSameVersion, kNotCross, EngineOperation::kRepair,
+         kInstallModeSameVersion, StepBranch::kRepair, DeployBranch::kDatabaseRepair},
+        {"the repair operation over an older version upgrades, the database by its repair path", kInstallModeUpgrade,
+         kInstallModeUpgrade, kNotCross, EngineOperation::kRepair, kInstallModeUpgrade, StepBranch::kUpgrade,
+         DeployBranch::kDatabaseRepair},
+        {"the upgrade page over a newer patch repairs", kInstallModePatchUpgrade, kInstallModePatchUpgrade, kNotCross,
+         EngineOperation::kRepair, kInstallModePatchUpgrade, StepBranch::kRepair, DeployBranch::kDatabaseRepair},
+        {"a silent upgrade from a newer patch runs as mode 3", kInstallModePatchUpgrade, kInstallModeUpgrade, kNotCross,
+         EngineOperation::kRepair, kInstallModeUpgrade, StepBranch::kUpgrade, DeployBranch::kDatabaseRepair},
+        {"a repair without a recorded mode goes by the detected one", kInstallModeUpgrade, kInstallModeUndetected,
+         kNotCross, EngineOperation::kRepair, kInstallModeUpgrade, StepBranch::kUpgrade, DeployBranch::kDatabaseRepair},
+        {"a cross upgrade in the repair operation upgrades", kInstallModePatchUpgrade, kInstallModePatchUpgrade,
+         kCrossUpgrade, EngineOperation::kRepair, kInstallModePatchUpgrade, StepBranch::kUpgrade,
+         DeployBranch::kDatabaseRepair},
+        {"the install operation over a newer patch repairs, unpacking everything", kInstallModePatchUpgrade,
+         kInstallModePatchUpgrade, kNotCross, EngineOperation::kInstall, kInstallModePatchUpgrade, StepBranch::kRepair,
+         DeployBranch::kUnpack},
+        {"a modify installs its added parts afresh", kInstallModeSameVersion, kInstallModeSameVersion, kNotCross,
+         EngineOperation::kModify, kInstallModeSameVersion, StepBranch::kFresh, DeployBranch::kUnpack},
+        {"only the repair operation goes by the recorded mode", kInstallModeSameVersion, kInstallModeUpgrade, kNotCross,
+         EngineOperation::kModify, kInstallModeSameVersion, StepBranch::kFresh, DeployBranch::kUnpack},
+    };
+    for (const Case& c : cases) {
+        const RunBranches branches =
+            DecideBranches(c.installMode, c.recordedRunMode, c.cross == kCrossUpgrade, c.operation);
+        EXPECT_EQ(branches.runMode, c.runMode) << c.name;
+        EXPECT_EQ(branches.step, c.step) << c.name;
+        EXPECT_EQ(branches.deployment, c.deployment) << c.name;
+    }
+}
+
+// The engine's repair operation is a repair for the steps although no maintenance operation was chosen (the
+// silent upgrade chooses none), and settles the run mode the steps read.
+TEST(Run, TheEnginesRepairOperationSettlesTheRunAsTheTableSays)
+{
+    const struct Case {
+        const char* name;
+        int operation; // kOperate...
+        bool repairOperation;
+        int runMode;
+        int recordedRunMode;
+        bool restore;
+        int settledRunMode;
+        bool repairs;
+        bool upgrades;
+    } cases[] = {
+        {"the silent upgrade over a newer patch", kOperateNone, true, kInstallModePatchUpgrade, kInstallModeUpgrade,
+         true, kInstallModeUpgrade, false, true},
+        {"the repair operation run on the same version", kOperateNone, true, kInstallModeSameVersion,
+         kInstallModeSameVersion, true, kInstallModeSameVersion, true, false},
+        {"the install operation keeps the detected mode", kOperateNone, false, kInstallModePatchUpgrade,
+         kInstallModeUpgrade, false, kInstallModePatchUpgrade, true, false},
+    };
+    for (const Case& c : cases) {
+        SetUp::Run run;
+        run.operateType = c.operation;
+        run.repairOperation = c.repairOperation;
+        run.runMode = c.runMode;
+        run.recordedRunMode = c.recordedRunMode;
+        SettleRun(run);
+        EXPECT_EQ(run.restore, c.restore) << c.name;
+        EXPECT_EQ(run.runMode, c.settledRunMode) << c.name;
+        EXPECT_EQ(run.step.repair, c.repairs) << c.name;
+        EXPECT_EQ(run.step.upgrade, c.upgrades) << c.name;
     }
 }
 

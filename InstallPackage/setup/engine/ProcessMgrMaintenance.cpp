@@ -1,0 +1,255 @@
+// The repair and modify operations: their starts on the caller's thread, their stages on the engine's
+// runner (MaintenanceOperations.h) and the work of the modify's removals.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "components/Component.h"
+#include "MaintenanceOperations.h"
+#include "ProcessMgr.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "run/RunGather.h"
+#include "ExitCodes.h"
+
+namespace SetUp {
+
+namespace {
+
+std::wstring NameOf(int componentId)
+{
+    return Base::StringToWString(GetComponentName(componentId));
+}
+
+std::wstring Text(const char* key)
+{
+    return CCharacterMgr::GetInstance()->GetString(key);
+}
+
+std::vector<int> Without(const std::vector<int>& parts, const std::vector<int>& taken)
+{
+    std::vector<int> left;
+    for (int part : parts)
+        if (std::find(taken.begin(), taken.end(), part) == taken.end())
+            left.push_back(part);
+    return left;
+}
+
+} // namespace
+
+// --- shared by both ---------------------------------------------------------------------------------------
+
+void CProcessMgr::EndWithoutWorker(const std::string& why)
+{
+    RecordRunFailure(why);
+    ReportFailures();
+    notifyFinished();
+    // An attended page ends the program with the failure's code; an unattended run ends after the
+    // finished callback with it.
+    NotifyAbortInstall();
+    if (IsWait() && m_fpInstallFinished)
+        m_fpInstallFinished();
+}
+
+void CProcessMgr::SettleInstalledRecords()
+{
+    CInstallState* state = CInstallState::GetInstance();
+    CModeMgr* mode = CModeMgr::GetInstance();
+    m_strDataPath = GetDataPath();
+    state->SetDBDataPath(m_strDataPath);
+    const int installType = GetInstallType();
+    mode->SetInstallType(installType);
+    LOG("InstallType = %d", installType);
+    if (mode->IsSharedStorageHotSpare()) {
+        if (!m_pRegeditInfo)
+            m_pRegeditInfo = std::make_shared<CRegeditInfo>();
+        state->SetClusterSharePath(m_pRegeditInfo->GetClusterSharePath());
+    }
+}
+
+// --- repair -----------------------------------------------------------------------------------------------
+
+void CProcessMgr::restore(bool wait)
+{
+    m_bStopOnAbort = wait;
+    const std::string root = GetInstallPath();
+    if (root.empty()) {
+        LOG("install path is empty.");
+        EndWithoutWorker("no install folder is registered: nothing was repaired");
+        return;
+    }
+    SettleInstalledRecords();
+
+    const std::vector<int> components = GetInstalledComponents();
+    if (components.empty()) {
+        // Nothing the records name as installed: a repair of nothing is no success.
+        LOG("no installed component found below [%s]", root.c_str());
+        EndWithoutWorker("no installed component was found: nothing was repaired");
+        return;
+    }
+    // From now on every component object is made as a repair unless the run mode makes it an upgrade,
+    // and the database's deployment keeps the installed database files (DecideBranches).
+    m_bRestore = true;
+    const std::vector<int> parts = GetPartsOfComponents(components);
+    const ComponentStagePlan plan = ComponentPlan(parts, GatherRunFacts(root));
+    BeginStages(InstallStageTotal(plan));
+
+    RunRecordStart start;
+    start.operation = "repair";
+    start.root = root;
+    start.dataPath = m_strDataPath;
+    start.parts = parts;
+    start.components = plan.Components();
+    m_runner.Begin(InstallRunRecordPath(), start);
+
+    StartWorker([this, components] { restoreProcess(components); }, wait);
+}
+
+void CProcessMgr::startRestore(bool wait, const std::vector<int>&)
+{
+    restore(wait);
+}
+
+void CProcessMgr::restoreProcess(std::vector<int> components)
+{
+    const std::vector<int> parts = GetPartsOfComponents(components);
+    // The registry stage and the steps read the selection as if the user had chosen these parts.
+    const PartSelection selection = SelectionOfParts(parts);
+    CModeMgr* mode = CModeMgr::GetInstance();
+    if (selection.server)
+        mode->SetServerSelected(true);
+    if (selection.stream)
+        mode->SetStreamServerSelected(true);
+    if (selection.client)
+        mode->SetClientSelected(true);
+    if (selection.databaseSet)
+        mode->SetDatabaseSetSelected(true);
+    installAllProcess(parts, m_strInstallPath);
+}
+
+// --- modify -----------------------------------------------------------------------------------------------
+
+// The modify operation's stages as this engine does them, for one install root.
+class ModifyStepsOfEngine : public IModifySteps {
+public:
+    ModifyStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
+        : m_engine(engine), m_root(std::move(installRoot)), m_run(run), m_batches(engine.ComponentBatches(m_root, run))
+    {}
+    void StopProcesses() override { m_engine.StopServerProcessesOf(m_root); }
+    bool Runtimes() override { return m_engine.InstallRuntimes(); }
+    UnitResult Remove(int componentId) override { return m_engine.RemoveUnit(componentId, m_root, m_run); }
+    BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
+    void InitData() override { m_engine.initData(m_root); }
+    void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }
+    void AgentStart() override { m_engine.StartAgent(m_root); }
+    void Shortcuts() override { m_engine.CreateShortcutsIn(m_root); }
+
+private:
+    CProcessMgr& m_engine;
+    std::string m_root;
+    std::shared_ptr<const Run> m_run;
+    BatchWorkOf m_batches;
+};
+
+void CProcessMgr::modify(const std::vector<int>& wantedParts)
+{
+    CInstallState* state = CInstallState::GetInstance();
+    // The removal steps keep the product's records while other parts stay (the modify's own branch).
+    state->SetOperateType(kOperateModify);
+    m_bStopOnAbort = IsWait();
+    const std::string root = GetInstallPath();
+    if (root.empty()) {
+        LOG("install path is empty.");
+        EndWithoutWorker("no install folder is registered: nothing was changed");
+        return;
+    }
+    SettleInstalledRecords();
+
+    const PartChange change = DecidePartChange(wantedParts, GetInstalledParts());
+    const int refusal = InstallRefusal(change.added, root);
+    if (refusal != kExitSuccess)
+        Base::ExitProgram(refusal);
+
+    const std::vector<int> removals =
+        ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted));
+    const ComponentStagePlan plan =
+        ModifyAddPlan(ComponentPlan(change.added, GatherRunFacts(root)), GetComponentsOfParts(change.kept));
+    const bool writesEntry = ModifyWritesUninstallEntry(change.added);
+    BeginStages(ModifyStageTotal(removals, plan, writesEntry));
+
+    RunRecordStart start;
+    start.operation = "modify";
+    start.root = root;
+    start.dataPath = m_strDataPath;
+    start.parts = change.wanted;
+    start.components = removals;
+    const std::vector<int> added = plan.Components();
+    start.components.insert(start.components.end(), added.begin(), added.end());
+    m_runner.Begin(InstallRunRecordPath(), start);
+
+    StartWorker([this, change] { modifyProcess(change.added, change.removed, change.wanted); }, IsWait());
+}
+
+void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted)
+{
+    Base::CStopWatch watch;
+    const std::string root = m_strInstallPath;
+    LOG("modify: %d part(s) added, %d removed", static_cast<int>(added.size()), static_cast<int>(removed.size()));
+    // The selection the registry stage and the added parts' steps read: the parts that will be installed.
+    const PartSelection selection = SelectionOfParts(wanted);
+    CModeMgr* mode = CModeMgr::GetInstance();
+    mode->SetServerSelected(selection.server);
+    mode->SetStreamServerSelected(selection.stream);
+    mode->SetClientSelected(selection.client);
+    mode->SetDatabaseSetSelected(selection.databaseSet);
+
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(root));
+    const std::vector<int> removals = ModifyRemovals(GetComponentsOfParts(removed), GetComponentsOfParts(wanted));
+    // The parts that stay installed: the wanted ones not added.
+    const std::vector<int> kept = Without(wanted, added);
+    const ComponentStagePlan plan = ModifyAddPlan(ComponentPlan(added, run->step), GetComponentsOfParts(kept));
+    ModifyStepsOfEngine steps(*this, root, run);
+    Operation operation = ModifyOperation(removals, plan, ModifyWritesUninstallEntry(added), steps);
+    operation.ended = [this, &watch](RunEnd, bool endedByStage) {
+        LOG("modify time = [%d]", watch.ElapsedSeconds());
+        // Signalled in every case: a cancel raised by a failed database initialisation waits for it.
+        notifyFinished();
+        if (endedByStage)
+            NotifyAbortInstall();
+        if (IsWait() && m_fpInstallFinished)
+            m_fpInstallFinished();
+    };
+    m_runner.Run(operation);
+}
+
+UnitResult CProcessMgr::RemoveUnit(int componentId, const std::string& installRoot,
+                                   const std::shared_ptr<const Run>& run)
+{
+    setProcessText(Text("Uninstall") + L" " + NameOf(componentId));
+    CComponent component(componentId, installRoot);
+    component.SetRun(run);
+    component.uninstall();
+
+    UnitResult result;
+    // The component's folder is gone once its removal steps ran; the Calderin data and a database folder
+    // that holds the data to keep stay by design.
+    const std::string sub = component.GetSubDir();
+    const std::string folder = sub.compare(0, 3, "..\\") == 0 ? installRoot + "\\" + sub.substr(3)
+                                                              : installRoot + "\\" + GetServerDir(0) + "\\" + sub;
+    if (componentId != kComponentDatabase && componentId != kComponentCalderinData && !sub.empty() &&
+        Base::CFileUtils::IsFileExist(folder)) {
+        result.completed = false;
+        result.failure = "its folder " + folder + " stayed";
+    }
+    return result;
+}
+
+} // namespace SetUp

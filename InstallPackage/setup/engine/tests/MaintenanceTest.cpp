@@ -1,0 +1,371 @@
+// The repair and modify operations under Wine, one case per program run (the engine's stage counter and
+// failure record belong to one process): each case installs its package's part first, as the silent
+// installation does, and then repairs or modifies it. The program carries a package's configuration and its
+// test payload; the case is chosen with --gtest_filter.
+//
+//   engine_maintenance_tests      the full configuration and the full test payload
+//   engine_maintenance_ads_tests  the ADS package with its own
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "components/ComponentTable.h"
+#include "config/Catalogue.h"
+#include "config/Codes.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "engine/Deployment.h"
+#include "engine/PartsAndComponents.h"
+#include "engine/ProcessMgr.h"
+#include "plan/RunRecordFile.h"
+#include "ExitCodes.h"
+
+using namespace enginetest;
+using SetUp::CProcessMgr;
+
+namespace {
+
+const std::string kWork = "C:\\maintenance test";
+const std::string kLogDir = kWork + "\\log";
+const std::string kRoot = kWork + "\\Program";
+
+struct Reports {
+    std::mutex mutex;
+    std::vector<int> progress;
+    std::atomic<int> finished{0};
+
+    std::vector<int> Progress()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return progress;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        progress.clear();
+        finished = 0;
+    }
+};
+
+void Listen(Reports& reports)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setProcessValueFunc([&reports](int percent) {
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        reports.progress.push_back(percent);
+    });
+    engine->setInstallFinishedFunc([&reports] { ++reports.finished; });
+}
+
+// Every stage counted, 100 reached once and only by the last one.
+void ExpectProgressOfWholeRun(const std::vector<int>& progress, int stages)
+{
+    EXPECT_EQ(static_cast<int>(progress.size()), stages);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 100), 1);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+}
+
+// The part the silent installation installs for the package.
+int PackagePart()
+{
+    switch (SetUp::CConfigXmlHandler::GetInstance()->GetProductType()) {
+    case SetUp::kProductAds: return SetUp::kPartAds;
+    case SetUp::kProductOpenApi: return SetUp::kPartOpenApi;
+    case SetUp::kProductSac: return SetUp::kPartStorageAccess;
+    case SetUp::kProductCalderin: return SetUp::kPartCalderin;
+    default: return SetUp::kPartPlatformServers;
+    }
+}
+
+// The folder a component's archive is unpacked into below the test's root ("" for none or outside it).
+std::string FolderOf(int componentId)
+{
+    const SetUp::DeploymentRow* row = SetUp::FindDeploymentRow(componentId);
+    if (!row || row->base == SetUp::DeployBase::kCalderinData)
+        return "";
+    return kRoot + (row->base == SetUp::DeployBase::kServers ? "\\VRX Servers\\" : "\\") + row->folder;
+}
+
+std::vector<std::string> Failures()
+{
+    return CProcessMgr::GetInstance()->GetFailures();
+}
+
+// Installs the package's part unattended, as the silent installation does, and detects the mode again:
+// the same version is then installed.
+void InstallThePackagesPart(Reports& reports)
+{
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    mode->DetectInstallMode();
+    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    const int part = PackagePart();
+    if (part == SetUp::kPartPlatformServers)
+        mode->SetServerSelected(true);
+    SetUp::CInstallState::GetInstance()->AddParts({part});
+    CProcessMgr::GetInstance()->install({part}, kRoot, true);
+    ASSERT_EQ(Failures(), std::vector<std::string>());
+    ASSERT_EQ(reports.finished.load(), 1);
+    mode->DetectInstallMode();
+    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeSameVersion);
+    reports.Clear();
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// The repair of the package's installation: a component's file and its service deleted come back, every
+// stage is counted to 100 at the end, the finished callback is called once, nothing failed, and the run
+// record shows the repair finished.
+TEST(Repair, BringsBackADeletedFileAndServiceOfThePackagesPart)
+{
+    Reports reports;
+    Listen(reports);
+    InstallThePackagesPart(reports);
+
+    bool present = false;
+    const std::vector<int> components = SetUp::ExpandPartsToComponents({PackagePart()}, {}, present);
+    // The last installed component with a folder of its own and a service of its own: its marker file and
+    // its service go. Not the database, whose repair keeps the installed database, service included; not the
+    // system service or the agent, by whose services the installed parts are found.
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    int broken = -1;
+    for (auto at = components.rbegin(); at != components.rend(); ++at) {
+        const int id = *at;
+        if (id == SetUp::kComponentDatabase || id == SetUp::kComponentSys || id == SetUp::kComponentAgent)
+            continue;
+        const std::vector<std::string> services = SetUp::RowServices(SetUp::Row(id), brandType);
+        if (!FolderOf(id).empty() && Exists(FolderOf(id) + "\\standin.txt") && !services.empty() &&
+            Base::CServerManager::GetInstance()->isServiceExist(services.front())) {
+            broken = id;
+            break;
+        }
+    }
+    ASSERT_NE(broken, -1) << "no component with a folder and a service";
+    const std::string file = FolderOf(broken) + "\\standin.txt";
+    const std::string service = SetUp::RowServices(SetUp::Row(broken), brandType).front();
+    ASSERT_TRUE(DeleteFileA(file.c_str()));
+    Base::CServerManager::GetInstance()->stopService(service);
+    Base::CServerManager::GetInstance()->deleteService(service);
+    for (int i = 0; i < 100 && Base::CServerManager::GetInstance()->isServiceExist(service); ++i)
+        Sleep(100);
+    ASSERT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service));
+
+    const size_t logStart = StopLogAndRead(kLogDir).size();
+    StartLog(kLogDir);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->restore(true);
+
+    const std::vector<int> progress = reports.Progress();
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_EQ(Failures(), std::vector<std::string>());
+    EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    const std::string log = StopLogAndRead(kLogDir).substr(logStart);
+    ASSERT_FALSE(progress.empty()) << log;
+    EXPECT_EQ(progress.back(), 100) << log;
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 100), 1) << log;
+    EXPECT_EQ(log.find("cleaner check:"), std::string::npos) << "a repair never runs the cleaner tool";
+    const SetUp::RunRecordReading record =
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath()));
+    ASSERT_FALSE(record.operations.empty());
+    EXPECT_EQ(record.operations.back().start.operation, "repair");
+    EXPECT_TRUE(record.operations.back().finished);
+    EXPECT_EQ(record.operations.back().outcome, "succeeded");
+    printf("repaired component %d: %s and service %s back, %d stages\n", broken, file.c_str(), service.c_str(),
+           static_cast<int>(progress.size()));
+}
+
+// Without a registered install folder neither operation starts; each reports a failure to its caller (the
+// finished callback once, the failure recorded for the exit code) instead of leaving it waiting for a 100 %.
+TEST(Repair, WithoutAnInstallFolderReportsAFailureToItsCaller)
+{
+    const struct {
+        const char* name;
+        bool modify;
+    } cases[] = {{"the repair", false}, {"the modify", true}};
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), "");
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reports reports;
+        Listen(reports);
+        const size_t failuresBefore = Failures().size();
+        if (c.modify)
+            engine->modify({SetUp::kPartPlatformServers});
+        else
+            engine->restore(true);
+        EXPECT_EQ(reports.finished.load(), 1);
+        EXPECT_EQ(Failures().size(), failuresBefore + 1);
+        EXPECT_TRUE(reports.Progress().empty() || reports.Progress().back() != 100);
+        EXPECT_FALSE(Exists(kRoot));
+    }
+}
+
+// Adding the stream media server beside the platform servers installs its own server only: the platform
+// servers' components (the web service and the agent, which the stream part holds too, among them) are
+// neither installed again nor touched, a file of the user's in their folders stays, the uninstall entry is
+// written again, and the bar reaches 100 with the last stage.
+TEST(Modify, AddingAPartBesideThePlatformServersLeavesTheirComponentsUntouched)
+{
+    Reports reports;
+    Listen(reports);
+    InstallThePackagesPart(reports);
+    bool present = false;
+    const std::vector<int> servers = SetUp::ExpandPartsToComponents({SetUp::kPartPlatformServers}, {}, present);
+    std::vector<std::string> userFiles;
+    for (int id : servers)
+        if (!FolderOf(id).empty() && Exists(FolderOf(id))) {
+            userFiles.push_back(FolderOf(id) + "\\user file.txt");
+            WriteFile(userFiles.back(), "the user's");
+        }
+    ASSERT_FALSE(userFiles.empty());
+    // The platform servers' services as the installation left them.
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    std::vector<std::string> services;
+    for (int id : servers)
+        for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
+            if (Base::CServerManager::GetInstance()->isServiceExist(service))
+                services.push_back(service);
+    ASSERT_FALSE(services.empty());
+
+    const size_t logStart = StopLogAndRead(kLogDir).size();
+    StartLog(kLogDir);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
+    CProcessMgr::GetInstance()->modify({SetUp::kPartPlatformServers, SetUp::kPartStreamMediaServer});
+
+    const std::string log = StopLogAndRead(kLogDir).substr(logStart);
+    EXPECT_EQ(Failures(), std::vector<std::string>()) << log;
+    EXPECT_EQ(reports.finished.load(), 1) << "the modify tells its end";
+    ExpectProgressOfWholeRun(reports.Progress(), 1 + 5 + 1);
+    EXPECT_TRUE(Exists(FolderOf(SetUp::kComponentStreamMediaServer) + "\\standin.txt")) << log;
+    EXPECT_EQ(Count(log, "start installing component[102]"), 1) << log;
+    for (int id : servers)
+        EXPECT_EQ(Count(log, "start installing component[" + std::to_string(id) + "]"), 0) << "component " << id;
+    for (const std::string& file : userFiles)
+        EXPECT_EQ(ReadFile(file), "the user's") << file;
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), kRoot);
+    for (const std::string& service : services)
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+}
+
+// A modify that adds the database while its port is taken is refused as the installation is: the
+// process ends with 10048 before anything changes. The refusal ends the process: a child run of this
+// program meets it (MAINTENANCE_CHILD=port).
+TEST(Modify, AddedDatabaseWithItsPortTakenEndsWith10048BeforeAnythingChanges)
+{
+    // The stream media server alone is installed: its service registered from the root, its entry written.
+    const std::string stream = SetUp::MainStreamService(SetUp::CConfigXmlHandler::GetInstance()->GetBrandType());
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    const std::string program = "\"" + kRoot + "\\Stream Media Server\\bin\\media.exe\"";
+    SC_HANDLE service = CreateServiceA(manager, stream.c_str(), stream.c_str(), SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       program.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr) << GetLastError();
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    SetUp::CRegeditInfo registry;
+    registry.WriteUninstallValue("InstallLocation", kRoot, SetUp::kProductFull);
+    registry.WriteUninstallValue("DisplayVersion", SetUp::CConfigXmlHandler::GetInstance()->GetVersion(),
+                                 SetUp::kProductFull);
+
+    SetEnvironmentVariableA("MAINTENANCE_CHILD", "port");
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string line = "\"" + std::string(self) + "\"";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    SetEnvironmentVariableA("MAINTENANCE_CHILD", nullptr);
+    CloseHandle(child.hThread);
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 100000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+
+    const std::string logDir = kWork + "\\child log";
+    std::vector<std::string> files;
+    ListFiles(logDir, "", files);
+    std::string log;
+    for (const std::string& file : files)
+        log += ReadFile(logDir + "\\" + file);
+    EXPECT_EQ(code, static_cast<DWORD>(SetUp::kExitDatabasePortInUse)) << log;
+    EXPECT_NE(log.find("Database 5432 port is disabled."), std::string::npos) << log;
+    EXPECT_EQ(log.find("installing start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("uninstall component"), std::string::npos) << log;
+    EXPECT_FALSE(Exists(kRoot + "\\VRX Servers\\PostgreSQL11.8")) << log;
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(stream));
+}
+
+// The child of the refusal: holds the database's port as another program would and asks for the stream
+// media server and the database-only set.
+int PortChild()
+{
+    const std::string logDir = kWork + "\\child log";
+    MakeFolders(logDir);
+    StartLog(logDir);
+    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(5432);
+    if (bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(holder, 1) != 0)
+        return 2;
+    // Wine lists a socket with its owner only once the program has done input or output on it: a
+    // refused send on the listener does.
+    u_long nonBlocking = 1;
+    ioctlsocket(holder, FIONBIO, &nonBlocking);
+    send(holder, "", 0, 0);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
+    CProcessMgr::GetInstance()->modify({SetUp::kPartStreamMediaServer, SetUp::kPartDatabaseOnly});
+    Base::CLog::GetInstance()->Stop();
+    return 0; // not reached: the refusal ends the process
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const char* child = std::getenv("MAINTENANCE_CHILD");
+    if (child && std::string(child) == "port")
+        return PortChild();
+    UseFreshWorkFolder(kWork);
+    MakeFolders(kLogDir);
+    StartLog(kLogDir);
+    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    // The database's data folder, which an unattended run's defaults always give.
+    SetUp::CInstallState::GetInstance()->SetDBDataPath(kRoot + "\\VRX Servers\\PGData");
+    return RUN_ALL_TESTS();
+}
