@@ -237,6 +237,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     LOG("%s", kBanner);
     startWriter();
     SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
+    SetUp::LogUnfinishedOperations(SetUp::UninstallRunRecordPath());
 
     if (RefusedByOtherPackageProduct(productType))
         return TRUE;
