@@ -74,9 +74,6 @@ const std::string kDataPath = kRoot + "\\DBData";
 // The engine may take at most this much longer than the same work done directly: what it adds of its
 // own (plans, checks, waits, the log) must stay small beside the work.
 constexpr double kLimitFactor = 1.10;
-// A service or program of the installation that does not end within this long when asked (or
-// ended) leaves the machine unfit for the next side.
-constexpr DWORD kEndWaitMs = 15000;
 
 // One component of the platform servers: its id, its archive's resource and file name and the folder
 // it goes to (resource 0 and no file for a component without an archive of its own).
@@ -484,101 +481,6 @@ void RegisterRuntimes()
                 RegCloseKey(handle);
         }
     }
-}
-
-// True when the path (a file, or a service's command line that may start with a quote) lies below
-// the folder.
-bool Below(std::wstring path, const std::wstring& folder)
-{
-    if (!path.empty() && path.front() == L'"')
-        path.erase(0, 1);
-    return path.size() > folder.size() && path[folder.size()] == L'\\' &&
-           CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
-                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
-}
-
-// Ends the process and waits for it (bounded). True when it has ended.
-bool EndProcess(HANDLE process)
-{
-    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
-        return true;
-    TerminateProcess(process, 1);
-    return WaitForSingleObject(process, kEndWaitMs) == WAIT_OBJECT_0;
-}
-
-// Stops and deletes every service whose program lies below the folder: asked to stop, its process
-// ended when it has not gone within the bound. "" when all are gone, else what is left.
-std::string RemoveServicesBelow(const std::wstring& folder)
-{
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_CONNECT);
-    if (!manager)
-        return "the service manager does not open";
-    DWORD needed = 0, count = 0, resume = 0;
-    EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
-                          &resume, nullptr);
-    std::vector<BYTE> buffer(needed + 4096);
-    resume = 0;
-    std::string left;
-    if (!EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, buffer.data(),
-                               static_cast<DWORD>(buffer.size()), &needed, &count, &resume, nullptr)) {
-        CloseServiceHandle(manager);
-        return "the services cannot be listed";
-    }
-    const auto* services = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i) {
-        const std::wstring name = services[i].lpServiceName;
-        SC_HANDLE service = OpenServiceW(manager, name.c_str(), SERVICE_QUERY_CONFIG | SERVICE_STOP | DELETE);
-        if (!service)
-            continue;
-        DWORD size = 0;
-        QueryServiceConfigW(service, nullptr, 0, &size);
-        std::vector<BYTE> config(size + 16);
-        const bool ours = QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data()),
-                                              static_cast<DWORD>(config.size()), &size) &&
-                          Below(reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data())->lpBinaryPathName, folder);
-        if (ours) {
-            const DWORD processId = services[i].ServiceStatusProcess.dwProcessId;
-            HANDLE process = processId ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId) : nullptr;
-            SERVICE_STATUS status = {};
-            ControlService(service, SERVICE_CONTROL_STOP, &status);
-            bool ended = true;
-            if (process) {
-                ended = WaitForSingleObject(process, kEndWaitMs) == WAIT_OBJECT_0 || EndProcess(process);
-                CloseHandle(process);
-            }
-            if (!DeleteService(service) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
-                left += (left.empty() ? "" : ", ") + Base::WStringToString(name) + " (not deleted)";
-            else if (!ended)
-                left += (left.empty() ? "" : ", ") + Base::WStringToString(name) + " (its program did not end)";
-        }
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-    return left;
-}
-
-// Ends every process whose program lies below the folder. "" when all have ended, else which not.
-std::string EndProgramsBelow(const std::wstring& folder)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return "the processes cannot be listed";
-    std::string left;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                     entry.th32ProcessID);
-        if (!process)
-            continue;
-        wchar_t path[MAX_PATH * 2] = {};
-        DWORD length = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(process, 0, path, &length) && Below(path, folder) && !EndProcess(process))
-            left += (left.empty() ? "" : ", ") + Base::WStringToString(path);
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return left;
 }
 
 // The machine without the installation: its services and programs gone, its folder, its archives

@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
 # Every benchmark in bench/, with the figures each prints: log_bench as a Linux program and under
-# wine64, langpack_bench and install_bench under wine64. The benchmarks that compare sides alternate them over
-# several rounds and print the medians. A benchmark that fails (install_bench: an installation with failures,
-# or the engine too slow beside the same work done directly) is named at the end, and the script exits 1.
+# wine64, langpack_bench, install_bench and uninstall_bench under wine64. The benchmarks that compare sides alternate them over
+# several rounds and print the medians. A benchmark that fails (install_bench, uninstall_bench: an installation
+# or removal with failures, or the engine too slow beside the same work done directly) is named at the end,
+# and the script exits 1.
 # Not part of the tests.
 #   scripts/run-bench.sh [rounds] [benchmark...]
 #       rounds of each benchmark (default 5); the benchmarks to run, by name (log_bench, langpack_bench,
-#       install_bench; default all of them)
+#       install_bench, uninstall_bench; default all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
 case "$rounds" in
-    ''|*[!0-9]*|0) echo "usage: $0 [rounds >= 1] [log_bench|langpack_bench|install_bench...]" >&2; exit 2 ;;
+    ''|*[!0-9]*|0) echo "usage: $0 [rounds >= 1] [log_bench|langpack_bench|install_bench|uninstall_bench...]" >&2; exit 2 ;;
 esac
 [ $# -gt 0 ] && shift
 benches=("$@")
-[ ${#benches[@]} -gt 0 ] || benches=(log_bench langpack_bench install_bench)
+[ ${#benches[@]} -gt 0 ] || benches=(log_bench langpack_bench install_bench uninstall_bench)
 for bench in "${benches[@]}"; do
     case "$bench" in
-        log_bench|langpack_bench|install_bench) ;;
+        log_bench|langpack_bench|install_bench|uninstall_bench) ;;
         *) echo "$0: no benchmark named $bench" >&2; exit 2 ;;
     esac
 done
@@ -92,6 +93,12 @@ if selected install_bench; then
     echo
     echo "=== install_bench, Windows (wine64)"
     wine_exec build/win64/bench/install_bench.exe "$rounds" || failed+=(install_bench)
+fi
+
+if selected uninstall_bench; then
+    echo
+    echo "=== uninstall_bench, Windows (wine64)"
+    wine_exec build/win64/bench/uninstall_bench.exe "$rounds" || failed+=(uninstall_bench)
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

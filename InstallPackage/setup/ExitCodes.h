@@ -18,6 +18,7 @@ enum ExitCode : int {
                                      // finished with failures (another installation's agent, which this
                                      // one uses, not running among them)
     kExitHostNotInstalled = 1605,    // the product this package extends is not installed
+    kExitNothingToRemove = 1605,     // a removal found no installation of this product registered
     kExitAnotherInstall = 1618,      // another installation is running, or changed the machine meanwhile;
                                      // or a database-upgrade tool of an earlier run still runs (it may be
                                      // converting: a second one is never started beside it)
@@ -52,6 +53,9 @@ enum ExitCode : int {
     // the installation stopped waiting for it (Windows' "this operation returned because the timeout
     // period expired").
     kExitDatabaseUpgradeTimeout = 1460,
+    // A removal took everything but files that a running program still holds: they are named in the
+    // log and go when Windows restarts (Windows' "a restart is required to complete the install").
+    kExitRestartRequired = 3010,
 };
 
 } // namespace SetUp

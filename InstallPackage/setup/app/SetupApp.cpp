@@ -235,6 +235,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     LOG("%s", kBanner);
     startWriter();
     SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
+    SetUp::LogUnfinishedOperations(SetUp::UninstallRunRecordPath());
 
     HANDLE original = nullptr;
     const bool uninstallerCopy = IsUninstallerCopy(&original);

@@ -48,6 +48,8 @@ public:
     // The engine's finished callback of a silent installation: starts the agent's user interface where
     // the product has one.
     static void NotifySilentInstallFinished();
+    // The engine's finished callback of a silent removal: logs its end.
+    static void NotifySilentUninstallFinished();
 
     // Whether this run has no user to answer boxes (it has a command line): the install state's flag.
     bool IsUnattended() const;
@@ -96,6 +98,8 @@ private:
     // The desktop-client package while the platform's own client is installed (true: refused, told
     // in a box or only logged, the exit code set).
     bool RefusedByPlatformClient();
+    // The removal without pages (command line "d" with the same version installed), and its clean-up.
+    void SilentUninstall();
     // After an unattended operation returned: the exit code tells whether it left failures behind.
     void EndUnattendedOperation(const char* what);
 

@@ -21,6 +21,7 @@
 #include "run/InstallFolders.h"
 #include "components/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
+#include "engine/UninstallOperation.h"
 #include "pages/StartDlg.h"
 
 namespace {
@@ -76,6 +77,33 @@ void CsetupApp::NotifySilentInstallFinished()
     // No window waits on this thread: the unattended run's worker opens the agent's desktop program
     // (not waited for) before the run ends.
     agent.StartWatchDogUIByProduct();
+}
+
+void CsetupApp::NotifySilentUninstallFinished()
+{
+    LOG("Slient uninstall finished.");
+}
+
+void CsetupApp::SilentUninstall()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
+    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentUninstallFinished);
+    SetUp::RemovalOutcome outcome;
+    // The run has no user: the engine joins its worker before it returns (the wait flag).
+    outcome.registered = engine->uninstall(true);
+    if (outcome.registered) {
+        // No page follows: the clean-up that the uninstall page runs once the progress is full runs here.
+        engine->cleanupAfterUninstall();
+        outcome.leftovers = static_cast<int>(engine->GetFailures().size());
+        outcome.filesInUseLeftovers = engine->FilesInUseFailures();
+    }
+    const int code = SetUp::RemovalExitCode(outcome);
+    if (code == SetUp::kExitSuccess)
+        LOG("the silent uninstall finished");
+    else
+        LOG("the silent uninstall finished with what it could not remove (exit code %d)", code);
+    Refuse(code, FALSE);
 }
 
 void CsetupApp::EndUnattendedOperation(const char* what)
@@ -266,6 +294,17 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         QuietClientRun(mode);
         return;
     }
+    // A removal is never refused by the checks before an installation: what they guard against (another
+    // product beside this one, checks not built for the product) is nothing a removal of this product adds.
+    if (first == L'd' && mode == SetUp::kInstallModeSameVersion) {
+        SilentUninstall();
+        return;
+    }
+    if (first == L'd' && mode == SetUp::kInstallModeFirstInstall) {
+        LOG("no installation of this product is registered: nothing to remove");
+        Refuse(SetUp::kExitNothingToRemove, FALSE);
+        return;
+    }
     // The checks before an unattended run decide whether this product may be installed beside what the
     // machine holds: a first installation's question. The same version installed (the silent repair and
     // uninstall) asks nothing of them: the open-API stack or storage access beside the platform, for one,
@@ -287,8 +326,6 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
     case SetUp::kInstallModeSameVersion:
         if (first == L's')
             SilentRepair();
-        else if (first == L'd')
-            NotAvailable("the silent uninstall");
         else {
             LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
             Refuse(SetUp::kExitBadCommandLine, FALSE);

@@ -264,6 +264,43 @@ bool CFileUtils::isFolderEmpty(CString folder)
     return empty;
 }
 
+namespace {
+
+int TellDeleteAtRestart(const std::wstring& folder)
+{
+    int told = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            const DWORD attributes = entry.dwFileAttributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                told += TellDeleteAtRestart(path);
+            else if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+                ++told;
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    if (MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        ++told;
+    return told;
+}
+
+} // namespace
+
+int CFileUtils::DeleteAtRestart(const std::string& folder)
+{
+    if (folder.empty() || !MayDeleteFolder(StringToWString(folder)))
+        return 0;
+    const int told = TellDeleteAtRestart(StringToWString(folder));
+    LOG("%s: %d entries are deleted at the next restart", folder.c_str(), told);
+    return told;
+}
+
 void CFileUtils::CreateMultiDir(const std::string& path)
 {
     if (path.empty())

@@ -68,6 +68,9 @@ public:
     // Whether delFolder may take the folder; a refusal is logged.
     static bool MayDeleteFolder(const std::wstring& folder);
     static bool isFolderEmpty(CString folder);
+    // Tells Windows to delete what is left of the folder (every file and folder below it, deepest first,
+    // then the folder) when it next starts: what a running program still holds. The entries told.
+    static int DeleteAtRestart(const std::string& folder);
     static void CreateMultiDir(const std::string& path);
     static bool IsFileExist(const std::string& path);
     static std::vector<std::string> GetFilesInDir(const std::string& folder);

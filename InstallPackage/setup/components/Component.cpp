@@ -105,9 +105,10 @@ void CComponent::installed()
     }
 }
 
-void CComponent::uninstall()
+RemovalReport CComponent::uninstall()
 {
     LOG("uninstall component %d", m_nComponentId);
+    m_endedAtBound.clear();
     switch (m_nComponentId) {
     case kComponentDatabase:
         DatabaseUninstalling();
@@ -162,14 +163,26 @@ void CComponent::uninstall()
     case kComponentCalderinCore:
     case kComponentCalderinWebService:
     case kComponentMongoDb: CalderinUninstalling(); break;
-    case kComponentCalderinData: return; // the Calderin data stay where they are
+    case kComponentCalderinData: return RemovalReport(); // the Calderin data stay where they are
     default: break;
     }
+
+    // What the steps could not take: a script ended at its bound, a service of this installation that is
+    // still registered (one of another program's, outside the root, was never ours to remove).
+    RemovalReport report;
+    for (const std::string& action : m_endedAtBound)
+        report.stayed.push_back(action + " did not end within its time and was ended");
+    const Run& run = GetRun();
+    for (const std::string& service : RowServices(Row(m_nComponentId), run.brandType))
+        if (run.services->Exists(service) && !run.services->Foreign(service, m_strInstallRoot))
+            report.stayed.push_back("the service " + service + " is still registered");
+    for (const std::string& what : report.stayed)
+        LOG("component %d: %s", m_nComponentId, what.c_str());
 
     // An id without a name would make the folder the whole "VRX Servers" folder of the root.
     if (GetComponentName(m_nComponentId).empty()) {
         LOG("component %d has no folder of its own: nothing deleted", m_nComponentId);
-        return;
+        return report;
     }
     // The client, the stream media server and the Calderin components lie beside "VRX Servers"
     // ("..\\<name>" below it): their folder is named without "..", which a folder removal refuses.
@@ -184,12 +197,21 @@ void CComponent::uninstall()
         if (!data.empty() && (IsSamePath(data, folder) || IsPathInside(data, folder) || IsPathInside(folder, data)) &&
             Base::CFileUtils::IsFileExist(data)) {
             LOG("the database data %s are still in %s: the folder stays", data.c_str(), folder.c_str());
-            return;
+            return report;
         }
     }
     WaitForDeleteDir(folder);
-    if (Base::CFileUtils::IsFileExist(folder))
+    if (Base::CFileUtils::IsFileExist(folder)) {
         LOG("delete dir '%s' failed.", folder.c_str());
+        // What is left is held by a program that still runs: Windows deletes it when it next starts.
+        const int told = Base::CFileUtils::DeleteAtRestart(folder);
+        const std::string what = "files in use in " + folder + " (" + std::to_string(told) +
+                                 " entries left to be deleted at the next restart)";
+        LOG("component %d: %s", m_nComponentId, what.c_str());
+        report.onlyFilesInUse = report.stayed.empty();
+        report.stayed.push_back(what);
+    }
+    return report;
 }
 
 std::string CComponent::GetSubDir()

@@ -30,6 +30,14 @@ public:
     virtual ~CBasicElement() = default;
 };
 
+// What a component's removal left on the computer. Everything else of the component was removed.
+struct RemovalReport {
+    std::vector<std::string> stayed; // one line each: what stayed, and why
+    // What stayed are only files a running program holds: they are deleted when Windows restarts.
+    bool onlyFilesInUse = false;
+    bool Complete() const { return stayed.empty(); }
+};
+
 class CComponentImp : public CBasicElement {
 public:
     CComponentImp(int componentId, const std::string& installRoot);
@@ -37,7 +45,8 @@ public:
 
     virtual void installing() {}
     virtual void installed() {}
-    virtual void uninstall() {}
+    // Removes the component; reports what stayed (each also logged).
+    virtual RemovalReport uninstall() { return RemovalReport(); }
 
     void SetComponentId(int componentId) { m_nComponentId = componentId; }
     int GetComponentId() const { return m_nComponentId; }
@@ -132,6 +141,10 @@ public:
 protected:
     // Runs a helper's one-action plan through the unit; true when it succeeded.
     bool RunOne(const char* helper, const Plan& plan);
+    // The actions of this object's plans that were ended at their time-out (a script that did not end),
+    // "<step>: <action>" each, since the last Clear.
+    void NoteEndedAtBound(const std::string& step, const StepResult& result);
+    std::vector<std::string> m_endedAtBound;
 
     std::string m_strInstallRoot;
     int m_nComponentId = 0;
@@ -151,7 +164,7 @@ public:
 
     void installing() override;
     void installed() override;
-    void uninstall() override;
+    RemovalReport uninstall() override;
 
     // The component's folder below the install root's "VRX Servers" folder.
     std::string GetSubDir();

@@ -36,6 +36,7 @@ void CComponentImp::SetFacts(const StepFacts& facts)
 StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled)
 {
     StepResult result = m_unit.Run(step, plan, ActionRunner(), cancelled);
+    NoteEndedAtBound(step, result);
     // Inside a unit the engine records the unit's failure once, when it ends.
     if (!m_unit.Open() && result.status == StepResult::kFailed && m_installingUnit)
         m_installingUnit->Stop("step " + step + " stopped at a failed action");
@@ -44,7 +45,16 @@ StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, con
 
 bool CComponentImp::RunOne(const char* helper, const Plan& plan)
 {
-    return m_unit.Run(helper, plan, ActionRunner()).Ok();
+    const StepResult result = m_unit.Run(helper, plan, ActionRunner());
+    NoteEndedAtBound(helper, result);
+    return result.Ok();
+}
+
+void CComponentImp::NoteEndedAtBound(const std::string& step, const StepResult& result)
+{
+    for (const ActionResult& action : result.actions)
+        if (action.timedOut)
+            m_endedAtBound.push_back(step + ": " + action.description);
 }
 
 bool CComponentImp::WaitForCmd(const std::string& command, const std::string& first, const std::string& second)

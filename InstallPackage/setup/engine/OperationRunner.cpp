@@ -65,14 +65,15 @@ StageOutcome OperationRunner::RunStage(const OperationStage& stage)
     return outcome;
 }
 
-bool OperationRunner::RunUnit(int componentId, const std::function<UnitResult()>& body, bool stopsOnCancel)
+bool OperationRunner::RunUnit(int componentId, const std::function<UnitResult()>& body, bool stopsOnCancel,
+                              UnitEnd completedAs)
 {
     if (stopsOnCancel && m_host.CancelRequested())
         return false;
     m_record.UnitBegins(componentId);
     const UnitResult result = body();
     if (result.completed) {
-        m_record.UnitEnds(componentId, UnitEnd::kInstalled);
+        m_record.UnitEnds(componentId, completedAs);
     } else {
         m_host.RecordFailure(componentId, result.failure);
         m_record.UnitEnds(componentId, m_host.CancelRequested() ? UnitEnd::kStopped : UnitEnd::kFailed, result.failure);
@@ -86,7 +87,7 @@ void OperationRunner::RunBatch(const ComponentBatch& batch, const BatchWork& wor
     bool whole = true;
     for (int id : batch.components)
         if (!RunUnit(
-                id, [&work, id] { return work.unit(id); }, work.stopsOnCancel)) {
+                id, [&work, id] { return work.unit(id); }, work.stopsOnCancel, work.completedAs)) {
             whole = false;
             break;
         }
@@ -107,14 +108,15 @@ struct GroupEnds {
 
 bool OperationRunner::RunUnits(const OperationStage& stage)
 {
-    if (m_host.CancelRequested())
+    const bool runsWhenCancelled = stage.whenCancelled == WhenCancelled::kRuns;
+    if (m_host.CancelRequested() && !runsWhenCancelled)
         return true;
     auto ends = std::make_shared<GroupEnds>();
     std::vector<std::thread>& groups = m_host.GroupThreads();
     groups.clear();
     std::vector<ComponentRunner> runners;
     for (const ComponentBatch& batch : stage.units.batches) {
-        if (m_host.CancelRequested())
+        if (m_host.CancelRequested() && !runsWhenCancelled)
             break;
         if (batch.runner == ComponentRunner::kWorker) {
             RunBatch(batch, stage.work(batch));

@@ -65,6 +65,8 @@ struct BatchWork {
     std::function<void(bool whole)> end;
     // False for a batch that runs its units whatever the cancel flag says.
     bool stopsOnCancel = true;
+    // How a unit that completed ends in the run record.
+    UnitEnd completedAs = UnitEnd::kInstalled;
 };
 using BatchWorkOf = std::function<BatchWork(const ComponentBatch& batch)>;
 
@@ -77,7 +79,8 @@ struct OperationStage {
     // A plain stage's work (empty for a stage of units).
     std::function<StageOutcome()> action;
 
-    // A stage of units: skipped as a whole when a cancel is pending as it comes up.
+    // A stage of units: skipped as a whole when a cancel is pending as it comes up, unless whenCancelled
+    // is kRuns (its batches then decide, by stopsOnCancel, whether their units run).
     ComponentStagePlan units;
     BatchWorkOf work;
     // On the calling worker once every batch has ended (or was given up at the bound), unless a cancel
@@ -123,7 +126,8 @@ public:
     // One unit on the calling thread: nothing when a cancel is pending (and stopsOnCancel); else its
     // begin line, the body, its failure recorded once, its end line and its stage counted. False when
     // it did not run.
-    bool RunUnit(int componentId, const std::function<UnitResult()>& body, bool stopsOnCancel = true);
+    bool RunUnit(int componentId, const std::function<UnitResult()>& body, bool stopsOnCancel = true,
+                 UnitEnd completedAs = UnitEnd::kInstalled);
 
 private:
     // False when a group thread was given up at the bound.

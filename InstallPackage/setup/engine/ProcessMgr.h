@@ -191,6 +191,31 @@ public:
     // unless the run is unattended; it signals its end in every case.
     void modify(const std::vector<int>& wantedParts);
     void modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted);
+    // --- uninstall operation (ProcessMgrUninstall.cpp) ------------------------------------------
+    // Removes the installed product (UninstallOperation.h): its record is begun before the first change,
+    // every component is removed in the installed list's order and what stayed is recorded as a failure
+    // of its unit (FailureExitCode tells files in use from the rest). False when no installation was
+    // found (no install root): nothing started and no callback follows. With wait set the call returns
+    // after the worker has ended, which then calls the finished callback.
+    bool uninstall(bool wait);
+    void uninstallProcess();
+    // One removal unit per component, in the given order, each counting one stage, on the calling thread.
+    void uninstallComponents(const std::vector<int>& components, const std::string& installRoot);
+    // The parts' components in removal order (ComponentsToRemove): the installed parts that stay keep
+    // what they share with the removed ones, and the product's records stay with them.
+    void uninstallParts(const std::vector<int>& parts, const std::string& installRoot);
+    // After the removal: the install folder's log folder, the database data, the install folder, the
+    // kept data moved back beside the recorded data path, the client's leftovers (only when no client
+    // stays registered), the product's public data folder and its start-menu folders. What a running
+    // program still holds is told to Windows to delete at the next restart and recorded as files in use.
+    void cleanupAfterUninstall();
+    bool IsInstallDirEmpty();
+    // Deletes the public folder's name\subFolder (not to the recycle bin) when it is there.
+    void DelPublicFolder(const std::string& name, const std::string& subFolder);
+    // Deletes the uninstall key of HKEY_LOCAL_MACHINE named by the GUID.
+    void DeleteUninstallSubKey(const std::string& key);
+    // The failures recorded where only files in use stayed.
+    int FilesInUseFailures() const { return m_nFilesInUseFailures.load(); }
 
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
@@ -300,7 +325,8 @@ public:
     // as the component's failure, and the operation's exit code says a port was busy when every
     // failure is such a port.
     void RecordBusyPort(int componentId, int port);
-    // kExitPortInUse when every recorded failure is a busy port, else kExitInstallFailure.
+    // kExitPortInUse when every recorded failure is a busy port, kExitRestartRequired when every one is
+    // files in use that a removal left, else kExitInstallFailure.
     int FailureExitCode();
     static std::string GetXmlText(const tinyxml2::XMLElement* element);
     // Keeps the text of the element ClusterSharePath directly below the file's root element as the
@@ -370,9 +396,15 @@ private:
     BatchWorkOf ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // The component stage's plan for the parts on the run's facts.
     ComponentStagePlan ComponentPlan(const std::vector<int>& parts, const StepFacts& run);
+    // One component's removal unit on the run (UninstallOperation.h).
+    UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
+                                   const std::shared_ptr<const Run>& run);
+    // The Calderin package's start-menu uninstall shortcut and web-client shortcuts.
+    void DeleteCalderinShortcuts();
     friend class InstallStepsOfEngine;
     friend class ClientInstallStepsOfEngine;
     friend class ModifyStepsOfEngine;
+    friend class UninstallStepsOfEngine;
 
     FnProgress m_fpProcessValue;
     FnProgress m_fpProcessImplicitValue;
@@ -411,6 +443,7 @@ private:
     // Written by the web-server step on a component-group thread.
     std::atomic<int> m_nWebPort{-1};
     std::atomic<int> m_nBusyPortFailures{0};
+    std::atomic<int> m_nFilesInUseFailures{0};
     // Written by the group thread that unpacks the agent, read by the shortcut stage.
     std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;
@@ -428,6 +461,11 @@ private:
     // Runs the operations' stages and units; the component stage's group threads are its own.
     OperationRunner m_runner{*this, m_runRecord};
 };
+
+// Where the uninstall operation keeps its run record: beside the product's public data folder, in the
+// brand's public folder ("RunRecord-" + the product GUID + ".txt"), so that the removal of that folder
+// never takes the record of the removal itself.
+std::string UninstallRunRecordPath();
 
 // Where the install operation keeps its run record: "RunRecord.txt" in the product's public data folder,
 // beside its other records. Made by nothing here: the record's writer makes the folder.

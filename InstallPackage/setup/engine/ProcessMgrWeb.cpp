@@ -145,8 +145,11 @@ void CProcessMgr::RecordBusyPort(int componentId, int port)
 int CProcessMgr::FailureExitCode()
 {
     const size_t failures = GetFailures().size();
-    return failures > 0 && failures == static_cast<size_t>(m_nBusyPortFailures.load()) ? kExitPortInUse
-                                                                                         : kExitInstallFailure;
+    if (failures > 0 && failures == static_cast<size_t>(m_nBusyPortFailures.load()))
+        return kExitPortInUse;
+    if (failures > 0 && failures == static_cast<size_t>(m_nFilesInUseFailures.load()))
+        return kExitRestartRequired;
+    return kExitInstallFailure;
 }
 
 } // namespace SetUp

@@ -166,6 +166,7 @@ Run GatherRun(const std::string& installRoot)
     run.databaseSetSelected = mode->IsDatabaseSetSelected();
     run.agentServerType = mode->GetAgentServerType();
     run.sacInstallOption = CProcessMgr::GetInstance()->GetSacInstallOption();
+    run.keepDatabaseData = CProcessMgr::GetInstance()->GetKeepDbData();
     run.collation = mode->GetDatabaseCollation().second;
 
     run.brandType = config->GetBrandType();

@@ -78,6 +78,8 @@ std::string UnitEndLine(int componentId, UnitEnd how, const std::string& reason)
     switch (how) {
     case UnitEnd::kInstalled:
         return line + "installed\n";
+    case UnitEnd::kRemoved:
+        return line + "removed\n";
     case UnitEnd::kFailed:
         line += "failed";
         break;

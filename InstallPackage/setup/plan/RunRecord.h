@@ -23,14 +23,14 @@ namespace SetUp {
 
 // What an operation is about to do, as its record's first lines state it.
 struct RunRecordStart {
-    std::string operation; // "install"
+    std::string operation; // "install", "uninstall"
     std::string root;
     std::string dataPath;
     std::vector<int> parts;
     std::vector<int> components;
 };
 
-enum class UnitEnd { kInstalled, kFailed, kStopped };
+enum class UnitEnd { kInstalled, kFailed, kStopped, kRemoved };
 enum class RunEnd { kSucceeded, kFailed, kCancelled };
 
 std::string RunRecordStartLines(const RunRecordStart& start);

@@ -212,6 +212,8 @@ struct Run {
     bool databaseSetSelected = false;
     int agentServerType = 0;
     int sacInstallOption = 1;
+    // A removal keeps the database's data: everything under the data path and the point-in-time archive.
+    bool keepDatabaseData = false;
     std::string collation; // the database collation's name
 
     // --- the package ------------------------------------------------------------------------------------------

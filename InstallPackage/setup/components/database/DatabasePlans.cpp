@@ -279,7 +279,9 @@ Plan DatabaseUninstallingPlan(const StepFacts& facts, const DbArchive& archive)
         plan.LogLine(folder + " is not exist.");
     } else {
         plan.LogLine("Archive file path is: [" + folder + "]");
-        if (archive.baseBackupExists) {
+        if (archive.baseBackupExists && archive.keepData) {
+            plan.LogLine("the database data are kept: the archive folder " + folder + " stays with them");
+        } else if (archive.baseBackupExists) {
             if (FoldersOverlap(folder, archive.dataPath) || IsSamePath(folder, facts.root) ||
                 IsPathInside(facts.root, folder) || !archive.deletable || !archive.deletable(folder)) {
                 plan.LogLine("the archive folder " + folder + " holds or is the database data, the install root "

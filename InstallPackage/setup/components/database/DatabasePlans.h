@@ -140,12 +140,14 @@ struct DbArchive {
     std::string dataPath;           // the database data path, which no deletion may take
     // Whether the folder may be deleted at all (not a drive root or a system folder): the step asks.
     std::function<bool(const std::string&)> deletable;
+    bool keepData = false; // the user keeps the database's data: the archive stays with them
 };
 std::string DbArchiveRecordFile(const StepFacts& facts);
 std::string ArchiveFolderOf(const std::vector<std::string>& lines);
 // The service and the three programs, then the archive: its lines logged as the product logs them,
 // and a folder with a base backup moved to the recycle bin, unless it is the data
-// path, holds it or lies in it, holds the install root, or may not be deleted. Every action best effort.
+// path, holds it or lies in it, holds the install root, or may not be deleted, or the data are kept. Every
+// action best effort.
 Plan DatabaseUninstallingPlan(const StepFacts& facts, const DbArchive& archive);
 
 } // namespace SetUp

@@ -232,6 +232,7 @@ void CComponent::DatabaseUninstalling()
     archive.baseBackupExists =
         archive.folderExists && Base::CFileUtils::IsFileExist(folder + "\\qend_pg_base_backup\\base.tar.gz");
     archive.dataPath = RunOf(*this).records->DataPath();
+    archive.keepData = RunOf(*this).keepDatabaseData;
     archive.deletable = [](const std::string& path) {
         return !IsProtectedFolder(path, ProtectedSystemFolders()) &&
                Base::CFileUtils::MayDeleteFolder(Base::StringToWString(path));

@@ -557,3 +557,89 @@ TEST(PlatformRecords, KeptInAModifyTakenWhenTheProductGoes)
     EXPECT_FALSE(Exists(PublicDataFolder()));
     state->SetOperateType(SetUp::kOperateNone);
 }
+
+namespace {
+
+// The pending file operations Windows does at its next start ("" when there are none).
+std::string PendingFileRenames()
+{
+    char value[8192] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
+                     "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "";
+    std::string text(value, size);
+    for (char& c : text)
+        if (c == '\0')
+            c = '\n';
+    return text;
+}
+
+} // namespace
+
+// A removal reports what stayed instead of only logging it, and still takes everything else: files a
+// program holds (told to Windows to delete at its next start: a restart finishes the removal) apart from
+// a service that stays registered (nothing a restart finishes).
+TEST(RemovalReport, NamesWhatStayed)
+{
+    const RoundTrip kps = {"KPS", SetUp::kComponentKps, "VRX Servers\\KPS"};
+    const std::string folder = kRoot + "\\" + kps.folder;
+    const std::string held = folder + "\\held.log";
+    const std::string service = Services(kps.id).front();
+    const struct {
+        const char* name;
+        bool fileHeld;
+        bool serviceHeld;
+        size_t stayed;
+        bool onlyFilesInUse;
+    } cases[] = {
+        {"everything removed", false, false, 0, false},
+        {"a file held open", true, false, 1, true},
+        {"the service held open", false, true, 1, false},
+        {"both", true, true, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(kps);
+        WriteFile(held, "a program's open log");
+        HANDLE file = c.fileHeld ? CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr)
+                                 : INVALID_HANDLE_VALUE;
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        SC_HANDLE serviceHandle = c.serviceHeld ? OpenServiceA(manager, service.c_str(), SERVICE_ALL_ACCESS) : nullptr;
+        ASSERT_EQ(c.fileHeld, file != INVALID_HANDLE_VALUE);
+        ASSERT_EQ(c.serviceHeld, serviceHandle != nullptr);
+
+        const SetUp::RemovalReport report = SetUp::CComponent(kps.id, kRoot).uninstall();
+        std::string stayed;
+        for (const std::string& line : report.stayed)
+            stayed += "\n  " + line;
+        EXPECT_EQ(report.stayed.size(), c.stayed) << stayed;
+        EXPECT_EQ(report.Complete(), c.stayed == 0);
+        EXPECT_EQ(report.onlyFilesInUse, c.onlyFilesInUse) << stayed;
+        EXPECT_EQ(stayed.find("the service " + service + " is still registered") != std::string::npos, c.serviceHeld)
+            << stayed;
+        EXPECT_EQ(stayed.find("files in use in " + folder) != std::string::npos, c.fileHeld) << stayed;
+        EXPECT_EQ(PendingFileRenames().find("held.log") != std::string::npos, c.fileHeld) << PendingFileRenames();
+        // Everything else went: the component's program does not run, its other files are gone.
+        EXPECT_EQ(ProgramsRunningIn(folder), std::vector<std::string>{});
+        std::vector<std::string> left;
+        if (Exists(folder))
+            ListFiles(folder, "", left);
+        EXPECT_EQ(left, c.fileHeld ? std::vector<std::string>{"held.log"} : std::vector<std::string>{});
+
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        if (serviceHandle)
+            CloseServiceHandle(serviceHandle);
+        CloseServiceHandle(manager);
+        EXPECT_FALSE(StillRegistered(service)) << "deleted once its last handle closed";
+        RemoveTree(folder);
+        HKEY sessionManager = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_SET_VALUE,
+                          &sessionManager) == ERROR_SUCCESS) {
+            RegDeleteValueA(sessionManager, "PendingFileRenameOperations");
+            RegCloseKey(sessionManager);
+        }
+    }
+}

@@ -1,4 +1,5 @@
-// The install operation and the client-only install under Wine, each run once per program (the
+// The install operation, the client-only install and the removal of what an installation left under
+// Wine, each run once per program (the
 // engine's stage counter and failure record belong to one run): the program carries the package's
 // configuration and, where the case needs them, the test package's component archives. The case
 // is chosen with --gtest_filter.
@@ -1190,6 +1191,77 @@ TEST(SacInstall, ForeignTomcatServiceRefusesTheFirstInstallation)
     DeleteService(service);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
+}
+
+// --- removal of what an installation left ---------------------------------------------------------------
+
+// The removal of the installed product, unattended, after its installation in the same run: one stage for
+// each installed component and two more, the finished callback once, nothing left behind (no failure,
+// no service of the removed components, no uninstall entry, no install root; the clean-up after the
+// removal included), and the removal's run record finished. Failures of the installation are its own
+// cases' to judge.
+void ExpectRemovedUnattended(int productType)
+{
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeSameVersion);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::vector<int> installed = engine->GetInstalledComponents();
+    ASSERT_FALSE(installed.empty());
+    const size_t failuresBefore = engine->GetFailures().size(); // the installation's, told by its own cases
+    Reports reports;
+    Listen(reports);
+    ASSERT_TRUE(engine->uninstall(true));
+    engine->cleanupAfterUninstall();
+
+    ExpectProgressOfWholeRun(reports.progress, static_cast<int>(installed.size()) + 2);
+    EXPECT_EQ(reports.finished.load(), 1);
+    const std::vector<std::string> failures = engine->GetFailures();
+    EXPECT_EQ(std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(failuresBefore), failures.end()),
+              std::vector<std::string>());
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    for (int id : installed)
+        for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
+            EXPECT_EQ(ServiceStartType(service), -1) << id << ": service " << service << " still registered";
+    EXPECT_EQ(UninstallValue(productType, "InstallLocation"), "");
+    EXPECT_FALSE(Exists(kRoot)) << kRoot;
+    EXPECT_FALSE(Exists(Base::CFileUtils::GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() +
+                        "\\" + Base::CFileUtils::GetProductGUID(productType)));
+    const std::string record = SetUp::ReadRunRecordFile(SetUp::UninstallRunRecordPath());
+    EXPECT_NE(record.find("operation uninstall\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\nfinished "), std::string::npos) << record;
+    for (int id : installed)
+        EXPECT_NE(record.find("end " + std::to_string(id) + " removed\n"), std::string::npos) << record;
+    const std::string log = StopLogAndRead(kLogDir);
+    for (int id : installed)
+        EXPECT_NE(log.find("uninstall component " + std::to_string(id)), std::string::npos) << id;
+}
+
+TEST(Uninstall, PlatformServersRemovedUnattended)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kRoot, true);
+    ASSERT_EQ(CProcessMgr::GetInstance()->GetFailures(), std::vector<std::string>());
+    ExpectRemovedUnattended(SetUp::kProductFull);
+}
+
+TEST(OpenApiUninstall, StackRemovedUnattended)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    CProcessMgr::GetInstance()->install({SetUp::kPartOpenApi}, kRoot, true);
+    ExpectRemovedUnattended(SetUp::kProductOpenApi);
+}
+
+TEST(SacUninstall, StorageAccessPackageRemovedUnattended)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    CProcessMgr::GetInstance()->install({SetUp::kPartStorageAccess}, kRoot, true);
+    ASSERT_EQ(CProcessMgr::GetInstance()->GetFailures(), std::vector<std::string>());
+    ExpectRemovedUnattended(SetUp::kProductSac);
 }
 
 int main(int argc, char** argv)

@@ -290,8 +290,9 @@ TEST(DatabasePlans, HotSpareTypeIsWrittenOnlyForAMirrorsMaintenanceWithTheServer
 
 TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOrRoot)
 {
-    // What the archive folder is: there, holding a base backup, one the recycle bin may take.
-    enum Is { kFolder = 1, kBaseBackup = 2, kDeletable = 4 };
+    // What the archive folder is: there, holding a base backup, one the recycle bin may take; and whether
+    // the user keeps the database's data.
+    enum Is { kFolder = 1, kBaseBackup = 2, kDeletable = 4, kDataKept = 8 };
     enum Recycled { kStays, kRecycled };
     struct Case {
         const char* name;
@@ -314,6 +315,7 @@ TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOr
         {"around the data path", {"E:\\"}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
         {"around the install root", {"C:\\"}, kFolder | kBaseBackup | kDeletable, kStays, "it stays"},
         {"a system folder", {"F:\\Windows"}, kFolder | kBaseBackup, kStays, "it stays"},
+        {"the data kept", {"F:\\archive"}, kFolder | kBaseBackup | kDeletable | kDataKept, kStays, "stays with them"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,6 +326,7 @@ TEST(DatabasePlans, RemovalRecyclesOnlyAnArchiveWithABaseBackupThatHoldsNoDataOr
         archive.baseBackupExists = (c.is & kBaseBackup) != 0;
         archive.dataPath = kData;
         archive.deletable = [&](const std::string&) { return (c.is & kDeletable) != 0; };
+        archive.keepData = (c.is & kDataKept) != 0;
         std::vector<std::string> recycled;
         const Plan plan = DatabaseUninstallingPlan(Fresh(), archive);
         const std::vector<std::string> lines = plan.Descriptions();

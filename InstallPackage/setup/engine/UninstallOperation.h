@@ -1,0 +1,77 @@
+#pragma once
+// The uninstall operation as a list of stages on the operation runner (OperationRunner.h), decided
+// without any system call: which stages, in which order, how many progress stages each counts, which
+// components a removal of parts takes and in which order, and the exit code of an unattended removal.
+// The engine gives each stage its work (IUninstallSteps).
+//
+// A removal runs whatever the cancel flag says: the roll-back of a cancelled installation is a removal
+// started while the cancel that asked for it is still set.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "OperationRunner.h"
+
+namespace SetUp {
+
+struct UninstallOperationFacts {
+    int productType = 0;
+};
+
+// The work of the uninstall operation's stages, on the engine's side. None of them counts a stage: the
+// runner does.
+class IUninstallSteps {
+public:
+    virtual ~IUninstallSteps() = default;
+    virtual void StopProcesses() = 0;
+    // One component's removal. Not completed when something of it stayed on the computer (a service
+    // still registered, a script ended at its bound, files in use): the failure names what stayed, and
+    // everything else of the component was removed all the same.
+    virtual UnitResult RemoveComponent(int componentId) = 0;
+    // The Calderin package's own start-menu and desktop shortcuts.
+    virtual void CalderinShortcuts() = 0;
+    virtual void UninstallEntry() = 0;
+};
+
+// The stop of the platform's processes and the uninstall entry, beside one stage per component.
+constexpr int kUninstallFixedStages = 2;
+int UninstallStageTotal(const std::vector<int>& components);
+
+// One removal unit per component on the calling worker, in the given order, each counting one stage;
+// none is left out for a cancel. Removed units end as removed in the run record.
+OperationStage RemovalStage(const std::vector<int>& components, std::function<UnitResult(int componentId)> remove);
+
+// The uninstall operation: stop the platform's processes, remove each component in the given order,
+// for the Calderin package its two shortcuts (counted nowhere), and delete the product's uninstall
+// entry. Its stage total is the components and two more (UninstallStageTotal). The steps object must
+// outlive the operation's run.
+Operation UninstallOperation(const std::vector<int>& components, const UninstallOperationFacts& facts,
+                             IUninstallSteps& steps);
+
+// The components a removal of some parts takes, in removal order, each once. removedComponents: the
+// components of the parts to remove in install order, as the expansion gives them (a component of two
+// parts stands twice); stayingComponents: those of the installed parts that stay. The list is taken
+// back to front, so that the component installed last goes first; a component that a staying part
+// brings too (the web service and the agent of the stream media server's part beside the platform
+// servers) stays.
+std::vector<int> ComponentsToRemove(const std::vector<int>& removedComponents,
+                                    const std::vector<int>& stayingComponents);
+
+// The installed parts that a removal of the given parts leaves installed, in their order.
+std::vector<int> StayingParts(const std::vector<int>& installedParts, const std::vector<int>& removedParts);
+// The operation type the removal's steps see: a removal that leaves parts installed is a modify's, whatever
+// started it, so that the clean-up steps keep the product's uninstall entry and public data folder.
+int RemovalOperateType(int operateType, const std::vector<int>& stayingParts);
+
+// How an unattended removal ended, as its exit code tells it.
+struct RemovalOutcome {
+    bool registered = true;     // an installation of the product was found to remove
+    int leftovers = 0;          // what could not be removed (components and stages that failed)
+    int filesInUseLeftovers = 0; // of those, the ones where only files in use stayed
+};
+// kExitSuccess when everything went; kExitRestartRequired when only files in use stayed (they go at
+// the next restart); kExitInstallFailure when anything else stayed; kExitNothingToRemove when no
+// installation was registered.
+int RemovalExitCode(const RemovalOutcome& outcome);
+
+} // namespace SetUp
