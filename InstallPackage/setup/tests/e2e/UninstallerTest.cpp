@@ -277,16 +277,6 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
     EXPECT_NE(log.find("the removal runs as the command line \"d\" does"), std::string::npos) << log;
     ASSERT_FALSE(seen.messages.empty()) << "the outcome is told";
 
-    if (code == SetUp::kExitNotSupportedHere) {
-        // The removal this build carries ends as the command line "d" does today: not available. The
-        // product stays as it was, and the copy says that the removal did not finish.
-        EXPECT_NE(log.find("the silent uninstall is not available in this build"), std::string::npos) << log;
-        EXPECT_NE(seen.messages.back().find(L"did not finish (code 120)"), std::wstring::npos)
-            << Base::WStringToString(seen.messages.back());
-        EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
-        Note(m_case + ": handed over to the copy, which ran the removal of \"d\": not available in this build (120)");
-        return;
-    }
     // The removal: the product is gone, nothing is left.
     EXPECT_EQ(code, 0) << log;
     EXPECT_EQ(seen.waitLine.rfind(waitLine, 0), 0u) << "the wait box while the removal runs";
