@@ -16,6 +16,7 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
 #include "components/Component.h"
 #include "run/InstallFolders.h"
 #include "components/PlatformProcesses.h"
@@ -182,6 +183,20 @@ void CsetupApp::QuietClientInstall()
     EndUnattendedOperation("the quiet client install");
 }
 
+bool CsetupApp::RefusedByUpgradeListProduct()
+{
+    if (!m_upgrade)
+        return false;
+    // Taking over a product of the upgrade list is the wizard's; installing beside it into a fresh
+    // folder would leave two platforms on one machine. Nothing has been changed yet.
+    const std::string installed = SetUp::CRegeditInfo().GetDisplayVersionByGuid(m_upgrade->updateGuid);
+    LOG("%s %s (%s) is installed: a silent installation does not take it over; uninstall it or run the "
+        "installation with its pages",
+        m_upgrade->packageName.c_str(), installed.c_str(), m_upgrade->updateGuid.c_str());
+    Refuse(SetUp::kExitProductConflict, FALSE);
+    return true;
+}
+
 void CsetupApp::UnattendedDispatch(int mode, int productType)
 {
     const std::string cmd = Base::WStringToString(m_cmdLine);
@@ -198,11 +213,10 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         QuietClientInstall();
         return;
     }
-    if ((mode == SetUp::kInstallModeFirstInstall || mode == SetUp::kInstallModeSameVersion) &&
-        RefusedByUnbuiltChecks(productType, "the checks before an unattended run of this product"))
-        return;
     switch (mode) {
     case SetUp::kInstallModeFirstInstall:
+        if (RefusedByUpgradeListProduct())
+            return;
         if (RefusedByConflictUnattended())
             return;
         if (first == L's') {
