@@ -21,6 +21,8 @@
 #include "config/RegeditInfo.h"
 #include "config/VersionBounds.h"
 #include "engine/ProcessMgr.h"
+#include "pages/ConfigurationDlg.h"
+#include "pages/PageRun.h"
 #include "pages/PageText.h"
 
 using Pages::Text;
@@ -300,7 +302,9 @@ bool CsetupApp::CheckConfiguration()
     // The hardware check script reports a shortfall only where the package carries it.
     if (Base::CFileUtils::RunCheckInfoBat())
         return true;
-    LOG("the hardware check reported a shortfall; the configuration-warning page is not part of this build");
+    LOG("the hardware check reported a shortfall");
+    CConfigurationDlg page(nullptr);
+    RunPage(page, "configuration-warning page");
     return false;
 }
 
