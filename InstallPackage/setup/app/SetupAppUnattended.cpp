@@ -190,8 +190,7 @@ bool CsetupApp::RefusedByUpgradeListProduct()
     // Taking over a product of the upgrade list is the wizard's; installing beside it into a fresh
     // folder would leave two platforms on one machine. Nothing has been changed yet.
     const std::string installed = SetUp::CRegeditInfo().GetDisplayVersionByGuid(m_upgrade->updateGuid);
-    LOG("%s %s (%s) is installed: a silent installation does not take it over; uninstall it or run the "
-        "installation with its pages",
+    LOG("%s %s (%s) is installed: a silent installation does not take it over; nothing was changed",
         m_upgrade->packageName.c_str(), installed.c_str(), m_upgrade->updateGuid.c_str());
     Refuse(SetUp::kExitProductConflict, FALSE);
     return true;
