@@ -13,16 +13,16 @@ enum ExitCode : int {
     kExitDiskFull = 112,             // less free space on the target drive than an installation needs
     kExitElevationRequired = 740,    // a quiet client install needs an administrator
     kExitInstallFailure = 1603,      // the configuration did not load, a component step aborted, archives
-                                     // did not unpack, the checks before an unattended run failed, a
-                                     // folder in the way could not be cleared, or the installation
-                                     // finished with failures (another installation's agent, which this
-                                     // one uses, not running among them)
+                                     // did not unpack, a folder in the way could not be cleared, or the
+                                     // installation finished with failures (another installation's
+                                     // agent, which this one uses, not running among them)
     kExitHostNotInstalled = 1605,    // the product this package extends is not installed
     kExitNothingToRemove = 1605,     // a removal found no installation of this product registered
     kExitAnotherInstall = 1618,      // another installation is running, or changed the machine meanwhile;
                                      // or a database-upgrade tool of an earlier run still runs (it may be
                                      // converting: a second one is never started beside it)
-    kExitProductConflict = 1638,     // an installed product or version excludes this package
+    kExitProductConflict = 1638,     // an installed product, service or version excludes this package, or
+                                     // a silent installation meets a product of the upgrade list
     kExitVersionMismatch = 1642,     // the installed version does not match this patch package
     kExitBadCommandLine = 1639,      // command line not accepted by this package
     kExitPlatformUnsupported = 1633, // a 64-bit package on a 32-bit Windows

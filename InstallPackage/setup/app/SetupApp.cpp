@@ -146,8 +146,6 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
     switch (mode) {
     case SetUp::kInstallModeFirstInstall: {
-        if (RefusedByUnbuiltChecks(productType, "the checks before installing this product"))
-            return;
         if (RefusedByConflict())
             return;
         switch (productType) {
@@ -179,7 +177,11 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
     }
     case SetUp::kInstallModeSameVersion: NotAvailable("the maintenance page (repair, modify, uninstall)"); return;
     case SetUp::kInstallModeUpgrade:
-    case SetUp::kInstallModePatchUpgrade: NotAvailable("the upgrade page and the checks before an upgrade"); return;
+        if (RefusedBeforeUpdate())
+            return;
+        NotAvailable("the upgrade page");
+        return;
+    case SetUp::kInstallModePatchUpgrade: NotAvailable("the upgrade page"); return;
     case SetUp::kInstallModeNewerInstalled:
     case SetUp::kInstallModePatchOnOlder: RefusedByInstalledVersion(mode); return;
     default: return;

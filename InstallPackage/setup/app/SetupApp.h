@@ -14,7 +14,9 @@
 
 namespace SetUp {
 struct UpgradeConfig;
-}
+struct MachineFacts;
+struct CheckConflict;
+} // namespace SetUp
 
 class CsetupApp {
 public:
@@ -33,10 +35,18 @@ public:
     bool CheckBeforeInstall();
     // Checks before an unattended run (true: the run may go on).
     bool CheckBeforeSlient();
+    // Checks before an upgrade through the pages (true: a conflict was found and shown).
+    bool CheckBeforeUpdate();
     bool CheckConfiguration();
+    // The product checks (true: a conflict, logged, and shown unless silent). The open-API check
+    // stores the package's placement when it finds none.
     bool CheckFULL(bool silent);
     bool CheckClient(bool silent);
-    CString CheckBrandProducts(int brand);
+    bool CheckADS(bool silent);
+    bool CheckSAC(bool silent);
+    bool CheckOpenAPI(bool silent);
+    // The message of an installed service of another package whose version does not fit, or empty.
+    CString CheckCompatibleVersion();
     CString CheckExclusiveInstalled();
     bool IsOrloProductInstalled();
     bool IsPlatformProductInstalled();
@@ -69,17 +79,23 @@ private:
     bool RefusedByAnotherInstance();
     bool RefusedByClientScope(int productType);
     // The checks of the roads, each written once and called by both roads where they apply (true:
-    // refused): the installed version is newer, or older than this patch; the product's checks are
-    // not built (what: the log's name for them); an installed product excludes this package, told in
-    // a box (attended) or only logged (unattended).
+    // refused): the installed version is newer, or older than this patch; an installed product
+    // excludes this package, told in a box (attended) or only logged (unattended).
     bool RefusedByInstalledVersion(int mode);
-    bool RefusedByUnbuiltChecks(int productType, const char* what);
     bool RefusedByConflict();
+    // The hardware check and the checks before an upgrade through the pages.
+    bool RefusedBeforeUpdate();
     bool RefusedByConflictUnattended();
+    // A silent installation while a product of the upgrade list is installed (m_upgrade): refused.
+    bool RefusedByUpgradeListProduct();
     // The product check of this package's type (true: conflict), shown unless silent.
     bool CheckProduct(bool silent);
-    static bool ProductChecksBuilt(int productType);
-    bool Conflict(const CString& message, bool silent);
+    // What the checks read of the machine, gathered afresh for each check.
+    SetUp::MachineFacts GatherMachineFacts();
+    // A conflict found: its log line, its message unless silent, and the exit code it ends the run with
+    // (m_conflictExitCode). False when there is none.
+    bool Conflict(const SetUp::CheckConflict& conflict, bool silent);
+    static CString Message(const SetUp::CheckConflict& conflict);
     void InteractiveDispatch(int mode, int productType);
     void UnattendedDispatch(int mode, int productType);
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
@@ -118,6 +134,7 @@ private:
 
     std::wstring m_cmdLine;
     int m_exitCode = 0;
+    int m_conflictExitCode = 0;
     HANDLE m_instanceMutex = nullptr;
     std::shared_ptr<SetUp::UpgradeConfig> m_upgrade;
 };

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "ExitCodes.h"
+#include "app/CheckDecisions.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -19,6 +21,8 @@
 #include "config/RegeditInfo.h"
 #include "config/VersionBounds.h"
 #include "engine/ProcessMgr.h"
+#include "pages/ConfigurationDlg.h"
+#include "pages/PageRun.h"
 #include "pages/PageText.h"
 
 using Pages::Text;
@@ -52,13 +56,27 @@ bool IsProcessElevated()
 
 // --- the products installed -----------------------------------------------------------------------
 
-bool CsetupApp::Conflict(const CString& message, bool silent)
+bool CsetupApp::Conflict(const SetUp::CheckConflict& conflict, bool silent)
 {
-    if (message.IsEmpty())
+    if (!conflict.Found())
         return false;
+    LOG("%s", conflict.logLine.c_str());
+    m_conflictExitCode = conflict.exitCode;
     if (!silent)
-        ShowTip(message);
+        ShowTip(Message(conflict));
     return true;
+}
+
+CString CsetupApp::Message(const SetUp::CheckConflict& conflict)
+{
+    // One fill with every value: a '%' inside a value is never filled again.
+    const std::vector<std::wstring>& v = conflict.values;
+    switch (v.size()) {
+    case 0: return Text(conflict.key.c_str());
+    case 1: return Text(conflict.key.c_str(), {CString(v[0])});
+    case 2: return Text(conflict.key.c_str(), {CString(v[0]), CString(v[1])});
+    default: return Text(conflict.key.c_str(), {CString(v[0]), CString(v[1]), CString(v[2])});
+    }
 }
 
 bool CsetupApp::IsOrloProductInstalled()
@@ -147,79 +165,105 @@ bool CsetupApp::IsHostProductInstalled()
     return false;
 }
 
-CString CsetupApp::CheckExclusiveInstalled()
+SetUp::MachineFacts CsetupApp::GatherMachineFacts()
 {
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
     SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
-    if (mode->IsFoundByCompatible() || mode->IsCrossUpgrade())
-        return CString();
     SetUp::CRegeditInfo registry;
-    for (const std::string& guid : SetUp::CConfigXmlHandler::GetInstance()->GetExclusiveList()) {
-        if (!UninstallKeyExists(guid))
-            continue;
-        const std::string name = registry.GetDisplayNameByGuid(guid);
-        LOG("%s installed", name.c_str());
-        return Text("TheProductIsNotCompacFVClhb", {Base::StringToWString(name)});
+    SetUp::MachineFacts facts;
+    facts.brandType = config->GetBrandType();
+    facts.windowsX64 = Base::CFileUtils::isX64();
+    facts.packageX64 = config->IsX64Package();
+    facts.otherLineInstalled = UninstallKeyExists(kOtherLineGuid);
+    facts.adsInstalled = UninstallKeyExists(registry.GetProductGUID(SetUp::kProductAds));
+    facts.fullInstalled = mode->IsFullInstalled();
+    facts.openApiInstalled = mode->IsOpenAPIInstalled();
+    facts.sacInstalled = mode->IsSACInstalled();
+    facts.orloInstalled = IsOrloProductInstalled();
+    facts.platformProductInstalled = IsPlatformProductInstalled();
+    facts.baseProductInstalled = IsBaseProductInstalled();
+    facts.sysService = mode->IsSYSServiceExist();
+    facts.streamService = mode->IsStreamServiceExist();
+    facts.dbServiceManagerInstalled = mode->IsDBServiceManagerInstalled();
+    facts.crossUpgrade = mode->IsCrossUpgrade();
+    facts.foundByCompatible = mode->IsFoundByCompatible();
+    for (const std::string& guid : config->GetExclusiveList()) {
+        if (UninstallKeyExists(guid)) {
+            facts.exclusiveInstalled = true;
+            facts.exclusiveName = registry.GetDisplayNameByGuid(guid);
+            facts.exclusiveNameText = Base::StringToWString(facts.exclusiveName);
+            break;
+        }
     }
-    return CString();
+    const int productType = config->GetProductType();
+    if (productType == SetUp::kProductOpenApi || productType == SetUp::kProductSac) {
+        const int rulesType = SetUp::CompatibleRulesPackageType(productType, facts.sysService);
+        for (const auto& rule : config->GetCompatibleConfigs(rulesType)) {
+            if (!rule)
+                continue;
+            SetUp::CompatibleRuleOnMachine onMachine;
+            onMachine.installed = UninstallKeyExists(rule->CompatibleGuid);
+            if (onMachine.installed)
+                onMachine.version = registry.GetDisplayVersionByGuid(rule->CompatibleGuid);
+            onMachine.minVersion = rule->minVersion;
+            onMachine.maxVersion = rule->maxVersion;
+            facts.compatibleRules.push_back(onMachine);
+        }
+        facts.managementServerName = Text("VideoServiceManagemeNNInAjfu");
+        facts.managementServerLogName = Base::WStringToString(facts.managementServerName);
+    }
+    return facts;
 }
 
-// The products of other brands that exclude this package: their message, or empty when none is installed.
-CString CsetupApp::CheckBrandProducts(int brand)
+CString CsetupApp::CheckExclusiveInstalled()
 {
-    if (brand != SetUp::kBrandOrlo && IsOrloProductInstalled()) {
-        LOG("OrloCenterInstalled");
-        return Text("szOrloCenterInstalledInfo");
-    }
-    if (brand == SetUp::kBrandDefault && IsPlatformProductInstalled()) {
-        LOG("VMSPlatformInstalled");
-        return Text("szVMSPlatformInstalledInfo");
-    }
-    if (brand != SetUp::kBrandDefault && IsBaseProductInstalled()) {
-        LOG("IsNormalInstalled");
-        return Text("TheProductIsNotCompacFVClhb", {L"Vantrel Professional"});
-    }
-    return CString();
+    const SetUp::CheckConflict conflict = SetUp::CheckExclusiveInstalled(GatherMachineFacts());
+    if (!conflict.Found())
+        return CString();
+    LOG("%s", conflict.logLine.c_str());
+    return Message(conflict);
+}
+
+CString CsetupApp::CheckCompatibleVersion()
+{
+    const SetUp::CheckConflict conflict = SetUp::CheckCompatibleVersion(
+        SetUp::CConfigXmlHandler::GetInstance()->GetProductType(), GatherMachineFacts());
+    if (!conflict.Found())
+        return CString();
+    LOG("%s", conflict.logLine.c_str());
+    return Message(conflict);
 }
 
 bool CsetupApp::CheckFULL(bool silent)
 {
-    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
-    const int brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
-    CString message;
-    if (UninstallKeyExists(kOtherLineGuid)) {
-        LOG("Kestrow installed");
-        message = Text("HASEXPRESS");
-    } else if (!Base::CFileUtils::isX64()) {
-        LOG("It's not X64 system");
-        message = Text("INSTALLSYSERROR");
-    } else if (UninstallKeyExists(SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductAds))) {
-        LOG("ADS installed");
-        message = Text("szZIRKInstalledInfo");
-    } else if (!mode->IsCrossUpgrade() && mode->IsOpenAPIInstalled()) {
-        LOG("OpenAPI installed");
-        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional OpenAPI"});
-    } else if (!mode->IsCrossUpgrade() && mode->IsSACInstalled()) {
-        LOG("SAC installed");
-        message = Text("PleaseInstallSInstalDDTWYotO", {L"Vantrel Professional", L"Vantrel Professional SAC"});
-    } else {
-        message = CheckBrandProducts(brand);
-        if (message.IsEmpty())
-            message = CheckExclusiveInstalled();
-    }
-    return Conflict(message, silent);
+    return Conflict(SetUp::CheckFull(GatherMachineFacts()), silent);
 }
 
 bool CsetupApp::CheckClient(bool silent)
 {
-    const int brand = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
-    CString message;
-    if (SetUp::CConfigXmlHandler::GetInstance()->IsX64Package() && !Base::CFileUtils::isX64()) {
-        LOG("It's not X64 system");
-        message = Text("ClientInstalled");
-    } else {
-        message = CheckBrandProducts(brand);
-    }
-    return Conflict(message, silent);
+    return Conflict(SetUp::CheckClient(GatherMachineFacts()), silent);
+}
+
+bool CsetupApp::CheckADS(bool silent)
+{
+    return Conflict(SetUp::CheckAds(GatherMachineFacts()), silent);
+}
+
+bool CsetupApp::CheckSAC(bool silent)
+{
+    return Conflict(SetUp::CheckSac(SetUp::CConfigXmlHandler::GetInstance()->GetProductType(), GatherMachineFacts()),
+                    silent);
+}
+
+bool CsetupApp::CheckOpenAPI(bool silent)
+{
+    const SetUp::MachineFacts facts = GatherMachineFacts();
+    if (Conflict(SetUp::CheckOpenApi(SetUp::CConfigXmlHandler::GetInstance()->GetProductType(), facts), silent))
+        return true;
+    const int placement = SetUp::OpenApiPlacement(facts);
+    LOG("open-API placement: %d", placement);
+    SetUp::CInstallState::GetInstance()->SetOpenAPIMode(placement);
+    return false;
 }
 
 bool CsetupApp::CheckProduct(bool silent)
@@ -230,15 +274,11 @@ bool CsetupApp::CheckProduct(bool silent)
     case SetUp::kProductVarnetLite:
     case SetUp::kProductWyfeVarnet: return CheckFULL(silent);
     case SetUp::kProductClient: return CheckClient(silent);
+    case SetUp::kProductAds: return CheckADS(silent);
+    case SetUp::kProductOpenApi: return CheckOpenAPI(silent);
+    case SetUp::kProductSac: return CheckSAC(silent);
     default: return false;
     }
-}
-
-// The ADS, open-API and SAC checks (types 2, 3, 4) come with those products' operations.
-bool CsetupApp::ProductChecksBuilt(int productType)
-{
-    return productType != SetUp::kProductAds && productType != SetUp::kProductOpenApi &&
-           productType != SetUp::kProductSac;
 }
 
 bool CsetupApp::CheckBeforeInstall()
@@ -249,7 +289,34 @@ bool CsetupApp::CheckBeforeInstall()
 
 bool CsetupApp::CheckBeforeSlient()
 {
-    return !CheckProduct(true);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    if (CheckProduct(true))
+        return false;
+    // Only this product's programs end: each lies in a folder of ours.
+    if (SetUp::IsFullFamily(type)) {
+        engine->TerminateClient();
+        engine->TerminateWachDog();
+    } else if (type == SetUp::kProductClient) {
+        engine->TerminateClient();
+    } else if (type == SetUp::kProductOpenApi) {
+        engine->TerminateWachDog();
+    } else if (type == SetUp::kProductSac) {
+        engine->TerminateWachDog();
+        // Unattended, the storage-access package also meets the open-API package's conditions (and
+        // stores its placement).
+        if (CheckOpenAPI(true))
+            return false;
+        engine->TerminateWachDog();
+    }
+    return true;
+}
+
+bool CsetupApp::CheckBeforeUpdate()
+{
+    return Conflict(SetUp::CheckBeforeUpdate(SetUp::CConfigXmlHandler::GetInstance()->GetProductType(),
+                                             GatherMachineFacts()),
+                    false);
 }
 
 bool CsetupApp::CheckConfiguration()
@@ -261,7 +328,9 @@ bool CsetupApp::CheckConfiguration()
     // The hardware check script reports a shortfall only where the package carries it.
     if (Base::CFileUtils::RunCheckInfoBat())
         return true;
-    LOG("the hardware check reported a shortfall; the configuration-warning page is not part of this build");
+    LOG("the hardware check reported a shortfall");
+    CConfigurationDlg page(nullptr);
+    RunPage(page, "configuration-warning page");
     return false;
 }
 
@@ -357,19 +426,21 @@ bool CsetupApp::RefusedByInstalledVersion(int mode)
     return false;
 }
 
-bool CsetupApp::RefusedByUnbuiltChecks(int productType, const char* what)
-{
-    if (ProductChecksBuilt(productType))
-        return false;
-    NotAvailable(what);
-    return true;
-}
-
 bool CsetupApp::RefusedByConflict()
 {
     CheckConfiguration();
     if (CheckBeforeInstall()) {
-        Refuse(SetUp::kExitProductConflict, FALSE);
+        Refuse(m_conflictExitCode, FALSE);
+        return true;
+    }
+    return false;
+}
+
+bool CsetupApp::RefusedBeforeUpdate()
+{
+    CheckConfiguration();
+    if (CheckBeforeUpdate()) {
+        Refuse(m_conflictExitCode, FALSE);
         return true;
     }
     return false;
@@ -379,7 +450,7 @@ bool CsetupApp::RefusedByConflictUnattended()
 {
     if (!CheckBeforeSlient()) {
         LOG("CheckBeforeSlient false");
-        Refuse(SetUp::kExitInstallFailure, FALSE);
+        Refuse(m_conflictExitCode, FALSE);
         return true;
     }
     return false;

@@ -284,6 +284,19 @@ void CsetupApp::QuietClientRun(int mode)
     }
 }
 
+bool CsetupApp::RefusedByUpgradeListProduct()
+{
+    if (!m_upgrade)
+        return false;
+    // Taking over a product of the upgrade list is the wizard's; installing beside it into a fresh
+    // folder would leave two platforms on one machine. Nothing has been changed yet.
+    const std::string installed = SetUp::CRegeditInfo().GetDisplayVersionByGuid(m_upgrade->updateGuid);
+    LOG("%s %s (%s) is installed: a silent installation does not take it over; nothing was changed",
+        m_upgrade->packageName.c_str(), installed.c_str(), m_upgrade->updateGuid.c_str());
+    Refuse(SetUp::kExitProductConflict, FALSE);
+    return true;
+}
+
 void CsetupApp::UnattendedDispatch(int mode, int productType)
 {
     const std::string cmd = Base::WStringToString(m_cmdLine);
@@ -305,15 +318,10 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         Refuse(SetUp::kExitNothingToRemove, FALSE);
         return;
     }
-    // The checks before an unattended run decide whether this product may be installed beside what the
-    // machine holds: a first installation's question. The same version installed (the silent repair and
-    // uninstall) asks nothing of them: the open-API stack or storage access beside the platform, for one,
-    // is a normal installation of it.
-    if (mode == SetUp::kInstallModeFirstInstall &&
-        RefusedByUnbuiltChecks(productType, "the checks before an unattended run of this product"))
-        return;
     switch (mode) {
     case SetUp::kInstallModeFirstInstall:
+        if (RefusedByUpgradeListProduct())
+            return;
         if (RefusedByConflictUnattended())
             return;
         if (first == L's') {

@@ -83,9 +83,13 @@ void CInstallingDlg::StartWork()
         SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
         return;
     }
-    case SetUp::kProductAds:
-        NotAvailable("the installation of this product");
+    case SetUp::kProductAds: {
+        SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+        const std::string root = Base::CStringToString(state->GetInstallPath());
+        LOG("ADS installation started into [%s]", root.c_str());
+        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
         return;
+    }
     default: LOG("product type %d starts no operation", productType); return;
     }
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Resource and control ids of the configuration-warning page (template 473).
+#include "PageIds.h"
+
+#define IDD_CONFIGURATION_PAGE 473
+
+#define IDC_CONFIGURATION_CLOSE 1203
+#define IDC_CONFIGURATION_TITLE 1201
+#define IDC_CONFIGURATION_ADVICE 1020
+#define IDC_CONFIGURATION_HEADING 1200
+#define IDC_CONFIGURATION_REQUIREMENTS 1205
+#define IDC_CONFIGURATION_NEXT 1003
+#define IDC_CONFIGURATION_CANCEL 1004
+
+// The page's background.
+#define IDB_CONFIGURATION_BACKGROUND 424

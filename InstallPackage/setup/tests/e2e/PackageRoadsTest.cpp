@@ -1,0 +1,407 @@
+// The checks before an installation and the roads of the ADS, open-API, storage-access and Calderin
+// packages: each conflict with the product or service that causes it registered on the machine, told in
+// a box through the pages and only logged without a user; the configuration-warning page; each package
+// installed through the wizard, and the first three with "s".
+#include "E2eSupport.h"
+
+#include <string>
+#include <vector>
+
+#include "ConfigurationIds.h"
+
+using namespace e2e;
+
+namespace {
+
+// What a case registers on the machine before the run.
+enum class Installed {
+    kOtherLine,         // the product of the other product line
+    kFull,              // the full platform
+    kAds,               // the ADS product
+    kOpenApi,           // the open-API product
+    kSac,               // the storage-access product
+    kOrlo,              // a product of brand type 2's line
+    kPlatformLine,      // a product of brand type 1's line
+    kDbServiceManager,  // the full platform with the database service manager
+    kStreamService,     // a stream-media service without "SYS"
+    kUpgradeListInside, // the product of the full package's upgrade list, inside its versions
+    kUpgradeListOutside // the same, older than its lowest version
+};
+
+const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
+const char kUpgradeListGuid[] = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";
+const char kStreamServiceName[] = "Vantrel STREAM";
+
+struct ConflictCase {
+    const char* name;
+    int productType;       // the package the case is for
+    Installed installed;
+    std::wstring message;  // the box's text; empty: no box (the attended run goes on to its start page)
+    std::string logLine;   // what the run without a user logs
+};
+
+const std::vector<ConflictCase>& Conflicts()
+{
+    static const std::vector<ConflictCase> cases = {
+        // The ADS package.
+        {"ads_beside_openapi", SetUp::kProductAds, Installed::kOpenApi,
+         L"Vantrel Professional ADS product and Vantrel Professional OpenAPI product cannot be installed on the same "
+         L"PC (server).",
+         "OpenAPI installed"},
+        {"ads_beside_sac", SetUp::kProductAds, Installed::kSac,
+         L"Vantrel Professional ADS product and Vantrel Professional SAC product cannot be installed on the same PC "
+         L"(server).",
+         "SAC installed"},
+        {"ads_beside_full", SetUp::kProductAds, Installed::kFull,
+         L"Vantrel Professional ADS product and Vantrel Professional product cannot be installed on the same PC "
+         L"(server).",
+         "FULL installed"},
+        {"ads_beside_orlo", SetUp::kProductAds, Installed::kOrlo,
+         L"Vantrel Professional product and Orlo Center Professional product cannot be installed on the same PC "
+         L"(server).",
+         "OrloCenterInstalled"},
+        {"ads_beside_platform_line", SetUp::kProductAds, Installed::kPlatformLine,
+         L"Vantrel Professional product and VMS Platform product cannot be installed on the same PC (server).",
+         "VMSPlatformInstalled"},
+        // The storage-access package.
+        {"sac_beside_ads", SetUp::kProductSac, Installed::kAds,
+         L"Vantrel Professional ADS product and Vantrel Professional SAC product cannot be installed on the same PC "
+         L"(server).",
+         "ADS installed"},
+        {"sac_beside_db_service_manager", SetUp::kProductSac, Installed::kDbServiceManager,
+         L"The Vantrel Professional SAC Service and Database Service Manager cannot be installed in the same server.",
+         "Database server manager installed"},
+        {"sac_beside_orlo", SetUp::kProductSac, Installed::kOrlo,
+         L"Vantrel Professional product and Orlo Center Professional product cannot be installed on the same PC "
+         L"(server).",
+         "OrloCenterInstalled"},
+        // Only the run without a user meets the open-API package's condition too.
+        {"sac_beside_stream_service", SetUp::kProductSac, Installed::kStreamService, L"", "SMS installed"},
+        // The open-API package.
+        {"openapi_beside_ads", SetUp::kProductOpenApi, Installed::kAds,
+         L"Vantrel Professional ADS product and Vantrel Professional OpenAPI product cannot be installed on the same "
+         L"PC (server).",
+         "ADS installed"},
+        {"openapi_beside_stream_service", SetUp::kProductOpenApi, Installed::kStreamService,
+         L"Vantrel Professional OpenAPI service cannot be installed on the same server with Streaming Service.",
+         "SMS installed"},
+        {"openapi_beside_platform_line", SetUp::kProductOpenApi, Installed::kPlatformLine,
+         L"Vantrel Professional product and VMS Platform product cannot be installed on the same PC (server).",
+         "VMSPlatformInstalled"},
+        // The full platform.
+        {"full_beside_other_line", SetUp::kProductFull, Installed::kOtherLine,
+         L"You cannot install current version and Kestrow Vadoror on the same PC (server). Uninstall the Kestrow "
+         L"Vadoror and then install this version.",
+         "Kestrow installed"},
+        {"full_beside_ads", SetUp::kProductFull, Installed::kAds,
+         L"Vantrel Professional ADS product and Vantrel Professional product cannot be installed on the same PC "
+         L"(server).",
+         "ADS installed"},
+        {"full_beside_openapi", SetUp::kProductFull, Installed::kOpenApi,
+         L"Please install Vantrel Professional first and then install Vantrel Professional OpenAPI.",
+         "OpenAPI installed"},
+        {"full_beside_sac", SetUp::kProductFull, Installed::kSac,
+         L"Please install Vantrel Professional first and then install Vantrel Professional SAC.", "SAC installed"},
+        // (The full package's exclusive product is brand type 2's platform: the check above names it first.)
+        {"full_beside_orlo", SetUp::kProductFull, Installed::kOrlo,
+         L"Vantrel Professional product and Orlo Center Professional product cannot be installed on the same PC "
+         L"(server).",
+         "OrloCenterInstalled"},
+        // The take-over of a product of the upgrade list is the wizard's: only the silent run refuses.
+        {"full_beside_upgrade_list_product", SetUp::kProductFull, Installed::kUpgradeListInside, L"",
+         "Orlo Center Professional 2.0.0 ({E123EFEF-CB5C-41CB-99F0-2E7E894396FF}) is installed"},
+        {"full_beside_upgrade_list_product_too_old", SetUp::kProductFull, Installed::kUpgradeListOutside,
+         L"Orlo Center Professional is installed. Please uninstall it first and then run this installation program.",
+         "Orlo Center Professional is installed. Please uninstall it first"},
+    };
+    return cases;
+}
+
+class PackageE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        m_type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+        // Each package's pictures under a name of their own.
+        m_shot = std::string(m_type == SetUp::kProductAds        ? "ads_"
+                             : m_type == SetUp::kProductOpenApi  ? "openapi_"
+                             : m_type == SetUp::kProductSac      ? "sac_"
+                             : m_type == SetUp::kProductCalderin ? "calderin_"
+                                                                 : "full_") +
+                 m_case;
+        ForgetStandinInstallation();
+    }
+    void TearDown() override
+    {
+        for (const ConflictCase& c : Conflicts())
+            Register(c.installed, false);
+        SetupE2e::TearDown();
+        ForgetStandinInstallation();
+    }
+
+    static std::string UninstallKey(const std::string& guid) { return kWowUninstall + guid; }
+    static std::string GuidOf(int productType) { return SetUp::CRegeditInfo().GetProductGUID(productType); }
+
+    static void RegisterKey(const std::string& guid, bool on, const std::string& name = "",
+                            const std::string& version = "2.0.0")
+    {
+        if (!on) {
+            DeleteRegTree(HKEY_LOCAL_MACHINE, UninstallKey(guid), KEY_WOW64_64KEY);
+            return;
+        }
+        ASSERT_FALSE(guid.empty());
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, UninstallKey(guid), KEY_WOW64_64KEY, "DisplayVersion", version));
+        if (!name.empty()) {
+            ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, UninstallKey(guid), KEY_WOW64_64KEY, "DisplayName", name));
+        }
+    }
+
+    // Registers (or removes) what the case has installed.
+    static void Register(Installed installed, bool on)
+    {
+        switch (installed) {
+        case Installed::kOtherLine: RegisterKey(kOtherLineGuid, on); break;
+        case Installed::kFull: RegisterKey(GuidOf(SetUp::kProductFull), on); break;
+        case Installed::kAds: RegisterKey(GuidOf(SetUp::kProductAds), on); break;
+        case Installed::kOpenApi: RegisterKey(GuidOf(SetUp::kProductOpenApi), on); break;
+        case Installed::kSac: RegisterKey(GuidOf(SetUp::kProductSac), on); break;
+        case Installed::kOrlo: RegisterKey(GuidOf(SetUp::kProductOrloProMain), on); break;
+        case Installed::kPlatformLine: RegisterKey(GuidOf(SetUp::kProductDeridadeProMain), on); break;
+        case Installed::kDbServiceManager:
+            RegisterKey(GuidOf(SetUp::kProductFull), on);
+            if (on) {
+                ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, UninstallKey(GuidOf(SetUp::kProductFull)),
+                                         KEY_WOW64_64KEY, "DataBaseServiceManager", "1"));
+            }
+            break;
+        case Installed::kStreamService: {
+            SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+            ASSERT_NE(manager, nullptr);
+            if (on) {
+                SC_HANDLE service = CreateServiceA(manager, kStreamServiceName, kStreamServiceName, SERVICE_ALL_ACCESS,
+                                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                                   SERVICE_ERROR_NORMAL, "C:\\Streaming\\media.exe", nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
+                EXPECT_NE(service, nullptr) << GetLastError();
+                if (service)
+                    CloseServiceHandle(service);
+            } else if (SC_HANDLE service = OpenServiceA(manager, kStreamServiceName, DELETE)) {
+                DeleteService(service);
+                CloseServiceHandle(service);
+            }
+            CloseServiceHandle(manager);
+            break;
+        }
+        case Installed::kUpgradeListInside: RegisterKey(kUpgradeListGuid, on, "Orlo Center Professional"); break;
+        case Installed::kUpgradeListOutside:
+            RegisterKey(kUpgradeListGuid, on, "Orlo Center Professional", "0.9.0");
+            break;
+        }
+    }
+
+    std::vector<ConflictCase> OwnConflicts() const
+    {
+        std::vector<ConflictCase> own;
+        for (const ConflictCase& c : Conflicts()) {
+            if (c.productType == m_type)
+                own.push_back(c);
+        }
+        return own;
+    }
+
+    // The product is registered as this run installed it, and its folder holds its files.
+    void ExpectInstalled(const std::string& how)
+    {
+        const std::string guid = GuidOf(m_type);
+        const std::string programs = OutputOf(L"uninstaller.exe --list", kPageTimeoutMs);
+        EXPECT_NE(programs.find(guid), std::string::npos) << programs;
+        const std::string folder = SetUp::CRegeditInfo().GetInstallLocation(m_type, HKEY_LOCAL_MACHINE);
+        ASSERT_FALSE(folder.empty()) << RunLog();
+        std::vector<std::string> files;
+        ListFiles(folder, "", files);
+        EXPECT_FALSE(files.empty()) << folder;
+        Note(m_case + ": " + how + ": uninstall entry listed, " + std::to_string(files.size()) + " files in " + folder);
+    }
+
+    // The start page with Install Now open (the licence accepted where it asks for it).
+    HWND OpenStartPage(SetupProcess& setup)
+    {
+        HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+        if (!start) {
+            ADD_FAILURE() << "the start page did not open\n" << RunLog();
+            return nullptr;
+        }
+        UiDriver::Settle(start);
+        if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
+            EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
+            UiDriver::WindowQuery query;
+            query.processId = setup.Pid();
+            query.childId = IDC_LICENSE_PRINT;
+            query.exclude = start;
+            HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+            if (!license) {
+                ADD_FAILURE() << "the licence page did not open";
+                return nullptr;
+            }
+            EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
+            EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
+            UiDriver::Settle(start);
+        }
+        EXPECT_TRUE(UiDriver::IsEnabled(start, IDC_START_NEXT));
+        return start;
+    }
+
+    // Start page -> Install Now -> progress page -> finish page -> Complete: exit code 0 (the open-API
+    // package: progress page -> the restart page's absence told).
+    void InstallThroughTheWizard(SetupProcess& setup)
+    {
+        HWND start = OpenStartPage(setup);
+        ASSERT_TRUE(start);
+        Note(m_case + ": page passed: start page");
+        Shoot(start, m_shot + "_start_page");
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+        Note(m_case + ": page passed: progress page");
+        if (m_type == SetUp::kProductOpenApi) {
+            // The open-API installation is followed by the restart page, which this build does not
+            // carry: the run says so and ends with 120 once the installation is complete.
+            HWND box = setup.WaitWindow(kBoxWaitLine, kInstallTimeoutMs, L"#32770");
+            ASSERT_TRUE(box) << RunLog();
+            UiDriver::Settle(box);
+            EXPECT_EQ(BoxMessage(box), L"This operation is not available in this build.");
+            EXPECT_NE(RunLog().find("the restart page is not available in this build"), std::string::npos);
+            EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+            EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 120);
+            EXPECT_EQ(RunLog().find("failed component(s)"), std::string::npos) << RunLog();
+            Note(m_case + ": the installation completed; the restart page that follows is not built: exit code 120");
+            return;
+        }
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+        UiDriver::Settle(finish);
+        Note(m_case + ": page passed: finish page");
+        Shoot(finish, m_shot + "_finish_page");
+        EXPECT_EQ(UiDriver::Text(finish, -1), L"Installation completed.") << RunLog();
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+        Note(m_case + ": page passed: Complete, exit code 0");
+    }
+
+    int m_type = -1;
+    std::string m_shot;
+};
+
+// Through the pages: each conflict of the package in its box, the run ending with 1638 once the box is
+// closed; then the package (other than the full platform) installs through the wizard on the machine
+// the cases leave clean.
+TEST_F(PackageE2e, ConflictsAreToldAndTheWizardInstalls)
+{
+    for (const ConflictCase& c : OwnConflicts()) {
+        if (c.message.empty())
+            continue;
+        Register(c.installed, true);
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+        ASSERT_TRUE(box) << c.name << "\n" << RunLog();
+        UiDriver::Settle(box);
+        Shoot(box, m_case + "_" + c.name);
+        EXPECT_EQ(BoxMessage(box), c.message) << c.name;
+        EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1638) << c.name;
+        EXPECT_NE(RunLog().find(c.logLine), std::string::npos) << c.name;
+        Register(c.installed, false);
+        Note(m_case + ": " + c.name + ": told in its box, exit code 1638");
+    }
+    if (m_type == SetUp::kProductFull)
+        return; // its road through the pages has tests of its own
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    InstallThroughTheWizard(setup);
+    ExpectInstalled("installed through the wizard");
+}
+
+// Without a user (no display): each conflict only logged, the run ending with 1638 and nothing
+// installed; then "s" installs the package.
+TEST_F(PackageE2e, ConflictsAreLoggedAndTheSilentRunInstalls)
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::string root = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
+    for (const ConflictCase& c : OwnConflicts()) {
+        Register(c.installed, true);
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"s", m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1638) << c.name << "\n" << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("installing start"), std::string::npos) << c.name << ": nothing installed";
+        EXPECT_FALSE(Exists(root)) << c.name;
+        Register(c.installed, false);
+        Note(m_case + ": " + c.name + ": logged, exit code 1638");
+    }
+    if (m_type == SetUp::kProductFull)
+        return; // its silent installation has tests of its own
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"s", m_temp);
+    ASSERT_TRUE(setup.Started());
+    EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    EXPECT_NE(RunLog().find("the silent install finished"), std::string::npos) << RunLog();
+    ExpectInstalled("installed silently");
+}
+
+// A hardware check that reports a shortfall opens the configuration-warning page: Cancel asks and the
+// page stays unless confirmed, a confirmed Cancel ends with 0, Next goes on to the start page.
+TEST_F(PackageE2e, ConfigurationWarningGoesOnWithNextAndEndsWithConfirmedCancel)
+{
+    WriteFile(m_temp + "\\memory_below.txt", "4 GB");
+    {
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = setup.WaitWindow(IDC_CONFIGURATION_REQUIREMENTS, kPageTimeoutMs);
+        ASSERT_TRUE(page) << RunLog();
+        UiDriver::Settle(page);
+        Shoot(page, m_shot + "_configuration_page");
+        EXPECT_EQ(UiDriver::Text(page, IDC_CONFIGURATION_TITLE), L"Your computer is below the recommended configuration.");
+        EXPECT_EQ(UiDriver::Text(page, IDC_CONFIGURATION_REQUIREMENTS), L"1. Memory (RAM): 8 GB and above");
+        EXPECT_FALSE(setup.WaitWindow(IDC_START_NEXT, 1000)) << "the start page waits for the warning";
+        for (int answer : {IDCANCEL, IDOK}) {
+            EXPECT_TRUE(UiDriver::Click(page, IDC_CONFIGURATION_CANCEL));
+            UiDriver::WindowQuery query;
+            query.processId = setup.Pid();
+            query.childId = IDCANCEL;
+            query.exclude = page;
+            HWND box = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+            ASSERT_TRUE(box);
+            UiDriver::Settle(box);
+            EXPECT_EQ(UiDriver::Text(box, -1), L"Confirm to cancel installation?");
+            if (answer == IDCANCEL)
+                Shoot(box, m_shot + "_cancel_question");
+            EXPECT_TRUE(UiDriver::Click(box, answer));
+            if (answer == IDCANCEL) {
+                EXPECT_TRUE(UiDriver::WaitForClose(box, kPageTimeoutMs));
+                UiDriver::Settle(page);
+                EXPECT_TRUE(IsWindowVisible(page)) << "a cancel not confirmed keeps the page";
+            }
+        }
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0);
+        Note(m_case + ": configuration page: Cancel kept it, confirmed Cancel ended with 0");
+    }
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = setup.WaitWindow(IDC_CONFIGURATION_REQUIREMENTS, kPageTimeoutMs);
+    ASSERT_TRUE(page) << RunLog();
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_CONFIGURATION_NEXT));
+    EXPECT_TRUE(OpenStartPage(setup)) << "Next goes on to the start page";
+    EXPECT_NE(RunLog().find("the hardware check reported a shortfall"), std::string::npos);
+    Note(m_case + ": configuration page: Next opened the start page");
+}
+
+} // namespace
