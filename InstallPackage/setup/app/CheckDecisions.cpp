@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/TextFill.h"
 #include "config/Codes.h"
 #include "config/VersionBounds.h"
 
@@ -211,6 +212,23 @@ int OpenApiPlacement(const MachineFacts& facts)
     if (facts.sacInstalled)
         return kStartModeOpenApiBeside;
     return kStartModeOpenApi;
+}
+
+std::wstring ConflictMessage(const std::wstring& pattern, const CheckConflict& conflict)
+{
+    std::vector<Base::FillValue> values;
+    for (const std::wstring& value : conflict.values) {
+        const bool digits = !value.empty() && value.size() < 9 &&
+                            value.find_first_not_of(L"0123456789") == std::wstring::npos;
+        values.push_back(digits ? Base::FillValue(std::stoi(value)) : Base::FillValue(value));
+    }
+    // One fill with every value: a '%' inside a value is never filled again.
+    switch (values.size()) {
+    case 0: return pattern;
+    case 1: return Base::FillText(pattern, {values[0]});
+    case 2: return Base::FillText(pattern, {values[0], values[1]});
+    default: return Base::FillText(pattern, {values[0], values[1], values[2]});
+    }
 }
 
 } // namespace SetUp

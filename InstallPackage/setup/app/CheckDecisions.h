@@ -60,6 +60,11 @@ struct CheckConflict {
     bool Found() const { return !key.empty(); }
 };
 
+// The conflict's message: its key's text (in the run's language) with every value in its place. A value
+// made only of digits (the bitness) fills a number's placeholder, a name a text's, whatever order the
+// language puts them in.
+std::wstring ConflictMessage(const std::wstring& pattern, const CheckConflict& conflict);
+
 // Product names the messages carry.
 extern const wchar_t kPlatformName[];
 extern const wchar_t kOpenApiProductName[];

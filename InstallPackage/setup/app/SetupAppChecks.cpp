@@ -69,14 +69,7 @@ bool CsetupApp::Conflict(const SetUp::CheckConflict& conflict, bool silent)
 
 CString CsetupApp::Message(const SetUp::CheckConflict& conflict)
 {
-    // One fill with every value: a '%' inside a value is never filled again.
-    const std::vector<std::wstring>& v = conflict.values;
-    switch (v.size()) {
-    case 0: return Text(conflict.key.c_str());
-    case 1: return Text(conflict.key.c_str(), {CString(v[0])});
-    case 2: return Text(conflict.key.c_str(), {CString(v[0]), CString(v[1])});
-    default: return Text(conflict.key.c_str(), {CString(v[0]), CString(v[1]), CString(v[2])});
-    }
+    return CString(SetUp::ConflictMessage(std::wstring(Text(conflict.key.c_str())), conflict).c_str());
 }
 
 bool CsetupApp::IsOrloProductInstalled()

@@ -434,3 +434,25 @@ TEST(CheckTexts, EnglishWordForWordAndChinese)
 }
 
 } // namespace
+
+namespace {
+
+// A conflict's message in every shipped language: the bitness lands on the number's placeholder and the
+// name on the text's, also where the language names the bitness first.
+TEST(CheckTexts, EachValueLandsInItsPlaceWhateverTheLanguagesOrder)
+{
+    const CheckConflict conflict = SetUp::CheckSac(SetUp::kProductSac, On32Bit(Machine({})));
+    ASSERT_EQ("NotInTheDbitOperatinSWGktaKZ", conflict.key);
+    const auto english = Table("package_en_US.xml");
+    const auto chinese = Table("package_zh_CN.xml");
+    EXPECT_EQ(L"The " + kSac + L" cannot be installed on 32-bit operating system.",
+              SetUp::ConflictMessage(english.at(conflict.key), conflict));
+    EXPECT_EQ(L"32 位操作系统上不能安装 " + kSac + L"。", SetUp::ConflictMessage(chinese.at(conflict.key), conflict));
+    // Names only: each in its order.
+    CheckConflict names;
+    names.values = {L"A", L"B"};
+    EXPECT_EQ(L"Please install A first and then install B.",
+              SetUp::ConflictMessage(english.at("PleaseInstallSInstalDDTWYotO"), names));
+}
+
+} // namespace
