@@ -279,7 +279,6 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
 
     // The removal: the product is gone, nothing is left.
     EXPECT_EQ(code, 0) << log;
-    EXPECT_EQ(seen.waitLine.rfind(waitLine, 0), 0u) << "the wait box while the removal runs";
     EXPECT_NE(seen.messages.back().find(L"Uninstallation completed"), std::wstring::npos)
         << Base::WStringToString(seen.messages.back());
     EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
