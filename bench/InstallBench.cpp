@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "PlatformBench.h"
 #include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -468,21 +469,6 @@ std::vector<std::string> MissingServices(const std::vector<Archive>& archives)
     return missing;
 }
 
-// Registers every runtime the install stage looks for, so that it finds them present.
-void RegisterRuntimes()
-{
-    for (const auto& entry : SetUp::g_mapVCRedistGUID) {
-        const std::wstring key =
-            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Base::StringToWString(entry.second);
-        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-            HKEY handle = nullptr;
-            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &handle,
-                                nullptr) == ERROR_SUCCESS)
-                RegCloseKey(handle);
-        }
-    }
-}
-
 // The machine without the installation: its services and programs gone, its folder, its archives
 // in the temporary folder and its uninstall entry removed. "" when done, else what stands in the way.
 std::string Reset(const std::string& temp, const std::string& direct, const std::vector<Archive>& archives)
@@ -538,22 +524,7 @@ const char* const kSideNames[] = {"engine", "direct", "unpack only"};
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    RemoveTree(kBench);
-    MakeFolders(kBench + "\\temp");
-    SetEnvironmentVariableW(L"TMP", Base::StringToWString(kBench + "\\temp").c_str());
-    SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kBench + "\\temp").c_str());
-    Base::CLog::GetInstance()->SetLogDir(kLogDir);
-    std::thread([] { Base::CLog::GetInstance()->Run(); }).detach();
-    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
-    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
-    SetUp::CInstallState::GetInstance()->SetUnattended(true);
-    SetUp::CInstallState::GetInstance()->SetDBDataPath(kDataPath);
-    SetUp::CInstallState::GetInstance()->AddParts({SetUp::kPartPlatformServers});
-    // The texts, loaded as the program loads them at its start, before any operation: else the first
-    // engine round alone would unpack and read them.
-    SetUp::CCharacterMgr::GetInstance();
-    RegisterRuntimes();
+    PreparePlatformRun(kBench, kLogDir, kDataPath);
 
     const std::vector<std::vector<Archive>> groups = ArchiveGroups();
     std::vector<Archive> archives;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "PlatformBench.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
@@ -55,21 +56,6 @@ const std::string kDataPath = kRoot + "\\DBData";
 // own (the scripts the components' steps run, checks, bounded waits, the recycle bin, the log) must stay
 // small beside the work.
 constexpr double kLimitFactor = 1.2;
-
-// Registers every runtime the install stage looks for, so that it finds them present.
-void RegisterRuntimes()
-{
-    for (const auto& entry : SetUp::g_mapVCRedistGUID) {
-        const std::wstring key =
-            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Base::StringToWString(entry.second);
-        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-            HKEY handle = nullptr;
-            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &handle,
-                                nullptr) == ERROR_SUCCESS)
-                RegCloseKey(handle);
-        }
-    }
-}
 
 // The services of the platform servers' components that carry an archive, as their install scripts register
 // them (the legacy central server has none: its steps find no folder).
@@ -136,20 +122,7 @@ const char* const kSideNames[] = {"engine", "direct"};
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    RemoveTree(kBench);
-    MakeFolders(kBench + "\\temp");
-    SetEnvironmentVariableW(L"TMP", Base::StringToWString(kBench + "\\temp").c_str());
-    SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kBench + "\\temp").c_str());
-    Base::CLog::GetInstance()->SetLogDir(kLogDir);
-    std::thread([] { Base::CLog::GetInstance()->Run(); }).detach();
-    SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
-    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
-    SetUp::CInstallState::GetInstance()->SetUnattended(true);
-    SetUp::CInstallState::GetInstance()->SetDBDataPath(kDataPath);
-    SetUp::CInstallState::GetInstance()->AddParts({SetUp::kPartPlatformServers});
-    SetUp::CCharacterMgr::GetInstance();
-    RegisterRuntimes();
+    PreparePlatformRun(kBench, kLogDir, kDataPath);
 
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     engine->setProcessValueFunc([](int) {});
