@@ -301,8 +301,14 @@ protected:
     void RestartLater(SetupProcess& setup, HWND restart)
     {
         EXPECT_TRUE(UiDriver::Click(restart, IDC_RESTART_LATER));
-        UiDriver::Settle(restart);
-        EXPECT_EQ(SendMessageW(UiDriver::Control(restart, IDC_RESTART_NOW), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        // The click is posted to the page; the choices are read once it has been handled.
+        EXPECT_TRUE(UiDriver::WaitUntil(
+            [&] {
+                return SendMessageW(UiDriver::Control(restart, IDC_RESTART_NOW), BM_GETCHECK, 0, 0) == BST_UNCHECKED;
+            },
+            kPageTimeoutMs))
+            << "restart later clears restart now";
+        EXPECT_EQ(SendMessageW(UiDriver::Control(restart, IDC_RESTART_LATER), BM_GETCHECK, 0, 0), BST_CHECKED);
         EXPECT_TRUE(UiDriver::Click(restart, IDC_RESTART_COMPLETE));
         EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
         const std::string log = RunLog();
