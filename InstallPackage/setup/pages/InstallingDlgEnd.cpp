@@ -1,10 +1,12 @@
-// The progress page's end: the operation reported 100 % and the page gives way to the finish page, or
-// ends the run where what follows is not carried by this build.
+// The progress page's end: the operation reported 100 % and the page gives way to the finish page (the
+// restart page for the open-API package), or ends the run where what follows is not carried by this
+// build.
 #include "InstallingDlg.h"
 
 #include "Elapsed.h"
 #include "InstallFinishDlg.h"
 #include "PageRun.h"
+#include "RestartDlg.h"
 #include "base/Log.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
@@ -19,8 +21,15 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
         return 0;
     }
     const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    // The open-API stack ends on the restart page instead, run the same way.
     if (productType == SetUp::kProductOpenApi) {
-        NotAvailable("the restart page");
+        LOG("the restart page opens %lld ms after the operation started", MillisecondsSince(m_link->started));
+        CRestartDialog restart(nullptr);
+        restart.SetMode(CRestartDialog::kAfterInstall);
+        m_link->Detach();
+        EndDialog(IDCANCEL);
+        ShowWindow(GetSafeHwnd(), SW_HIDE);
+        RunPage(restart, "restart page");
         return 0;
     }
     if (m_upgrade) {

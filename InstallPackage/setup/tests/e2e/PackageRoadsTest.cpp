@@ -4,10 +4,12 @@
 // installed through the wizard, and the first three with "s".
 #include "E2eSupport.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ConfigurationIds.h"
+#include "RestartIds.h"
 
 using namespace e2e;
 
@@ -252,30 +254,83 @@ protected:
         return start;
     }
 
-    // Start page -> Install Now -> progress page -> finish page -> Complete: exit code 0 (the open-API
-    // package: progress page -> the restart page's absence told).
-    void InstallThroughTheWizard(SetupProcess& setup)
+    // Start page -> Install Now: the progress page (null when it did not open).
+    HWND StartInstallation(SetupProcess& setup)
     {
         HWND start = OpenStartPage(setup);
-        ASSERT_TRUE(start);
+        if (!start)
+            return nullptr;
         Note(m_case + ": page passed: start page");
         Shoot(start, m_shot + "_start_page");
         EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
         HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
-        ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+        if (!progress) {
+            ADD_FAILURE() << "the progress page did not open\n" << RunLog();
+            return nullptr;
+        }
         Note(m_case + ": page passed: progress page");
+        return progress;
+    }
+
+    // The restart page that ends the open-API installation, as it opens: the installation done, restart
+    // now chosen (null when it did not open).
+    HWND WaitForRestartPage(SetupProcess& setup, HWND progress)
+    {
+        HWND restart = setup.WaitWindow(IDC_RESTART_LATER, kInstallTimeoutMs);
+        if (!restart) {
+            ADD_FAILURE() << "the restart page did not open\n" << RunLog();
+            return nullptr;
+        }
+        UiDriver::Settle(restart);
+        Note(m_case + ": page passed: restart page");
+        Shoot(restart, m_shot + "_restart_page");
+        EXPECT_FALSE(::IsWindowVisible(progress)) << "the progress page leaves the screen";
+        EXPECT_EQ(UiDriver::Text(restart, IDC_RESTART_HEADING), L"Installation completed ");
+        EXPECT_EQ(UiDriver::Text(restart, IDC_RESTART_RESULT),
+                  Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetDisplayName()) +
+                      L" is installed successfully.");
+        EXPECT_EQ(SendMessageW(UiDriver::Control(restart, IDC_RESTART_NOW), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageW(UiDriver::Control(restart, IDC_RESTART_LATER), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_TRUE(UiDriver::WaitUntil([&] { return RunLog().find("RestartDlg Init") != std::string::npos; },
+                                        kPageTimeoutMs));
+        return restart;
+    }
+
+    // Restart later, then Complete: the temporary folder removed, this installation's agent desktop
+    // program started, exit code 0.
+    void RestartLater(SetupProcess& setup, HWND restart)
+    {
+        EXPECT_TRUE(UiDriver::Click(restart, IDC_RESTART_LATER));
+        // The click is posted to the page; the choices are read once it has been handled.
+        EXPECT_TRUE(UiDriver::WaitUntil(
+            [&] {
+                return SendMessageW(UiDriver::Control(restart, IDC_RESTART_NOW), BM_GETCHECK, 0, 0) == BST_UNCHECKED;
+            },
+            kPageTimeoutMs))
+            << "restart later clears restart now";
+        EXPECT_EQ(SendMessageW(UiDriver::Control(restart, IDC_RESTART_LATER), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_TRUE(UiDriver::Click(restart, IDC_RESTART_COMPLETE));
+        EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("restart later."), std::string::npos) << log;
+        EXPECT_EQ(log.find("failed component(s)"), std::string::npos) << log;
+        EXPECT_FALSE(Exists(TempFolder())) << "the installer's temporary folder is removed";
+        // The stand-in records its start, which is not waited for.
+        EXPECT_TRUE(UiDriver::WaitUntil([] { return !Records("TuvoAgentGUI.exe").empty(); }, kPageTimeoutMs)) << log;
+        Note(m_case + ": page passed: restart page: restart later, Complete, agent desktop program started, exit code 0");
+    }
+
+    // Start page -> Install Now -> progress page -> finish page -> Complete: exit code 0 (the open-API
+    // package: progress page -> restart page -> restart later -> Complete).
+    void InstallThroughTheWizard(SetupProcess& setup)
+    {
+        HWND progress = StartInstallation(setup);
+        ASSERT_TRUE(progress);
         if (m_type == SetUp::kProductOpenApi) {
-            // The open-API installation is followed by the restart page, which this build does not
-            // carry: the run says so and ends with 120 once the installation is complete.
-            HWND box = setup.WaitWindow(kBoxWaitLine, kInstallTimeoutMs, L"#32770");
-            ASSERT_TRUE(box) << RunLog();
-            UiDriver::Settle(box);
-            EXPECT_EQ(BoxMessage(box), L"This operation is not available in this build.");
-            EXPECT_NE(RunLog().find("the restart page is not available in this build"), std::string::npos);
-            EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
-            EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 120);
-            EXPECT_EQ(RunLog().find("failed component(s)"), std::string::npos) << RunLog();
-            Note(m_case + ": the installation completed; the restart page that follows is not built: exit code 120");
+            HWND restart = WaitForRestartPage(setup, progress);
+            ASSERT_TRUE(restart);
+            RestartLater(setup, restart);
+            EXPECT_EQ(RunLog().find("shutdown -r"), std::string::npos);
             return;
         }
         HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
@@ -353,6 +408,67 @@ TEST_F(PackageE2e, ConflictsAreLoggedAndTheSilentRunInstalls)
     EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
     EXPECT_NE(RunLog().find("the silent install finished"), std::string::npos) << RunLog();
     ExpectInstalled("installed silently");
+}
+
+// The open-API installation through the wizard ends on the restart page, restart now chosen: Complete
+// removes the temporary folder and starts "cmd /c shutdown -r -t 0 -f" hidden, without waiting for it.
+// Wine's own shutdown program (Wine 8) is a stub: it writes "fixme:shutdown:wmain stub" with its
+// arguments and ends with 0; nothing of the machine ends. So the page stays open, as on a Windows where
+// the command fails, and Complete can be pressed again: a stand-in shutdown.exe then put ahead of the
+// system's on the run's PATH records the command's arguments. Restart later then ends the run with 0.
+TEST_F(PackageE2e, RestartNowStartsTheForcedRestartAndTheRunEndsWithRestartLater)
+{
+    if (m_type != SetUp::kProductOpenApi)
+        GTEST_SKIP() << "the open-API package's road";
+    const char* tool = std::getenv("E2E_STANDIN_TOOL");
+    ASSERT_TRUE(tool) << "E2E_STANDIN_TOOL names the stand-in program";
+    std::string standin = std::string("Z:") + tool;
+    for (char& c : standin)
+        c = c == '/' ? '\\' : c;
+    const std::string pathFirst = m_root + "\\path first";
+    MakeFolders(pathFirst);
+    std::vector<wchar_t> path(32767);
+    GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size()));
+    const std::wstring pathBefore = path.data();
+    // The run inherits this program's environment when it starts.
+    SetEnvironmentVariableW(L"PATH", (Base::StringToWString(pathFirst) + L";" + pathBefore).c_str());
+    SetupProcess setup(L"", m_temp);
+    SetEnvironmentVariableW(L"PATH", pathBefore.c_str());
+    ASSERT_TRUE(setup.Started());
+    HWND progress = StartInstallation(setup);
+    ASSERT_TRUE(progress);
+    HWND restart = WaitForRestartPage(setup, progress);
+    ASSERT_TRUE(restart);
+
+    // The machine's own shutdown program.
+    EXPECT_TRUE(UiDriver::Click(restart, IDC_RESTART_COMPLETE));
+    EXPECT_TRUE(UiDriver::WaitUntil([&] { return RunLog().find("shutdown -r -t 0 -f") != std::string::npos; },
+                                    kPageTimeoutMs))
+        << RunLog();
+    EXPECT_EQ(setup.WaitExit(3000), -1) << "the page waits for Windows to end the program";
+    UiDriver::Settle(restart);
+    EXPECT_TRUE(IsWindowVisible(restart));
+    EXPECT_TRUE(UiDriver::IsEnabled(restart, IDC_RESTART_COMPLETE));
+    EXPECT_FALSE(Exists(TempFolder())) << "the installer's temporary folder is removed first";
+    Shoot(restart, m_shot + "_after_restart_now");
+    Note(m_case + ": restart now: the command started, Wine's shutdown (a stub) ended nothing, the page stays open");
+
+    // Complete again, the stand-in first on the PATH.
+    ASSERT_TRUE(CopyFileW(Base::StringToWString(standin).c_str(),
+                          Base::StringToWString(pathFirst + "\\shutdown.exe").c_str(), FALSE))
+        << standin;
+    EXPECT_TRUE(UiDriver::Click(restart, IDC_RESTART_COMPLETE));
+    ASSERT_TRUE(UiDriver::WaitUntil([] { return !Records("shutdown.exe").empty(); }, kPageTimeoutMs)) << RunLog();
+    const std::vector<std::string> runs = Records("shutdown.exe");
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string arguments = runs[0].substr(runs[0].rfind('|') + 1);
+    EXPECT_EQ(arguments, "-r -t 0 -f") << runs[0];
+    EXPECT_EQ(setup.WaitExit(0), -1) << "not waited for, and the page stays until Windows ends it";
+    EXPECT_EQ(RunLog().find("restart later."), std::string::npos);
+    Note(m_case + ": restart now pressed again: the stand-in shutdown.exe ran with '" + arguments + "'");
+
+    RestartLater(setup, restart);
+    ExpectInstalled("installed through the wizard");
 }
 
 // A hardware check that reports a shortfall opens the configuration-warning page: Cancel asks and the

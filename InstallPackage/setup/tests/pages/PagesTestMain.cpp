@@ -1,19 +1,25 @@
 // The page tests. With --open-start-page the program only opens the start page on its main thread,
 // as setup.exe does (the tests that need the process to end run it that way); with
-// --open-missing-page it runs a page whose dialog template the program lacks, as setup.exe runs its
-// pages.
+// --open-restart-page <mode> <log folder> [--install-failed] the restart page in that mode, logging into
+// that folder (after an installation in which a component failed); with --open-missing-page it runs a page whose dialog template the program
+// lacks, as setup.exe runs its pages.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include "base/Log.h"
 #include "pages/PageRun.h"
+#include "pages/RestartDlg.h"
 #include "pages/StartDlg.h"
 #include "config/CharacterMgr.h"
+#include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "controls/PageFrame.h"
+#include "engine/ProcessMgr.h"
 
 int main(int argc, char** argv)
 {
@@ -27,6 +33,15 @@ int main(int argc, char** argv)
         CStartDlg page(nullptr);
         page.DoModal();
         return 3; // the page never returns by itself
+    }
+    if (argc > 3 && std::strcmp(argv[1], "--open-restart-page") == 0) {
+        Base::CLog::GetInstance()->SetLogDir(argv[3]);
+        if (argc > 4 && std::strcmp(argv[4], "--install-failed") == 0)
+            SetUp::CProcessMgr::GetInstance()->RecordFailure(SetUp::kComponentAgent, "failed for the test");
+        CRestartDialog page(nullptr);
+        page.SetMode(std::atoi(argv[2]));
+        RunPage(page, "restart page");
+        return 3; // only Complete ends the page, and the program with it
     }
     if (argc > 1 && std::strcmp(argv[1], "--open-missing-page") == 0) {
         const UINT kNoSuchTemplate = 0x7F00;
