@@ -31,7 +31,10 @@ enum class Installed {
     kOtherServiceOlderThanItsRule,
     // The "SYS" service with the platform's servers older than the package's compatible rule for them.
     kManagementServerOlderThanItsRule,
-    kExclusiveProduct // the first product of the package's exclusive list
+    kExclusiveProduct, // the first product of the package's exclusive list
+    // This package's product of an earlier release (the run is an upgrade) beside the other package's
+    // service older than the compatible rule for it allows.
+    kOlderReleaseBesideOtherServiceOlderThanItsRule
 };
 
 const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
@@ -42,6 +45,8 @@ const char kManagementServiceName[] = "SYS";
 const char kExclusiveProductName[] = "Tessane Recording Server";
 // Below the lowest version (2.4.0) of the test packages' compatible rules.
 const char kOlderThanTheRules[] = "2.3.0";
+// An earlier release of the test packages (2.4.1): a run over it is an upgrade.
+const char kEarlierRelease[] = "2.4.0";
 
 struct ConflictCase {
     const char* name;
@@ -49,6 +54,8 @@ struct ConflictCase {
     Installed installed;
     std::wstring message;  // the box's text; empty: no box (the attended run goes on to its start page)
     std::string logLine;   // what the run without a user logs
+    // The run is an upgrade of an earlier release: only through the pages (the silent upgrade runs no check).
+    bool upgrade = false;
 };
 
 const std::vector<ConflictCase>& Conflicts()
@@ -95,6 +102,15 @@ const std::vector<ConflictCase>& Conflicts()
         {"sac_beside_exclusive_product", SetUp::kProductSac, Installed::kExclusiveProduct,
          L"It cannot be installed on the same server with Tessane Recording Server.",
          "Tessane Recording Server installed"},
+        // An upgrade through the pages is held against the compatible rules too.
+        {"sac_upgrade_beside_openapi_of_another_version", SetUp::kProductSac,
+         Installed::kOlderReleaseBesideOtherServiceOlderThanItsRule,
+         L"The version of\u00a0Vantrel Professional OpenAPI\u00a0installed\u00a0\u00a0on your computer is not "
+         L"consistent with the version of\u00a0Vantrel Professional SAC. Upgrade or uninstall\u00a0Vantrel "
+         L"Professional OpenAPI\u00a0first. ",
+         "Different other service version installed.[installed service: Vantrel Professional OpenAPI] [version: "
+         "2.3.0]",
+         /*upgrade=*/true},
         // Only the run without a user meets the open-API package's condition too.
         {"sac_beside_stream_service", SetUp::kProductSac, Installed::kStreamService, L"", "SMS installed"},
         // The open-API package.
@@ -222,6 +238,15 @@ protected:
         case Installed::kUpgradeListOutside:
             RegisterKey(kUpgradeListGuid, on, "Orlo Center Professional", "0.9.0");
             break;
+        case Installed::kOlderReleaseBesideOtherServiceOlderThanItsRule: {
+            // Registered as an installation of the package registers itself (its entry names its GUID).
+            const std::string own = GuidOf(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+            RegisterKey(own, on, "", kEarlierRelease);
+            if (on) {
+                ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, UninstallKey(own), KEY_WOW64_64KEY, "ProductGuid", own));
+            }
+        }
+            [[fallthrough]];
         case Installed::kOtherServiceOlderThanItsRule: {
             const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
             const std::string guid =
@@ -381,6 +406,10 @@ TEST_F(PackageE2e, ConflictsAreToldAndTheWizardInstalls)
         EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
         EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1638) << c.name;
         EXPECT_NE(RunLog().find(c.logLine), std::string::npos) << c.name;
+        if (c.upgrade) {
+            const std::string upgrade = "installed version 2.4.0, package version 2.4.1, install mode 3";
+            EXPECT_NE(RunLog().find(upgrade), std::string::npos) << c.name << "\n" << RunLog();
+        }
         Register(c.installed, false);
         Note(m_case + ": " + c.name + ": told in its box, exit code 1638");
     }
@@ -401,6 +430,8 @@ TEST_F(PackageE2e, ConflictsAreLoggedAndTheSilentRunInstalls)
     GetSystemDirectoryW(system, MAX_PATH);
     const std::string root = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
     for (const ConflictCase& c : OwnConflicts()) {
+        if (c.upgrade)
+            continue;
         ASSERT_NO_FATAL_FAILURE(Register(c.installed, true)) << c.name;
         m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(L"s", m_temp);
