@@ -27,12 +27,28 @@ enum class Installed {
     kDbServiceManager,  // the full platform with the database service manager
     kStreamService,     // a stream-media service without "SYS"
     kUpgradeListInside, // the product of the full package's upgrade list, inside its versions
-    kUpgradeListOutside // the same, older than its lowest version
+    kUpgradeListOutside, // the same, older than its lowest version
+    // The service of the other package (the open-API stack beside the storage access, the storage
+    // access beside the open-API stack) older than the package's compatible rule for it allows.
+    kOtherServiceOlderThanItsRule,
+    // The "SYS" service with the platform's servers older than the package's compatible rule for them.
+    kManagementServerOlderThanItsRule,
+    kExclusiveProduct, // the first product of the package's exclusive list
+    // This package's product of an earlier release (the run is an upgrade) beside the other package's
+    // service older than the compatible rule for it allows.
+    kOlderReleaseBesideOtherServiceOlderThanItsRule
 };
 
 const char kOtherLineGuid[] = "{47E18D35-3B57-497E-B6FB-F7DC682DCCE9}";
 const char kUpgradeListGuid[] = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";
 const char kStreamServiceName[] = "Vantrel STREAM";
+const char kManagementServiceName[] = "SYS";
+// What the uninstall key of a product of the exclusive list shows; the messages name it.
+const char kExclusiveProductName[] = "Tessane Recording Server";
+// Below the lowest version (2.4.0) of the test packages' compatible rules.
+const char kOlderThanTheRules[] = "2.3.0";
+// An earlier release of the test packages (2.4.1): a run over it is an upgrade.
+const char kEarlierRelease[] = "2.4.0";
 
 struct ConflictCase {
     const char* name;
@@ -40,6 +56,8 @@ struct ConflictCase {
     Installed installed;
     std::wstring message;  // the box's text; empty: no box (the attended run goes on to its start page)
     std::string logLine;   // what the run without a user logs
+    // The run is an upgrade of an earlier release: only through the pages (the silent upgrade runs no check).
+    bool upgrade = false;
 };
 
 const std::vector<ConflictCase>& Conflicts()
@@ -77,6 +95,24 @@ const std::vector<ConflictCase>& Conflicts()
          L"Vantrel Professional product and Orlo Center Professional product cannot be installed on the same PC "
          L"(server).",
          "OrloCenterInstalled"},
+        {"sac_beside_openapi_of_another_version", SetUp::kProductSac, Installed::kOtherServiceOlderThanItsRule,
+         L"The version of\u00a0Vantrel Professional OpenAPI\u00a0installed\u00a0\u00a0on your computer is not "
+         L"consistent with the version of\u00a0Vantrel Professional SAC. Upgrade or uninstall\u00a0Vantrel "
+         L"Professional OpenAPI\u00a0first. ",
+         "Different other service version installed.[installed service: Vantrel Professional OpenAPI] [version: "
+         "2.3.0]"},
+        {"sac_beside_exclusive_product", SetUp::kProductSac, Installed::kExclusiveProduct,
+         L"It cannot be installed on the same server with Tessane Recording Server.",
+         "Tessane Recording Server installed"},
+        // An upgrade through the pages is held against the compatible rules too.
+        {"sac_upgrade_beside_openapi_of_another_version", SetUp::kProductSac,
+         Installed::kOlderReleaseBesideOtherServiceOlderThanItsRule,
+         L"The version of\u00a0Vantrel Professional OpenAPI\u00a0installed\u00a0\u00a0on your computer is not "
+         L"consistent with the version of\u00a0Vantrel Professional SAC. Upgrade or uninstall\u00a0Vantrel "
+         L"Professional OpenAPI\u00a0first. ",
+         "Different other service version installed.[installed service: Vantrel Professional OpenAPI] [version: "
+         "2.3.0]",
+         /*upgrade=*/true},
         // Only the run without a user meets the open-API package's condition too.
         {"sac_beside_stream_service", SetUp::kProductSac, Installed::kStreamService, L"", "SMS installed"},
         // The open-API package.
@@ -90,6 +126,23 @@ const std::vector<ConflictCase>& Conflicts()
         {"openapi_beside_platform_line", SetUp::kProductOpenApi, Installed::kPlatformLine,
          L"Vantrel Professional product and VMS Platform product cannot be installed on the same PC (server).",
          "VMSPlatformInstalled"},
+        {"openapi_beside_sac_of_another_version", SetUp::kProductOpenApi, Installed::kOtherServiceOlderThanItsRule,
+         L"The version of\u00a0Vantrel Professional SAC\u00a0installed\u00a0\u00a0on your computer is not "
+         L"consistent with the version of\u00a0Vantrel Professional OpenAPI. Upgrade or uninstall\u00a0Vantrel "
+         L"Professional SAC\u00a0first. ",
+         "Different other service version installed.[installed service: Vantrel Professional SAC] [version: 2.3.0]"},
+        // Beside the management service the platform's servers are held against the rules, not the
+        // storage access.
+        {"openapi_beside_management_server_of_another_version", SetUp::kProductOpenApi,
+         Installed::kManagementServerOlderThanItsRule,
+         L"The version of\u00a0Video Surveillance Management Server\u00a0installed\u00a0\u00a0on your computer is "
+         L"not consistent with the version of\u00a0Vantrel Professional OpenAPI. Upgrade or "
+         L"uninstall\u00a0Video Surveillance Management Server\u00a0first. ",
+         "Different other service version installed.[installed service: Video Surveillance Management Server] "
+         "[version: 2.3.0]"},
+        {"openapi_beside_exclusive_product", SetUp::kProductOpenApi, Installed::kExclusiveProduct,
+         L"It cannot be installed on the same server with Tessane Recording Server.",
+         "Tessane Recording Server installed"},
         // The full platform.
         {"full_beside_other_line", SetUp::kProductFull, Installed::kOtherLine,
          L"You cannot install current version and Kestrow Vadoror on the same PC (server). Uninstall the Kestrow "
@@ -124,6 +177,10 @@ protected:
     void SetUp() override
     {
         SetupE2e::SetUp();
+        // The package's rules about other products (compatible versions, exclusive list), as its start
+        // reads them; once, as the start does.
+        static const bool rulesRead = (SetUp::CConfigXmlHandler::GetInstance()->InitMultiProductGUID(), true);
+        (void)rulesRead;
         m_type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
         // Each package's pictures under a name of their own.
         m_shot = std::string(m_type == SetUp::kProductAds        ? "ads_"
@@ -149,7 +206,8 @@ protected:
                             const std::string& version = "2.0.0")
     {
         if (!on) {
-            DeleteRegTree(HKEY_LOCAL_MACHINE, UninstallKey(guid), KEY_WOW64_64KEY);
+            if (!guid.empty()) // never the whole uninstall root
+                DeleteRegTree(HKEY_LOCAL_MACHINE, UninstallKey(guid), KEY_WOW64_64KEY);
             return;
         }
         ASSERT_FALSE(guid.empty());
@@ -177,29 +235,64 @@ protected:
                                          KEY_WOW64_64KEY, "DataBaseServiceManager", "1"));
             }
             break;
-        case Installed::kStreamService: {
-            SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-            ASSERT_NE(manager, nullptr);
-            if (on) {
-                SC_HANDLE service = CreateServiceA(manager, kStreamServiceName, kStreamServiceName, SERVICE_ALL_ACCESS,
-                                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                                   SERVICE_ERROR_NORMAL, "C:\\Streaming\\media.exe", nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
-                EXPECT_NE(service, nullptr) << GetLastError();
-                if (service)
-                    CloseServiceHandle(service);
-            } else if (SC_HANDLE service = OpenServiceA(manager, kStreamServiceName, DELETE)) {
-                DeleteService(service);
-                CloseServiceHandle(service);
-            }
-            CloseServiceHandle(manager);
-            break;
-        }
+        case Installed::kStreamService: RegisterService(kStreamServiceName, "C:\\Streaming\\media.exe", on); break;
         case Installed::kUpgradeListInside: RegisterKey(kUpgradeListGuid, on, "Orlo Center Professional"); break;
         case Installed::kUpgradeListOutside:
             RegisterKey(kUpgradeListGuid, on, "Orlo Center Professional", "0.9.0");
             break;
+        case Installed::kOlderReleaseBesideOtherServiceOlderThanItsRule: {
+            // Registered as an installation of the package registers itself (its entry names its GUID).
+            const std::string own = GuidOf(SetUp::CConfigXmlHandler::GetInstance()->GetProductType());
+            RegisterKey(own, on, "", kEarlierRelease);
+            if (on) {
+                ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, UninstallKey(own), KEY_WOW64_64KEY, "ProductGuid", own));
+            }
         }
+            [[fallthrough]];
+        case Installed::kOtherServiceOlderThanItsRule: {
+            const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+            const std::string guid =
+                FirstRuleGuid(type == SetUp::kProductSac ? SetUp::kProductOpenApi : SetUp::kProductSac);
+            RegisterKey(guid, on, "", kOlderThanTheRules);
+            break;
+        }
+        case Installed::kManagementServerOlderThanItsRule: {
+            const std::string guid = FirstRuleGuid(SetUp::kProductFull);
+            RegisterKey(guid, on, "", kOlderThanTheRules);
+            RegisterService(kManagementServiceName, "C:\\Servers\\SYS\\sys.exe", on);
+            break;
+        }
+        case Installed::kExclusiveProduct: {
+            const std::vector<std::string> exclusive = SetUp::CConfigXmlHandler::GetInstance()->GetExclusiveList();
+            RegisterKey(exclusive.empty() ? "" : exclusive.front(), on, kExclusiveProductName);
+            break;
+        }
+        }
+    }
+
+    // The product of the package's first compatible rule for the other package type (empty: none).
+    static std::string FirstRuleGuid(int packageType)
+    {
+        const auto rules = SetUp::CConfigXmlHandler::GetInstance()->GetCompatibleConfigs(packageType);
+        return rules.empty() || !rules.front() ? std::string() : rules.front()->CompatibleGuid;
+    }
+
+    static void RegisterService(const char* name, const char* program, bool on)
+    {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(manager, nullptr);
+        if (on) {
+            SC_HANDLE service =
+                CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                               SERVICE_ERROR_NORMAL, program, nullptr, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_NE(service, nullptr) << GetLastError();
+            if (service)
+                CloseServiceHandle(service);
+        } else if (SC_HANDLE service = OpenServiceA(manager, name, DELETE)) {
+            DeleteService(service);
+            CloseServiceHandle(service);
+        }
+        CloseServiceHandle(manager);
     }
 
     std::vector<ConflictCase> OwnConflicts() const
@@ -356,7 +449,7 @@ TEST_F(PackageE2e, ConflictsAreToldAndTheWizardInstalls)
     for (const ConflictCase& c : OwnConflicts()) {
         if (c.message.empty())
             continue;
-        Register(c.installed, true);
+        ASSERT_NO_FATAL_FAILURE(Register(c.installed, true)) << c.name;
         m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(L"", m_temp);
         ASSERT_TRUE(setup.Started());
@@ -368,6 +461,10 @@ TEST_F(PackageE2e, ConflictsAreToldAndTheWizardInstalls)
         EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
         EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1638) << c.name;
         EXPECT_NE(RunLog().find(c.logLine), std::string::npos) << c.name;
+        if (c.upgrade) {
+            const std::string upgrade = "installed version 2.4.0, package version 2.4.1, install mode 3";
+            EXPECT_NE(RunLog().find(upgrade), std::string::npos) << c.name << "\n" << RunLog();
+        }
         Register(c.installed, false);
         Note(m_case + ": " + c.name + ": told in its box, exit code 1638");
     }
@@ -388,7 +485,9 @@ TEST_F(PackageE2e, ConflictsAreLoggedAndTheSilentRunInstalls)
     GetSystemDirectoryW(system, MAX_PATH);
     const std::string root = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
     for (const ConflictCase& c : OwnConflicts()) {
-        Register(c.installed, true);
+        if (c.upgrade)
+            continue;
+        ASSERT_NO_FATAL_FAILURE(Register(c.installed, true)) << c.name;
         m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(L"s", m_temp);
         ASSERT_TRUE(setup.Started());
