@@ -112,7 +112,8 @@ Plan BeforeStartScriptsPlan(const StepFacts& facts, const std::string& clusterSh
 // Which of SYS's Setup.xml files receives the web port chosen in the run: the maintain copy on a first
 // installation, the runtime one on a repair or upgrade.
 bool WebPortToMaintainCopy(const StepFacts& facts);
-// QuavServer's start.bat, unless the service runs already.
+// QuavServer's start.bat, unless the service runs already; not while another program's service holds
+// its name.
 Plan QuavStartPlan(const StepFacts& facts, bool quavRunning);
 
 // The sign reset: the installer's ZIP 513 written as "SignReset.7z" into the temporary folder and

@@ -413,10 +413,27 @@ TEST(AgentBeforeStart, AShareThatCmdCannotCarryRunsNothingAndTheRestGoesOn)
 TEST(AgentBeforeStart, QuavServerStartedOnlyWhenItDoesNotRun)
 {
     const StepFacts facts = FirstInstallFacts("2.4.1");
+    const std::string start = "cmd /c cd /d \"C:\\P\\VRX Servers\\QuavServer\" && .\\start.bat";
     EXPECT_TRUE(QuavStartPlan(facts, true).Empty());
     EXPECT_EQ(QuavStartPlan(facts, false).Descriptions(),
-              (std::vector<std::string>{"log \"Installer start Quav Service...\"",
-                                        "cmd /c cd /d \"C:\\P\\VRX Servers\\QuavServer\" && .\\start.bat"}));
+              (std::vector<std::string>{"log \"Installer start Quav Service...\"", start}));
+
+    // The script starts the service by its name: a "QuavServer" whose program lies outside the install
+    // root is another program's, which it must not start.
+    enum Holder { kFreeOrOurs, kAnotherProgram };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool started;
+    } cases[] = {{"free or ours", kFreeOrOurs, true}, {"another program's", kAnotherProgram, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingRunner runner;
+        if (c.holder == kFreeOrOurs)
+            runner.holding.insert(ServiceNotForeign("QuavServer", "C:\\P").Describe());
+        EXPECT_TRUE(ExecutePlan("DoSomethingBeforeStartService", QuavStartPlan(facts, false), runner).Ok());
+        EXPECT_EQ(std::count(runner.performed.begin(), runner.performed.end(), start), c.started ? 1 : 0);
+    }
 }
 
 TEST(AgentSignReset, RunsOnlyTheProgramThatThisRunUnpacked)
