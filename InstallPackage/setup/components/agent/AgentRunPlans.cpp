@@ -182,6 +182,13 @@ Plan QuavStartPlan(const StepFacts& facts, bool quavRunning)
     return plan;
 }
 
+Plan StateServiceStartPlan(const StepFacts& facts)
+{
+    Plan plan;
+    plan.RunService(kAgentStateService, facts.root).BestEffort();
+    return plan;
+}
+
 namespace {
 std::string SignResetFolder(const StepFacts& facts)
 {

@@ -436,6 +436,19 @@ TEST(AgentBeforeStart, QuavServerStartedOnlyWhenItDoesNotRun)
     }
 }
 
+// The mirror hot spare's state service is started with the agent's restart by its name: the start is
+// confined to a service whose program lies in the install root (another program's is left alone).
+TEST(AgentBeforeStart, TheStateServiceStartIsConfinedToTheInstallRoot)
+{
+    const Plan plan = StateServiceStartPlan(FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare));
+    ASSERT_EQ(plan.Actions().size(), 1u);
+    const Action& start = plan.Actions().front();
+    EXPECT_EQ(start.kind, ActionKind::kStartService);
+    EXPECT_EQ(start.name, "StateService");
+    EXPECT_EQ(start.target, "C:\\P");
+    EXPECT_FALSE(start.vital) << "the agent is started all the same";
+}
+
 TEST(AgentSignReset, RunsOnlyTheProgramThatThisRunUnpacked)
 {
     const StepFacts facts = RepairFacts("2.4.1");
