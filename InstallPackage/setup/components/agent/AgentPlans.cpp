@@ -438,8 +438,10 @@ Plan WatchDogUninstallingPlan(const StepFacts& facts, const AgentFacts& agent)
                      "): its uninstall script is not run and the service stays");
     // The agent's guard restarts itself while the agent runs: every one of it inside this installation.
     plan.EndProcessesIn("TuvoGuard.exe", facts.root);
+    // The state service's script deletes it by its name: not another program's service of that name.
     if (facts.installType == kInstallTypeMirrorHotSpare)
-        plan.RunBatch(AgentStateScriptFolder(facts), "uninstall.bat", "");
+        plan.RunBatch(AgentStateScriptFolder(facts), "uninstall.bat", "")
+            .OnlyIf(ServiceNotForeign(kAgentStateService, facts.root));
     AddAgentRemovalCalls(plan, facts, agent);
     return plan.AllBestEffort();
 }

@@ -17,6 +17,7 @@
 namespace SetUp {
 
 constexpr const char* kAgentService = "TuvoAgent";
+constexpr const char* kAgentStateService = "StateService"; // the mirror hot spare's state service
 // The installer's own scripts of an upgrade: the backup script and the cluster script.
 constexpr int kAgentBackupScriptResource = 495;
 constexpr int kAgentClusterScriptResource = 517;

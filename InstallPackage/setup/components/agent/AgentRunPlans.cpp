@@ -175,7 +175,17 @@ Plan QuavStartPlan(const StepFacts& facts, bool quavRunning)
     if (quavRunning)
         return plan;
     plan.LogLine("Installer start Quav Service...");
-    plan.RunBatch(facts.root + "\\VRX Servers\\QuavServer", "start.bat").BestEffort();
+    // The script starts the service by its name: not another program's service of that name.
+    plan.RunBatch(facts.root + "\\VRX Servers\\QuavServer", "start.bat")
+        .OnlyIf(ServiceNotForeign(kQuavService, facts.root))
+        .BestEffort();
+    return plan;
+}
+
+Plan StateServiceStartPlan(const StepFacts& facts)
+{
+    Plan plan;
+    plan.RunService(kAgentStateService, facts.root).BestEffort();
     return plan;
 }
 

@@ -10,8 +10,8 @@
 
 namespace SetUp {
 
-// The services these steps start, stop or look at besides the agent's (kAgentService, AgentPlans.h).
-constexpr const char* kAgentStateService = "StateService"; // the mirror hot spare's state service
+// The services these steps start, stop or look at besides the agent's and the state service's
+// (kAgentService, kAgentStateService, AgentPlans.h).
 constexpr const char* kDatabaseService = "PostgreSQL";
 constexpr const char* kSysService = "SYS";
 constexpr const char* kQuavService = "QuavServer";
@@ -112,8 +112,12 @@ Plan BeforeStartScriptsPlan(const StepFacts& facts, const std::string& clusterSh
 // Which of SYS's Setup.xml files receives the web port chosen in the run: the maintain copy on a first
 // installation, the runtime one on a repair or upgrade.
 bool WebPortToMaintainCopy(const StepFacts& facts);
-// QuavServer's start.bat, unless the service runs already.
+// QuavServer's start.bat, unless the service runs already; not while another program's service holds
+// its name.
 Plan QuavStartPlan(const StepFacts& facts, bool quavRunning);
+// The mirror hot spare's state service started with the agent's restart: only one whose program lies
+// in the install root.
+Plan StateServiceStartPlan(const StepFacts& facts);
 
 // The sign reset: the installer's ZIP 513 written as "SignReset.7z" into the temporary folder and
 // unpacked into its "SignReset" folder, which is removed first: once that removal is done, whatever

@@ -262,8 +262,12 @@ bool CComponent::StartWatchDogService()
         return ok;
 
     StopWatchDog();
-    if (decision.startStateService && !run.services->Start(kAgentStateService))
-        LOG("service %s did not start", kAgentStateService);
+    if (decision.startStateService) {
+        // Started by its name only when it is ours (its program in the install root).
+        const StepResult state = RunPlan("SetUp::CComponent::StartWatchDogService", StateServiceStartPlan(stage.step));
+        if (state.actions.empty() || state.actions.front().outcome != ActionResult::kDone)
+            LOG("service %s did not start", kAgentStateService);
+    }
     if (!StartWatchDog()) {
         run.report->RecordFailure("the agent service TuvoAgent did not start");
         ok = false;

@@ -116,7 +116,10 @@ Plan SWMSInstallingPlan(const StepFacts& facts, const SwmsFacts& swms)
     Plan plan;
     if (swms.stopScriptPresent && swms.uninstallScriptPresent) {
         // The component's own stop script; what counts is that the service and its processes are gone.
-        plan.Command(commands::WaitForCmdExec(InComponent(row, facts, "stop.bat"), "")).BestEffort();
+        // It stops the service by its name: not while another program's service holds it.
+        plan.Command(commands::WaitForCmdExec(InComponent(row, facts, "stop.bat"), ""))
+            .OnlyIf(ServiceNotForeign(row.services.front(), facts.root))
+            .BestEffort();
         // While its processes run the service may only be marked for deletion; once they are ended,
         // the second removal must leave it gone.
         plan.RemoveService(row.services.front(), facts.root).BestEffort();

@@ -46,8 +46,12 @@ void AddInternalCertificateBackup(Plan& plan, const StepFacts& facts)
 void AddStopAndEnd(Plan& plan, const ComponentRow& sys, const StepFacts& facts, const char* script)
 {
     // The platform's own scripts; on a first installation there are none, and a script that hangs is
-    // ended after its time. What counts is that no process of SYS is left.
-    plan.RunBatch(SysScriptFolder(facts), script).Within(kSysStopTimeoutMs).BestEffort();
+    // ended after its time. What counts is that no process of SYS is left. They stop and delete the
+    // service by its name: not while another program's service holds it.
+    plan.RunBatch(SysScriptFolder(facts), script)
+        .Within(kSysStopTimeoutMs)
+        .OnlyIf(ServiceNotForeign(sys.services.front(), facts.root))
+        .BestEffort();
     AddEndProcesses(plan, sys, facts);
 }
 } // namespace
@@ -146,10 +150,14 @@ Plan SYSUninstallingPlan(const StepFacts& facts, bool servicePresent)
 {
     const ComponentRow& row = Row(kComponentSys);
     const std::string scripts = SysScriptFolder(facts);
+    // Both scripts stop and delete the service by its name: not while another program's service holds it.
+    const std::string& service = row.services.front();
     Plan plan;
-    plan.RunBatch(scripts, "stop.bat").Within(kSysStopTimeoutMs);
+    plan.RunBatch(scripts, "stop.bat").Within(kSysStopTimeoutMs).OnlyIf(ServiceNotForeign(service, facts.root));
     AddEndProcesses(plan, row, facts);
-    plan.RunBatch(scripts, "uninstaller.bat").Within(kSysStopTimeoutMs);
+    plan.RunBatch(scripts, "uninstaller.bat")
+        .Within(kSysStopTimeoutMs)
+        .OnlyIf(ServiceNotForeign(service, facts.root));
     if (servicePresent)
         AddRemoveServices(plan, row, facts);
     // The uninstaller may have started programs of its own, or a monitor may have restarted one.

@@ -388,9 +388,10 @@ TEST(RemovalPlans, EveryServiceRemovalIsConfinedToTheInstallRoot)
     }
 }
 
-// The storage-access and Calderin scripts that stop and delete services by their names: each runs only
-// while none of those names is held by another program's service. A computer on which one of the names
-// is another program's skips the script (the step still passes); with every name free or ours it runs.
+// The storage-access, Calderin, SWMS and SYS scripts that stop and delete services by their names: each
+// runs only while none of those names is held by another program's service. A computer on which one of
+// the names is another program's skips the script (the step still passes); with every name free or ours
+// it runs.
 TEST(RemovalPlans, ScriptsThatDeleteServicesByNameSpareEachNameOfAnotherProgram)
 {
     const StepFacts fresh = FirstInstallFacts("");
@@ -398,6 +399,10 @@ TEST(RemovalPlans, ScriptsThatDeleteServicesByNameSpareEachNameOfAnotherProgram)
     const StepFacts removal = FirstInstallFacts("2.4.1");
     SacFacts sac;
     sac.uninstallScriptPresent = true;
+    SwmsFacts swms;
+    swms.stopScriptPresent = true;
+    swms.uninstallScriptPresent = true;
+    const std::string sysScripts = kServers + "\\SYS\\META_INFO\\SYS\\runtime_script";
     const std::vector<std::string> sacServices = {"tomcat8Sac", "common_server", "sam_server"};
     const std::string sacFolder = "C:\\P\\VRX Servers\\StorageAccessComponent\\sac";
     const std::string mdbFolder = "C:\\P\\VRX Servers\\StorageAccessComponent\\mdb";
@@ -425,6 +430,11 @@ TEST(RemovalPlans, ScriptsThatDeleteServicesByNameSpareEachNameOfAnotherProgram)
          script("C:\\P\\WebService\\META_INFO", "PreInstall.bat"), {"CalderinWeb"}},
         {"MongoDB repair", CalderinPreInstallPlan(kComponentMongoDb, repair, ""),
          script("C:\\P\\MongoDB\\META_INFO", "PreInstall.bat"), {"CalderinMongoDB"}},
+        {"SWMS repair", SWMSInstallingPlan(repair, swms), "cmd /c \"" + kServers + "\\SWMS\\stop.bat\"", {"SWMS"}},
+        {"SYS repair, its stop", SYSInstallingPlan(repair, SysFacts(), {}), script(sysScripts, "stop.bat"), {"SYS"}},
+        {"SYS removal, its stop", SYSUninstallingPlan(removal, true), script(sysScripts, "stop.bat"), {"SYS"}},
+        {"SYS removal, its uninstaller", SYSUninstallingPlan(removal, true), script(sysScripts, "uninstaller.bat"),
+         {"SYS"}},
     };
     // A computer on which one name (or none) is held by another program's service.
     struct OneForeignName : FailingRunner {

@@ -370,22 +370,26 @@ TEST(ForeignService, OpenApiAndWebServiceNamesOfAnotherProgramKeepRunning)
     }
 }
 
-// The device gateways' and QuavServer's own scripts stop or delete their service by its name. While
-// another program's service holds that name (its program outside the install root, running), neither a
-// repair's installing step nor the removal runs them: that service stays registered and running.
+// The device gateways', SWMS's, QuavServer's and SYS's own scripts stop or delete their service by its
+// name. While another program's service holds that name (its program outside the install root, running),
+// neither a repair's installing step nor the removal runs them: that service stays registered and running.
 TEST(ForeignService, ComponentScriptsLeaveTheNameOfAnotherProgramAlone)
 {
     const struct {
         const char* label;
         int id;
         const char* service;
-        const char* stopScript;      // the script of the component's folder that stops the service
+        const char* stopScript;      // the script that stops the service
         const char* uninstallScript; // the one that deletes it; nullptr: none
+        const char* scripts = "";    // their folder below the component's; "": the component's own
     } cases[] = {
         {"gateway", SetUp::kComponentThirdPluginServer, "3rd Party Device Access Gateway", "stop.bat", nullptr},
         {"extended", SetUp::kComponentExtendedDeviceAccess, "Extended Device Access Service", "stop.bat",
          "uninstall.bat"},
         {"quav", SetUp::kComponentQuavServer, "QuavServer", "stop.bat", "uninstall.bat"},
+        // SWMS's uninstall.bat is only looked for, never run: its stop.bat is what a repair runs.
+        {"swms", SetUp::kComponentSwms, "SWMS", "stop.bat", nullptr},
+        {"sys", SetUp::kComponentSys, "SYS", "stop.bat", "uninstaller.bat", "META_INFO\\SYS\\runtime_script"},
     };
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
@@ -397,9 +401,10 @@ TEST(ForeignService, ComponentScriptsLeaveTheNameOfAnotherProgramAlone)
         SetUp::StepFacts facts;
         facts.root = kRoot;
         const std::string folder = SetUp::ComponentFolder(SetUp::Row(c.id), facts);
-        ASSERT_TRUE(Exists(folder + "\\" + c.stopScript)) << folder;
+        const std::string scripts = *c.scripts ? folder + "\\" + c.scripts : folder;
+        ASSERT_TRUE(Exists(scripts + "\\" + c.stopScript)) << scripts;
         if (c.uninstallScript) {
-            ASSERT_TRUE(Exists(folder + "\\" + c.uninstallScript)) << folder;
+            ASSERT_TRUE(Exists(scripts + "\\" + c.uninstallScript)) << scripts;
         }
         const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
         ASSERT_TRUE(RegisterElsewhere(c.id, c.service, elsewhere, "other.exe"));

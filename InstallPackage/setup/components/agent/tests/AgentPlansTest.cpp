@@ -521,6 +521,47 @@ TEST(AgentInstalledPlan, ActionsByRun)
     }
 }
 
+// A mirror hot spare's removal runs the state service's uninstall.bat, which deletes "StateService" by
+// its name: only while that name is free or ours, never for another program's service of the name.
+TEST(AgentRemovalPlans, TheStateServiceScriptSparesAnotherProgramsServiceOfItsName)
+{
+    const StepFacts mirror = RunOf("fresh", kProductFull, "", kInstallTypeMirrorHotSpare);
+    const std::string script = ".\\uninstall.bat";
+    enum Holder { kFreeOrOurs, kAnotherProgram };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool runs;
+    } cases[] = {{"free or ours", kFreeOrOurs, true}, {"another program's", kAnotherProgram, false}};
+    // Every action succeeds; of the conditions, only the state service's not being another program's
+    // depends on the case.
+    struct Computer : IActionRunner {
+        ActionReport Perform(const Action& action) override
+        {
+            performed.push_back(action.description);
+            return {true, true, "exit code 0"};
+        }
+        bool Holds(const Postcondition& condition) override
+        {
+            if (condition.kind == Postcondition::kServiceNotForeign && condition.subject == "StateService")
+                return !stateServiceForeign;
+            return true;
+        }
+        bool stateServiceForeign = false;
+        std::vector<std::string> performed;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Computer computer;
+        computer.stateServiceForeign = c.holder == kAnotherProgram;
+        EXPECT_TRUE(ExecutePlan("WatchDogUninstalling", WatchDogUninstallingPlan(mirror, AgentFacts()), computer).Ok());
+        const bool ran = std::any_of(computer.performed.begin(), computer.performed.end(), [&](const std::string& line) {
+            return line.find("TuvoStateService\\runtime_script\" && " + script) != std::string::npos;
+        });
+        EXPECT_EQ(ran, c.runs);
+    }
+}
+
 // The removal: every action runs whatever fails; programs only of this installation; the pre-install
 // tool told unless an open-API package stands beside a FULL product that manages the database.
 TEST(AgentRemovalPlans, EveryActionRunsAndOnlyOurProgramsAreEnded)

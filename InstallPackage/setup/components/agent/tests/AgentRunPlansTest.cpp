@@ -413,10 +413,40 @@ TEST(AgentBeforeStart, AShareThatCmdCannotCarryRunsNothingAndTheRestGoesOn)
 TEST(AgentBeforeStart, QuavServerStartedOnlyWhenItDoesNotRun)
 {
     const StepFacts facts = FirstInstallFacts("2.4.1");
+    const std::string start = "cmd /c cd /d \"C:\\P\\VRX Servers\\QuavServer\" && .\\start.bat";
     EXPECT_TRUE(QuavStartPlan(facts, true).Empty());
     EXPECT_EQ(QuavStartPlan(facts, false).Descriptions(),
-              (std::vector<std::string>{"log \"Installer start Quav Service...\"",
-                                        "cmd /c cd /d \"C:\\P\\VRX Servers\\QuavServer\" && .\\start.bat"}));
+              (std::vector<std::string>{"log \"Installer start Quav Service...\"", start}));
+
+    // The script starts the service by its name: a "QuavServer" whose program lies outside the install
+    // root is another program's, which it must not start.
+    enum Holder { kFreeOrOurs, kAnotherProgram };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool started;
+    } cases[] = {{"free or ours", kFreeOrOurs, true}, {"another program's", kAnotherProgram, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingRunner runner;
+        if (c.holder == kFreeOrOurs)
+            runner.holding.insert(ServiceNotForeign("QuavServer", "C:\\P").Describe());
+        EXPECT_TRUE(ExecutePlan("DoSomethingBeforeStartService", QuavStartPlan(facts, false), runner).Ok());
+        EXPECT_EQ(std::count(runner.performed.begin(), runner.performed.end(), start), c.started ? 1 : 0);
+    }
+}
+
+// The mirror hot spare's state service is started with the agent's restart by its name: the start is
+// confined to a service whose program lies in the install root (another program's is left alone).
+TEST(AgentBeforeStart, TheStateServiceStartIsConfinedToTheInstallRoot)
+{
+    const Plan plan = StateServiceStartPlan(FirstInstallFacts("2.4.1", kInstallTypeMirrorHotSpare));
+    ASSERT_EQ(plan.Actions().size(), 1u);
+    const Action& start = plan.Actions().front();
+    EXPECT_EQ(start.kind, ActionKind::kStartService);
+    EXPECT_EQ(start.name, "StateService");
+    EXPECT_EQ(start.target, "C:\\P");
+    EXPECT_FALSE(start.vital) << "the agent is started all the same";
 }
 
 TEST(AgentSignReset, RunsOnlyTheProgramThatThisRunUnpacked)

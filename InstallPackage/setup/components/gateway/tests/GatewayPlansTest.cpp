@@ -245,13 +245,14 @@ TEST(SwmsPlans, TheStopScriptRunsOnlyWhenTheRemovalScriptIsThereToo)
 
     // The first removal may only mark the service; the one after its processes are ended must succeed.
     Runner runner;
+    runner.holding = {ServiceNotForeign("SWMS", "C:\\P").Describe()};
     runner.failing = {"stop.bat", "remove service"};
     StepResult result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Fresh(), Swms(kFullPackage, {})), runner);
     EXPECT_EQ(result.status, StepResult::kFailed);
     EXPECT_EQ(result.actions[0].outcome, ActionResult::kPassed);
     EXPECT_EQ(result.actions[1].outcome, ActionResult::kPassed);
     EXPECT_EQ(result.actions[4].outcome, ActionResult::kFailed);
-    runner.holding = {"service \"SWMS\" absent"};
+    runner.holding.insert("service \"SWMS\" absent");
     result = ExecutePlan("SWMSInstalling", SWMSInstallingPlan(Fresh(), Swms(kFullPackage, {})), runner);
     EXPECT_EQ(result.status, StepResult::kOk);
 }
