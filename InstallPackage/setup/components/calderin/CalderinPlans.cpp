@@ -87,6 +87,10 @@ Plan CalderinUninstallingPlan(int componentId, const StepFacts& facts)
         plan.RunBatch(scripts, "uninstall.bat");
         OnlyForOurService(plan, componentId, facts);
     }
+    // The core's configuration, which its first installation wrote beside its folder, in the install root:
+    // left there, it would keep the root.
+    if (componentId == kComponentCalderinCore)
+        plan.Delete(facts.root + "\\Config.xml");
     return plan.AllBestEffort();
 }
 

@@ -72,7 +72,15 @@ Plan DatabaseMaintenancePlan(const StepFacts& facts, const DatabaseFacts& db)
 {
     Plan plan;
     plan.RunBatchArgs(CmsInit(facts), "preinstall.bat", PreinstallParameters(facts, db));
-    if (facts.repair) {
+    if (facts.repair && db.serviceMissing) {
+        plan.RunBatch(Bin(facts), "InstallService.bat", db.dataPath)
+            .Leaves(ServiceRegisteredIn(kDatabaseService, facts.root))
+            .Timed("install service time: %d");
+        if (facts.installType == kInstallTypeMirrorHotSpare)
+            plan.SetStartType(kDatabaseService, false);
+        else
+            plan.RunService(kDatabaseService, facts.root).BestEffort();
+    } else if (facts.repair) {
         plan.StopService(kDatabaseService, facts.root).BestEffort();
         plan.RunService(kDatabaseService, facts.root).BestEffort();
     }

@@ -29,6 +29,9 @@ DatabaseFacts GatherDatabaseFacts(const Run& run)
     db.dataPath = run.records->DatabaseDataPath();
     db.collation = run.collation;
     db.clusterInDataPath = !db.dataPath.empty() && Base::CFileUtils::IsFileExist(db.dataPath + "\\PG_VERSION");
+    std::string commandLine;
+    db.serviceMissing = !run.services->CommandLine(kDatabaseService, commandLine) ||
+                        !ServiceBelongsToRoot(commandLine, run.step.root);
     return db;
 }
 

@@ -18,6 +18,13 @@ std::string Quoted(const std::string& text)
 Plan ClearingPlan(const ComponentRow& row, const StepFacts& facts, const SacFacts& sac)
 {
     Plan plan;
+    if (facts.repair) {
+        // The unpacking overwrites the programs the running services hold; a service that is gone has
+        // nothing to stop.
+        for (const std::string& service : row.services)
+            plan.StopService(service, facts.root).OnlyIf(ServiceRegisteredIn(service, facts.root));
+        return plan;
+    }
     if (!facts.Fresh())
         return plan;
     if (sac.uninstallScriptPresent)
@@ -35,6 +42,20 @@ void AddRegistration(Plan& plan, const ComponentRow& row, const StepFacts& facts
     plan.CreateFolder(SacDataFolder(facts, sac));
     plan.RunBatchArgs(folder, "install.bat", SacScriptParameters(folder, facts, sac))
         .Leaves(ServiceRegisteredIn(row.services.front(), facts.root));
+}
+
+// A repair's services after the unpacking: registered again by the install script where one of them is
+// missing, else started again (a mirror hot spare's start on demand).
+void AddRepairedServices(Plan& plan, const ComponentRow& row, const StepFacts& facts, const SacFacts& sac)
+{
+    if (sac.serviceMissing) {
+        AddRegistration(plan, row, facts, sac);
+        return;
+    }
+    if (facts.installType == kInstallTypeMirrorHotSpare)
+        return;
+    for (const std::string& service : row.services)
+        plan.RunService(service, facts.root);
 }
 } // namespace
 
@@ -75,7 +96,9 @@ Plan MdbInstalledPlan(const StepFacts& facts, const SacFacts& sac)
     Plan plan;
     if (facts.upgrade)
         return plan;
-    if (!facts.repair)
+    if (facts.repair)
+        AddRepairedServices(plan, row, facts, sac);
+    else
         AddRegistration(plan, row, facts, sac);
     AddMirrorManualStart(plan, row, facts);
     return plan;
@@ -96,7 +119,9 @@ Plan SacInstalledPlan(const StepFacts& facts, const SacFacts& sac, unsigned shor
     // stays when the default was free.
     if (facts.Fresh() && port != kSacWebPort)
         plan.SetXmlValue(InComponent(row, facts, kSacTomcatConfig), kSacTomcatPortPath, std::to_string(port));
-    if (!facts.repair)
+    if (facts.repair)
+        AddRepairedServices(plan, row, facts, sac);
+    else
         AddRegistration(plan, row, facts, sac);
     AddMirrorManualStart(plan, row, facts);
     if (!facts.repair) {

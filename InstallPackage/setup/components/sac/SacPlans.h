@@ -25,6 +25,8 @@ struct SacFacts {
     std::string clusterSharePath;        // shared-storage hot spare: where the data lie
     int installOption = 1;               // shared-storage hot spare: whether the share's database files are overwritten
     std::string configFile;              // the product's public data folder + "\Config.xml"
+    bool serviceMissing = false;         // one of the component's services is not registered for a program
+                                         // inside the install root
 };
 
 // The database folder and the folder its install script gets for the data: the cluster share on a
@@ -40,6 +42,12 @@ std::string SacScriptParameters(const std::string& componentFolder, const StepFa
 // since a database that cannot listen is not installed at all. Unless repair the data folder is made
 // and the install script registers "sac_mdb"; a mirror hot spare starts it on demand. An upgrade only
 // unpacks.
+//
+// A repair unpacks over the installed component, whose running services hold its programs: each of the
+// component's services of ours is stopped first (the unpacking fails on a file in use). Afterwards the
+// install script registers them again where one of them is missing (the data folder made first, as on a
+// first installation); otherwise the stopped services are started again, except on a mirror hot spare,
+// whose services start on demand.
 Plan MdbInstallingPlan(const StepFacts& facts, const SacFacts& sac);
 Plan MdbPortPlan(const StepFacts& facts);
 Plan MdbInstalledPlan(const StepFacts& facts, const SacFacts& sac);
@@ -47,7 +55,8 @@ Plan MdbInstalledPlan(const StepFacts& facts, const SacFacts& sac);
 // Service. The same clearing as the database's; `port` is the web port the step settled on (a port
 // other than 9012 is written into the Tomcat configuration before the install script runs). Unless
 // repair: the data folder, the install script (judged by "tomcat8Sac" registered), and the product
-// configuration from resource 423 with its install type ("2" on a mirror hot spare, "0" otherwise).
+// configuration from resource 423 with its install type ("2" on a mirror hot spare, "0" otherwise). A
+// repair as the database's.
 Plan SacInstallingPlan(const StepFacts& facts, const SacFacts& sac);
 Plan SacInstalledPlan(const StepFacts& facts, const SacFacts& sac, unsigned short port);
 

@@ -19,6 +19,11 @@ SacFacts GatherSacFacts(const Run& run, int componentId)
     sac.uninstallScriptPresent = Base::CFileUtils::IsFileExist(InComponent(Row(componentId), run.step, "uninstall.bat"));
     sac.clusterSharePath = run.records->ClusterSharePath();
     sac.installOption = run.sacInstallOption;
+    for (const std::string& service : Row(componentId).services) {
+        std::string commandLine;
+        if (!run.services->CommandLine(service, commandLine) || !ServiceBelongsToRoot(commandLine, run.step.root))
+            sac.serviceMissing = true;
+    }
     return sac;
 }
 

@@ -10,6 +10,7 @@
 //   engine_install_damaged_tests  the same with damaged archives (INSTALL_DAMAGED_IDS)
 //   engine_client_install_tests   the client configuration and the client test payload
 #include "TestSupport.h"
+#include "RemovalSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -1225,6 +1226,7 @@ void ExpectRemovedUnattended(int productType)
             EXPECT_EQ(ServiceStartType(service), -1) << id << ": service " << service << " still registered";
     EXPECT_EQ(UninstallValue(productType, "InstallLocation"), "");
     EXPECT_FALSE(Exists(kRoot)) << kRoot;
+    EXPECT_EQ(RemovalLeftovers(productType, kRoot, {}), std::vector<std::string>());
     EXPECT_FALSE(Exists(Base::CFileUtils::GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() +
                         "\\" + Base::CFileUtils::GetProductGUID(productType)));
     const std::string record = SetUp::ReadRunRecordFile(SetUp::UninstallRunRecordPath());
@@ -1262,6 +1264,16 @@ TEST(SacUninstall, StorageAccessPackageRemovedUnattended)
     CProcessMgr::GetInstance()->install({SetUp::kPartStorageAccess}, kRoot, true);
     ASSERT_EQ(CProcessMgr::GetInstance()->GetFailures(), std::vector<std::string>());
     ExpectRemovedUnattended(SetUp::kProductSac);
+}
+
+// The desktop client of the client package, removed unattended after its installation.
+TEST(ClientUninstall, ClientRemovedUnattended)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    CProcessMgr::GetInstance()->installClient(kRoot, true);
+    ASSERT_EQ(CProcessMgr::GetInstance()->GetFailures(), std::vector<std::string>());
+    ASSERT_TRUE(Exists(kRoot + "\\Client\\standin.txt"));
+    ExpectRemovedUnattended(SetUp::kProductClient);
 }
 
 int main(int argc, char** argv)

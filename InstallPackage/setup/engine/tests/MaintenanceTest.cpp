@@ -196,6 +196,36 @@ TEST(Repair, BringsBackADeletedFileAndServiceOfThePackagesPart)
            static_cast<int>(progress.size()));
 }
 
+// The database's service deleted: the repair registers it again for the installed database (its data path
+// kept) and starts it; nothing fails.
+TEST(Repair, RegistersADeletedDatabaseServiceAgain)
+{
+    Reports reports;
+    Listen(reports);
+    InstallThePackagesPart(reports);
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    const std::string service = "PostgreSQL";
+    ASSERT_TRUE(services->isServiceExist(service));
+    services->stopService(service);
+    services->deleteService(service);
+    for (int i = 0; i < 300 && services->isServiceExist(service); ++i)
+        Sleep(100);
+    ASSERT_FALSE(services->isServiceExist(service));
+
+    const size_t logStart = StopLogAndRead(kLogDir).size();
+    StartLog(kLogDir);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
+    CProcessMgr::GetInstance()->restore(true);
+
+    const std::string log = StopLogAndRead(kLogDir).substr(logStart);
+    EXPECT_EQ(reports.finished.load(), 1);
+    EXPECT_EQ(Failures(), std::vector<std::string>()) << log;
+    std::string commandLine;
+    EXPECT_TRUE(services->getServiceCommandLine(service, commandLine)) << log;
+    EXPECT_NE(commandLine.find(kRoot + "\\"), std::string::npos) << commandLine;
+    EXPECT_NE(log.find("InstallService.bat"), std::string::npos) << log;
+}
+
 // Without a registered install folder neither operation starts; each reports a failure to its caller (the
 // finished callback once, the failure recorded for the exit code) instead of leaving it waiting for a 100 %.
 TEST(Repair, WithoutAnInstallFolderReportsAFailureToItsCaller)

@@ -3,6 +3,7 @@
 // the one-step runner (the engine's component object for the package, one component installed as the
 // engine installs it). Each case runs in a process and on a machine of its own (--gtest_filter).
 #include "engine/tests/TestSupport.h"
+#include "engine/tests/RemovalSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ std::string Record(const std::string& script)
 
 std::atomic<int> g_dbInitFailed{0};
 std::string g_sleeper; // a program that sleeps a minute (the first argument)
+std::string g_service; // the stand-in service program (the second argument)
 
 std::string WinePath(std::string path)
 {
@@ -152,6 +154,117 @@ TEST(AdsInstall, FirstInstallationOfTheFourComponents)
                              "WatchDogInstalled"})
         EXPECT_NE(log.find(std::string("SetUp::CADSComponent::") + step + " ["), std::string::npos) << step;
     EXPECT_EQ(log.find("] FAILED"), std::string::npos);
+}
+
+// Whether the service runs, given the time a start takes.
+bool RunsWithin(const std::string& service, DWORD timeoutMs = 20000)
+{
+    const DWORD begin = GetTickCount();
+    while (!Base::CServerManager::GetInstance()->isServiceRunning(service)) {
+        if (GetTickCount() - begin > timeoutMs)
+            return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+// The agent service of another installation in place of ours (which goes), registered from that
+// installation's folder and running: the stand-in service program copied there. Its command line.
+std::string RegisterAnotherInstallationsAgent()
+{
+    const std::string folder = kWork + "\\Other Installation\\VRX Servers\\TuvoAgent";
+    const std::string program = folder + "\\TuvoAgent.exe";
+    Base::CServerManager::GetInstance()->stopService("TuvoAgent");
+    Base::CServerManager::GetInstance()->deleteService("TuvoAgent");
+    for (int i = 0; i < 300 && ServiceStartType("TuvoAgent") != -1; ++i)
+        Sleep(100);
+    MakeFolders(folder);
+    if (!CopyFileA(g_service.c_str(), program.c_str(), FALSE))
+        return "";
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    const std::string command = "\"" + program + "\"";
+    SC_HANDLE service = CreateServiceA(manager, "TuvoAgent", "TuvoAgent", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+    if (!service) {
+        CloseServiceHandle(manager);
+        return "";
+    }
+    StartServiceA(service, 0, nullptr);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return command;
+}
+
+// The package's removal after its installation, unattended: every component through its removal steps
+// (one stage each and two more), then the clean-up after it. Nothing of the product is left: no service of
+// its components (the agent's, registered from the nested layout in our folder, among them), no uninstall
+// entry, no start-menu folder, no install root, no public data folder; the database's data path goes with
+// it, as nobody asked to keep it. With `otherAgent` the agent service is another installation's by the
+// time of the removal: it stays registered as it was, and running.
+void InstallAndRemove(bool otherAgent)
+{
+    PrepareRun(Run::kFresh);
+    std::atomic<int> finished{0};
+    std::vector<int> progress;
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->setInstallFinishedFunc([&finished] { ++finished; });
+    engine->install({SetUp::kPartAds}, kRoot, true);
+    ASSERT_EQ(engine->GetFailures(), std::vector<std::string>());
+    ASSERT_EQ(finished.load(), 1);
+    ASSERT_NE(ServiceStartType("ADS"), -1);
+    ASSERT_NE(ServiceStartType("PostgreSQL"), -1);
+    ASSERT_TRUE(Exists(kAgent + "maintain\\DefaultCert\\A-server"));
+    std::string agentLine;
+    Base::CServerManager::GetInstance()->getServiceCommandLine("TuvoAgent", agentLine);
+    ASSERT_NE(agentLine.find(kServers + "TuvoAgent\\"), std::string::npos) << "ours: " << agentLine;
+    std::string otherLine;
+    if (otherAgent) {
+        ASSERT_FALSE(g_service.empty()) << "the stand-in service program (second argument)";
+        otherLine = RegisterAnotherInstallationsAgent();
+        ASSERT_FALSE(otherLine.empty());
+        ASSERT_TRUE(RunsWithin("TuvoAgent"));
+    }
+
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeSameVersion);
+    const std::vector<int> installed = engine->GetInstalledComponents();
+    finished = 0;
+    engine->setProcessValueFunc([&progress](int percent) { progress.push_back(percent); });
+    ASSERT_TRUE(engine->uninstall(true));
+    engine->cleanupAfterUninstall();
+
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>()) << log;
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_EQ(progress.size(), installed.size() + 2);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    std::vector<std::string> services = {"PostgreSQL", "ADS"};
+    if (!otherAgent)
+        services.push_back("TuvoAgent");
+    EXPECT_EQ(RemovalLeftovers(SetUp::kProductAds, kRoot, services), std::vector<std::string>()) << log;
+    EXPECT_FALSE(Exists(kData)) << kData;
+    for (int id : installed)
+        EXPECT_NE(log.find("uninstall component " + std::to_string(id)), std::string::npos) << id;
+    if (otherAgent) {
+        std::string line;
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->getServiceCommandLine("TuvoAgent", line));
+        EXPECT_EQ(line, otherLine);
+        EXPECT_TRUE(RunsWithin("TuvoAgent"));
+        EXPECT_TRUE(Exists(kWork + "\\Other Installation\\VRX Servers\\TuvoAgent\\TuvoAgent.exe"));
+    }
+}
+
+TEST(AdsUninstall, NothingOfTheProductIsLeft)
+{
+    InstallAndRemove(false);
+}
+
+TEST(AdsUninstall, AnotherInstallationsAgentStaysRegisteredAndRunning)
+{
+    InstallAndRemove(true);
 }
 
 // A repair of a hot-standby node keeps its database program folder as it was: copied aside before the
@@ -564,6 +677,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (argc > 1)
         g_sleeper = WinePath(argv[1]);
+    if (argc > 2)
+        g_service = WinePath(argv[2]);
     const char* child = std::getenv("ADS_CHILD");
     if (child && std::string(child) == "upgrade") {
         if (const char* stall = std::getenv("ADS_STALL_MS")) {

@@ -4,6 +4,7 @@
 // through the engine's unit, then the removal of each. The stand-in scripts of the archives register,
 // start and remove a service per component and record their runs in the record folder.
 #include "engine/tests/TestSupport.h"
+#include "engine/tests/RemovalSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,60 @@ TEST(CalderinInstall, FirstInstallationRepairUpgradeAndRemoval)
         EXPECT_FALSE(Exists(kRoot + "\\" + c.folder)) << c.folder;
     }
     EXPECT_TRUE(Exists(ScriptFolder(nullptr)));
+}
+
+// The package installed by the install operation, then removed by the uninstall operation and its clean-up,
+// unattended: a stage per installed component and two more, the finished callback, no failure; no service of
+// the components, uninstall entry, start-menu folder, install root or public data folder is left.
+TEST(CalderinUninstall, InstalledThenRemovedLeavesNothing)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    state->SetUnattended(true);
+    mode->DetectInstallMode();
+    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    std::mutex mutex;
+    std::vector<int> progress;
+    std::atomic<int> finished{0};
+    engine->setProcessValueFunc([&](int percent) {
+        std::lock_guard<std::mutex> lock(mutex);
+        progress.push_back(percent);
+    });
+    engine->setInstallFinishedFunc([&] { ++finished; });
+    engine->install({SetUp::kPartCalderin}, kRoot, true);
+    ASSERT_EQ(engine->GetFailures(), std::vector<std::string>{});
+    ExpectInstalled();
+
+    state->SetOperateType(SetUp::kOperateRemove);
+    mode->DetectInstallMode();
+    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeSameVersion);
+    const std::vector<int> installed = engine->GetInstalledComponents();
+    ASSERT_FALSE(installed.empty());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        progress.clear();
+    }
+    finished = 0;
+    ASSERT_TRUE(engine->uninstall(true));
+    engine->cleanupAfterUninstall();
+
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>{}) << log;
+    EXPECT_EQ(finished.load(), 1);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(progress.size(), installed.size() + 2);
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 100);
+    }
+    std::vector<std::string> services;
+    for (const auto& c : kComponents)
+        if (c.service)
+            services.push_back(c.service);
+    EXPECT_EQ(RemovalLeftovers(SetUp::kProductCalderin, kRoot, services), std::vector<std::string>{}) << log;
+    for (int id : installed)
+        EXPECT_NE(log.find("uninstall component " + std::to_string(id)), std::string::npos) << id;
 }
 
 } // namespace

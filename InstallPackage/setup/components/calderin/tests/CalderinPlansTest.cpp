@@ -106,9 +106,18 @@ TEST(CalderinPlans, RemovalRunsTheComponentsUninstallScript)
 {
     for (int id : {kComponentCalderinCore, kComponentCalderinWebService, kComponentMongoDb}) {
         const Plan plan = CalderinUninstallingPlan(id, FirstInstallFacts(""));
-        EXPECT_EQ(plan.Descriptions(),
-                  std::vector<std::string>{"cmd /c cd /d \"" + Scripts(id) + "\" && .\\uninstall.bat"});
+        ASSERT_FALSE(plan.Empty());
+        EXPECT_EQ(plan.Descriptions().front(), "cmd /c cd /d \"" + Scripts(id) + "\" && .\\uninstall.bat");
         EXPECT_FALSE(plan.Actions()[0].vital);
+        // The core's configuration in the install root goes with the core (its first installation wrote it);
+        // the other components leave nothing of their own outside their folders.
+        const size_t expected = id == kComponentCalderinCore ? 2 : 1;
+        ASSERT_EQ(plan.Actions().size(), expected) << id;
+        if (id == kComponentCalderinCore) {
+            EXPECT_EQ(plan.Actions()[1].kind, ActionKind::kDeleteFile);
+            EXPECT_EQ(plan.Actions()[1].target, "C:\\P\\Config.xml");
+            EXPECT_FALSE(plan.Actions()[1].vital);
+        }
     }
     EXPECT_TRUE(CalderinUninstallingPlan(kComponentCalderinData, FirstInstallFacts("")).Empty());
 }

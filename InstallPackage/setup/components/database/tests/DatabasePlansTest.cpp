@@ -61,6 +61,21 @@ TEST(DatabasePlans, RepairRestartsTheServiceAndAnUpgradeOnlyPreparesIt)
                           "stop service \"PostgreSQL\"",
                           "start service \"PostgreSQL\"",
                       }));
+    // The service gone: registered again on the data path, then started; a mirror's starts on demand.
+    DatabaseFacts gone = Db();
+    gone.serviceMissing = true;
+    const std::string registers = Script(kDb + "\\bin", "InstallService.bat", "\"E:\\pg data\"") +
+                                  ", timed: \"install service time: %d\"";
+    EXPECT_EQ(DatabaseMaintenancePlan(RepairFacts("2.0.0"), gone).Descriptions(),
+              (std::vector<std::string>{
+                  Script(kDb + "\\cms_init", "preinstall.bat", "REPAIR \"E:\\pg data\" 0"),
+                  registers,
+                  "start service \"PostgreSQL\"",
+              }));
+    EXPECT_EQ(DatabaseMaintenancePlan(RepairFacts("2.0.0", kInstallTypeMirrorHotSpare), gone).Descriptions()[2],
+              "set start type of service \"PostgreSQL\" to on demand");
+    EXPECT_EQ(DatabaseMaintenancePlan(UpgradeFacts("1.0.0"), gone).Descriptions().size(), 1u)
+        << "an upgrade registers nothing";
     const std::vector<std::string> upgrade = DatabaseMaintenancePlan(UpgradeFacts("1.0.0"), Db()).Descriptions();
     EXPECT_EQ(upgrade, (std::vector<std::string>{
                            Script(kDb + "\\cms_init", "preinstall.bat", "UPGRADE \"E:\\pg data\" 0"),

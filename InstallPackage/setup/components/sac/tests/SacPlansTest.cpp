@@ -48,6 +48,23 @@ std::string Remove(const std::string& service)
     return "remove service " + Quoted(service);
 }
 
+std::string Stop(const std::string& service)
+{
+    return "stop service " + Quoted(service);
+}
+
+std::string Start(const std::string& service)
+{
+    return "start service " + Quoted(service);
+}
+
+SacFacts ServiceMissing()
+{
+    SacFacts sac = Sac();
+    sac.serviceMissing = true;
+    return sac;
+}
+
 // Plays the computer: every action succeeds; conditions hold when named.
 class PlayingRunner : public IActionRunner {
 public:
@@ -120,7 +137,12 @@ TEST(SacPlans, ClearingOnlyOnAFirstInstallation)
          false,
          {Remove("tomcat8Sac"), Remove("common_server"), Remove("sam_server")},
          {Remove("sac_mdb")}},
-        {"repair", RepairFacts("2.4.1"), true, {}, {}},
+        // A repair unpacks over the installed programs: the services that hold them stop first.
+        {"repair",
+         RepairFacts("2.4.1"),
+         true,
+         {Stop("tomcat8Sac"), Stop("common_server"), Stop("sam_server")},
+         {Stop("sac_mdb")}},
         {"upgrade", UpgradeFacts("2.4.1"), true, {}, {}},
     };
     for (const Case& c : cases) {
@@ -145,6 +167,7 @@ TEST(SacPlans, InstalledByRunAndInstallType)
         StepFacts facts;
         std::vector<std::string> sac;
         std::vector<std::string> mdb;
+        SacFacts found = Sac();
     };
     const Case cases[] = {
         {"first_installation",
@@ -159,20 +182,31 @@ TEST(SacPlans, InstalledByRunAndInstallType)
           "set start type of service \"sam_server\" to on demand", writeConfig,
           "set */InstallType in " + Quoted(kConfig) + " to \"2\""},
          {"create folder " + Quoted(kMdb), mdbInstall, "set start type of service \"sac_mdb\" to on demand"}},
-        // A repair sets the mirror's start types again and nothing else.
-        {"repair", RepairFacts("2.4.1"), {}, {}},
+        // A repair starts the services it stopped again, runs no script and writes no configuration; a
+        // mirror's start on demand: their start types are set again and nothing is started.
+        {"repair",
+         RepairFacts("2.4.1"),
+         {Start("tomcat8Sac"), Start("common_server"), Start("sam_server")},
+         {Start("sac_mdb")}},
         {"repair_mirror",
          RepairFacts("2.4.1", kInstallTypeMirrorHotSpare),
          {"set start type of service \"tomcat8Sac\" to on demand",
           "set start type of service \"common_server\" to on demand",
           "set start type of service \"sam_server\" to on demand"},
          {"set start type of service \"sac_mdb\" to on demand"}},
+        // A service of the component gone: the install script registers them again, into the data folder
+        // of a first installation; the configuration stays as it is.
+        {"repair_with_a_service_missing",
+         RepairFacts("2.4.1"),
+         {"create folder " + Quoted(kMdb), sacInstall},
+         {"create folder " + Quoted(kMdb), mdbInstall},
+         ServiceMissing()},
         // An upgrade only unpacks over the old files.
         {"upgrade_mirror", UpgradeFacts("2.4.1", kInstallTypeMirrorHotSpare), {}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SacInstalledPlan(c.facts, Sac(), kSacWebPort).Descriptions(), c.sac) << c.name;
-        EXPECT_EQ(MdbInstalledPlan(c.facts, Sac()).Descriptions(), c.mdb) << c.name;
+        EXPECT_EQ(SacInstalledPlan(c.facts, c.found, kSacWebPort).Descriptions(), c.sac) << c.name;
+        EXPECT_EQ(MdbInstalledPlan(c.facts, c.found).Descriptions(), c.mdb) << c.name;
     }
 }
 
