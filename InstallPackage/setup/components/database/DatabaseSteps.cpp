@@ -29,6 +29,7 @@ DatabaseFacts GatherDatabaseFacts(const Run& run)
     db.dataPath = run.records->DatabaseDataPath();
     db.collation = run.collation;
     db.clusterInDataPath = !db.dataPath.empty() && Base::CFileUtils::IsFileExist(db.dataPath + "\\PG_VERSION");
+    db.serviceRegistered = run.services->Exists(kDatabaseService);
     return db;
 }
 
