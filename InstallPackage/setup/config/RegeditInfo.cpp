@@ -511,7 +511,7 @@ void CRegeditInfo::AddServerComponents(std::vector<int>& ids, bool central)
     }
 }
 
-bool CRegeditInfo::GetInstalledComponents(std::vector<int>& ids)
+bool CRegeditInfo::GetInstalledComponents(std::vector<int>& ids, const std::string& installRoot)
 {
     ids.clear();
     CModeMgr* mode = CModeMgr::GetInstance();
@@ -531,12 +531,33 @@ bool CRegeditInfo::GetInstalledComponents(std::vector<int>& ids)
     case kProductFull:
         if (mode->IsClientInstalled())
             ids.push_back(kComponentClient);
-        if (mode->IsDBServiceManagerInstalled())
+        if (mode->IsDBServiceManagerInstalled()) {
             ids.insert(ids.end(), {kComponentDatabase, kComponentSys, kComponentAgent});
-        else if (services->isServiceExist("SYS") || services->isServiceExist("VRX"))
-            AddServerComponents(ids, true);
-        else if (streamServiceExists({2, 0, 1}))
-            AddServerComponents(ids, false);
+            break;
+        }
+        {
+            // The services say what runs; a server's own folder says what is installed when a service
+            // was deleted (what a repair brings back) or is shared between the parts.
+            auto serverFolderExists = [&installRoot](int componentId, const std::string& base) {
+                return !installRoot.empty() &&
+                       Base::CFileUtils::IsFileExist(installRoot + base + "\\" + GetComponentName(componentId));
+            };
+            const std::string servers = "\\" + GetServerDir(0);
+            const bool central = services->isServiceExist("SYS") || services->isServiceExist("VRX") ||
+                                 serverFolderExists(kComponentSys, servers);
+            const bool stream = serverFolderExists(kComponentStreamMediaServer, "") ||
+                                (!central && streamServiceExists({2, 0, 1}));
+            if (central)
+                AddServerComponents(ids, true);
+            if (stream) {
+                // The web service and the agent of both parts are installed once.
+                std::vector<int> streamIds;
+                AddServerComponents(streamIds, false);
+                for (int id : streamIds)
+                    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                        ids.push_back(id);
+            }
+        }
         break;
     case kProductVarnetPro:
     case kProductVarnetLite:

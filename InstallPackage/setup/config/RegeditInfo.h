@@ -73,7 +73,11 @@ public:
     void WriteClientSubProcessRegedit(const std::string& value);
 
     // --- installed components of the registered product, in uninstall order --------------------
-    bool GetInstalledComponents(std::vector<int>& ids);
+    // installRoot: the product's install folder. A full platform's server parts are also found by
+    // their own server's folder below it: the platform servers' by "VRX Servers\SYS" when their
+    // services were deleted, the stream media server's beside the platform servers, with which it
+    // shares its service. Each component is listed once.
+    bool GetInstalledComponents(std::vector<int>& ids, const std::string& installRoot = std::string());
     void AddServerComponents(std::vector<int>& ids, bool central);
 
     // The registry view in which a key is opened: the installer is a 32-bit program, so machine

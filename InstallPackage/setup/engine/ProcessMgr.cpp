@@ -265,7 +265,7 @@ std::vector<int> CProcessMgr::GetInstalledComponents()
         std::reverse(ids.begin(), ids.end());
         return ids;
     }
-    m_pRegeditInfo->GetInstalledComponents(ids);
+    m_pRegeditInfo->GetInstalledComponents(ids, GetInstallPath());
     return ids;
 }
 

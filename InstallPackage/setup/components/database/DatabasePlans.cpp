@@ -34,6 +34,17 @@ const char* PreinstallWord(const StepFacts& facts)
     return facts.upgrade ? "UPGRADE" : facts.repair ? "REPAIR" : "INSTALL";
 }
 
+// InstallService.bat with the data path, judged by the service it must leave registered; on a mirror hot
+// spare the service then starts on demand.
+void AddServiceRegistration(Plan& plan, const StepFacts& facts, const DatabaseFacts& db)
+{
+    plan.RunBatch(Bin(facts), "InstallService.bat", db.dataPath)
+        .Leaves(ServiceRegisteredIn(kDatabaseService, facts.root))
+        .Timed("install service time: %d");
+    if (facts.installType == kInstallTypeMirrorHotSpare)
+        plan.SetStartType(kDatabaseService, false);
+}
+
 } // namespace
 
 std::string DatabaseFolder(const StepFacts& facts)
@@ -72,18 +83,16 @@ Plan DatabaseMaintenancePlan(const StepFacts& facts, const DatabaseFacts& db)
 {
     Plan plan;
     plan.RunBatchArgs(CmsInit(facts), "preinstall.bat", PreinstallParameters(facts, db));
-    if (facts.repair && db.serviceMissing) {
-        plan.RunBatch(Bin(facts), "InstallService.bat", db.dataPath)
-            .Leaves(ServiceRegisteredIn(kDatabaseService, facts.root))
-            .Timed("install service time: %d");
-        if (facts.installType == kInstallTypeMirrorHotSpare)
-            plan.SetStartType(kDatabaseService, false);
-        else
-            plan.RunService(kDatabaseService, facts.root).BestEffort();
-    } else if (facts.repair) {
+    if (!facts.repair)
+        return plan;
+    if (db.serviceRegistered) {
         plan.StopService(kDatabaseService, facts.root).BestEffort();
-        plan.RunService(kDatabaseService, facts.root).BestEffort();
+    } else {
+        // Deleted since the installation: a repair that leaves the database without its service has not
+        // repaired it.
+        AddServiceRegistration(plan, facts, db);
     }
+    plan.RunService(kDatabaseService, facts.root).BestEffort();
     return plan;
 }
 
@@ -124,11 +133,7 @@ Plan DatabaseRegistrationPlan(const StepFacts& facts, const DatabaseFacts& db)
     else
         plan.RemoveFolder(DataTemplate(facts)).BestEffort();
     plan.RunBatchArgs(CmsInit(facts), "preinstall.bat", PreinstallParameters(facts, db));
-    plan.RunBatch(Bin(facts), "InstallService.bat", db.dataPath)
-        .Leaves(ServiceRegisteredIn(kDatabaseService, facts.root))
-        .Timed("install service time: %d");
-    if (facts.installType == kInstallTypeMirrorHotSpare)
-        plan.SetStartType(kDatabaseService, false);
+    AddServiceRegistration(plan, facts, db);
     return plan;
 }
 

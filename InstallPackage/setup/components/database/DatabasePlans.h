@@ -44,7 +44,7 @@ struct DatabaseFacts {
     std::string dataPath;           // the database data path the user chose
     std::string collation;          // the ICU collation name of the run's collation record
     bool clusterInDataPath = false; // the data path holds a database cluster already (its PG_VERSION)
-    bool serviceMissing = false;    // no database service is registered for a program inside the install root
+    bool serviceRegistered = true;  // the database service is registered for a program inside the install root
 };
 
 // The database component's folder: root + "\VRX Servers\PostgreSQL11.8".
@@ -67,8 +67,9 @@ std::string EffectiveCollation(const std::string& collation);
 
 // --- DatabaseInstalled -----------------------------------------------------------------------------------
 // Repair and upgrade: preinstall.bat with REPAIR or UPGRADE, and after a repair the database service
-// stopped and started again. Nothing is initialised or copied; a repair that finds the service gone
-// registers it again on the data path (InstallService.bat, as a first installation does) and starts it.
+// stopped and started again; a repair that finds the service no longer registered registers it again for
+// the kept data (InstallService.bat, judged by the service it must leave registered; on a mirror hot spare
+// set to start on demand) and starts it. Nothing is initialised or copied.
 Plan DatabaseMaintenancePlan(const StepFacts& facts, const DatabaseFacts& db);
 // Whether the run initialises the cluster with the initdb script (product types 0 and 17); the other
 // product types copy the archive's data template into the data path.

@@ -29,9 +29,11 @@ DatabaseFacts GatherDatabaseFacts(const Run& run)
     db.dataPath = run.records->DatabaseDataPath();
     db.collation = run.collation;
     db.clusterInDataPath = !db.dataPath.empty() && Base::CFileUtils::IsFileExist(db.dataPath + "\\PG_VERSION");
+    // Ours only: a service of that name registered for another program's folder is no registration of
+    // this database, and registering ours again then fails visibly instead of passing unnoticed.
     std::string commandLine;
-    db.serviceMissing = !run.services->CommandLine(kDatabaseService, commandLine) ||
-                        !ServiceBelongsToRoot(commandLine, run.step.root);
+    db.serviceRegistered = run.services->CommandLine(kDatabaseService, commandLine) &&
+                           ServiceBelongsToRoot(commandLine, run.step.root);
     return db;
 }
 

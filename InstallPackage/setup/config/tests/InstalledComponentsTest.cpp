@@ -12,6 +12,7 @@
 #include "ModeMgr.h"
 #include "PackageTypeFixtures.h"
 #include "RegeditInfo.h"
+#include "base/FileUtils.h"
 
 using namespace SetUp;
 
@@ -153,4 +154,50 @@ TEST(InstalledComponents, ServicesAreTestedAtTheCall)
         EXPECT_EQ((std::vector<int>{103, 10, 11, 9, 6, 5, 3, 2, 1, 0}), servers());
     }
     EXPECT_TRUE(servers().empty());
+}
+
+// The full platform's server parts below its install folder: a part whose own server's folder is there is
+// installed whatever its services say (the system service deleted, the stream service shared by the
+// streaming gateway and the stream media server); without such a folder the services decide as before.
+TEST(InstalledComponents, FullPlatformServerPartsAreFoundByTheirServersFolders)
+{
+    CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
+    if (config->GetProductType() != kProductFull || CModeMgr::GetInstance()->IsAltFullPackage())
+        GTEST_SKIP() << "full platform only";
+    const std::string root = "C:\\installed components root";
+    const std::string sysFolder = root + "\\VRX Servers\\SYS";
+    const std::string streamFolder = root + "\\Stream Media Server";
+    const std::vector<int> central = {103, 10, 11, 9, 6, 5, 3, 2, 1, 0};
+    const std::vector<int> stream = {103, 5, 102};
+    const std::vector<int> both = {102, 103, 10, 11, 9, 6, 5, 3, 2, 1, 0};
+    const struct {
+        const char* what;
+        std::vector<const char*> services;
+        std::vector<std::string> folders;
+        std::vector<int> expected;
+    } cases[] = {
+        {"SYS deleted, the gateway's stream service stays", {kStream}, {sysFolder}, central},
+        {"SYS and the stream service deleted", {}, {sysFolder}, central},
+        {"stream media server beside the platform servers", {"SYS", kStream}, {sysFolder, streamFolder}, both},
+        {"stream media server beside the platform servers, SYS deleted", {kStream}, {sysFolder, streamFolder}, both},
+        {"stream media server alone, its service deleted", {}, {streamFolder}, stream},
+        {"no server folder: a stream service alone", {kStream}, {}, stream},
+        {"no server folder: SYS wins over a stream service", {"SYS", kStream}, {}, central},
+        {"no server folder, no service", {}, {}, {}},
+    };
+    CModeMgr::GetInstance()->DetectInstallMode();
+    for (const auto& c : cases) {
+        MachineState machine;
+        for (const char* service : c.services)
+            ASSERT_TRUE(machine.AddService(service)) << service;
+        for (const std::string& folder : c.folders)
+            Base::CFileUtils::CreateMultiDir(folder);
+        std::vector<int> ids;
+        CRegeditInfo().GetInstalledComponents(ids, root);
+        ids.erase(std::remove(ids.begin(), ids.end(), 101), ids.end()); // a client an earlier test registered
+        EXPECT_EQ(c.expected, ids) << c.what;
+        for (const std::string& folder : {sysFolder, root + "\\VRX Servers", streamFolder, root})
+            RemoveDirectoryA(folder.c_str());
+        ASSERT_FALSE(Base::CFileUtils::IsFileExist(root));
+    }
 }

@@ -352,6 +352,118 @@ TEST(Modify, AddedDatabaseWithItsPortTakenEndsWith10048BeforeAnythingChanges)
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(stream));
 }
 
+// --- repairs of what the records and the services no longer show --------------------------------------------
+
+// Installs the parts unattended as the silent installation does, each part's selection flag set, and detects
+// the mode again: the same version is then installed.
+void InstallPartsUnattended(Reports& reports, const std::vector<int>& parts)
+{
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    mode->DetectInstallMode();
+    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    for (int part : parts) {
+        if (part == SetUp::kPartPlatformServers)
+            mode->SetServerSelected(true);
+        if (part == SetUp::kPartStreamMediaServer)
+            mode->SetStreamServerSelected(true);
+    }
+    SetUp::CInstallState::GetInstance()->AddParts(parts);
+    CProcessMgr::GetInstance()->install(parts, kRoot, true);
+    ASSERT_EQ(Failures(), std::vector<std::string>());
+    ASSERT_EQ(reports.finished.load(), 1);
+    mode->DetectInstallMode();
+    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeSameVersion);
+    reports.Clear();
+}
+
+bool DeleteServiceAndWait(const std::string& service)
+{
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    services->stopService(service);
+    services->deleteService(service);
+    for (int i = 0; i < 100 && services->isServiceExist(service); ++i)
+        Sleep(100);
+    return !services->isServiceExist(service);
+}
+
+// The repair, unattended; the log lines it wrote.
+std::string RepairUnattended()
+{
+    const size_t logStart = StopLogAndRead(kLogDir).size();
+    StartLog(kLogDir);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
+    CProcessMgr::GetInstance()->restore(true);
+    return StopLogAndRead(kLogDir).substr(logStart);
+}
+
+std::vector<int> PartsOfLastRecordedOperation()
+{
+    const SetUp::RunRecordReading record =
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath()));
+    return record.operations.empty() ? std::vector<int>() : record.operations.back().start.parts;
+}
+
+// The platform servers' part installed, then one of its services deleted (the system service, by which
+// the installed part is found, while the streaming gateway's stream service, which the stream media
+// server's part would register too, stays; the database's, which its repair keeps with the installed
+// database): the repair still repairs the platform servers' part and nothing else, and the service is back
+// and running.
+TEST(RepairOfADeletedService, RegistersItAgainAndRepairsOnlyTheInstalledPart)
+{
+    const struct {
+        const char* name;
+        const char* service;
+    } cases[] = {
+        {"the system service", "SYS"},
+        {"the database service", "PostgreSQL"},
+    };
+    Reports reports;
+    Listen(reports);
+    InstallPartsUnattended(reports, {SetUp::kPartPlatformServers});
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    const std::string stream = SetUp::MainStreamService(SetUp::CConfigXmlHandler::GetInstance()->GetBrandType());
+    ASSERT_TRUE(services->isServiceExist(stream)) << "the streaming gateway's service";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.Clear();
+        ASSERT_TRUE(services->isServiceRunning(c.service)) << c.service;
+        ASSERT_TRUE(DeleteServiceAndWait(c.service)) << c.service;
+
+        const std::string log = RepairUnattended();
+        EXPECT_EQ(reports.finished.load(), 1) << log;
+        EXPECT_EQ(Failures(), std::vector<std::string>()) << log;
+        EXPECT_EQ(PartsOfLastRecordedOperation(), std::vector<int>{SetUp::kPartPlatformServers}) << log;
+        EXPECT_EQ(Count(log, "start installing component[102]"), 0) << log;
+        EXPECT_FALSE(Exists(FolderOf(SetUp::kComponentStreamMediaServer)));
+        EXPECT_TRUE(services->isServiceExist(c.service)) << log;
+        EXPECT_TRUE(services->isServiceRunning(c.service)) << log;
+    }
+}
+
+// The platform servers and the stream media server installed together are both found installed (they share
+// the stream service, the web service and the agent), so that the repair brings back what was deleted of
+// the stream media server too.
+TEST(RepairOfBothServerParts, FindsTheStreamMediaServerBesideThePlatformServers)
+{
+    const std::vector<int> both = {SetUp::kPartPlatformServers, SetUp::kPartStreamMediaServer};
+    Reports reports;
+    Listen(reports);
+    InstallPartsUnattended(reports, both);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    EXPECT_EQ(engine->GetInstalledParts(), both);
+    const std::vector<int> components = engine->GetInstalledComponents();
+    EXPECT_EQ(std::count(components.begin(), components.end(), SetUp::kComponentStreamMediaServer), 1);
+    EXPECT_EQ(std::count(components.begin(), components.end(), SetUp::kComponentSys), 1);
+
+    const std::string file = FolderOf(SetUp::kComponentStreamMediaServer) + "\\standin.txt";
+    ASSERT_TRUE(DeleteFileA(file.c_str())) << file;
+    const std::string log = RepairUnattended();
+    EXPECT_EQ(reports.finished.load(), 1) << log;
+    EXPECT_EQ(Failures(), std::vector<std::string>()) << log;
+    EXPECT_EQ(PartsOfLastRecordedOperation(), both) << log;
+    EXPECT_TRUE(Exists(file)) << log;
+}
+
 // The child of the refusal: holds the database's port as another program would and asks for the stream
 // media server and the database-only set.
 int PortChild()

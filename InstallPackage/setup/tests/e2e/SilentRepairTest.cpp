@@ -65,6 +65,36 @@ TEST_F(FullE2e, SilentRepairBringsBackADeletedFileAndServiceAndEndsWith0)
          "\" back");
 }
 
+// A silent installation, then the system service (by which the installed part is found; the streaming
+// gateway's stream service stays) and the database service stopped and deleted: the silent repair repairs
+// the platform servers' part, not the stream media server's, registers both services again and starts them,
+// and ends with 0.
+TEST_F(FullE2e, SilentRepairBringsBackTheDeletedSystemAndDatabaseServicesRunning)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    const std::vector<std::string> deleted = {"SYS", "PostgreSQL"};
+    for (const std::string& service : deleted)
+        ASSERT_TRUE(RemoveService(service)) << service;
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess repair(L"s", m_temp);
+    ASSERT_TRUE(repair.Started());
+    const long long code = repair.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("the silent repair finished"), std::string::npos) << log;
+    EXPECT_EQ(log.find("start installing component[102]"), std::string::npos) << log;
+    EXPECT_FALSE(Exists(m_installRoot + "\\Stream Media Server"));
+    for (const std::string& service : deleted)
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning(service)) << service << "\n" << log;
+    EXPECT_EQ(MissingServices(), "") << log;
+    Note(m_case + ": the repair ended with " + std::to_string(code) + ", SYS and PostgreSQL back and running");
+}
+
 // A silent installation killed once it has written the product's uninstall entry leaves the same version
 // registered: the next "s" is the silent repair, which completes the installation and ends with 0 with
 // every service of the platform registered.

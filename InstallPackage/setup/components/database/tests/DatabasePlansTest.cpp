@@ -63,7 +63,7 @@ TEST(DatabasePlans, RepairRestartsTheServiceAndAnUpgradeOnlyPreparesIt)
                       }));
     // The service gone: registered again on the data path, then started; a mirror's starts on demand.
     DatabaseFacts gone = Db();
-    gone.serviceMissing = true;
+    gone.serviceRegistered = false;
     const std::string registers = Script(kDb + "\\bin", "InstallService.bat", "\"E:\\pg data\"") +
                                   ", timed: \"install service time: %d\"";
     EXPECT_EQ(DatabaseMaintenancePlan(RepairFacts("2.0.0"), gone).Descriptions(),
@@ -80,6 +80,40 @@ TEST(DatabasePlans, RepairRestartsTheServiceAndAnUpgradeOnlyPreparesIt)
     EXPECT_EQ(upgrade, (std::vector<std::string>{
                            Script(kDb + "\\cms_init", "preinstall.bat", "UPGRADE \"E:\\pg data\" 0"),
                        }));
+}
+
+// A repair that finds the database service deleted registers it again for the kept data and starts it (the
+// registration judged by the service it leaves); an upgrade leaves the service to its own steps either way.
+TEST(DatabasePlans, RepairRegistersADeletedServiceAgainAndStartsIt)
+{
+    const std::string preinstall = Script(kDb + "\\cms_init", "preinstall.bat", "REPAIR \"E:\\pg data\" ");
+    const std::string registration =
+        Script(kDb + "\\bin", "InstallService.bat", "\"E:\\pg data\"") + ", timed: \"install service time: %d\"";
+    const struct {
+        const char* name;
+        int installType;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"normal", kInstallTypeNormal, {preinstall + "0", registration, "start service \"PostgreSQL\""}},
+        {"mirror hot spare",
+         kInstallTypeMirrorHotSpare,
+         {preinstall + "2", registration, "set start type of service \"PostgreSQL\" to on demand",
+          "start service \"PostgreSQL\""}},
+    };
+    DatabaseFacts deleted = Db();
+    deleted.serviceRegistered = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Plan plan = DatabaseMaintenancePlan(RepairFacts("2.0.0", c.installType), deleted);
+        EXPECT_EQ(plan.Descriptions(), c.expected);
+        for (const Action& action : plan.Actions())
+            if (action.name == "InstallService.bat") {
+                EXPECT_EQ(action.leaves.kind, Postcondition::kServiceRegistered);
+                EXPECT_EQ(action.leaves.subject, "PostgreSQL");
+            }
+    }
+    EXPECT_EQ(DatabaseMaintenancePlan(UpgradeFacts("1.0.0"), deleted).Descriptions(),
+              (std::vector<std::string>{Script(kDb + "\\cms_init", "preinstall.bat", "UPGRADE \"E:\\pg data\" 0")}));
 }
 
 TEST(DatabasePlans, TheProductTypeChoosesInitdbOrTheTemplateAndWhetherTheInstanceIsMade)
