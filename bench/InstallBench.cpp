@@ -9,7 +9,8 @@
 //                them), each component's archive written out of the resources and unpacked by the
 //                same 7-Zip program and its own scripts run through cmd in the order of its steps,
 //                the services its steps start or remove handled with the platform's own start and
-//                stop procedure (DirectWork), then the agent's start;
+//                stop procedure (DirectWork), then the uninstall entry's values written, the agent's
+//                start and the shortcuts made with plain system calls (DirectCompletion);
 //   unpack only  the archives of each group one after another, the groups at once, nothing run.
 //
 // The engine's side is the silent installation's operation, waited for on this thread: it ends the
@@ -20,8 +21,8 @@
 // else the benchmark fails, with the installer's own lines saying what failed (its log stays in
 // C:\install bench\log of the prefix). The direct side must leave the same services registered. The
 // unpacking alone starts from the archives already written out. Every side starts from a machine without
-// the installation (no service, program, folder or uninstall entry of it); the sides take turns at
-// going first. The runtimes are registered beforehand (machines that receive the platform have
+// the installation (no service, program, folder, shortcut or uninstall entry of it); the sides take
+// turns at going first. The runtimes are registered beforehand (machines that receive the platform have
 // them), so no side runs their installers.
 //
 // The engine's median must stay within kLimitFactor of the direct work's.
@@ -30,6 +31,8 @@
 //                                           exit 1 when a side failed or the engine is too slow)
 #include <windows.h>
 
+#include <objbase.h>
+#include <shobjidl.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -55,7 +58,9 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
+#include "config/MenuAndDesk.h"
 #include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
 #include "config/VCRedist.h"
 #include "engine/Deployment.h"
 #include "engine/InstallStages.h"
@@ -124,24 +129,57 @@ const Tool kCertificateTool = {399, "ZIP", "OpensslCreateCert.7z"};
 const Tool kNpfRemoval = {515, "BAT", "delete_npf.bat"};
 const Tool kNpfPackage = {398, "ZIP", "Npf.7z"};
 
+// A shortcut file and what it links to.
+struct Link {
+    std::wstring file;
+    std::string target;
+    std::string workFolder;
+    std::string icon;
+};
+
 // One piece of the direct side's work: a resource written out as a file, an archive unpacked into a
-// folder, a command line run through cmd in a folder (waited for, or only started), a program run
-// in its folder, or a service started, or stopped and deleted.
+// folder, a command line run through cmd in a folder (waited for, or only started), a program of a
+// folder run, a service started, or stopped and deleted, a folder deleted, the uninstall entry's
+// values written, or shortcuts made.
 struct Step {
-    enum Kind { kWrite, kUnpack, kCmd, kProgram, kServiceStart, kServiceRemoval } kind = kCmd;
-    std::string folder;
-    std::string text; // the file (kWrite), the archive (kUnpack), the command line (kCmd), the arguments,
-                      // the service's name
+    enum Kind {
+        kWrite,
+        kUnpack,
+        kCmd,
+        kProgram,
+        kServiceStart,
+        kServiceRemoval,
+        kRemoveFolder,
+        kRegistryValues,
+        kShortcuts
+    } kind = kCmd;
+    std::string folder; // also the key of kRegistryValues
+    std::string text;   // the file (kWrite), the archive (kUnpack), the command line (kCmd), the arguments,
+                        // the service's name
     std::string program;
     bool wait = true;
     int resource = 0;
     const char* type = "";
+    std::vector<std::pair<std::string, std::string>> values; // kRegistryValues: name and text of each
+    std::vector<Link> links;                                 // kShortcuts
 };
+
+Step MakeStep(Step::Kind kind, const std::string& folder, const std::string& text, const std::string& program,
+              bool wait)
+{
+    Step step;
+    step.kind = kind;
+    step.folder = folder;
+    step.text = text;
+    step.program = program;
+    step.wait = wait;
+    return step;
+}
 
 // The resource written out into the folder under its file name.
 Step WriteStep(const std::string& folder, int resource, const char* type, const std::string& file)
 {
-    Step step{Step::kWrite, folder, file, "", true};
+    Step step = MakeStep(Step::kWrite, folder, file, "", true);
     step.resource = resource;
     step.type = type;
     return step;
@@ -153,15 +191,15 @@ Step WriteStep(const std::string& folder, const Tool& tool)
 
 Step UnpackStep(const std::string& archive, const std::string& folder)
 {
-    return {Step::kUnpack, folder, archive, "", true};
+    return MakeStep(Step::kUnpack, folder, archive, "", true);
 }
 Step CmdStep(const std::string& folder, const std::string& line, bool wait = true)
 {
-    return {Step::kCmd, folder, line, "", wait};
+    return MakeStep(Step::kCmd, folder, line, "", wait);
 }
 Step ProgramStep(const std::string& folder, const std::string& program, const std::string& arguments)
 {
-    return {Step::kProgram, folder, arguments, program, true};
+    return MakeStep(Step::kProgram, folder, arguments, program, true);
 }
 
 // A service started, or stopped and deleted, with the platform's own start and stop procedure: a
@@ -170,7 +208,12 @@ Step ProgramStep(const std::string& folder, const std::string& program, const st
 // waited for on both sides.
 Step ServiceStep(Step::Kind kind, const std::string& service)
 {
-    return {kind, "", service, "", true};
+    return MakeStep(kind, "", service, "", true);
+}
+
+Step RemoveFolderStep(const std::string& folder)
+{
+    return MakeStep(Step::kRemoveFolder, folder, "", "", true);
 }
 
 std::string Quoted(const std::string& text)
@@ -185,6 +228,9 @@ struct DirectPaths {
     std::string program;   // this program's folder
     std::string collation; // the database's collation, as the engine hands it to the cluster's set-up
     std::string agentCode; // the agent's product code for its pre-install tool
+    std::string entryKey;  // the uninstall entry's key below HKEY_LOCAL_MACHINE, and its values in order
+    std::vector<std::pair<std::string, std::string>> entryValues;
+    std::vector<Link> links; // the shortcuts of the installation
 };
 
 // A certificate set made by the certificate tool in a folder of its own, as the steps make one (the
@@ -269,7 +315,8 @@ std::vector<Step> DirectWork(const Archive& archive, const DirectPaths& paths)
         steps.push_back(UnpackStep(unpack, archive.folder));
         steps.push_back(WriteStep(paths.temp, kNpfPackage));
         steps.push_back(UnpackStep(paths.temp + kNpfPackage.file, npf));
-        steps.push_back(CmdStep(npf, "npf_Install.exe", false));
+        // Waited for, as the steps wait for it: the component's service is registered after it.
+        steps.push_back(CmdStep(npf, "npf_Install.exe"));
         steps.push_back(CmdStep(archive.folder, "install.bat \"\""));
         steps.push_back(CmdStep(archive.folder, "start.bat"));
         break;
@@ -277,8 +324,7 @@ std::vector<Step> DirectWork(const Archive& archive, const DirectPaths& paths)
     case SetUp::kComponentAgent: {
         const std::string meta = archive.folder + "\\META_INFO";
         steps.push_back(UnpackStep(unpack, archive.folder));
-        steps.push_back(
-            ProgramStep(archive.folder, "PreInstall.exe", "INSTALL " + paths.agentCode + " \"\" Restore 0"));
+        steps.push_back(CmdStep(archive.folder, "PreInstall.exe INSTALL " + paths.agentCode + " \"\" Restore 0"));
         AddCertificates(steps, paths, "WatchDog", false);
         steps.push_back(CmdStep(meta + "\\TuvoAgentGUI\\runtime_script", "install.bat"));
         steps.push_back(CmdStep(meta + "\\TuvoAgent\\runtime_script", "install.bat \"\""));
@@ -293,24 +339,87 @@ std::vector<Step> DirectWork(const Archive& archive, const DirectPaths& paths)
 }
 
 // The cleaner tool that a first installation runs before the components: unpacked, asked to check,
-// then run.
+// run, then deleted.
 std::vector<Step> DirectCleaner(const DirectPaths& paths)
 {
     const std::string folder = paths.temp + "RoziRaroz";
     return {WriteStep(paths.temp, kCleanerTool), UnpackStep(paths.temp + kCleanerTool.file, folder),
-            ProgramStep(folder, "RoziRaroz.exe", "check"), ProgramStep(folder, "RoziRaroz.exe", "")};
+            ProgramStep(folder, "RoziRaroz.exe", "check"), ProgramStep(folder, "RoziRaroz.exe", ""),
+            RemoveFolderStep(folder)};
 }
 
-// The agent's start once every group has ended: the web service's cluster script, the agent's
-// pre-install tool handing the configuration over, then the agent's own stop and start scripts.
-std::vector<Step> DirectAgentStart(const DirectPaths& paths)
+// What follows once every group has ended: the uninstall entry written; the agent's start (the web
+// service's cluster script, the agent's pre-install tool handing the configuration over, then the
+// agent's own stop and start scripts); the shortcuts made.
+std::vector<Step> DirectCompletion(const DirectPaths& paths)
 {
     const std::string servers = kRoot + "\\VRX Servers";
     const std::string agent = servers + "\\TuvoAgent";
     const std::string scripts = agent + "\\META_INFO\\TuvoAgent\\runtime_script";
-    return {CmdStep(servers + "\\Web Service\\nginx_cluster", "nginx_cluster_install.bat"),
-            ProgramStep(agent, "PreInstall.exe", "INSTALL " + paths.agentCode + " \"\" CopyConfig 0"),
-            CmdStep(scripts, "stop.bat"), CmdStep(scripts, "start.bat")};
+    Step entry = MakeStep(Step::kRegistryValues, paths.entryKey, "", "", true);
+    entry.values = paths.entryValues;
+    Step shortcuts = MakeStep(Step::kShortcuts, "", "", "", true);
+    shortcuts.links = paths.links;
+    return {entry,
+            CmdStep(servers + "\\Web Service\\nginx_cluster", "nginx_cluster_install.bat"),
+            CmdStep(agent, "PreInstall.exe INSTALL " + paths.agentCode + " \"\" CopyConfig 0"),
+            CmdStep(scripts, "stop.bat"),
+            CmdStep(scripts, "start.bat"),
+            shortcuts};
+}
+
+// The uninstall entry's values, written as strings below the key of the machine's 32-bit view.
+std::string WriteValues(const std::string& key, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    HKEY handle = nullptr;
+    const LONG opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(key).c_str(), 0, nullptr, 0,
+                                        KEY_SET_VALUE | SetUp::CRegeditInfo::ViewOf(HKEY_LOCAL_MACHINE, key), nullptr,
+                                        &handle, nullptr);
+    if (opened != ERROR_SUCCESS)
+        return "the key " + key + " did not open (" + std::to_string(opened) + ")";
+    std::string failed;
+    for (const auto& value : values) {
+        const std::wstring data = Base::StringToWString(value.second);
+        if (RegSetValueExW(handle, Base::StringToWString(value.first).c_str(), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+            failed += (failed.empty() ? "" : ", ") + value.first;
+    }
+    RegCloseKey(handle);
+    return failed.empty() ? "" : "the values " + failed + " were not written";
+}
+
+// The shortcut files, each linking to its target, made through the shell's link object.
+std::string MakeLinks(const std::vector<Link>& links)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com))
+        return "COM did not start";
+    std::string failed;
+    for (const Link& link : links) {
+        IShellLinkW* shell = nullptr;
+        IPersistFile* file = nullptr;
+        bool saved = false;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                       reinterpret_cast<void**>(&shell)))) {
+            shell->SetPath(Base::StringToWString(link.target).c_str());
+            shell->SetWorkingDirectory(Base::StringToWString(link.workFolder).c_str());
+            if (!link.icon.empty())
+                shell->SetIconLocation(Base::StringToWString(link.icon).c_str(), 0);
+            if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+                const std::wstring folder = link.file.substr(0, link.file.find_last_of(L'\\'));
+                if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+                    MakeFolders(Base::WStringToString(folder));
+                saved = SUCCEEDED(file->Save(link.file.c_str(), FALSE));
+                file->Release();
+            }
+            shell->Release();
+        }
+        if (!saved)
+            failed += (failed.empty() ? "" : ", ") + Base::WStringToString(link.file);
+    }
+    CoUninitialize();
+    return failed.empty() ? "" : "the shortcuts " + failed + " were not made";
 }
 
 // Runs the step. "" when it ran to its end (a command's exit code is not read, as the steps read
@@ -331,8 +440,12 @@ std::string RunStep(const std::string& temp, const Step& step)
         return "";
     }
     case Step::kCmd: {
-        // A script in the folder is named as such: "start.bat" alone is the interpreter's own start.
-        const std::string line = step.text.find(".bat") < step.text.find(' ') ? ".\\" + step.text : step.text;
+        // A script or program in the folder is named as such: "start.bat" alone is the interpreter's own
+        // start.
+        const std::string first = step.text.substr(0, step.text.find(' '));
+        const bool inFolder = first.size() > 4 && (first.compare(first.size() - 4, 4, ".bat") == 0 ||
+                                                   first.compare(first.size() - 4, 4, ".exe") == 0);
+        const std::string line = inFolder ? ".\\" + step.text : step.text;
         const Base::ChildResult result =
             Base::RunHiddenCmd("/c cd /d " + Quoted(step.folder) + " && " + line, INFINITE, step.wait);
         if (!result.started || (step.wait && !result.finished))
@@ -340,8 +453,10 @@ std::string RunStep(const std::string& temp, const Step& step)
         return "";
     }
     case Step::kProgram: {
+        // Started in this program's working folder, as the steps start the cleaner tool (through the
+        // shell, without a working folder of its own).
         const Base::ChildResult result =
-            Base::RunHiddenProgram(step.folder + "\\" + step.program, step.text, step.folder, "", INFINITE);
+            Base::RunHiddenProgram(step.folder + "\\" + step.program, step.text, "", "", INFINITE);
         if (!result.finished)
             return step.program + " in " + step.folder + " did not run";
         return "";
@@ -357,6 +472,13 @@ std::string RunStep(const std::string& temp, const Step& step)
             return "the service " + step.text + " was not deleted";
         return "";
     }
+    case Step::kRemoveFolder:
+        RemoveTree(step.folder);
+        if (GetFileAttributesW(Base::StringToWString(step.folder).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return step.folder + " was not deleted";
+        return "";
+    case Step::kRegistryValues: return WriteValues(step.folder, step.values);
+    case Step::kShortcuts: return MakeLinks(step.links);
     }
     return "";
 }
@@ -393,6 +515,10 @@ std::string Describe(const Step& step)
     case Step::kProgram: return step.program + " " + step.text + " in " + step.folder;
     case Step::kServiceStart: return "start the service " + step.text;
     case Step::kServiceRemoval: return "stop and delete the service " + step.text;
+    case Step::kRemoveFolder: return "delete " + step.folder;
+    case Step::kRegistryValues:
+        return "write " + std::to_string(step.values.size()) + " values of the uninstall entry " + step.folder;
+    case Step::kShortcuts: return "make " + std::to_string(step.links.size()) + " shortcuts";
     }
     return "";
 }
@@ -437,7 +563,7 @@ double BaselineRun(const std::string& temp, const DirectPaths& paths, const std:
     for (std::thread& thread : threads)
         thread.join();
     if (work)
-        RunSteps(temp, DirectAgentStart(paths), results.back());
+        RunSteps(temp, DirectCompletion(paths), results.back());
     const double seconds = Seconds(Clock::now() - start);
     for (const std::string& result : results)
         if (!result.empty())
@@ -470,8 +596,10 @@ std::vector<std::string> MissingServices(const std::vector<Archive>& archives)
 }
 
 // The machine without the installation: its services and programs gone, its folder, its archives
-// in the temporary folder and its uninstall entry removed. "" when done, else what stands in the way.
-std::string Reset(const std::string& temp, const std::string& direct, const std::vector<Archive>& archives)
+// in the temporary folder, its shortcuts and its uninstall entry removed. "" when done, else what
+// stands in the way.
+std::string Reset(const std::string& temp, const std::string& direct, const std::vector<Archive>& archives,
+                  const std::vector<Link>& links)
 {
     const std::wstring root = Base::StringToWString(kRoot);
     std::string problem = RemoveServicesBelow(root);
@@ -484,6 +612,8 @@ std::string Reset(const std::string& temp, const std::string& direct, const std:
     for (const Archive& archive : archives)
         DeleteFileW(Base::StringToWString(temp + archive.file).c_str());
     RemoveTree(direct);
+    for (const Link& link : links)
+        DeleteFileW(link.file.c_str());
     SetUp::CProcessMgr::GetInstance()->deleteUninstallRegistry(SetUp::kProductFull, false);
     return problem;
 }
@@ -514,6 +644,49 @@ std::vector<std::string> FailureLines(const std::string& logDir)
     } while (FindNextFileW(find, &entry));
     FindClose(find);
     return lines;
+}
+
+std::wstring ShortcutName(const char* key, const std::string& displayName)
+{
+    return Base::FormatWString(SetUp::CCharacterMgr::GetInstance()->GetString(key).c_str(),
+                               Base::StringToWString(displayName).c_str());
+}
+
+// The uninstall entry and the shortcuts that the engine's installation of the full package's platform
+// servers leaves: the entry's values in the engine's order, the service manager's shortcuts on the
+// desktop and in the start menu, the uninstaller's in the start menu and the web client's in both.
+void AddEntryAndLinks(DirectPaths& paths)
+{
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+    SetUp::CRegeditInfo registry;
+    paths.entryKey = registry.GetUninstallKeyPath(SetUp::kProductFull, HKEY_LOCAL_MACHINE);
+    const std::string publicDir = Base::CFileUtils::GetProductPublicDir(-1);
+    const std::string uninstaller = publicDir + "\\uninstall.exe";
+    paths.entryValues = {{"DisplayVersion", config->GetVersion()},
+                         {"InstallLocation", kRoot},
+                         {"ProductGuid", registry.GetProductGUID(SetUp::kProductFull)},
+                         {"DisplayName", config->GetDisplayName()},
+                         {"Publisher", config->GetCompanyName()},
+                         {"UninstallString", Quoted(uninstaller)},
+                         {"DisplayIcon", Quoted(uninstaller)},
+                         {"DataInstallString", kDataPath},
+                         {"TuvoAgentServerType", std::to_string(mode->GetAgentServerType())},
+                         {"DataBaseServiceManager", mode->IsDatabaseSetSelected() ? "1" : "0"},
+                         {"InstallMode", std::to_string(mode->GetInstallType())}};
+
+    SetUp::CMenuAndDesk places(kRoot);
+    const std::string agent = kRoot + "/VRX Servers/TuvoAgent";
+    const std::wstring manager = ShortcutName("ZirkServerManger", config->MakeDisplayNameA(SetUp::kProductFull, false));
+    const std::wstring uninstall = ShortcutName("uninstallzirkpro", config->MakeDisplayNameA(-1, false));
+    const std::wstring web = ShortcutName("zirkprowebcut", config->MakeDisplayNameA(-1, false));
+    const std::string address = SetUp::CProcessMgr::GetInstance()->WebClientShortcutAddress(SetUp::kProductFull);
+    const std::string icon = kRoot + "\\VRX Servers\\Web Service\\www\\Web Client.ico";
+    paths.links = {{places.ShortcutFile(true, manager), agent + "/TuvoAgentGUI.exe", agent, ""},
+                   {places.ShortcutFile(false, manager), agent + "/TuvoAgentGUI.exe", agent, ""},
+                   {places.ShortcutFile(false, uninstall), uninstaller, publicDir, ""},
+                   {places.ShortcutFile(false, web), address, "", icon},
+                   {places.ShortcutFile(true, web), address, "", icon}};
 }
 
 enum Side { kEngine, kDirect, kUnpackOnly };
@@ -557,6 +730,7 @@ int main(int argc, char** argv)
     if (paths.collation.empty())
         paths.collation = "en-x-icu";
     paths.agentCode = std::to_string(SetUp::CModeMgr::GetInstance()->GetAgentServerType()) + "_0";
+    AddEntryAndLinks(paths);
     MakeFolders(temp + "baseline");
     Base::CFileUtils::liberate7zaExe();
     for (const Archive& archive : archives) {
@@ -580,7 +754,7 @@ int main(int argc, char** argv)
         for (int turn = 0; turn < 3 && failures.empty(); ++turn) {
             const Side side = static_cast<Side>((round - 1 + turn) % 3);
             order += std::string(turn ? ", " : "") + kSideNames[side];
-            const std::string problem = Reset(temp, paths.temp, archives);
+            const std::string problem = Reset(temp, paths.temp, archives, paths.links);
             if (!problem.empty()) {
                 failures.push_back("round " + std::to_string(round) + ", before the " + kSideNames[side] +
                                    ": the machine was not reset: " + problem);
@@ -615,7 +789,7 @@ int main(int argc, char** argv)
                     files[kUnpackOnly], toDirect.back(), toUnpack.back(), order.c_str());
         std::fflush(stdout);
     }
-    const std::string reset = Reset(temp, paths.temp, archives);
+    const std::string reset = Reset(temp, paths.temp, archives, paths.links);
     if (!reset.empty())
         failures.push_back("after the last round: the machine was not reset: " + reset);
 

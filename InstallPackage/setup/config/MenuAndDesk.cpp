@@ -47,6 +47,24 @@ std::string UninstallerPath()
 {
     return Base::CFileUtils::GetProductPublicDir(-1) + "\\uninstall.exe";
 }
+
+// COM kept initialised on this thread while a set of shortcuts is made: each shortcut's own
+// initialisation then only counts up, instead of setting up and tearing down the apartment (and the
+// shell's link class with it) once per shortcut.
+class ComScope {
+public:
+    ComScope() : m_initialised(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~ComScope()
+    {
+        if (m_initialised)
+            CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool m_initialised;
+};
 } // namespace
 
 std::wstring ShortcutFileName(const std::wstring& name)
@@ -181,6 +199,7 @@ void CMenuAndDesk::CreateWebClientShortcut(int productType)
 
 void CMenuAndDesk::CreateUninstallShortcuts(bool agentDeployed)
 {
+    const ComScope com;
     const std::string uninstaller = UninstallerPath();
     Base::CFileUtils::liberateFileToTargetDir(uninstaller, 176, "EXE");
     const std::string publicDir = Base::CFileUtils::GetProductPublicDir(-1);
