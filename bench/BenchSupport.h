@@ -141,6 +141,52 @@ inline std::string RemoveServicesBelow(const std::wstring& folder)
     return left;
 }
 
+// Stops and deletes the service of the name when its program lies below the folder: asked to stop, the
+// end of its program waited for (as Windows wants it stopped before it goes), ended when it has not gone
+// within the bound, then deleted. "" when it is gone or was never there (or is another program's), else
+// what is left.
+inline std::string RemoveServiceIn(const std::string& name, const std::wstring& folder)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager)
+        return "the service manager does not open";
+    SC_HANDLE service = OpenServiceW(manager, Base::StringToWString(name).c_str(),
+                                     SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_STOP | DELETE);
+    if (!service) {
+        CloseServiceHandle(manager);
+        return "";
+    }
+    DWORD size = 0;
+    QueryServiceConfigW(service, nullptr, 0, &size);
+    std::vector<BYTE> config(size + 16);
+    std::string left;
+    if (QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data()),
+                            static_cast<DWORD>(config.size()), &size) &&
+        Below(reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data())->lpBinaryPathName, folder)) {
+        SERVICE_STATUS_PROCESS state = {};
+        DWORD needed = 0;
+        HANDLE process = nullptr;
+        if (QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&state), sizeof state,
+                                 &needed) &&
+            state.dwProcessId)
+            process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, state.dwProcessId);
+        SERVICE_STATUS status = {};
+        ControlService(service, SERVICE_CONTROL_STOP, &status);
+        bool ended = true;
+        if (process) {
+            ended = WaitForSingleObject(process, kEndWaitMs) == WAIT_OBJECT_0 || EndProcess(process);
+            CloseHandle(process);
+        }
+        if (!DeleteService(service) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
+            left = name + " (not deleted)";
+        else if (!ended)
+            left = name + " (its program did not end)";
+    }
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return left;
+}
+
 // Ends every process whose program lies below the folder. "" when all have ended, else which not.
 inline std::string EndProgramsBelow(const std::wstring& folder)
 {

@@ -92,6 +92,50 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
     return false;
 }
 
+bool RequestStop(SC_HANDLE service);
+
+// The stop of DriveToState, with the wait ending at the end of the service's own program where there is
+// one: Windows signals a process's end on its handle, where the state is read once a second. A service
+// that is stopping already is only waited for. Without a program of its own to wait for, and while the
+// program stays after the stopped state, the state is read once a second as DriveToState reads it.
+bool StopUntilEnded(SC_HANDLE service)
+{
+    SERVICE_STATUS_PROCESS state = {};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&state), sizeof state, &needed))
+        return false;
+    if (state.dwCurrentState != SERVICE_RUNNING && state.dwCurrentState != SERVICE_STOP_PENDING)
+        return state.dwCurrentState == SERVICE_STOPPED; // starting or paused: no waiting
+    HANDLE program = nullptr;
+    if ((state.dwServiceType & SERVICE_WIN32_OWN_PROCESS) && !(state.dwServiceType & SERVICE_WIN32_SHARE_PROCESS) &&
+        !(state.dwServiceFlags & SERVICE_RUNS_IN_SYSTEM_PROCESS) && state.dwProcessId)
+        program = OpenProcess(SYNCHRONIZE, FALSE, state.dwProcessId);
+    bool stopped = false;
+    if (state.dwCurrentState == SERVICE_RUNNING && !RequestStop(service)) {
+        LOG("%s (%lu)", "stop service failed...", GetLastError());
+    } else {
+        bool answered = false;
+        for (int poll = 0; poll < kPolls && !answered; ++poll) {
+            if (program && WaitForSingleObject(program, kPollMs) == WAIT_OBJECT_0) {
+                stopped = answered = true;
+                break;
+            }
+            if (!program)
+                Sleep(kPollMs);
+            SERVICE_STATUS status = {};
+            if (!QueryServiceStatus(service, &status))
+                answered = true;
+            else if (status.dwCurrentState == SERVICE_STOPPED)
+                stopped = answered = true;
+        }
+        if (!answered)
+            LOG("%s", "stop service timeout...");
+    }
+    if (program)
+        CloseHandle(program);
+    return stopped;
+}
+
 bool RequestStart(SC_HANDLE service)
 {
     return StartServiceW(service, 0, nullptr) != 0;
@@ -140,6 +184,15 @@ bool CServerManager::stopService(const std::string& name)
         return false;
     return DriveToState(handles.service(), SERVICE_RUNNING, SERVICE_STOPPED, RequestStop, "stop service failed...",
                         "stop service timeout...");
+}
+
+bool CServerManager::stopServiceUntilEnded(const std::string& name)
+{
+    LOG("stop %s service", name.c_str());
+    ServiceHandles handles(name, SERVICE_ALL_ACCESS);
+    if (!handles.service())
+        return false;
+    return StopUntilEnded(handles.service());
 }
 
 bool CServerManager::deleteService(const std::string& name)
@@ -234,7 +287,7 @@ bool CServerManager::stopOwnService(const std::string& name, const std::string& 
     std::string commandLine;
     if (!getServiceCommandLine(name, commandLine) || OutsideFolder(name, commandLine, folder))
         return true;
-    return stopService(name);
+    return stopServiceUntilEnded(name);
 }
 
 bool CServerManager::startOwnService(const std::string& name, const std::string& folder)

@@ -24,6 +24,13 @@ public:
     // Both wait for the wanted state, polling once a second, at most 120 times.
     bool startService(const std::string& name);
     bool stopService(const std::string& name);
+    // The stop of a service whose program is about to be removed or replaced: asked to stop as
+    // stopService asks it (or, already stopping, only waited for), and waited for until its program
+    // has ended. A service in a process of its own has stopped once that process has ended, which the
+    // process's handle signals at once, so the wait ends then; a program that stays after reporting the
+    // stopped state, or one shared with other services, is polled as stopService polls it, within the
+    // same bound. False when the service does not stop, or is starting.
+    bool stopServiceUntilEnded(const std::string& name);
     // True when the service is removed or marked for removal.
     bool deleteService(const std::string& name);
     // Automatic (true) or on demand (false); nothing else of the configuration changes.
@@ -43,6 +50,8 @@ public:
     // Stop and start of a service of ours (its program inside the folder). Another program's service of
     // the name is left as it is (logged): for the stop that is done (nothing of ours runs; nor does a
     // service that is not registered), for the start it is a failure (nothing of ours was started).
+    // The stop waits for the end of the service's program (stopServiceUntilEnded): its callers stop it
+    // before its files are replaced or removed.
     bool stopOwnService(const std::string& name, const std::string& folder);
     bool startOwnService(const std::string& name, const std::string& folder);
 

@@ -594,12 +594,11 @@ bool OwnServiceRegistered(const std::string& service, const std::string& folder)
 }
 
 // A service of the name registered for a program outside the folder: another program's, which a removal
-// leaves alone (logged).
-bool ForeignService(const std::string& service, const std::string& folder, ActionReport& report)
+// leaves alone (logged). Here for its registered command line, read already; below for its name.
+bool ForeignService(const std::string& service, const std::string& commandLine, const std::string& folder,
+                    ActionReport& report)
 {
-    std::string commandLine;
-    if (!Base::CServerManager::GetInstance()->getServiceCommandLine(service, commandLine) ||
-        ServiceBelongsToRoot(commandLine, folder))
+    if (ServiceBelongsToRoot(commandLine, folder))
         return false;
     LOG("service %s runs '%s', outside '%s': another program's, left alone", service.c_str(), commandLine.c_str(),
         folder.c_str());
@@ -608,28 +607,41 @@ bool ForeignService(const std::string& service, const std::string& folder, Actio
     return true;
 }
 
+bool ForeignService(const std::string& service, const std::string& folder, ActionReport& report)
+{
+    std::string commandLine;
+    return Base::CServerManager::GetInstance()->getServiceCommandLine(service, commandLine) &&
+           ForeignService(service, commandLine, folder, report);
+}
+
 // Stops and deletes the service when its program lies inside the folder, then waits until it is no
 // longer registered: a service marked for deletion keeps its name until its process has ended and the
-// last handle is closed, and an install script run meanwhile would find the name taken. A service of
+// last handle is closed, and an install script run meanwhile would find the name taken. The stop waits
+// for the end of its program (stopServiceUntilEnded), so that the name mostly goes with the deletion. A service of
 // the name that another program registered is never touched.
 ActionReport RemoveService(const std::string& service, const std::string& folder)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
-    if (!services->isServiceExist(service)) {
+    // One look at the registration tells both whether a service of the name is there and whose it is.
+    std::string commandLine;
+    if (!services->getServiceCommandLine(service, commandLine)) {
         ActionReport absent = Result(true, "");
         absent.foundAbsent = true;
         return absent;
     }
     ActionReport foreign;
-    if (ForeignService(service, folder, foreign))
+    if (ForeignService(service, commandLine, folder, foreign))
         return foreign;
     WaitWhileStarting(services, service);
-    services->stopService(service);
+    services->stopServiceUntilEnded(service);
     const bool deleted = services->deleteService(service);
     const ULONGLONG start = GetTickCount64();
-    while (deleted && OwnServiceRegistered(service, folder) && GetTickCount64() - start < kServiceRemovalWaitMs)
+    bool registered = OwnServiceRegistered(service, folder);
+    while (deleted && registered && GetTickCount64() - start < kServiceRemovalWaitMs) {
         Sleep(kServiceRemovalPollMs);
-    if (OwnServiceRegistered(service, folder))
+        registered = OwnServiceRegistered(service, folder);
+    }
+    if (registered)
         return Result(false,
                       std::string(deleted ? "deleted, but still registered after " : "not deleted; registered after ") +
                           std::to_string(kServiceRemovalWaitMs) + " ms");

@@ -381,6 +381,46 @@ TEST(SystemRunner, AServiceStillStartingIsRemovedOnceItRuns)
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(Base::WStringToString(service)));
 }
 
+// A running service of ours is removed as soon as its program has ended: the removal waits for that end,
+// which Windows signals, not for a poll of the service's state a second after the stop request.
+TEST(SystemRunner, ARunningServiceIsRemovedOnceItsProgramHasEnded)
+{
+    const std::wstring service = L"ExecutorRunningService";
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    const std::wstring binary = L"\"" + Base::StringToWString(g_slowService) + L"\" 0";
+    SC_HANDLE handle = CreateServiceW(manager, service.c_str(), service.c_str(), SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                      binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr) << GetLastError();
+    EXPECT_TRUE(StartServiceW(handle, 0, nullptr)) << GetLastError();
+    SERVICE_STATUS_PROCESS status = {};
+    DWORD needed = 0;
+    for (int look = 0; look < 100; ++look) {
+        QueryServiceStatusEx(handle, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status, &needed);
+        if (status.dwCurrentState != SERVICE_START_PENDING)
+            break;
+        Sleep(50);
+    }
+    CloseServiceHandle(handle);
+    CloseServiceHandle(manager);
+    ASSERT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+    HANDLE program = OpenProcess(SYNCHRONIZE, FALSE, status.dwProcessId);
+    ASSERT_NE(program, nullptr);
+
+    const auto begin = std::chrono::steady_clock::now();
+    const StepResult result = Execute(
+        Plan().RemoveService(Base::WStringToString(service), g_slowService.substr(0, g_slowService.find_last_of('\\'))));
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_TRUE(result.Ok()) << (result.actions.empty() ? "" : result.actions[0].detail);
+    EXPECT_EQ(WaitForSingleObject(program, 0), WAIT_OBJECT_0) << "its program still runs";
+    EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(Base::WStringToString(service)));
+    CloseHandle(program);
+    // The service stops at once when asked; a state read a second after the request would make it a second.
+    EXPECT_LT(took, 900) << "the removal took " << took << " ms";
+}
+
 TEST(SystemRunner, ProgramsProcessesRegistryXmlArchiveAndUser)
 {
     // A program started directly and waited for; then one that is ended by its file.
