@@ -24,6 +24,9 @@ public:
     // Both wait for the wanted state, polling once a second, at most 120 times.
     bool startService(const std::string& name);
     bool stopService(const std::string& name);
+    // The same stop, waiting at most about waitMs for the stopped state (at least one poll): a service
+    // that accepts the stop and then does not stop is given up at that bound and left as it is.
+    bool stopService(const std::string& name, unsigned long waitMs);
     // True when the service is removed or marked for removal.
     bool deleteService(const std::string& name);
     // Automatic (true) or on demand (false); nothing else of the configuration changes.
