@@ -63,7 +63,7 @@ private:
 // Asks for the change (a start or a stop) unless the service is in the wanted state already, then
 // polls until it is there.
 bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*request)(SC_HANDLE),
-                  const char* failedLine, const char* timeoutLine)
+                  const char* failedLine, const char* timeoutLine, int polls = kPolls)
 {
     SERVICE_STATUS status = {};
     if (!QueryServiceStatus(service, &status))
@@ -74,7 +74,7 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
         LOG("%s (%lu)", failedLine, GetLastError());
         return false;
     }
-    for (int poll = 0; poll < kPolls; ++poll) {
+    for (int poll = 0; poll < polls; ++poll) {
         if (!QueryServiceStatus(service, &status))
             return false;
         // A start request leaves the service pending (or running) before it returns: a service that is
@@ -88,7 +88,7 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
         if (status.dwCurrentState == wantedState)
             return true;
     }
-    LOG("%s", timeoutLine);
+    LOG("%s (state %lu after %d polls)", timeoutLine, status.dwCurrentState, polls);
     return false;
 }
 
@@ -98,7 +98,7 @@ bool RequestStop(SC_HANDLE service);
 // one: Windows signals a process's end on its handle, where the state is read once a second. A service
 // that is stopping already is only waited for. Without a program of its own to wait for, and while the
 // program stays after the stopped state, the state is read once a second as DriveToState reads it.
-bool StopUntilEnded(SC_HANDLE service)
+bool StopUntilEnded(SC_HANDLE service, int polls)
 {
     SERVICE_STATUS_PROCESS state = {};
     DWORD needed = 0;
@@ -115,7 +115,7 @@ bool StopUntilEnded(SC_HANDLE service)
         LOG("%s (%lu)", "stop service failed...", GetLastError());
     } else {
         bool answered = false;
-        for (int poll = 0; poll < kPolls && !answered; ++poll) {
+        for (int poll = 0; poll < polls && !answered; ++poll) {
             if (program && WaitForSingleObject(program, kPollMs) == WAIT_OBJECT_0) {
                 stopped = answered = true;
                 break;
@@ -178,21 +178,33 @@ bool CServerManager::startService(const std::string& name)
 
 bool CServerManager::stopService(const std::string& name)
 {
-    LOG("stop %s service", name.c_str());
-    ServiceHandles handles(name, SERVICE_ALL_ACCESS);
-    if (!handles.service())
-        return false;
-    return DriveToState(handles.service(), SERVICE_RUNNING, SERVICE_STOPPED, RequestStop, "stop service failed...",
-                        "stop service timeout...");
+    return stopService(name, kPolls * kPollMs);
 }
 
-bool CServerManager::stopServiceUntilEnded(const std::string& name)
+bool CServerManager::stopService(const std::string& name, unsigned long waitMs)
 {
     LOG("stop %s service", name.c_str());
     ServiceHandles handles(name, SERVICE_ALL_ACCESS);
     if (!handles.service())
         return false;
-    return StopUntilEnded(handles.service());
+    const int polls = static_cast<int>(waitMs / kPollMs) > 0 ? static_cast<int>(waitMs / kPollMs) : 1;
+    return DriveToState(handles.service(), SERVICE_RUNNING, SERVICE_STOPPED, RequestStop, "stop service failed...",
+                        "stop service timeout...", polls);
+}
+
+bool CServerManager::stopServiceUntilEnded(const std::string& name)
+{
+    return stopServiceUntilEnded(name, kPolls * kPollMs);
+}
+
+bool CServerManager::stopServiceUntilEnded(const std::string& name, unsigned long waitMs)
+{
+    LOG("stop %s service", name.c_str());
+    ServiceHandles handles(name, SERVICE_ALL_ACCESS);
+    if (!handles.service())
+        return false;
+    const int polls = static_cast<int>(waitMs / kPollMs) > 0 ? static_cast<int>(waitMs / kPollMs) : 1;
+    return StopUntilEnded(handles.service(), polls);
 }
 
 bool CServerManager::deleteService(const std::string& name)

@@ -24,13 +24,17 @@ public:
     // Both wait for the wanted state, polling once a second, at most 120 times.
     bool startService(const std::string& name);
     bool stopService(const std::string& name);
+    // The same stop, waiting at most about waitMs for the stopped state (at least one poll): a service
+    // that accepts the stop and then does not stop is given up at that bound and left as it is.
+    bool stopService(const std::string& name, unsigned long waitMs);
     // The stop of a service whose program is about to be removed or replaced: asked to stop as
     // stopService asks it (or, already stopping, only waited for), and waited for until its program
     // has ended. A service in a process of its own has stopped once that process has ended, which the
     // process's handle signals at once, so the wait ends then; a program that stays after reporting the
     // stopped state, or one shared with other services, is polled as stopService polls it, within the
-    // same bound. False when the service does not stop, or is starting.
+    // same bound (120 polls, or about waitMs). False when the service does not stop, or is starting.
     bool stopServiceUntilEnded(const std::string& name);
+    bool stopServiceUntilEnded(const std::string& name, unsigned long waitMs);
     // True when the service is removed or marked for removal.
     bool deleteService(const std::string& name);
     // Automatic (true) or on demand (false); nothing else of the configuration changes.

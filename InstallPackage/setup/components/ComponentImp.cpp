@@ -33,9 +33,23 @@ void CComponentImp::SetFacts(const StepFacts& facts)
 
 // --- plans and the helpers over them --------------------------------------------------------------
 
+namespace {
+// The plan as the run waits for it: its service stops and removals with the run's bounds.
+Plan WithRunBounds(const Plan& plan, const RunBounds& bounds)
+{
+    Plan bounded;
+    for (Action action : plan.Actions()) {
+        if (action.kind == ActionKind::kStopService || action.kind == ActionKind::kRemoveService)
+            action.serviceWaits = bounds.service;
+        bounded.Append(action);
+    }
+    return bounded;
+}
+} // namespace
+
 StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled)
 {
-    StepResult result = m_unit.Run(step, plan, ActionRunner(), cancelled);
+    StepResult result = m_unit.Run(step, WithRunBounds(plan, GetRun().bounds), ActionRunner(), cancelled);
     NoteEndedAtBound(step, result);
     // Inside a unit the engine records the unit's failure once, when it ends.
     if (!m_unit.Open() && result.status == StepResult::kFailed && m_installingUnit)
@@ -45,7 +59,7 @@ StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, con
 
 bool CComponentImp::RunOne(const char* helper, const Plan& plan)
 {
-    const StepResult result = m_unit.Run(helper, plan, ActionRunner());
+    const StepResult result = m_unit.Run(helper, WithRunBounds(plan, GetRun().bounds), ActionRunner());
     NoteEndedAtBound(helper, result);
     return result.Ok();
 }

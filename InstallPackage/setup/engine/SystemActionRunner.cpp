@@ -560,20 +560,20 @@ bool PathPresent(std::string path)
 }
 
 // How often a service marked for deletion is looked at: the service manager tells no one when it
-// finally drops a name, so its registration is read again at this pace until kServiceRemovalWaitMs.
+// finally drops a name, so its registration is read again at this pace until the removal's bound.
 constexpr DWORD kServiceRemovalPollMs = 200;
 
-// Waits, up to kServiceRemovalWaitMs, while the service is still starting. A starting service accepts
+// Waits, up to the removal's bound, while the service is still starting. A starting service accepts
 // no stop (the manager refuses the request), and one deleted after that refusal goes on to run under
 // its name, marked for deletion, for good: the one a script started a moment ago is often still
 // starting on a busy machine.
-void WaitWhileStarting(Base::CServerManager* services, const std::string& service)
+void WaitWhileStarting(Base::CServerManager* services, const std::string& service, unsigned long boundMs)
 {
     const ULONGLONG start = GetTickCount64();
     SERVICE_STATUS status = {};
     bool starting = false;
     while (services->queryServiceStatus(service, status) && status.dwCurrentState == SERVICE_START_PENDING &&
-           GetTickCount64() - start < kServiceRemovalWaitMs) {
+           GetTickCount64() - start < boundMs) {
         starting = true;
         Sleep(kServiceRemovalPollMs);
     }
@@ -619,7 +619,7 @@ bool ForeignService(const std::string& service, const std::string& folder, Actio
 // last handle is closed, and an install script run meanwhile would find the name taken. The stop waits
 // for the end of its program (stopServiceUntilEnded), so that the name mostly goes with the deletion. A service of
 // the name that another program registered is never touched.
-ActionReport RemoveService(const std::string& service, const std::string& folder)
+ActionReport RemoveService(const std::string& service, const std::string& folder, const ServiceWaits& waits)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     // One look at the registration tells both whether a service of the name is there and whose it is.
@@ -632,20 +632,27 @@ ActionReport RemoveService(const std::string& service, const std::string& folder
     ActionReport foreign;
     if (ForeignService(service, commandLine, folder, foreign))
         return foreign;
-    WaitWhileStarting(services, service);
-    services->stopServiceUntilEnded(service);
+    WaitWhileStarting(services, service, waits.removalMs);
+    const bool stopped = services->stopServiceUntilEnded(service, waits.stopMs);
     const bool deleted = services->deleteService(service);
     const ULONGLONG start = GetTickCount64();
     bool registered = OwnServiceRegistered(service, folder);
-    while (deleted && registered && GetTickCount64() - start < kServiceRemovalWaitMs) {
+    while (deleted && registered && GetTickCount64() - start < waits.removalMs) {
         Sleep(kServiceRemovalPollMs);
         registered = OwnServiceRegistered(service, folder);
     }
-    if (registered)
-        return Result(false,
-                      std::string(deleted ? "deleted, but still registered after " : "not deleted; registered after ") +
-                          std::to_string(kServiceRemovalWaitMs) + " ms");
-    return Result(true, "");
+    if (!registered)
+        return Result(true, "");
+    // What the service manager last said of it: a service that did not stop names its state and what it
+    // accepts, so that the log tells a refused stop from one that never came.
+    std::string state;
+    SERVICE_STATUS status = {};
+    if (services->queryServiceStatus(service, status))
+        state = "; state " + std::to_string(status.dwCurrentState) + ", controls accepted " +
+                std::to_string(status.dwControlsAccepted);
+    return Result(false, "the service " + service + (stopped ? " stopped" : " did not stop") +
+                             (deleted ? ", was deleted, but is still registered after " : ", was not deleted; registered after ") +
+                             std::to_string(waits.removalMs) + " ms" + state);
 }
 
 // The shortcut's name: as it stands, or its text with the first "%s" replaced by the display name (the
@@ -752,12 +759,14 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
             return RunWatchedCmd(action);
         return RunCmd(action);
     case ActionKind::kRunProgram: return RunProgram(action);
-    case ActionKind::kRemoveService: return RemoveService(action.name, action.target);
+    case ActionKind::kRemoveService: return RemoveService(action.name, action.target, action.serviceWaits);
     case ActionKind::kStopService: {
         ActionReport foreign;
         if (!action.target.empty() && ForeignService(action.name, action.target, foreign))
             return foreign;
-        return Result(services->stopService(action.name), "the service did not stop");
+        return Result(services->stopService(action.name, action.serviceWaits.stopMs),
+                      "the service " + action.name + " did not stop within " +
+                          std::to_string(action.serviceWaits.stopMs) + " ms");
     }
     case ActionKind::kStartService:
         if (!action.target.empty() && services->isForeignService(action.name, action.target))

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "ConfigEdits.h"
+#include "ServiceWaits.h"
 #include "base/CommandLine.h"
 #include "config/ProcessImages.h"
 #include "winui/CString.h"
@@ -54,13 +55,6 @@ struct DeploymentWork;
 // install scripts that register services and fill databases, take minutes; half an hour is generous
 // for all of them and still ends a child that hangs.
 constexpr unsigned long kChildTimeoutMs = 30 * 60 * 1000;
-
-// How long the removal of a service may take to complete. A deleted service stays registered until its
-// process has ended and the last handle to it is closed; Windows itself gives a service 20 s to end
-// when it is told to stop at shutdown (WaitToKillServiceTimeout), and half as much again lets the last
-// handles close. A removal that takes longer has not happened: the install script would meet the name
-// still taken.
-constexpr unsigned long kServiceRemovalWaitMs = 30 * 1000;
 
 // What an action must leave behind.
 struct Postcondition {
@@ -220,6 +214,9 @@ struct Action {
     // and the action fails, reported as left running. Empty: the child's time-out applies.
     std::string progressFolder;
     unsigned long stallMs = 0;
+    // kStopService and kRemoveService: how long the stop, and the removal's deletion, are waited for; the
+    // run's bounds once a component object runs the plan (CComponentImp::RunPlan).
+    ServiceWaits serviceWaits;
     // Asked right before the action would run: when it does not hold, the action is skipped (done,
     // logged with the reason) and nothing is performed. kNone: always run.
     Postcondition onlyIf;
@@ -269,7 +266,7 @@ public:
     Plan& RunProgram(const std::string& program, const std::string& parameters);
 
     // --- services and processes ----------------------------------------------------------------------
-    // Stops and deletes the service and waits, up to kServiceRemovalWaitMs, until it is no longer
+    // Stops and deletes the service and waits, up to its removal bound (ServiceWaits), until it is no longer
     // registered; done when it is absent (also when it never was). Only a service whose program lies
     // inside ownFolder (the install root) is ours: a service of the name that another program
     // registered is left alone, logged, and counts as absent (ServiceAbsentFrom).

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "plan/ServiceWaits.h"
+
 namespace SetUp {
 
 class ComponentUnit;
@@ -183,6 +185,9 @@ struct RunBounds {
     // time-out of its own. Half an hour is far more than it needs and still lets a run that hangs not hold
     // the installation for ever.
     unsigned long cleanerRunMs = 30 * 60 * 1000;
+    // The stop and the removal of the component's services (ServiceWaits): a service of ours that does not
+    // stop is given up at these bounds, reported as not removed, and the rest of the removal goes on.
+    ServiceWaits service;
 };
 
 // A product of the platform found registered on the machine.

@@ -34,6 +34,7 @@
 #include "config/MenuAndDesk.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
+#include "config/TargetExeController.h"
 #include "components/ComponentTable.h"
 #include "components/sac/SacPlans.h"
 #include "components/Component.h"
@@ -41,6 +42,7 @@
 #include "plan/Plan.h"
 #include "plan/RunRecordFile.h"
 #include "engine/ProcessMgr.h"
+#include "engine/UninstallOperation.h"
 #include "ExitCodes.h"
 
 using namespace enginetest;
@@ -1255,6 +1257,77 @@ TEST(OpenApiUninstall, StackRemovedUnattended)
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
     CProcessMgr::GetInstance()->install({SetUp::kPartOpenApi}, kRoot, true);
     ExpectRemovedUnattended(SetUp::kProductOpenApi);
+}
+
+// One of the stack's services that does not stop (it accepts the stop and runs on) is given up at the run's
+// stop bound, shortened here (the product's own is two minutes, which the whole removal stays below), and the
+// removal goes on: every other service, the uninstall entry, the shortcuts and every other file go, the
+// service that stayed is named among what could not be removed, and the unattended removal's exit code is
+// 1603. Windows keeps a service marked for deletion registered while its process runs; Wine drops it, and
+// ends its process, once no handle to it is open: a handle held here keeps it as Windows does.
+TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartOpenApi}, kRoot, true);
+    ASSERT_EQ(engine->GetFailures(), std::vector<std::string>());
+    const std::string kService = "OpenDataServer";
+    const std::string folder = kRoot + "\\VRX Servers\\OpenAPI\\OpenDataServer";
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    ASSERT_TRUE(services->isServiceRunning(kService));
+    WriteFile(folder + "\\OpenDataServer.ignore-stop", "");
+    SetUp::RunBounds bounds;
+    bounds.service.stopMs = 3000;
+    bounds.service.removalMs = 3000;
+    engine->SetRunBounds(bounds);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE held = OpenServiceA(manager, kService.c_str(), SERVICE_QUERY_STATUS);
+    ASSERT_NE(held, nullptr);
+
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    const std::vector<int> installed = engine->GetInstalledComponents();
+    const size_t failuresBefore = engine->GetFailures().size();
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(engine->uninstall(true));
+    engine->cleanupAfterUninstall();
+    const ULONGLONG took = GetTickCount64() - start;
+    engine->SetRunBounds(SetUp::RunBounds());
+
+    const std::string log = StopLogAndRead(kLogDir);
+    EXPECT_LT(took, SetUp::kServiceStopWaitMs) << "the stop was waited for beyond the run's bound";
+    EXPECT_NE(log.find("the service OpenDataServer did not stop within 3000 ms"), std::string::npos)
+        << FailureContext(log, {kService}, kRoot);
+    const std::vector<std::string> all = engine->GetFailures();
+    const std::vector<std::string> failures(all.begin() + static_cast<std::ptrdiff_t>(failuresBefore), all.end());
+    std::string named;
+    for (const std::string& failure : failures)
+        named += failure + "\n";
+    EXPECT_NE(named.find("the service OpenDataServer is still registered"), std::string::npos) << named;
+    SetUp::RemovalOutcome outcome;
+    outcome.leftovers = static_cast<int>(failures.size());
+    outcome.filesInUseLeftovers = engine->FilesInUseFailures();
+    EXPECT_EQ(SetUp::RemovalExitCode(outcome), static_cast<int>(SetUp::kExitInstallFailure)) << named;
+
+    // Everything else went.
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    for (int id : installed)
+        for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
+            if (service != kService)
+                EXPECT_EQ(ServiceStartType(service), -1) << id << ": service " << service << " still registered";
+    EXPECT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), "");
+    EXPECT_EQ(Links(SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false)), std::vector<std::wstring>());
+    std::vector<std::string> left;
+    if (Exists(kRoot))
+        ListFiles(kRoot, "", left);
+    for (const std::string& file : left)
+        EXPECT_EQ(file.rfind("VRX Servers\\OpenAPI\\OpenDataServer\\", 0), 0u) << file;
+    // The service that did not stop runs on, marked for deletion: its component's removal steps end no program.
+    EXPECT_TRUE(services->isServiceRunning(kService));
+    CloseServiceHandle(held);
+    CloseServiceHandle(manager);
+    SetUp::EndProcesses(SetUp::ProcessImage::File(folder + "\\OpenDataServer.exe"));
 }
 
 TEST(SacUninstall, StorageAccessPackageRemovedUnattended)

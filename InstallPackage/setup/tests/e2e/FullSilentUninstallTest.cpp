@@ -6,6 +6,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,20 +46,63 @@ bool FolderExists(const std::wstring& folder)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// This machine's recycle bin, made ready: Wine's is the XDG trash, which the harness keeps in the machine's
-// own folder (never the host's) and which Wine uses only when its folders are there (else it deletes).
-std::wstring RecycleBinFiles()
+// This machine's recycle bin, made ready: Wine's is the XDG trash of $XDG_DATA_HOME, which the harness points
+// into the machine's own folder (never the host's), on the file system of its drive C: (Wine moves a folder
+// there by renaming it). Wine makes "Trash" with its "files" and "info" there itself, but only inside a folder
+// that exists: without it the trash is not available and a deletion to the recycle bin deletes outright.
+// Returns the trash's folder ("" without XDG_DATA_HOME).
+std::wstring RecycleBin()
 {
     wchar_t data[MAX_PATH] = {};
     if (!GetEnvironmentVariableW(L"XDG_DATA_HOME", data, MAX_PATH))
         return L"";
-    std::wstring trash = std::wstring(L"Z:") + data + L"/Trash";
-    for (wchar_t& c : trash)
+    std::wstring home = std::wstring(L"Z:") + data;
+    for (wchar_t& c : home)
         if (c == L'/')
             c = L'\\';
-    for (const wchar_t* folder : {L"", L"\\files", L"\\info"})
-        CreateDirectoryW((trash + folder).c_str(), nullptr);
-    return trash + L"\\files";
+    const std::wstring trash = home + L"\\Trash";
+    for (const std::wstring& folder : {home, trash, trash + L"\\files", trash + L"\\info"})
+        CreateDirectoryW(folder.c_str(), nullptr);
+    return trash;
+}
+
+// The original paths (Unix paths, as Wine records them) of what lies in the trash: the "Path=" line of each
+// entry's ".trashinfo", its %XX escapes decoded.
+std::vector<std::string> TrashedPaths(const std::wstring& trash)
+{
+    std::vector<std::string> paths;
+    for (const std::wstring& info : FilesIn(trash + L"\\info", L"*.trashinfo")) {
+        const std::string text = ReadFile(Base::WStringToString(trash + L"\\info\\" + info));
+        const size_t at = text.find("\nPath=");
+        if (at == std::string::npos)
+            continue;
+        const std::string encoded = text.substr(at + 6, text.find('\n', at + 6) - at - 6);
+        std::string path;
+        for (size_t i = 0; i < encoded.size(); ++i) {
+            if (encoded[i] == '%' && i + 2 < encoded.size()) {
+                path.push_back(static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                path.push_back(encoded[i]);
+            }
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// The Unix path of a Windows path, as Wine maps it ("" when it cannot).
+std::string UnixPath(const std::string& path)
+{
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    const auto toUnix =
+        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* unix = toUnix ? toUnix(Base::StringToWString(path).c_str()) : nullptr;
+    if (!unix)
+        return "";
+    const std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
 }
 
 TEST_F(FullE2e, SilentUninstallAfterSilentInstallLeavesNothing)
@@ -84,9 +128,11 @@ TEST_F(FullE2e, SilentUninstallAfterSilentInstallLeavesNothing)
     for (const std::string& service : services)
         EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
     ASSERT_TRUE(Exists(m_installRoot + "\\VRX Servers"));
-    const std::wstring trash = RecycleBinFiles();
+    const std::wstring trash = RecycleBin();
     ASSERT_FALSE(trash.empty()) << "no recycle bin of this machine";
-    const size_t inTrashBefore = FilesIn(trash, L"*").size();
+    const size_t inTrashBefore = FilesIn(trash + L"\\files", L"*").size();
+    const std::string unixRoot = UnixPath(m_installRoot);
+    ASSERT_FALSE(unixRoot.empty()) << m_installRoot;
 
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"d", m_temp);
@@ -107,9 +153,14 @@ TEST_F(FullE2e, SilentUninstallAfterSilentInstallLeavesNothing)
     // The product's public data folder goes; the installer's log stays beside it.
     EXPECT_FALSE(Exists(publicData)) << publicData;
     EXPECT_TRUE(Exists(m_logFile));
-    // What the removal sends to the recycle bin never reaches the host's trash. (Wine 8 was seen to delete
-    // the install root on C: outright instead of moving it into the machine's trash folder, which lies on Z:;
-    // the note says how many entries reached that folder.)
+    // What the removal sends to the recycle bin (what is left of the install root once the components have
+    // taken their folders) arrives in this machine's trash, with where it came from, and never in the host's.
+    const std::vector<std::string> trashed = TrashedPaths(trash);
+    EXPECT_TRUE(std::any_of(trashed.begin(), trashed.end(),
+                            [&unixRoot](const std::string& path) {
+                                return path == unixRoot || path.rfind(unixRoot + "/", 0) == 0;
+                            }))
+        << "nothing of " << unixRoot << " in the recycle bin; there: " << testing::PrintToString(trashed);
     wchar_t home[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"HOME", home, MAX_PATH)) {
         std::wstring hostTrash = std::wstring(L"Z:") + home + L"/.local/share/Trash/files";
@@ -120,7 +171,8 @@ TEST_F(FullE2e, SilentUninstallAfterSilentInstallLeavesNothing)
     }
     Note(m_case + ": exit code 0; services, entry, shortcuts, start-menu folder, install root and public data "
                   "folder gone; " +
-         std::to_string(FilesIn(trash, L"*").size() - inTrashBefore) + " entries in this machine's recycle bin");
+         std::to_string(FilesIn(trash + L"\\files", L"*").size() - inTrashBefore) +
+         " entries in this machine's recycle bin");
 }
 
 // A service registered for a program of another installation, started: the stand-in service of the test
