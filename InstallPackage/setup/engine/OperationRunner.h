@@ -25,6 +25,7 @@ public:
     virtual ~IOperationHost() = default;
     virtual bool CancelRequested() = 0;
     virtual void RequestStop() = 0;
+    // Begins the count of an operation: no stage counted yet, of this total.
     virtual void setTotalStage(int total) = 0;
     // Counts one stage and reports the progress.
     virtual void updateStage() = 0;

@@ -151,12 +151,6 @@ std::string CProcessMgr::GetInstallPath()
 void CProcessMgr::setTotalStage(int total)
 {
     std::lock_guard<std::mutex> lock(m_mtxStage);
-    m_nTotalStage = total;
-}
-
-void CProcessMgr::BeginStages(int total)
-{
-    std::lock_guard<std::mutex> lock(m_mtxStage);
     m_nCurrentStage = 0;
     m_nTotalStage = total;
 }

@@ -90,10 +90,10 @@ public:
     std::string GetInstallPath();
 
     // --- stages and status (worker threads) -----------------------------------------------------
-    // Sets the stage total of the operation about to start (at least 2).
+    // Begins the count of the operation about to start: no stage counted yet, of this total (at least 2).
+    // Every operation calls it before its worker starts, so one that follows another in the same
+    // process never counts on from the stages of the one before.
     void setTotalStage(int total) override;
-    // Starts the count of an operation afresh: no stage counted yet, of this total.
-    void BeginStages(int total);
     void updateStage() override;
     void setProcessText(const std::wstring& text);
     bool CancelRequested() override;

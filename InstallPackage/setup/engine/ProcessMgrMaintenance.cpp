@@ -100,7 +100,7 @@ void CProcessMgr::restore(bool wait)
     m_bRestore = true;
     const std::vector<int> parts = GetPartsOfComponents(components);
     const ComponentStagePlan plan = ComponentPlan(parts, GatherRunFacts(root));
-    BeginStages(InstallStageTotal(plan));
+    setTotalStage(InstallStageTotal(plan));
 
     RunRecordStart start;
     start.operation = "repair";
@@ -183,7 +183,7 @@ void CProcessMgr::modify(const std::vector<int>& wantedParts)
     const ComponentStagePlan plan =
         ModifyAddPlan(ComponentPlan(change.added, GatherRunFacts(root)), GetComponentsOfParts(change.kept));
     const bool writesEntry = ModifyWritesUninstallEntry(change.added);
-    BeginStages(ModifyStageTotal(removals, plan, writesEntry));
+    setTotalStage(ModifyStageTotal(removals, plan, writesEntry));
 
     RunRecordStart start;
     start.operation = "modify";

@@ -121,10 +121,6 @@ void CProcessMgr::uninstallProcess()
     Base::CStopWatch watch;
     const std::string root = m_strInstallPath;
     const std::vector<int> components = GetInstalledComponents();
-    {
-        std::lock_guard<std::mutex> lock(m_mtxStage);
-        m_nCurrentStage = 0;
-    }
     setTotalStage(UninstallStageTotal(components));
 
     // The record of what this operation begins, before its first change.

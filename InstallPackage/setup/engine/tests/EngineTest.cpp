@@ -56,19 +56,51 @@ TEST(Engine, StagesCountClampAndSurviveConcurrentThreads)
         engine->updateStage();
     EXPECT_EQ(reports, (std::vector<int>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100, 100}));
 
-    // Four group threads at once: 12 + 4 * 97 reaches 400 exactly once, and only with the last stage.
+    // Four group threads at once: 4 * 100 reaches 400 exactly once, and only with the last stage.
     reports.clear();
     engine->setTotalStage(400);
     std::vector<std::thread> groups;
     for (int t = 0; t < 4; ++t)
         groups.emplace_back([engine] {
-            for (int i = 0; i < 97; ++i)
+            for (int i = 0; i < 100; ++i)
                 engine->updateStage();
         });
     for (std::thread& group : groups)
         group.join();
-    ASSERT_EQ(reports.size(), 388u);
+    ASSERT_EQ(reports.size(), 400u);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), 100), 1);
+    engine->setProcessValueFunc([](int) {});
+}
+
+// An operation that follows another in the same process (a repair after a modify, a second run of the
+// wizard's pages) counts its own stages from none, whatever the one before left: cut short, complete,
+// or counted beyond its total.
+TEST(Engine, EachOperationCountsItsStagesFromNone)
+{
+    struct Before {
+        const char* what;
+        int total;
+        int counted;
+    };
+    const Before cases[] = {
+        {"cut short", 5, 3},
+        {"complete", 3, 3},
+        {"counted beyond its total", 2, 5},
+    };
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    for (const Before& before : cases) {
+        engine->setProcessValueFunc([](int) {});
+        engine->setTotalStage(before.total);
+        for (int i = 0; i < before.counted; ++i)
+            engine->updateStage();
+
+        std::vector<int> reports;
+        engine->setProcessValueFunc([&reports](int percent) { reports.push_back(percent); });
+        engine->setTotalStage(4);
+        for (int i = 0; i < 4; ++i)
+            engine->updateStage();
+        EXPECT_EQ(reports, (std::vector<int>{25, 50, 75, 100})) << "after an operation " << before.what;
+    }
     engine->setProcessValueFunc([](int) {});
 }
 
@@ -76,10 +108,9 @@ TEST(Engine, ReportsNeverGoBackWhenThreadsCountAtOnce)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
     engine->setProcessValueFunc([](int) {});
-    engine->setTotalStage(2);
-    engine->updateStage();
-    engine->updateStage(); // the counter now stands at 2 whatever came before
     engine->setTotalStage(4);
+    engine->updateStage();
+    engine->updateStage(); // two of the four stages counted
 
     // The first thread's report (75) is slow to arrive; the second thread counts the last stage
     // (100) meanwhile. A bar that then shows 75 has gone back.
