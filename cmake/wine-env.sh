@@ -183,11 +183,18 @@ wine_machine_start() {
     export WINE_MACHINE
     wine_machine_end
     mkdir -p "$WINE_BUILD_ROOT/prefixes"
-    # Wine's files linked, the others copied (wine_prefix_list_shared).
-    cp -a --link "$WINEPREFIX" "$WINE_MACHINE"
-    if [ -s "$WINEPREFIX/.private-files" ]; then
-        (cd "$WINEPREFIX" && xargs -0 cp -a --parents --remove-destination -t "$WINE_MACHINE" <.private-files)
-    fi
+    # The shell that starts the machine owns it, named before the machine exists: wine_machines_clear
+    # leaves the machine of a run that is still going to that run.
+    wine_process_identity "$BASHPID" >"$WINE_MACHINE.owner"
+    # Wine's files linked, the others copied (wine_prefix_list_shared); the fresh prefix is not made
+    # again meanwhile (wine-fixture.sh setup makes it under the same lock).
+    (
+        flock -s 9
+        cp -a --link "$WINEPREFIX" "$WINE_MACHINE"
+        if [ -s "$WINEPREFIX/.private-files" ]; then
+            cd "$WINEPREFIX" && xargs -0 cp -a --parents --remove-destination -t "$WINE_MACHINE" <.private-files
+        fi
+    ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
     if [ -n "${WINE_DRIVE_C_MIB:-}" ]; then
         wine_machine_small_drive_c "$WINE_DRIVE_C_MIB"
     fi
@@ -224,16 +231,47 @@ wine_machine_end() {
         fi
         rm -rf "$WINE_MACHINE"
     fi
+    rm -f "$WINE_MACHINE.owner"
 }
 
-# Ends what earlier runs left in <build>/prefixes (a run that was killed before it could clean up).
+# "<process id> <start time>" of a living process (its start in clock ticks after boot, field 22 of
+# /proc/<id>/stat): the two name one process even once its id has been handed to another. Nothing
+# for a process that has ended.
+wine_process_identity() {
+    local stat fields
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    # The command name (field 2) stands in parentheses and may hold blanks and parentheses itself.
+    read -r -a fields <<<"${stat##*) }"
+    echo "$1 ${fields[19]}"
+}
+
+# Whether the run that owns the machine <folder> has ended (or is not known: a machine of an older
+# harness).
+wine_machine_orphaned() {
+    local owner=""
+    read -r owner <"$1.owner" 2>/dev/null || true
+    [ -z "$owner" ] || [ "$(wine_process_identity "${owner%% *}")" != "$owner" ]
+}
+
+# Ends what runs that have ended left in <build>/prefixes (a run that was killed before it could clean
+# up). The machine of a run that is still going is that run's to end: the fixture of another CTest run
+# on the same build (its setup and its cleanup come here) must not end the tests that run meanwhile.
 wine_machines_clear() {
     local p
     for p in "$WINE_BUILD_ROOT"/prefixes/*/; do
         [ -d "$p" ] || continue
-        WINEPREFIX="${p%/}" wine_server_end
+        p=${p%/}
+        wine_machine_orphaned "$p" || continue
+        WINEPREFIX="$p" wine_server_end
+        rm -rf "$p" "$p.owner"
     done
-    rm -rf "$WINE_BUILD_ROOT/prefixes"
+    # The names of machines that an ended run did not get as far as making.
+    for p in "$WINE_BUILD_ROOT"/prefixes/*.owner; do
+        if [ -f "$p" ] && [ ! -e "${p%.owner}" ] && wine_machine_orphaned "${p%.owner}"; then
+            rm -f "$p"
+        fi
+    done
+    rmdir "$WINE_BUILD_ROOT/prefixes" 2>/dev/null || true
 }
 
 # --- networks of their own ---------------------------------------------------------------------------

@@ -12,7 +12,11 @@ case "${1:-}" in
         wine_machines_clear
         rm -rf "$WINE_BUILD_ROOT/test-results" "$WINE_BUILD_ROOT/wineprefix-fresh"
         mkdir -p "$SCREENSHOT_DIR"
-        wine_prefix_create
+        # Not while a run that is going copies it (wine_machine_start).
+        (
+            flock 9
+            wine_prefix_create
+        ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
         ;;
     cleanup)
         wine_machines_clear

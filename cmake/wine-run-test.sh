@@ -4,7 +4,8 @@
 # whatever the status of the program's Unix process, and a nonzero code is said in hex; a program
 # that left no exit code is said to have left none; and every Windows process of a machine runs
 # without address-space randomisation, nothing of an ended machine is left running, a machine
-# shares only Wine's own files with the fresh prefix, and every machine has a network of its own.
+# shares only Wine's own files with the fresh prefix, every machine has a network of its own, and a
+# machine is ended by its own run, never by the clearing of what ended runs left.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
@@ -212,6 +213,42 @@ network() {
     wait "$host"
 }
 network >"$results/10" &
+# The fixture of every CTest run (its setup and its cleanup) clears the machines that ended runs left;
+# another CTest run on the same build may be running tests meanwhile. Their machines are theirs: a
+# running program goes on and ends with its own exit code, and only the machine whose run has gone
+# is ended and removed. (Before, the clearing ended every machine, and a program of a running test
+# "left no exit code; its Unix process ended with 1".)
+clearing() {
+    if [ ! -f "$probe" ]; then echo "FAILED: $probe was not built"; return; fi
+    (
+        source "$here/wine-env.sh"
+        wine_env_init
+        local in out line rest status run left
+        mkfifo "$fifos"/kept.{in,out}
+        WINE_TEST_NAME=harness-kept "$here/wine-run.sh" "$probe" listen 80 <"$fifos/kept.in" >"$fifos/kept.out" 2>&1 &
+        run=$!
+        exec {in}>"$fifos/kept.in" {out}<"$fifos/kept.out"
+        read -t 120 -r line <&"$out" || true
+        line=${line%$'\r'}
+        # A machine whose run has gone: the shell that started it ended without ending it.
+        left=$(wine_machine_start "harness-left.$$" >/dev/null 2>&1; echo "$WINE_MACHINE")
+        wine_machines_clear
+        exec {in}>&-
+        rest=$(cat <&"$out")
+        exec {out}<&-
+        wait "$run"
+        status=$?
+        if [ "$line" != "listening on 80" ] || [ "$status" != 0 ]; then
+            echo "FAILED: the clearing of ended runs' machines ended a running one (status $status): $line" \
+                 "${rest//$'\n'/ }"
+        elif [ -e "$left" ] || [ -n "$(WINEPREFIX=$left wine_prefix_pids)" ]; then
+            echo "FAILED: the machine of a run that had gone was not ended and removed: $left"
+        else
+            echo "ok: the clearing ended the machine of a run that had gone and left the running one alone"
+        fi
+    )
+}
+clearing >"$results/11" &
 wait
 cat "$results"/*
 if grep -q '^FAILED' "$results"/*; then exit 1; fi
