@@ -1074,6 +1074,29 @@ TEST(ClientInstall, MsiClientOfThePackagesVersionKeepsItsEntry)
     registry.DeleteProductKey(SetUp::kProductClientMsi);
 }
 
+// Two operations one after another in one process (a silent repair after a modify, a second run from the
+// same pages): the second counts its own stages from none, so its bar goes as the first one's did
+// instead of going on from where the first one stopped.
+TEST(ClientInstall, ASecondRunInTheSameProcessCountsItsOwnStages)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    std::vector<std::vector<int>> runs;
+    for (int run = 0; run < 2; ++run) {
+        Reports reports;
+        Listen(reports);
+        engine->installClient(kRoot, true);
+        runs.push_back(reports.progress);
+    }
+    engine->setProcessValueFunc(nullptr);
+    engine->setProcessTextFunc(nullptr);
+    engine->setInstallFinishedFunc(nullptr);
+
+    EXPECT_EQ(runs[0], (std::vector<int>{20, 40, 60, 80, 100, 100}));
+    EXPECT_EQ(runs[1], runs[0]) << "the second run counted on from the first one's stages";
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+}
+
 } // namespace
 
 // The storage-access package, unattended with its ports free: the database, then the service, then
