@@ -31,7 +31,11 @@ wine_env_init() {
     export SCREENSHOT_DIR="$WINE_BUILD_ROOT/test-results/screenshots"
     # Wine's recycle bin is the XDG trash: keep it inside the build folder.
     export XDG_DATA_HOME="$WINE_BUILD_ROOT/xdg-data"
-    mkdir -p "$SCREENSHOT_DIR"
+    # wine-fixture.sh setup empties test-results under the same lock.
+    (
+        flock -s 9
+        mkdir -p "$SCREENSHOT_DIR"
+    ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
     WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
     WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
     [ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
@@ -187,9 +191,11 @@ wine_machine_start() {
     # leaves the machine of a run that is still going to that run.
     wine_process_identity "$BASHPID" >"$WINE_MACHINE.owner"
     # Wine's files linked, the others copied (wine_prefix_list_shared); the fresh prefix is not made
-    # again meanwhile (wine-fixture.sh setup makes it under the same lock).
+    # again meanwhile, nor test-results emptied (wine-fixture.sh setup, under the same lock), and from
+    # now on the run's results stay.
     (
         flock -s 9
+        mkdir -p "$SCREENSHOT_DIR"
         cp -a --link "$WINEPREFIX" "$WINE_MACHINE"
         if [ -s "$WINEPREFIX/.private-files" ]; then
             cd "$WINEPREFIX" && xargs -0 cp -a --parents --remove-destination -t "$WINE_MACHINE" <.private-files
@@ -271,7 +277,7 @@ wine_machines_clear() {
             rm -f "$p"
         fi
     done
-    rmdir "$WINE_BUILD_ROOT/prefixes" 2>/dev/null || true
+    # The folder itself stays: a run that is starting its machine may have just made it.
 }
 
 # --- networks of their own ---------------------------------------------------------------------------

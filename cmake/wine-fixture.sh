@@ -9,12 +9,17 @@ source "$here/wine-env.sh"
 wine_env_init
 case "${1:-}" in
     setup)
-        wine_machines_clear
-        rm -rf "$WINE_BUILD_ROOT/test-results" "$WINE_BUILD_ROOT/wineprefix-fresh"
-        mkdir -p "$SCREENSHOT_DIR"
-        # Not while a run that is going copies it (wine_machine_start).
+        # Not while a run that is going copies the fresh prefix or makes its results folder
+        # (wine_machine_start, wine_env_init).
         (
             flock 9
+            wine_machines_clear
+            # The results of the runs before, unless another CTest run on this build has tests going
+            # (machines of their own), whose results are theirs.
+            if [ -z "$(ls -A "$WINE_BUILD_ROOT/prefixes" 2>/dev/null)" ]; then
+                rm -rf "$WINE_BUILD_ROOT/test-results" "$WINE_BUILD_ROOT/wineprefix-fresh"
+            fi
+            mkdir -p "$SCREENSHOT_DIR"
             wine_prefix_create
         ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
         ;;
