@@ -64,11 +64,12 @@ if(WIN32)
   add_wine_test(NAME base.process.7za_write COMMAND process_tests --gtest_filter=SevenZipProgram.* TIMEOUT 120)
   # The crash-dump cases apart, side by side with the rest: a full memory dump of the crashing program
   # under Wine is about 105 MB, read page by page through the wine server: a few seconds on a quiet
-  # machine, a minute and more under heavy load. One test per case, side by side.
+  # machine, a minute and more under heavy load (two dumps of twice the size once took 262 s). One test
+  # per case, side by side.
   foreach(_case CrashWritesAFullDumpCreatingItsFolders NoDumpWhenSwitchedOffOrWithoutHomePath
           LaterFiltersCannotReplaceTheHandler EverythingTheFilterNeedsIsReadyBeforeTheCrash)
     add_wine_test(NAME base.process.crashdump.${_case} COMMAND process_tests --gtest_filter=CrashDump.${_case}
-                  TIMEOUT 720)
+                  TIMEOUT 360)
   endforeach()
   # Paths in a double-byte code page, whose second bytes may look like cmd's operators.
   add_wine_test(NAME base.process.zh_CN COMMAND process_tests --gtest_filter=CommandLine*:ProcessRunner.Batch*:SevenZip.*
