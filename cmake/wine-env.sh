@@ -123,6 +123,7 @@ wine_prefix_create() {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\winebus]\r\n"Enable SDL"=dword:00000000\r\n' >"$reg"
     DISPLAY= wine_exec regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
+    wine_prefix_trim_time_zones
     # The user's Desktop, Documents and the like are links to the host's home folder, at any depth
     # (AppData\Roaming\Microsoft\Windows\Templates is the home folder itself when it has no
     # Templates): folders of the prefix's own instead, so that what a test leaves there stays on its
@@ -133,6 +134,27 @@ wine_prefix_create() {
     done < <(find "$WINEPREFIX/drive_c/users" -type l -print0)
     wine_prefix_list_shared
     touch "$WINEPREFIX/.ready"
+}
+
+# Every Wine process, at its start, looks for the time zone of the host's clock among the registry's
+# time zones: it reads them one after another, in the registry's order, until one matches (for a host
+# on UTC the 50th of 139, "Greenwich Standard Time"). That was a third of the wine server's requests
+# for each program started, and a fifth of the processor time of a start. The zones that come before
+# the machine's own are removed from the fresh prefix (the one wineboot found, as it wrote it in
+# TimeZoneInformation, stays with every zone after it); nothing here asks for another zone.
+wine_prefix_trim_time_zones() {
+    local system="$WINEPREFIX/system.reg" own zone reg="$WINEPREFIX/drive_c/zones.reg" LC_ALL=C
+    own=$(sed -n 's/^"TimeZoneKeyName"="\(.*\)"\r\{0,1\}$/\1/p' "$system" | head -n 1)
+    [ -n "$own" ] || return 0
+    printf 'REGEDIT4\r\n\r\n' >"$reg"
+    # The registry keeps a key's subkeys in the order of their names compared without case.
+    while IFS= read -r zone; do
+        [[ "${zone^^}" < "${own^^}" ]] || continue
+        printf '[-HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\%s]\r\n\r\n' "$zone" >>"$reg"
+    done < <(sed -n 's/^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\Time Zones\\\\\([^\\]*\)\] .*/\1/p' "$system")
+    DISPLAY= wine_exec regedit /S 'C:\zones.reg' </dev/null >/dev/null 2>&1 9>&- || true
+    "$WINESERVER" -w 9>&-
+    rm -f "$reg"
 }
 
 # Wine's own programs and libraries (the files that carry its "Wine builtin DLL" mark: 700 of the

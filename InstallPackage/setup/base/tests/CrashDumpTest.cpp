@@ -70,8 +70,10 @@ protected:
     {
         CFileUtils::delFolder(CString(Base::StringToWString(DumpRoot())), false);
         ASSERT_FALSE(CFileUtils::IsFileExist(DumpRoot()));
-        // Named as the installer is, for the name of the dump.
-        ASSERT_TRUE(CopyHelperAs(m_folder / "setup.exe"));
+        // The crashing program, named as the installer is, for the name of the dump.
+        const std::string crasher = ProgramDir() + "crash_helper.exe";
+        ASSERT_TRUE(CopyFileW(Base::StringToWString(crasher).c_str(),
+                              Base::StringToWString(m_folder / "setup.exe").c_str(), FALSE));
     }
     Captured Crash(const std::string& arguments, bool withHomePath)
     {
@@ -94,11 +96,7 @@ TEST_F(CrashDump, CrashWritesAFullDumpCreatingItsFolders)
     EXPECT_EQ(dump.substr(0, 4), "MDMP");
     // A whole dump: it records the crash itself (the helper writes through a null pointer).
     EXPECT_EQ(RecordedException(dump), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-
-    // A later crash replaces the dump.
-    WriteAll(Dump(), "an earlier dump");
-    Crash("1", true);
-    EXPECT_EQ(ReadAll(Dump()).substr(0, 4), "MDMP");
+    // That a later crash replaces a dump left by an earlier one: LaterFiltersCannotReplaceTheHandler.
 }
 
 TEST_F(CrashDump, NoDumpWhenSwitchedOffOrWithoutHomePath)
@@ -108,8 +106,12 @@ TEST_F(CrashDump, NoDumpWhenSwitchedOffOrWithoutHomePath)
     EXPECT_FALSE(CFileUtils::IsFileExist(DumpRoot()));
 }
 
+// A dump of an earlier crash lies there: the handler, still the one installed, replaces it.
 TEST_F(CrashDump, LaterFiltersCannotReplaceTheHandler)
 {
+    CFileUtils::CreateMultiDir(DumpRoot() + "\\dump");
+    WriteAll(Dump(), "an earlier dump");
+    ASSERT_EQ(ReadAll(Dump()), "an earlier dump");
     const Captured crashed = Crash("1 override", true);
     EXPECT_NE(crashed.output.find("override returned null"), std::string::npos) << crashed.output;
     EXPECT_EQ(ReadAll(Dump()).substr(0, 4), "MDMP");

@@ -3,10 +3,6 @@
 //   exit <code>                ends at once with that exit code
 //   hold-tcp | hold-udp        binds 127.0.0.1 on a free port, prints the port, holds it until its
 //                              standard input is closed
-//   crash <0|1> [override|late] installs the crash handler (dumps on or off), optionally tries to
-//                              replace the filter (prints whether that returned null), or prints
-//                              whether the dump's folder is there already and then loses "homepath"
-//                              (what the crash finds then must not matter), then crashes
 //   -s stop -c <file>          stands in for the web server's stop command: adds its arguments
 //                              as a line to stop.txt in its current folder and signals an event of the tests
 //   service-manager-threads    eight threads reach the service manager at once, for the first time
@@ -22,15 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "CrashDump.h"
 #include "ServerManager.h"
 
 namespace {
-LONG WINAPI OtherFilter(EXCEPTION_POINTERS*)
-{
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
 int HoldPort(bool tcp)
 {
     WSADATA data;
@@ -60,31 +50,6 @@ int HoldPort(bool tcp)
     while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
     }
     closesocket(s);
-    return 0;
-}
-
-int Crash(bool enable, const char* option)
-{
-    Base::InstallCrashHandler();
-    Base::EnableCrashDump(enable);
-    const bool tryOverride = option && std::strcmp(option, "override") == 0;
-    if (option && std::strcmp(option, "late") == 0) {
-        char windows[MAX_PATH + 1] = {};
-        GetWindowsDirectoryA(windows, MAX_PATH);
-        const std::string folder = std::string(1, windows[0]) + ":\\Users\\Public\\install_log\\dump";
-        std::printf("dump folder %s\n",
-                    GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES ? "ready" : "missing");
-        std::fflush(stdout);
-        _putenv("HOMEPATH=");
-        SetEnvironmentVariableA("HOMEPATH", nullptr);
-    }
-    if (tryOverride) {
-        const bool replacedNothing = SetUnhandledExceptionFilter(OtherFilter) == nullptr;
-        std::printf("override returned %s\n", replacedNothing ? "null" : "a filter");
-        std::fflush(stdout);
-    }
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
     return 0;
 }
 
@@ -156,8 +121,6 @@ int main(int argc, char** argv)
         return std::atoi(argv[2]);
     if (mode == "hold-tcp" || mode == "hold-udp")
         return HoldPort(mode == "hold-tcp");
-    if (mode == "crash" && argc > 2)
-        return Crash(std::strcmp(argv[2], "1") == 0, argc > 3 ? argv[3] : nullptr);
     if (mode == "-s")
         return StopStandIn(argc, argv);
     if (mode == "service-manager-threads")

@@ -4,6 +4,23 @@
 if(WIN32)
   add_executable(process_helper ProcessHelper.cpp)
   target_link_libraries(process_helper PRIVATE setup_base ws2_32)
+  # The crash-dump tests' crashing program. A full dump holds every module the process has loaded and
+  # what the dump writer allocates while it reads their debugging information (Wine's builtin modules
+  # carry it): about 215 MB for a process with the shell and the window modules, 105 MB without them.
+  # The shell is imported by the folder deletion of the file helpers, which this program never calls:
+  # it is imported on first use here (a delay-load import library), and never loaded.
+  set(_shell_delay_def ${CMAKE_CURRENT_BINARY_DIR}/shell32_delay.def)
+  set(_shell_delay_lib ${CMAKE_CURRENT_BINARY_DIR}/libshell32_delay.a)
+  file(WRITE ${_shell_delay_def} "LIBRARY SHELL32.dll\nEXPORTS\nSHFileOperationW\n")
+  add_custom_command(OUTPUT ${_shell_delay_lib}
+                     COMMAND ${CMAKE_DLLTOOL} --input-def ${_shell_delay_def} --output-delaylib ${_shell_delay_lib}
+                     DEPENDS ${_shell_delay_def} VERBATIM)
+  add_custom_target(shell32_delay DEPENDS ${_shell_delay_lib})
+  add_executable(crash_helper CrashHelper.cpp)
+  add_dependencies(crash_helper shell32_delay)
+  # After setup_base, whose file helpers call the shell's function, and ahead of the system libraries it
+  # brings, so that the function comes from the delay-load library.
+  target_link_libraries(crash_helper PRIVATE setup_base ${_shell_delay_lib})
 
   # Threads reaching the service manager at once, each try on a fresh machine of its own.
   add_test(NAME base.service_manager.first_contact
@@ -41,18 +58,18 @@ if(WIN32)
   # The package configuration is stood in for by a stub whose product type the tests set.
   target_include_directories(process_tests BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/process_stubs)
   target_link_libraries(process_tests PRIVATE setup_base gtest gtest_main ws2_32)
-  add_dependencies(process_tests process_helper process_service)
+  add_dependencies(process_tests process_helper process_service crash_helper)
   add_wine_test(NAME base.process COMMAND process_tests --gtest_filter=-SevenZipProgram.*:CrashDump.* TIMEOUT 360)
   # The 7-Zip program's first write in a process of its own (every other test writes it first).
   add_wine_test(NAME base.process.7za_write COMMAND process_tests --gtest_filter=SevenZipProgram.* TIMEOUT 120)
-  # The crash-dump cases apart, side by side with the rest: each crash writes a full-memory dump and
-  # starts Wine's debugger, which takes a minute on a loaded machine.
-  # A full memory dump of a process under Wine is about 200 MB, read page by page through the wine
-  # server: ten seconds on a quiet machine, minutes under heavy load. One test per case, side by side.
+  # The crash-dump cases apart, side by side with the rest: a full memory dump of the crashing program
+  # under Wine is about 105 MB, read page by page through the wine server: a few seconds on a quiet
+  # machine, a minute and more under heavy load (two dumps of twice the size once took 262 s). One test
+  # per case, side by side.
   foreach(_case CrashWritesAFullDumpCreatingItsFolders NoDumpWhenSwitchedOffOrWithoutHomePath
           LaterFiltersCannotReplaceTheHandler EverythingTheFilterNeedsIsReadyBeforeTheCrash)
     add_wine_test(NAME base.process.crashdump.${_case} COMMAND process_tests --gtest_filter=CrashDump.${_case}
-                  TIMEOUT 720)
+                  TIMEOUT 360)
   endforeach()
   # Paths in a double-byte code page, whose second bytes may look like cmd's operators.
   add_wine_test(NAME base.process.zh_CN COMMAND process_tests --gtest_filter=CommandLine*:ProcessRunner.Batch*:SevenZip.*

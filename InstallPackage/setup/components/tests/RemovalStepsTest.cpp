@@ -4,6 +4,7 @@
 // second time when nothing of it is left. What a removal must leave: no service of the component, no
 // program running from its folder, no folder.
 #include "StepsTestSupport.h"
+#include "components/tests/RunBoundsSupport.h"
 
 #include <windows.h>
 
@@ -615,7 +616,13 @@ TEST(RemovalReport, NamesWhatStayed)
         ASSERT_EQ(c.fileHeld, file != INVALID_HANDLE_VALUE);
         ASSERT_EQ(c.serviceHeld, serviceHandle != nullptr);
 
-        const SetUp::RemovalReport report = SetUp::CComponent(kps.id, kRoot).uninstall();
+        // A service held open stays registered after its deletion however long it is waited for: the removal
+        // gives it 8 s here (30 s in the product), still far more than an unheld one takes to go.
+        SetUp::CComponent component(kps.id, kRoot);
+        SetUp::RunBounds bounds;
+        bounds.service.removalMs = 8000;
+        UseBounds(component, bounds);
+        const SetUp::RemovalReport report = component.uninstall();
         std::string stayed;
         for (const std::string& line : report.stayed)
             stayed += "\n  " + line;

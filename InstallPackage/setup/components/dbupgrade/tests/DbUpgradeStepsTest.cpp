@@ -207,6 +207,9 @@ void LayOutUpgrade(const std::string& dstDataPath)
     RemoveTree(kRoot);
     RemoveTree(StandinRecordFolder());
     MakeFolders(StandinRecordFolder());
+    // The stand-in tool's conversion takes 0.4 s here (3 s untold): only the cases that follow its
+    // progress tell it a longer one.
+    Tell("millis", "400");
     DeleteFileA(kStatusFile.c_str());
     RemoveTree(kStepLog);
     MakeFolders(kStepLog);
@@ -676,6 +679,8 @@ TEST(DbUpgradeCheck, StalledToolIsReportedAndLeftRunning)
 TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
 {
     LayOutUpgrade("F:\\converted data");
+    // Eight progress writes over 3 s, read every 0.4 s.
+    Tell("millis", "3000");
     WriteFile(kResult, "<UpgradeResult><UpgradeStep>2</UpgradeStep><ErrorCode>0</ErrorCode></UpgradeResult>");
     SetUp::RunBounds bounds;
     bounds.upgradeToolAppearanceMs = 20000;
