@@ -100,7 +100,8 @@ build_7zr() {
     local work="$DEPS/build-7zr-$triplet"
     rm -rf "$work"; cp -r "$src" "$work"
     log "building 7zr.exe for $triplet (once per machine)"
-    make -s -C "$work/CPP/7zip/Bundles/Alone7z" -j"$(nproc)" -f makefile.gcc IS_MINGW=1 \
+    # Each source folder's StdAfx.h is precompiled first (7zip-stdafx.mk).
+    make -s -C "$work/CPP/7zip/Bundles/Alone7z" -j"$(nproc)" -f makefile.gcc -f "$here/7zip-stdafx.mk" IS_MINGW=1 \
         CC="$triplet-gcc" CXX="$triplet-g++" RC="$triplet-windres" >"$work.log" 2>&1 \
         || { tail -n 30 "$work.log"; exit 1; }
     mkdir -p "$(dirname "$out")"
