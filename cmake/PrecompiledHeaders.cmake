@@ -1,4 +1,4 @@
-# Precompiled headers of the Windows builds: the system and standard headers nearly every source of
+# Precompiled headers. The Windows builds: the system and standard headers nearly every source of
 # ours includes (windows.h alone, with its winsock, shell and COM headers, takes about three seconds of
 # every object's compile; googletest's header another two in every test object) are compiled once per
 # build into a few shared headers, and every C++ target of ours reuses one of them (REUSE_FROM):
@@ -8,6 +8,10 @@
 #   <either>_o1      the same at -O1, for the test folders' code (gcc 12 crashes on a precompiled
 #                    header made at another optimisation level than the object's).
 # A source still includes what it uses: the native build compiles the same sources without them.
+# The native build: googletest's header alone (its ASan and UBSan objects spend about a fifth of their
+# compile reading it, and it brings the standard headers the tests use), one shared header for the test
+# targets, used by the sources that include it themselves; the other sources, the libraries' among
+# them, compile without one, so that a standard header such a source leaves out still fails here.
 # Loading a shared header costs about a second and a half of its own, more than the standard headers
 # alone: a source that includes neither windows.h nor googletest's header, itself or through a header
 # of ours it includes, compiles without one (SKIP_PRECOMPILE_HEADERS).
@@ -22,14 +26,22 @@
 # one get the launcher "env CCACHE_SLOPPINESS=<those> ccache" (added to a sloppiness of the
 # configuring environment's own), so that every build with ccache keeps hitting, whoever runs it.
 
-option(INSTALLPACKAGE_PCH "Precompile the common system and standard headers of the Windows builds" ON)
+option(INSTALLPACKAGE_PCH "Precompile the common system, standard and test headers" ON)
 
-if(WIN32 AND INSTALLPACKAGE_PCH)
-  # winsock2.h before windows.h, which otherwise brings the old winsock.h.
-  set(_pch_windows_headers
-      <winsock2.h> <windows.h> <commctrl.h>
-      <algorithm> <atomic> <chrono> <condition_variable> <cstdio> <cstdlib> <cstring> <fstream>
-      <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread> <utility> <vector>)
+if(INSTALLPACKAGE_PCH)
+  if(WIN32)
+    # winsock2.h before windows.h, which otherwise brings the old winsock.h.
+    set(_pch_windows_headers
+        <winsock2.h> <windows.h> <commctrl.h>
+        <algorithm> <atomic> <chrono> <condition_variable> <cstdio> <cstdlib> <cstring> <fstream>
+        <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread> <utility> <vector>)
+    set(_pch_gtest gtest)
+    set(_pch_heavy "windows|winsock2|gtest/gtest")
+  else()
+    set(_pch_windows_headers)
+    set(_pch_gtest GTest::gtest)
+    set(_pch_heavy "gtest/gtest")
+  endif()
 
   set(_pch_launcher "")
   if(CMAKE_CXX_COMPILER_LAUNCHER)
@@ -56,7 +68,7 @@ if(WIN32 AND INSTALLPACKAGE_PCH)
     add_library(${name} OBJECT ${_pch_dir}/pch.cpp)
     set(_headers ${_pch_windows_headers})
     if(gtest)
-      target_link_libraries(${name} PRIVATE gtest)
+      target_link_libraries(${name} PRIVATE ${_pch_gtest})
       list(APPEND _headers <gtest/gtest.h>)
     endif()
     if(o1)
@@ -68,14 +80,14 @@ if(WIN32 AND INSTALLPACKAGE_PCH)
     endif()
   endfunction()
 
-  # _pch_links_gtest(<target> <out-var>): whether <target> links googletest, itself or through a
-  # library of ours.
-  function(_pch_links_gtest target out)
+  # _pch_links(<target> <regex> <out-var>): whether <target> links a library whose name matches
+  # <regex>, itself or through a library of ours.
+  function(_pch_links target regex out)
     set(_found OFF)
     get_target_property(_libs ${target} LINK_LIBRARIES)
     get_target_property(_ilibs ${target} INTERFACE_LINK_LIBRARIES)
     foreach(_lib IN LISTS _libs _ilibs)
-      if(_lib MATCHES "^(gtest|gtest_main|gmock|gmock_main)$")
+      if(_lib MATCHES "${regex}")
         set(_found ON)
         break()
       endif()
@@ -83,7 +95,7 @@ if(WIN32 AND INSTALLPACKAGE_PCH)
         get_target_property(_imported ${_lib} IMPORTED)
         get_target_property(_aliased ${_lib} ALIASED_TARGET)
         if(NOT _imported AND NOT _aliased)
-          _pch_links_gtest(${_lib} _sub)
+          _pch_links(${_lib} "${regex}" _sub)
           if(_sub)
             set(_found ON)
             break()
@@ -95,9 +107,14 @@ if(WIN32 AND INSTALLPACKAGE_PCH)
   endfunction()
 
   # _pch_source_wants(<file> <include dirs> <out-var>): whether <file>, or a header of ours it
-  # includes ("..."), includes windows.h, winsock2.h or googletest's header.
+  # includes ("..."), includes a header the shared ones precompile (Windows: windows.h, winsock2.h or
+  # googletest's header; native: googletest's).
   function(_pch_source_wants file dirs out)
-    set(_heavy "#[ \t]*include[ \t]*<(windows|winsock2|gtest/gtest)\\.h>")
+    set(_heavy "#[ \t]*include[ \t]*<(${_pch_heavy})\\.h>")
+    if(NOT EXISTS ${file})   # made by the build (resources, moc): none of these
+      set(${out} OFF PARENT_SCOPE)
+      return()
+    endif()
     file(STRINGS ${file} _lines REGEX "^[ \t]*#[ \t]*include")
     set(_wants OFF)
     set(_headers)
@@ -172,6 +189,14 @@ if(WIN32 AND INSTALLPACKAGE_PCH)
       if(NOT _cxx OR _other OR _options)
         continue()
       endif()
+      _pch_links(${_t} "^(GTest::)?(gtest|gtest_main|gmock|gmock_main)$" _gtest)
+      if(NOT WIN32)
+        # Qt's targets add position-independent code to their users' settings.
+        _pch_links(${_t} "^Qt5::" _qt)
+        if(NOT _gtest OR _qt)
+          continue()
+        endif()
+      endif()
       # Its sources that gain from a shared header; the others are left to compile without one.
       get_target_property(_src_dir ${_t} SOURCE_DIR)
       get_target_property(_inc_dirs ${_t} INCLUDE_DIRECTORIES)
@@ -198,7 +223,6 @@ if(WIN32 AND INSTALLPACKAGE_PCH)
       if(NOT _any)
         continue()
       endif()
-      _pch_links_gtest(${_t} _gtest)
       if(_gtest)
         set(_name pch_tests)
       else()

@@ -25,6 +25,7 @@ for arg in "$@"; do
 done
 
 DEPS=${INSTALLPACKAGE_DEPS:-$HOME/.cache/installpackage-deps}
+here=$(cd "$(dirname "$0")" && pwd)
 SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo
 log() { printf '[bootstrap] %s\n' "$*"; }
 
@@ -99,7 +100,8 @@ build_7zr() {
     local work="$DEPS/build-7zr-$triplet"
     rm -rf "$work"; cp -r "$src" "$work"
     log "building 7zr.exe for $triplet (once per machine)"
-    make -s -C "$work/CPP/7zip/Bundles/Alone7z" -j"$(nproc)" -f makefile.gcc IS_MINGW=1 \
+    # Each source folder's StdAfx.h is precompiled first (7zip-stdafx.mk).
+    make -s -C "$work/CPP/7zip/Bundles/Alone7z" -j"$(nproc)" -f makefile.gcc -f "$here/7zip-stdafx.mk" IS_MINGW=1 \
         CC="$triplet-gcc" CXX="$triplet-g++" RC="$triplet-windres" >"$work.log" 2>&1 \
         || { tail -n 30 "$work.log"; exit 1; }
     mkdir -p "$(dirname "$out")"
@@ -134,12 +136,15 @@ build_curl() {
     rm -f "$DEPS"/curl_*.orig.tar.*   # dpkg-source leaves a copy of the tarball beside the folder
     log "building curl.exe for $triplet (once per machine)"
     local started=$SECONDS
-    local args=(CC="$triplet-gcc-posix" AR="$triplet-ar" RC="$triplet-windres" TRIPLET="$triplet"
+    # Each folder's setup header is precompiled first (curl-setup-header.mk). Of lib/ only the static
+    # library is made (its makefile's default would link a DLL too, which nothing uses).
+    local args=(-f Makefile.mk -f "$here/curl-setup-header.mk" -j"$(nproc)"
+                CC="$triplet-gcc-posix" AR="$triplet-ar" RC="$triplet-windres" TRIPLET="$triplet"
                 CFG=-schannel-sspi-ipv6)
     # Given through the environment: the makefiles add their own flags to these.
     ( export CFLAGS=-Os CPPFLAGS=-DHTTP_ONLY CURL_LDFLAGS_BIN=-s
-      make -C "$work/lib" -f Makefile.mk -j"$(nproc)" "${args[@]}" \
-      && make -C "$work/src" -f Makefile.mk -j"$(nproc)" "${args[@]}" ) >"$work.log" 2>&1 \
+      make -C "$work/lib" "${args[@]}" libcurl.a \
+      && make -C "$work/src" "${args[@]}" ) >"$work.log" 2>&1 \
         || { tail -n 30 "$work.log"; exit 1; }
     mkdir -p "$(dirname "$out")"
     cp "$work/COPYING" "$(dirname "$out")/COPYING"
