@@ -898,8 +898,8 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     case Postcondition::kServiceRunning: return services->isServiceRunning(condition.subject);
     case Postcondition::kServiceAbsent: return !OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kServiceNotForeign:
-        // One look at each registration: not there, or running a program inside the folder (any program
-        // without a folder to judge by).
+        // One look at each registration: the name is free, or its program lies inside the folder (without
+        // a folder no name counts as another program's).
         for (const std::string& service : condition.Services()) {
             std::string commandLine;
             if (services->getServiceCommandLine(service, commandLine) && !condition.folder.empty() &&
