@@ -98,7 +98,7 @@ bool RequestStop(SC_HANDLE service);
 // one: Windows signals a process's end on its handle, where the state is read once a second. A service
 // that is stopping already is only waited for. Without a program of its own to wait for, and while the
 // program stays after the stopped state, the state is read once a second as DriveToState reads it.
-bool StopUntilEnded(SC_HANDLE service, int polls)
+bool StopAndWaitForEnd(SC_HANDLE service, int polls)
 {
     SERVICE_STATUS_PROCESS state = {};
     DWORD needed = 0;
@@ -160,6 +160,101 @@ SC_HANDLE OpenServiceManager(DWORD access)
     return OpenSCManagerW(nullptr, nullptr, access);
 }
 
+namespace {
+// The rights a removal asks for: whose the service is, its state, its stop and its deletion.
+constexpr DWORD kRemovalAccess = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_STOP | DELETE;
+
+// The registered command line of the open service ("" when it cannot be read, logged).
+std::string ReadCommandLine(SC_HANDLE service, const std::string& name)
+{
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed > sizeof(QUERY_SERVICE_CONFIGW) ? needed : sizeof(QUERY_SERVICE_CONFIGW));
+    if (!QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                             static_cast<DWORD>(buffer.size()), &needed)) {
+        LOG("cannot read the configuration of service %s: %lu", name.c_str(), GetLastError());
+        return std::string();
+    }
+    const wchar_t* path = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data())->lpBinaryPathName;
+    return path ? WStringToString(path) : std::string();
+}
+
+int PollsWithin(unsigned long waitMs)
+{
+    return static_cast<int>(waitMs / kPollMs) > 0 ? static_cast<int>(waitMs / kPollMs) : 1;
+}
+} // namespace
+
+CServiceSession::CServiceSession(const std::string& name) : m_name(name)
+{
+    m_manager = OpenServiceManager(SC_MANAGER_ALL_ACCESS);
+    if (!m_manager) {
+        m_error = GetLastError();
+        LOG("cannot open the service control manager: %lu", m_error);
+        return;
+    }
+    m_service = OpenServiceW(m_manager, StringToWString(name).c_str(), kRemovalAccess);
+    if (!m_service) {
+        m_error = GetLastError();
+        if (m_error != ERROR_SERVICE_DOES_NOT_EXIST)
+            LOG("cannot open service %s: %lu", name.c_str(), m_error);
+    }
+}
+
+CServiceSession::~CServiceSession()
+{
+    if (m_service)
+        CloseServiceHandle(m_service);
+    if (m_manager)
+        CloseServiceHandle(m_manager);
+}
+
+bool CServiceSession::CommandLine(std::string& commandLine)
+{
+    commandLine = m_service ? ReadCommandLine(m_service, m_name) : std::string();
+    return !commandLine.empty();
+}
+
+bool CServiceSession::Status(SERVICE_STATUS& status)
+{
+    return m_service && QueryServiceStatus(m_service, &status);
+}
+
+bool CServiceSession::StopUntilEnded(unsigned long waitMs)
+{
+    LOG("stop %s service", m_name.c_str());
+    return m_service && StopAndWaitForEnd(m_service, PollsWithin(waitMs));
+}
+
+bool CServiceSession::DeleteAndClose()
+{
+    if (!m_service)
+        return false;
+    bool deleted = DeleteService(m_service) != 0;
+    if (!deleted) {
+        const DWORD error = GetLastError();
+        deleted = error == ERROR_SERVICE_MARKED_FOR_DELETE;
+        if (!deleted)
+            LOG("delete service %s failed: %lu", m_name.c_str(), error);
+    }
+    CloseServiceHandle(m_service);
+    m_service = nullptr;
+    return deleted;
+}
+
+bool CServiceSession::Registered(std::string& commandLine)
+{
+    commandLine.clear();
+    if (!m_manager)
+        return false;
+    SC_HANDLE service = OpenServiceW(m_manager, StringToWString(m_name).c_str(), SERVICE_QUERY_CONFIG);
+    if (!service)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, though this process may not read it
+    commandLine = ReadCommandLine(service, m_name);
+    CloseServiceHandle(service);
+    return true;
+}
+
 CServerManager* CServerManager::GetInstance()
 {
     static CServerManager instance;
@@ -204,7 +299,7 @@ bool CServerManager::stopServiceUntilEnded(const std::string& name, unsigned lon
     if (!handles.service())
         return false;
     const int polls = static_cast<int>(waitMs / kPollMs) > 0 ? static_cast<int>(waitMs / kPollMs) : 1;
-    return StopUntilEnded(handles.service(), polls);
+    return StopAndWaitForEnd(handles.service(), polls);
 }
 
 bool CServerManager::deleteService(const std::string& name)
@@ -255,17 +350,7 @@ bool CServerManager::getServiceCommandLine(const std::string& name, std::string&
     ServiceHandles handles(name, SERVICE_QUERY_CONFIG);
     if (!handles.service())
         return handles.serviceError() == ERROR_ACCESS_DENIED;
-    DWORD needed = 0;
-    QueryServiceConfigW(handles.service(), nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed > sizeof(QUERY_SERVICE_CONFIGW) ? needed : sizeof(QUERY_SERVICE_CONFIGW));
-    if (QueryServiceConfigW(handles.service(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
-                            static_cast<DWORD>(buffer.size()), &needed)) {
-        const wchar_t* path = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data())->lpBinaryPathName;
-        if (path)
-            commandLine = WStringToString(path);
-    } else {
-        LOG("cannot read the configuration of service %s: %lu", name.c_str(), GetLastError());
-    }
+    commandLine = ReadCommandLine(handles.service(), name);
     return true;
 }
 
@@ -295,11 +380,20 @@ bool CServerManager::isForeignService(const std::string& name, const std::string
 
 bool CServerManager::stopOwnService(const std::string& name, const std::string& folder)
 {
-    // One look at the registration tells both whether a service of the name is there and whose it is.
+    // One look at the registration tells both whether a service of the name is there and whose it is,
+    // and the stop follows on the same connection.
+    CServiceSession session(name);
     std::string commandLine;
-    if (!getServiceCommandLine(name, commandLine) || OutsideFolder(name, commandLine, folder))
+    if (!session.IsOpen()) {
+        if (session.OpenError() == ERROR_SERVICE_DOES_NOT_EXIST ||
+            !getServiceCommandLine(name, commandLine) || OutsideFolder(name, commandLine, folder))
+            return true;
+        return stopServiceUntilEnded(name);
+    }
+    session.CommandLine(commandLine);
+    if (OutsideFolder(name, commandLine, folder))
         return true;
-    return stopServiceUntilEnded(name);
+    return session.StopUntilEnded(kPolls * kPollMs);
 }
 
 bool CServerManager::startOwnService(const std::string& name, const std::string& folder)

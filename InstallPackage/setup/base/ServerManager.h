@@ -1,7 +1,7 @@
 #pragma once
 // Control of Windows services: start and stop with a wait for the wanted state, removal, start type,
-// existence and state. Every operation opens its own connection to the service control manager
-// (OpenServiceManager).
+// existence and state. Every operation of CServerManager opens its own connection to the service
+// control manager (OpenServiceManager); a CServiceSession keeps one for a sequence of calls.
 #include <windows.h>
 
 #include <string>
@@ -16,6 +16,42 @@ namespace Base {
 // thread's connection is not found there ("context mismatch"). Its close then fails, the manager
 // keeps the service referenced, and a deleted service stays registered until the program ends.
 SC_HANDLE OpenServiceManager(DWORD access);
+
+// One service opened once, with the connection to the manager it was opened on kept beside it, for a
+// sequence of calls on that service: a removal reads whose it is, waits for its start, stops it, deletes
+// it and looks for its name again on one connection, where each call of CServerManager opens and closes
+// a connection and the service of its own. Use it on one thread (the handles belong to that connection).
+class CServiceSession {
+public:
+    // Opens the manager and the service with the rights to read it, stop it and delete it. Why the
+    // service did not open is logged unless there is no service of the name.
+    explicit CServiceSession(const std::string& name);
+    ~CServiceSession();
+    CServiceSession(const CServiceSession&) = delete;
+    CServiceSession& operator=(const CServiceSession&) = delete;
+
+    bool IsOpen() const { return m_service != nullptr; }
+    // Why the service did not open (ERROR_SERVICE_DOES_NOT_EXIST: no service of the name); 0 when it did.
+    DWORD OpenError() const { return m_error; }
+    // Its registered command line (its program, quoted or not, and its arguments); false, and an empty
+    // line, when it cannot be read.
+    bool CommandLine(std::string& commandLine);
+    bool Status(SERVICE_STATUS& status);
+    // As CServerManager::stopServiceUntilEnded.
+    bool StopUntilEnded(unsigned long waitMs);
+    // As CServerManager::deleteService (true when deleted or marked for deletion), and the service is
+    // closed: a service marked for deletion keeps its name while a handle to it is open.
+    bool DeleteAndClose();
+    // Whether a service of the name is registered now, opened again on the kept connection, with its
+    // command line ("" when it cannot be read, as getServiceCommandLine gives it).
+    bool Registered(std::string& commandLine);
+
+private:
+    std::string m_name;
+    SC_HANDLE m_manager = nullptr;
+    SC_HANDLE m_service = nullptr;
+    DWORD m_error = 0;
+};
 
 class CServerManager {
 public:

@@ -76,39 +76,73 @@ std::wstring ImageOf(DWORD processId)
 }
 } // namespace
 
-std::vector<DWORD> FindProcesses(const ProcessImage& which)
+bool ListProcesses(std::vector<ProcessEntry>& processes)
 {
-    std::vector<DWORD> found;
-    ProcessImage wanted = which;
+    processes.clear();
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        processes.push_back({entry.th32ProcessID, entry.szExeFile});
+    CloseHandle(snapshot);
+    return true;
+}
+
+namespace {
+// The selection in the long form of its paths, and whether a program of it can run at all: none runs
+// from a folder that is not there (a first installation's folders). That is the folder named, or the
+// folder of the file named.
+bool LongSelection(const ProcessImage& which, ProcessImage& wanted)
+{
+    wanted = which;
     wanted.file = LongPathA(which.file);
     wanted.folder = LongPathA(which.folder);
-    // No program runs from a folder that is not there (a first installation's folders): nothing to
-    // look for. That is the folder named, or the folder of the file named.
     const std::string::size_type fileSlash = wanted.file.find_last_of("\\/");
     const std::string home = !wanted.file.empty()
                                  ? (fileSlash == std::string::npos ? std::string() : wanted.file.substr(0, fileSlash))
                                  : wanted.folder;
-    if (!home.empty() && GetFileAttributesW(Base::StringToWString(home).c_str()) == INVALID_FILE_ATTRIBUTES)
-        return found;
+    return home.empty() || GetFileAttributesW(Base::StringToWString(home).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<DWORD> SelectProcesses(const ProcessImage& wanted, const std::vector<ProcessEntry>& processes)
+{
+    std::vector<DWORD> found;
     const std::wstring name = Base::StringToWString(wanted.ExeName());
     const std::wstring::size_type slash = name.find_last_of(L"\\/");
     const std::wstring fileName = slash == std::wstring::npos ? name : name.substr(slash + 1);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    if (fileName.empty())
         return found;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        // The snapshot's name is the image's file name; only those of the name are asked for their image.
-        if (entry.th32ProcessID == GetCurrentProcessId() || fileName.empty() ||
-            !SameExecutableName(entry.szExeFile, fileName.c_str()))
+    for (const ProcessEntry& process : processes) {
+        // The list's name is the image's file name; only those of the name are asked for their image.
+        if (process.id == GetCurrentProcessId() || !SameExecutableName(process.exeFile.c_str(), fileName.c_str()))
             continue;
-        const std::wstring image = ImageOf(entry.th32ProcessID);
+        const std::wstring image = ImageOf(process.id);
         if (!image.empty() && wanted.Selects(image))
-            found.push_back(entry.th32ProcessID);
+            found.push_back(process.id);
     }
-    CloseHandle(snapshot);
     return found;
+}
+} // namespace
+
+std::vector<DWORD> FindProcesses(const ProcessImage& which)
+{
+    ProcessImage wanted;
+    std::vector<ProcessEntry> processes;
+    if (!LongSelection(which, wanted) || !ListProcesses(processes))
+        return {};
+    return SelectProcesses(wanted, processes);
+}
+
+std::vector<DWORD> FindProcesses(const ProcessImage& which,
+                                 const std::function<const std::vector<ProcessEntry>*()>& processes)
+{
+    ProcessImage wanted;
+    if (!LongSelection(which, wanted))
+        return {};
+    const std::vector<ProcessEntry>* listed = processes();
+    return listed ? SelectProcesses(wanted, *listed) : std::vector<DWORD>();
 }
 
 bool EndProcessIds(const std::vector<DWORD>& ids, unsigned long timeoutMs)

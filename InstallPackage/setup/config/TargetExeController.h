@@ -4,6 +4,7 @@
 // before an installation.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,24 @@ namespace SetUp {
 // few seconds on a loaded machine. One still there after this long is reported, not waited for.
 constexpr unsigned long kProcessEndTimeoutMs = 15000;
 
+// One running process as a look at the system's processes saw it: its id and its image's file name.
+struct ProcessEntry {
+    DWORD id = 0;
+    std::wstring exeFile;
+};
+// The running processes (one snapshot of the system's list); false when they cannot be listed.
+bool ListProcesses(std::vector<ProcessEntry>& processes);
+
 // The ids of the running processes whose image the selection selects, this program excepted. The
 // selection's paths and each image are compared in their long form, so a short (8.3) name of the
 // same file matches.
 std::vector<DWORD> FindProcesses(const ProcessImage& which);
+// The same among the processes of a list the caller gives (ListProcesses, now or a moment before), asked
+// for only when a program of the selection can run at all (its folder is there); a null list: none can
+// be listed. Only those of the selection's file name are asked for their image; one that has ended since
+// the list was taken is not found.
+std::vector<DWORD> FindProcesses(const ProcessImage& which,
+                                 const std::function<const std::vector<ProcessEntry>*()>& processes);
 // Ends the processes and waits until each is gone, at most timeoutMs in all. True when each ended
 // (one that had already ended counts); a process that cannot be opened is left and counts as not
 // ended.

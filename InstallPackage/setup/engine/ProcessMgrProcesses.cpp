@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "plan/ConfigEdits.h"
 #include "components/PlatformProcesses.h"
@@ -37,14 +38,48 @@ std::vector<std::string> PackageClientNames()
 // Every process of that exe name whose image lies in one of the folders. Each process is looked at,
 // not only the first of the name: another product's program of the same name must neither hide ours
 // nor be ended in its place.
-std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std::string>& folders)
+std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std::string>& folders,
+                               const std::function<const std::vector<ProcessEntry>*()>& processes)
 {
     std::vector<DWORD> found;
     for (const std::string& folder : folders)
-        for (const DWORD id : FindProcesses(ProcessImage::NamedIn(exeName, folder)))
+        for (const DWORD id : FindProcesses(ProcessImage::NamedIn(exeName, folder), processes))
             if (std::find(found.begin(), found.end(), id) == found.end())
                 found.push_back(id);
     return found;
+}
+
+std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std::string>& folders)
+{
+    std::vector<ProcessEntry> processes;
+    bool listed = false;
+    return ProcessesIn(exeName, folders, [&]() -> const std::vector<ProcessEntry>* {
+        if (!listed)
+            listed = ListProcesses(processes);
+        return listed ? &processes : nullptr;
+    });
+}
+
+// Ends our processes of each name (their image lies in one of the folders) and waits for each. One look
+// at the processes serves the names until a process is ended: the next name is then looked for again.
+void EndProcessesIn(const char* const* names, size_t count, const std::vector<std::string>& folders)
+{
+    std::vector<ProcessEntry> processes;
+    bool listed = false;
+    const auto current = [&]() -> const std::vector<ProcessEntry>* {
+        if (!listed)
+            listed = ListProcesses(processes);
+        return listed ? &processes : nullptr;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const std::vector<DWORD> found = ProcessesIn(names[i], folders, current);
+        if (found.empty())
+            continue;
+        if (!EndProcessIds(found, kProcessEndTimeoutMs))
+            LOG("%s did not end", names[i]);
+        LOG("%s terminate!!", names[i]);
+        listed = false;
+    }
 }
 
 } // namespace
@@ -94,33 +129,18 @@ bool CProcessMgr::IsAnyWatchDogRunning()
 
 void CProcessMgr::TerminateWachDog()
 {
-    const std::vector<std::string> folders = OwnProgramFolders();
-    for (const char* name : kWatchdogExeNames) {
-        // Only our processes of the name end (their image lies in a folder of ours), and each is waited
-        // for: the callers go on to replace the agent's files, which a process that is still ending
-        // holds open.
-        const std::vector<DWORD> processes = ProcessesIn(name, folders);
-        if (processes.empty())
-            continue;
-        if (!EndProcessIds(processes, kProcessEndTimeoutMs))
-            LOG("%s did not end", name);
-        LOG("%s terminate!!", name);
-    }
+    // Only our processes of the name end (their image lies in a folder of ours), and each is waited
+    // for: the callers go on to replace the agent's files, which a process that is still ending holds
+    // open.
+    EndProcessesIn(kWatchdogExeNames, sizeof kWatchdogExeNames / sizeof kWatchdogExeNames[0], OwnProgramFolders());
 }
 
 void CProcessMgr::TerminateTuvoPD()
 {
     // The platform's desktop processes of ours only (as the agents): a program of the same name from
     // another folder is another installation's or another product's.
-    const std::vector<std::string> folders = OwnProgramFolders();
-    for (const char* name : kClientCompanionExeNames) {
-        const std::vector<DWORD> processes = ProcessesIn(name, folders);
-        if (processes.empty())
-            continue;
-        if (!EndProcessIds(processes, kProcessEndTimeoutMs))
-            LOG("%s did not end", name);
-        LOG("%s terminate!!", name);
-    }
+    EndProcessesIn(kClientCompanionExeNames, sizeof kClientCompanionExeNames / sizeof kClientCompanionExeNames[0],
+                   OwnProgramFolders());
 }
 
 std::string CProcessMgr::GetClientExeName(int brandType, std::string brandName, bool professional)

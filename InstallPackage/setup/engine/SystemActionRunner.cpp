@@ -313,7 +313,10 @@ bool DeleteTree(const std::wstring& folder)
 {
     bool all = true;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    // Names and attributes are all it needs: without the short names (which the system would make up for
+    // every entry) and read in large batches.
+    HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
@@ -567,12 +570,12 @@ constexpr DWORD kServiceRemovalPollMs = 200;
 // no stop (the manager refuses the request), and one deleted after that refusal goes on to run under
 // its name, marked for deletion, for good: the one a script started a moment ago is often still
 // starting on a busy machine.
-void WaitWhileStarting(Base::CServerManager* services, const std::string& service, unsigned long boundMs)
+void WaitWhileStarting(Base::CServiceSession& session, const std::string& service, unsigned long boundMs)
 {
     const ULONGLONG start = GetTickCount64();
     SERVICE_STATUS status = {};
     bool starting = false;
-    while (services->queryServiceStatus(service, status) && status.dwCurrentState == SERVICE_START_PENDING &&
+    while (session.Status(status) && status.dwCurrentState == SERVICE_START_PENDING &&
            GetTickCount64() - start < boundMs) {
         starting = true;
         Sleep(kServiceRemovalPollMs);
@@ -614,40 +617,61 @@ bool ForeignService(const std::string& service, const std::string& folder, Actio
            ForeignService(service, commandLine, folder, report);
 }
 
+// Whether a service of the name whose program lies inside the folder (an empty folder: any service of the
+// name) is registered, looked up on the session's connection.
+bool OwnServiceRegistered(Base::CServiceSession& session, const std::string& folder)
+{
+    std::string commandLine;
+    return session.Registered(commandLine) && (folder.empty() || ServiceBelongsToRoot(commandLine, folder));
+}
+
 // Stops and deletes the service when its program lies inside the folder, then waits until it is no
 // longer registered: a service marked for deletion keeps its name until its process has ended and the
 // last handle is closed, and an install script run meanwhile would find the name taken. The stop waits
 // for the end of its program (stopServiceUntilEnded), so that the name mostly goes with the deletion. A service of
-// the name that another program registered is never touched.
+// the name that another program registered is never touched. One connection to the service manager and
+// one handle to the service serve the whole removal; a removal that last saw the name free says so
+// (foundAbsent), as one that found no service of the name does.
 ActionReport RemoveService(const std::string& service, const std::string& folder, const ServiceWaits& waits)
 {
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
-    // One look at the registration tells both whether a service of the name is there and whose it is.
-    std::string commandLine;
-    if (!services->getServiceCommandLine(service, commandLine)) {
-        ActionReport absent = Result(true, "");
-        absent.foundAbsent = true;
-        return absent;
+    Base::CServiceSession session(service);
+    ActionReport absent = Result(true, "");
+    absent.foundAbsent = true;
+    if (!session.IsOpen()) {
+        if (session.OpenError() == ERROR_SERVICE_DOES_NOT_EXIST)
+            return absent;
+        // Registered, but not to be opened for its removal: another program's is left alone; ours stays.
+        std::string commandLine;
+        if (!Base::CServerManager::GetInstance()->getServiceCommandLine(service, commandLine))
+            return absent;
+        ActionReport foreign;
+        if (ForeignService(service, commandLine, folder, foreign))
+            return foreign;
+        return Result(false, ErrorDetail(("the service " + service + " cannot be opened to stop and delete it").c_str(),
+                                         session.OpenError()));
     }
+    // One look at the registration tells whose it is.
+    std::string commandLine;
+    session.CommandLine(commandLine);
     ActionReport foreign;
     if (ForeignService(service, commandLine, folder, foreign))
         return foreign;
-    WaitWhileStarting(services, service, waits.removalMs);
-    const bool stopped = services->stopServiceUntilEnded(service, waits.stopMs);
-    const bool deleted = services->deleteService(service);
+    WaitWhileStarting(session, service, waits.removalMs);
+    const bool stopped = session.StopUntilEnded(waits.stopMs);
+    const bool deleted = session.DeleteAndClose();
     const ULONGLONG start = GetTickCount64();
-    bool registered = OwnServiceRegistered(service, folder);
+    bool registered = OwnServiceRegistered(session, folder);
     while (deleted && registered && GetTickCount64() - start < waits.removalMs) {
         Sleep(kServiceRemovalPollMs);
-        registered = OwnServiceRegistered(service, folder);
+        registered = OwnServiceRegistered(session, folder);
     }
     if (!registered)
-        return Result(true, "");
+        return absent;
     // What the service manager last said of it: a service that did not stop names its state and what it
     // accepts, so that the log tells a refused stop from one that never came.
     std::string state;
     SERVICE_STATUS status = {};
-    if (services->queryServiceStatus(service, status))
+    if (Base::CServerManager::GetInstance()->queryServiceStatus(service, status))
         state = "; state " + std::to_string(status.dwCurrentState) + ", controls accepted " +
                 std::to_string(status.dwControlsAccepted);
     return Result(false, "the service " + service + (stopped ? " stopped" : " did not stop") +
@@ -698,10 +722,52 @@ ActionReport DeleteUninstallEntry(int productType)
 
 std::atomic<IActionRunner*> g_runner{nullptr};
 
+// Every action this runner has begun but the end-process ones, on any thread.
+std::atomic<unsigned long> g_actionsBegun{0};
+
+// This thread's latest list of the running processes, for the end-process actions right after it: the
+// end-process actions of a step follow one another (a component's programs one by one), and one look at
+// the processes serves them all. It serves only within its step, only while no other action has begun
+// since it was taken (on any thread: a script or a program started may have started one of ours) and
+// only until a process is ended (a monitor ended may have started its program again); the check that
+// ended processes are gone takes a new one, which then serves the next.
+struct ProcessLook {
+    bool current = false;
+    unsigned long actionsBegun = 0;
+    std::vector<ProcessEntry> processes;
+};
+thread_local ProcessLook t_look;
+
+void ForgetProcesses()
+{
+    t_look.current = false;
+    t_look.processes.clear();
+}
+
+// A new list, kept for the actions after; null when the processes cannot be listed.
+const std::vector<ProcessEntry>* NewProcessList()
+{
+    t_look.actionsBegun = g_actionsBegun.load();
+    t_look.current = ListProcesses(t_look.processes);
+    return t_look.current ? &t_look.processes : nullptr;
+}
+
+// The kept list while it is current, else a new one.
+const std::vector<ProcessEntry>* CurrentProcessList()
+{
+    if (t_look.current && t_look.actionsBegun == g_actionsBegun.load())
+        return &t_look.processes;
+    return NewProcessList();
+}
+
 } // namespace
 
 ActionReport CSystemActionRunner::Perform(const Action& action)
 {
+    if (action.kind != ActionKind::kEndProcess) {
+        ++g_actionsBegun;
+        ForgetProcesses();
+    }
     const DWORD started = GetTickCount();
     const ActionReport report = PerformKind(action);
     if (!action.timing.empty())
@@ -777,12 +843,13 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kEndProcess: {
         const ProcessImage which =
             action.target.empty() ? ProcessImage::File(action.name) : ProcessImage::NamedIn(action.name, action.target);
-        const std::vector<DWORD> running = FindProcesses(which);
+        const std::vector<DWORD> running = FindProcesses(which, CurrentProcessList);
         if (running.empty()) {
             ActionReport absent = Result(true, "");
             absent.foundAbsent = true;
             return absent;
         }
+        ForgetProcesses();
         LOG("ending %d process(es) of %s", static_cast<int>(running.size()), which.Describe().c_str());
         return Result(EndProcessIds(running, kProcessEndTimeoutMs),
                       "a process did not end within " + std::to_string(kProcessEndTimeoutMs) + " ms");
@@ -831,14 +898,19 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     case Postcondition::kServiceRunning: return services->isServiceRunning(condition.subject);
     case Postcondition::kServiceAbsent: return !OwnServiceRegistered(condition.subject, condition.folder);
     case Postcondition::kServiceNotForeign:
+        // One look at each registration: the name is free, or its program lies inside the folder (without
+        // a folder no name counts as another program's).
         for (const std::string& service : condition.Services()) {
-            if (services->isServiceExist(service) && !OwnServiceRegistered(service, condition.folder))
+            std::string commandLine;
+            if (services->getServiceCommandLine(service, commandLine) && !condition.folder.empty() &&
+                !ServiceBelongsToRoot(commandLine, condition.folder))
                 return false;
         }
         return true;
     case Postcondition::kFilePresent: return PathPresent(condition.subject);
     case Postcondition::kFileAbsent: return !PathPresent(condition.subject);
-    case Postcondition::kProcessGone: return FindProcesses(condition.Process()).empty();
+    // Always a new look, which the end-process actions after it may use.
+    case Postcondition::kProcessGone: return FindProcesses(condition.Process(), NewProcessList).empty();
     case Postcondition::kTcpPortFree: {
         const unsigned long port = std::strtoul(condition.subject.c_str(), nullptr, 10);
         return port >= 1 && port <= 65535 &&
@@ -846,6 +918,11 @@ bool CSystemActionRunner::Holds(const Postcondition& condition)
     }
     }
     return false;
+}
+
+void CSystemActionRunner::StepEnded()
+{
+    ForgetProcesses();
 }
 
 IActionRunner& ActionRunner()

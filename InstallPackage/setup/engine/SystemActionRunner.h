@@ -15,6 +15,7 @@ class CSystemActionRunner : public IActionRunner {
 public:
     ActionReport Perform(const Action& action) override;
     bool Holds(const Postcondition& condition) override;
+    void StepEnded() override;
 
 private:
     ActionReport PerformKind(const Action& action);

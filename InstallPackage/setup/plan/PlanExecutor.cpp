@@ -86,6 +86,7 @@ StepResult ExecutePlan(const std::string& step, const Plan& plan, IActionRunner&
             break;
         }
     }
+    runner.StepEnded();
     return result;
 }
 

@@ -21,8 +21,9 @@ struct ActionReport {
     std::string detail;     // for the log: an exit code, a system error, what was missing
     bool timedOut = false;  // still running at its time-out: it was ended with everything it started
     bool leftRunning = false; // a watched child without progress at its bound: left running, not ended
-    // A removal (a service, a program to end) that found nothing of what it removes: the absence it is
-    // to leave was what it saw when it ran, so the executor does not ask for it again at once.
+    // A removal (a service, a program to end) whose last look found nothing of what it removes (nothing
+    // there from the start, or, for a service, its name free at the end): the absence it is to leave was
+    // what it saw when it ran, so the executor does not ask for it again at once.
     bool foundAbsent = false;
 };
 
@@ -34,6 +35,9 @@ public:
     virtual ActionReport Perform(const Action& action) = 0;
     // Whether the condition holds now.
     virtual bool Holds(const Postcondition& condition) = 0;
+    // The step's plan has ended (run through, stopped or cancelled): what the runner noted of the
+    // computer during the step serves no later step.
+    virtual void StepEnded() {}
 };
 
 struct ActionResult {

@@ -617,6 +617,43 @@ TEST(SystemRunner, ARemovalSaysWhenItFoundNothingToRemove)
     EXPECT_TRUE(Ended(running));
 }
 
+// End-process actions that follow one another in a step look at the processes once; a program started
+// after that look is still found: by the next step's action, and within a step by the action after
+// another action (which may have started it), or after a process was ended.
+TEST(SystemRunner, EndProcessLooksAgainOnceAnythingCouldHaveStartedAProgram)
+{
+    const std::string folder = kRoot + "\\look again";
+    const std::string program = folder + "\\Later.exe";
+    MakeFolders(folder);
+    Programs programs;
+    // The step's look finds nothing; the program starts once the step has ended.
+    EXPECT_TRUE(Execute(Plan().EndProcessesIn("Later.exe", folder).EndProcess(program)).Ok());
+    HANDLE betweenSteps = programs.Start(program);
+    ASSERT_NE(betweenSteps, nullptr);
+    EXPECT_TRUE(Execute(Plan().EndProcess(program)).Ok());
+    EXPECT_TRUE(Ended(betweenSteps)) << "started after the last step's look";
+
+    HANDLE byAnAction = nullptr;
+    HANDLE afterAnEnd = nullptr;
+    HANDLE first = programs.Start(folder + "\\First.exe");
+    ASSERT_NE(first, nullptr);
+    const StepResult step = Execute(Plan()
+                                        .EndProcess(program)
+                                        .Custom("a program starts",
+                                                [&] { return (byAnAction = programs.Start(program)) != nullptr; })
+                                        .EndProcess(program)
+                                        // The check that First.exe is gone looks again: the program started
+                                        // after the end is found by the next action.
+                                        .EndProcess(folder + "\\First.exe")
+                                        .Custom("a program starts",
+                                                [&] { return (afterAnEnd = programs.Start(program)) != nullptr; })
+                                        .EndProcessesIn("Later.exe", folder));
+    EXPECT_TRUE(step.Ok());
+    EXPECT_TRUE(Ended(byAnAction)) << "started by an action between two end-process actions";
+    EXPECT_TRUE(Ended(first));
+    EXPECT_TRUE(Ended(afterAnEnd));
+}
+
 TEST(SystemRunner, FailedVitalActionStopsAndCancelEndsBetweenActions)
 {
     const std::string base = kRoot + "\\stops";
