@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -152,8 +153,23 @@ TEST_F(PortCheck, ListenersOnAnyAddressCountIPv6OnlyDoesNot)
         }
     EXPECT_TRUE(found);
 
-    const unsigned short v6Port = Listen(v6, AF_INET6, SOCK_STREAM, "::1");
+    // The system may give the IPv6 listener a port number that an IPv4 socket holds too (the two
+    // families do not conflict: seen about once in 10,000 binds, the listener above among them); such a
+    // number says nothing of the IPv6 listener, so the listener takes another.
+    auto heldOverIPv4 = [](unsigned short port) {
+        std::vector<Base::PortInfo> v4;
+        CPortCheck::GetInstance()->GetTcpTable(v4);
+        return std::any_of(v4.begin(), v4.end(), [port](const Base::PortInfo& row) { return row.localPort == port; });
+    };
+    unsigned short v6Port = Listen(v6, AF_INET6, SOCK_STREAM, "::1");
+    for (int attempt = 0; attempt < 5 && v6Port != 0 && heldOverIPv4(v6Port); ++attempt) {
+        SOCKET next = INVALID_SOCKET;
+        v6Port = Listen(next, AF_INET6, SOCK_STREAM, "::1");
+        closesocket(v6);
+        v6 = next;
+    }
     if (v6Port != 0) {
+        ASSERT_FALSE(heldOverIPv4(v6Port)) << "every port given to the IPv6 listener was held over IPv4 too";
         EXPECT_FALSE(CPortCheck::GetInstance()->CheckPort(v6Port, CPortCheck::kTcp));
     }
     closesocket(any);
