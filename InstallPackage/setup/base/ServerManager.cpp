@@ -183,6 +183,18 @@ int PollsWithin(unsigned long waitMs)
 {
     return static_cast<int>(waitMs / kPollMs) > 0 ? static_cast<int>(waitMs / kPollMs) : 1;
 }
+
+// Deletes the open service: true when deleted or marked for deletion already.
+bool DeleteOpenService(SC_HANDLE service, const std::string& name)
+{
+    if (DeleteService(service))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_SERVICE_MARKED_FOR_DELETE)
+        return true;
+    LOG("delete service %s failed: %lu", name.c_str(), error);
+    return false;
+}
 } // namespace
 
 CServiceSession::CServiceSession(const std::string& name) : m_name(name)
@@ -230,13 +242,7 @@ bool CServiceSession::DeleteAndClose()
 {
     if (!m_service)
         return false;
-    bool deleted = DeleteService(m_service) != 0;
-    if (!deleted) {
-        const DWORD error = GetLastError();
-        deleted = error == ERROR_SERVICE_MARKED_FOR_DELETE;
-        if (!deleted)
-            LOG("delete service %s failed: %lu", m_name.c_str(), error);
-    }
+    const bool deleted = DeleteOpenService(m_service, m_name);
     CloseServiceHandle(m_service);
     m_service = nullptr;
     return deleted;
@@ -298,22 +304,13 @@ bool CServerManager::stopServiceUntilEnded(const std::string& name, unsigned lon
     ServiceHandles handles(name, SERVICE_ALL_ACCESS);
     if (!handles.service())
         return false;
-    const int polls = static_cast<int>(waitMs / kPollMs) > 0 ? static_cast<int>(waitMs / kPollMs) : 1;
-    return StopAndWaitForEnd(handles.service(), polls);
+    return StopAndWaitForEnd(handles.service(), PollsWithin(waitMs));
 }
 
 bool CServerManager::deleteService(const std::string& name)
 {
     ServiceHandles handles(name, SERVICE_ALL_ACCESS);
-    if (!handles.service())
-        return false;
-    if (DeleteService(handles.service()))
-        return true;
-    const DWORD error = GetLastError();
-    if (error == ERROR_SERVICE_MARKED_FOR_DELETE)
-        return true;
-    LOG("delete service %s failed: %lu", name.c_str(), error);
-    return false;
+    return handles.service() && DeleteOpenService(handles.service(), name);
 }
 
 bool CServerManager::setStartType(const std::string& name, bool automatic)

@@ -128,11 +128,8 @@ std::vector<DWORD> SelectProcesses(const ProcessImage& wanted, const std::vector
 
 std::vector<DWORD> FindProcesses(const ProcessImage& which)
 {
-    ProcessImage wanted;
     std::vector<ProcessEntry> processes;
-    if (!LongSelection(which, wanted) || !ListProcesses(processes))
-        return {};
-    return SelectProcesses(wanted, processes);
+    return FindProcesses(which, [&processes] { return ListProcesses(processes) ? &processes : nullptr; });
 }
 
 std::vector<DWORD> FindProcesses(const ProcessImage& which,

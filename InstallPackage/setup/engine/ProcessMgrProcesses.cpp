@@ -49,36 +49,42 @@ std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std
     return found;
 }
 
+// One look at the running processes, taken when first asked for and kept until forgotten.
+class ProcessLook {
+public:
+    const std::vector<ProcessEntry>* operator()()
+    {
+        if (!m_listed)
+            m_listed = ListProcesses(m_processes);
+        return m_listed ? &m_processes : nullptr;
+    }
+    void Forget() { m_listed = false; }
+
+private:
+    std::vector<ProcessEntry> m_processes;
+    bool m_listed = false;
+};
+
 std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std::string>& folders)
 {
-    std::vector<ProcessEntry> processes;
-    bool listed = false;
-    return ProcessesIn(exeName, folders, [&]() -> const std::vector<ProcessEntry>* {
-        if (!listed)
-            listed = ListProcesses(processes);
-        return listed ? &processes : nullptr;
-    });
+    ProcessLook look;
+    return ProcessesIn(exeName, folders, std::ref(look));
 }
 
 // Ends our processes of each name (their image lies in one of the folders) and waits for each. One look
 // at the processes serves the names until a process is ended: the next name is then looked for again.
-void EndProcessesIn(const char* const* names, size_t count, const std::vector<std::string>& folders)
+template <size_t N>
+void EndProcessesIn(const char* const (&names)[N], const std::vector<std::string>& folders)
 {
-    std::vector<ProcessEntry> processes;
-    bool listed = false;
-    const auto current = [&]() -> const std::vector<ProcessEntry>* {
-        if (!listed)
-            listed = ListProcesses(processes);
-        return listed ? &processes : nullptr;
-    };
-    for (size_t i = 0; i < count; ++i) {
-        const std::vector<DWORD> found = ProcessesIn(names[i], folders, current);
+    ProcessLook look;
+    for (const char* name : names) {
+        const std::vector<DWORD> found = ProcessesIn(name, folders, std::ref(look));
         if (found.empty())
             continue;
         if (!EndProcessIds(found, kProcessEndTimeoutMs))
-            LOG("%s did not end", names[i]);
-        LOG("%s terminate!!", names[i]);
-        listed = false;
+            LOG("%s did not end", name);
+        LOG("%s terminate!!", name);
+        look.Forget();
     }
 }
 
@@ -132,15 +138,14 @@ void CProcessMgr::TerminateWachDog()
     // Only our processes of the name end (their image lies in a folder of ours), and each is waited
     // for: the callers go on to replace the agent's files, which a process that is still ending holds
     // open.
-    EndProcessesIn(kWatchdogExeNames, sizeof kWatchdogExeNames / sizeof kWatchdogExeNames[0], OwnProgramFolders());
+    EndProcessesIn(kWatchdogExeNames, OwnProgramFolders());
 }
 
 void CProcessMgr::TerminateTuvoPD()
 {
     // The platform's desktop processes of ours only (as the agents): a program of the same name from
     // another folder is another installation's or another product's.
-    EndProcessesIn(kClientCompanionExeNames, sizeof kClientCompanionExeNames / sizeof kClientCompanionExeNames[0],
-                   OwnProgramFolders());
+    EndProcessesIn(kClientCompanionExeNames, OwnProgramFolders());
 }
 
 std::string CProcessMgr::GetClientExeName(int brandType, std::string brandName, bool professional)
