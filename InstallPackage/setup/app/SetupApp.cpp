@@ -259,14 +259,6 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     const int mode = modes->GetRunMode();
     SetUp::CInstallState::GetInstance()->SetRunMode(mode);
 
-    if (productType == SetUp::kProductAds && !m_cmdLine.empty() && m_cmdLine[0] == L'u') {
-        // The extraction run: the package's archives and runtime installers are written into the
-        // temporary folder for a deployment tool, whatever is installed; no check runs.
-        if (!SetUp::CProcessMgr::GetInstance()->unrarADSComponentsToTempDir())
-            return Refuse(SetUp::kExitInstallFailure, TRUE);
-        return Refuse(SetUp::kExitSuccess, TRUE);
-    }
-
     if (uninstallerCopy)
         UninstallerDispatch(mode, productType);
     else if (m_cmdLine.empty())

@@ -33,8 +33,11 @@ public:
 
     // Checks before installing (true: a conflict was found and shown).
     bool CheckBeforeInstall();
-    // Checks before an unattended run (true: the run may go on).
+    // Checks before an unattended run (true: the run may go on); they end nothing.
     bool CheckBeforeSlient();
+    // Ends this product's programs that an unattended installation replaces (the desktop client, the
+    // agents), once every check that can refuse the run has passed.
+    void EndProgramsBeforeUnattendedRun();
     // Checks before an upgrade through the pages (true: a conflict was found and shown).
     bool CheckBeforeUpdate();
     bool CheckConfiguration();
@@ -88,6 +91,10 @@ private:
     bool RefusedByConflictUnattended();
     // A silent installation while a product of the upgrade list is installed (m_upgrade): refused.
     bool RefusedByUpgradeListProduct();
+    // A silent installation while a program that holds the platform's files runs and is none that the
+    // run ends itself (the video player, a client or agent of the names outside our folders): refused
+    // with 32, logged.
+    bool RefusedByProgramLeftRunning(int productType);
     // The product check of this package's type (true: conflict), shown unless silent.
     bool CheckProduct(bool silent);
     // What the checks read of the machine, gathered afresh for each check.
@@ -99,15 +106,14 @@ private:
     void InteractiveDispatch(int mode, int productType);
     void UnattendedDispatch(int mode, int productType);
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
-    // The first installation without pages (command line "s"): checks, folders, free space, install.
+    // The first installation without pages (command line "s"): every check that can refuse it, then
+    // our programs ended, the old folders cleared, and the installation.
     void SilentInstall(int productType);
-    // The desktop-client package's runs from the command line, by install mode: the first
-    // installation ("/q" or a folder), the reinstall into the registered folder; each refused (true,
-    // the exit code set) when its folder breaks the path rule.
-    void QuietClientRun(int mode);
     // The silent repair (install mode 2, "s"): the installed parts installed again over themselves.
     void SilentRepair();
-    // The desktop client's first installation from the command line ("/q" or a folder).
+    // The desktop client's first installation from the command line ("/q" or a folder) and its
+    // reinstall into the registered folder: their refusals (a folder that breaks the path rule, the
+    // platform's own client, an installed product that excludes it) before the client is ended.
     void QuietClientInstall();
     void QuietClientReinstall();
     bool RefusedByClientFolder(const std::string& folder, bool fromCommandLine);

@@ -4,6 +4,7 @@
 // own order.
 #include "SetupApp.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "components/PlatformProcesses.h"
 #include "config/Catalogue.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
+#include "config/TargetExeController.h"
 #include "config/VersionBounds.h"
 #include "engine/ProcessMgr.h"
 #include "pages/ConfigurationDlg.h"
@@ -37,6 +40,29 @@ bool UninstallKeyExists(const std::string& guid)
     SetUp::CRegeditInfo registry;
     const std::string key = registry.GetUninstallKeyByGuid(guid, HKEY_LOCAL_MACHINE);
     return !key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE);
+}
+
+// Whether a process of the exe name runs whose image lies in none of the folders (no folder: any
+// process of the name).
+bool RunsOutside(const std::string& exeName, const std::vector<std::string>& folders)
+{
+    std::vector<SetUp::ProcessEntry> processes;
+    if (!SetUp::ListProcesses(processes))
+        return false;
+    const std::wstring wide = Base::StringToWString(exeName);
+    std::vector<DWORD> named;
+    for (const SetUp::ProcessEntry& process : processes)
+        if (process.id != GetCurrentProcessId() && _wcsicmp(process.exeFile.c_str(), wide.c_str()) == 0)
+            named.push_back(process.id);
+    if (named.empty())
+        return false;
+    std::vector<DWORD> inFolders;
+    for (const std::string& folder : folders)
+        for (const DWORD id : SetUp::FindProcesses(SetUp::ProcessImage::NamedIn(exeName, folder), [&] { return &processes; }))
+            inFolders.push_back(id);
+    return std::any_of(named.begin(), named.end(), [&](DWORD id) {
+        return std::find(inFolders.begin(), inFolders.end(), id) == inFolders.end();
+    });
 }
 
 } // namespace
@@ -132,8 +158,7 @@ bool CsetupApp::RefusedByPlatformClient()
         Refuse(SetUp::kExitProgramRunning, FALSE);
         return true;
     }
-    // The client's background programs of ours end, as the platform's client leaves them behind.
-    engine->TerminateTuvoPD();
+    // A refusal changes nothing: the platform's client keeps its background programs.
     SetUp::CRegeditInfo registry;
     std::string platform = registry.GetDisplayNameByGuid(registry.GetProductGUID(SetUp::kProductFull));
     if (platform.empty())
@@ -282,26 +307,70 @@ bool CsetupApp::CheckBeforeInstall()
 
 bool CsetupApp::CheckBeforeSlient()
 {
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     if (CheckProduct(true))
         return false;
+    // Unattended, the storage-access package also meets the open-API package's conditions (and stores
+    // its placement).
+    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == SetUp::kProductSac && CheckOpenAPI(true))
+        return false;
+    return true;
+}
+
+void CsetupApp::EndProgramsBeforeUnattendedRun()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     // Only this product's programs end: each lies in a folder of ours.
     if (SetUp::IsFullFamily(type)) {
         engine->TerminateClient();
         engine->TerminateWachDog();
     } else if (type == SetUp::kProductClient) {
         engine->TerminateClient();
-    } else if (type == SetUp::kProductOpenApi) {
-        engine->TerminateWachDog();
-    } else if (type == SetUp::kProductSac) {
-        engine->TerminateWachDog();
-        // Unattended, the storage-access package also meets the open-API package's conditions (and
-        // stores its placement).
-        if (CheckOpenAPI(true))
-            return false;
+    } else if (type == SetUp::kProductOpenApi || type == SetUp::kProductSac) {
         engine->TerminateWachDog();
     }
+}
+
+bool CsetupApp::RefusedByProgramLeftRunning(int productType)
+{
+    // The start page's check before installing, as a silent installation meets it before it ends
+    // anything: the programs of ours that it ends (EndProgramsBeforeUnattendedRun) do not count, a
+    // program of the same name elsewhere does, for it keeps running and may hold the platform's files.
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    std::string line;
+    switch (SetUp::PreInstallCheckOf(productType)) {
+    case SetUp::PreInstallCheck::kFull: {
+        if (RunsOutside(SetUp::kVideoPlayerExeName, {})) {
+            line = std::string(SetUp::kVideoPlayerExeName) + " is running.";
+            break;
+        }
+        const std::vector<std::string> clientFolders = engine->ClientFolders();
+        for (const bool professional : {true, false}) {
+            const std::string name =
+                engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), professional);
+            if (!name.empty() && RunsOutside(name, clientFolders)) {
+                line = "Client is running.";
+                break;
+            }
+        }
+        break;
+    }
+    case SetUp::PreInstallCheck::kAgentOnly: {
+        // The ADS package's run ends no agent of ours: any counts.
+        const std::vector<std::string> ours =
+            productType == SetUp::kProductAds ? std::vector<std::string>() : engine->OwnProgramFolders();
+        if (RunsOutside(SetUp::kAgentGuiExeName, ours))
+            line = std::string(SetUp::kAgentGuiExeName) + " is running.";
+        break;
+    }
+    case SetUp::PreInstallCheck::kNone: break;
+    }
+    if (line.empty())
+        return false;
+    LOG("%s", line.c_str());
+    LOG("packageClearUp false");
+    Refuse(SetUp::kExitProgramRunning, FALSE);
     return true;
 }
 

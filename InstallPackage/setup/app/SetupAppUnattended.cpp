@@ -1,11 +1,13 @@
-// The unattended runs: the command line's dispatch, the silent installation and repair of the servers
-// and the desktop client's quiet installation, and their ends (the exit code, the agent's start).
+// The unattended runs: the command line's dispatch by its verdict (CommandLineJudge), the silent
+// installation and repair of the servers and the desktop client's quiet installation, and their ends
+// (the exit code, the agent's start).
 #include "SetupApp.h"
 
 #include <string>
 #include <vector>
 
 #include "ExitCodes.h"
+#include "app/CommandLineJudge.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
@@ -126,20 +128,6 @@ void CsetupApp::SilentInstall(int productType)
     SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
 
-    {
-        // The start page is made only for its checks; it is never shown.
-        CStartDlg page(nullptr);
-        if (!page.PreInstallCheck()) {
-            LOG("packageClearUp false");
-            const int refusal = page.PreInstallRefusal();
-            Refuse(refusal != SetUp::kExitSuccess ? refusal : SetUp::kExitInstallFailure, FALSE);
-            return;
-        }
-    }
-
-    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
-    mode->SetDatabaseCollation(texts->FindLanguage(texts->GetLanguageDisplayName(config->GetLanguageType(true))));
-
     bool serverSelected = false;
     const std::vector<int> parts = SetUp::SilentInstallParts(productType, &serverSelected);
     if (parts.empty()) {
@@ -147,18 +135,16 @@ void CsetupApp::SilentInstall(int productType)
         Refuse(SetUp::kExitBadCommandLine, FALSE);
         return;
     }
-    mode->SetInstallType(SetUp::kInstallTypeNormal);
-    if (serverSelected)
-        mode->SetServerSelected(true);
-
     const std::string root = SetUp::SilentInstallRoot(SystemDrive(), config->GetBrandName());
     const std::string dataPath = root + "\\VRX Servers\\PGData";
     const CString programFolder = engine->GetInstallDir(CString(Base::StringToWString(root)));
     LOG("silent install into [%s], program folder [%s]", root.c_str(), Base::CStringToString(programFolder).c_str());
 
-    // Every check that can refuse the run comes before the old folders go to the recycle bin: a
-    // refused run leaves the computer as it found it. (The recycle bin lies on the same drive, so
-    // clearing the folders first would not free space for the check either.)
+    // Every check that can refuse the run comes before the first program of ours is ended and the old
+    // folders go to the recycle bin: a refused run leaves the computer as it found it. (The recycle bin
+    // lies on the same drive, so clearing the folders first would not free space for the check either.)
+    if (RefusedByUpgradeListProduct() || RefusedByConflictUnattended() || RefusedByProgramLeftRunning(productType))
+        return;
     const int freeMiB = FreeMiBOfDrive(root);
     LOG("free space on the target drive: %d MiB", freeMiB);
     if (freeMiB < SetUp::kSilentInstallMinimumFreeMiB) {
@@ -171,6 +157,25 @@ void CsetupApp::SilentInstall(int productType)
         Refuse(refusal, FALSE);
         return;
     }
+
+    EndProgramsBeforeUnattendedRun();
+    {
+        // The start page is made only for its checks, which end the client's companions and the
+        // agents of ours; it is never shown. It refuses only what started since the checks above.
+        CStartDlg page(nullptr);
+        if (!page.PreInstallCheck()) {
+            LOG("packageClearUp false");
+            const int preInstall = page.PreInstallRefusal();
+            Refuse(preInstall != SetUp::kExitSuccess ? preInstall : SetUp::kExitInstallFailure, FALSE);
+            return;
+        }
+    }
+
+    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+    mode->SetDatabaseCollation(texts->FindLanguage(texts->GetLanguageDisplayName(config->GetLanguageType(true))));
+    mode->SetInstallType(SetUp::kInstallTypeNormal);
+    if (serverSelected)
+        mode->SetServerSelected(true);
 
     // An earlier installation that was ended halfway leaves its services running from the program
     // folder, holding their files: this product's programs there end before the folder is cleared
@@ -235,8 +240,17 @@ void CsetupApp::QuietClientInstall()
     const std::string folder =
         SetUp::QuietClientFolder(Base::WStringToString(m_cmdLine), SetUp::CInstallScope::GetInstance()->IsAllUsers(),
                                  SystemDrive(), profile, brand);
-    if (RefusedByClientFolder(folder, m_cmdLine != L"/q"))
+    // Every refusal comes before anything changes: the leftovers of an earlier client stay where they
+    // are and a running client of ours keeps running.
+    if (RefusedByPlatformClient() || RefusedByConflictUnattended() || RefusedByClientFolder(folder, m_cmdLine != L"/q"))
         return;
+    // Leftovers of a client that was removed are cleared first; one that stays ends the run.
+    if (!SetUp::CProcessMgr::GetInstance()->CheckClientCachePath()) {
+        LOG("the client's leftovers of an earlier installation cannot be cleared");
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return;
+    }
+    EndProgramsBeforeUnattendedRun();
     LOG("quiet client install into [%s]", folder.c_str());
     SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
     EndUnattendedOperation("the quiet client install");
@@ -251,37 +265,13 @@ void CsetupApp::QuietClientReinstall()
                                           registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE),
                                           registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER),
                                           SystemDrive(), SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
-    if (RefusedByClientFolder(folder, false))
+    if (RefusedByConflictUnattended() || RefusedByClientFolder(folder, false))
         return;
+    EndProgramsBeforeUnattendedRun();
     LOG("quiet client reinstall into [%s]", folder.c_str());
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
     SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
     EndUnattendedOperation("the quiet client reinstall");
-}
-
-void CsetupApp::QuietClientRun(int mode)
-{
-    switch (mode) {
-    case SetUp::kInstallModeFirstInstall:
-        if (RefusedByPlatformClient())
-            return;
-        // Leftovers of a client that was removed are cleared first; one that stays ends the run.
-        if (!SetUp::CProcessMgr::GetInstance()->CheckClientCachePath()) {
-            LOG("the client's leftovers of an earlier installation cannot be cleared");
-            Refuse(SetUp::kExitInstallFailure, FALSE);
-            return;
-        }
-        if (RefusedByConflictUnattended())
-            return;
-        QuietClientInstall();
-        return;
-    case SetUp::kInstallModeSameVersion:
-        if (RefusedByConflictUnattended())
-            return;
-        QuietClientReinstall();
-        return;
-    default: NotAvailable("the quiet desktop-client upgrade"); return;
-    }
 }
 
 bool CsetupApp::RefusedByUpgradeListProduct()
@@ -299,55 +289,31 @@ bool CsetupApp::RefusedByUpgradeListProduct()
 
 void CsetupApp::UnattendedDispatch(int mode, int productType)
 {
-    const std::string cmd = Base::WStringToString(m_cmdLine);
-    const wchar_t first = m_cmdLine.empty() ? L'\0' : m_cmdLine[0];
-    if (RefusedByInstalledVersion(mode))
+    // The command line is judged before anything else: a refused one ends the run before any program
+    // is ended or any file moved.
+    const SetUp::CommandLineVerdict verdict =
+        SetUp::JudgeCommandLine(productType, mode, Base::WStringToString(m_cmdLine));
+    switch (verdict.run) {
+    case SetUp::CommandLineRun::kRefused:
+        LOG("%s", verdict.logLine.c_str());
+        Refuse(verdict.exitCode, FALSE);
         return;
-    if (productType == SetUp::kProductClient) {
-        QuietClientRun(mode);
+    case SetUp::CommandLineRun::kExtraction:
+        // The package's archives and runtime installers are written into the temporary folder for a
+        // deployment tool, whatever is installed; no check runs.
+        Refuse(SetUp::CProcessMgr::GetInstance()->unrarADSComponentsToTempDir() ? SetUp::kExitSuccess
+                                                                                 : SetUp::kExitInstallFailure,
+               TRUE);
         return;
-    }
+    case SetUp::CommandLineRun::kVersionRefused: RefusedByInstalledVersion(mode); return;
+    case SetUp::CommandLineRun::kSilentInstall: SilentInstall(productType); return;
+    case SetUp::CommandLineRun::kSilentRepair: SilentRepair(); return;
     // A removal is never refused by the checks before an installation: what they guard against (another
     // product beside this one, checks not built for the product) is nothing a removal of this product adds.
-    if (first == L'd' && mode == SetUp::kInstallModeSameVersion) {
-        SilentUninstall();
-        return;
-    }
-    if (first == L'd' && mode == SetUp::kInstallModeFirstInstall) {
-        LOG("no installation of this product is registered: nothing to remove");
-        Refuse(SetUp::kExitNothingToRemove, FALSE);
-        return;
-    }
-    switch (mode) {
-    case SetUp::kInstallModeFirstInstall:
-        if (RefusedByUpgradeListProduct())
-            return;
-        if (RefusedByConflictUnattended())
-            return;
-        if (first == L's') {
-            SilentInstall(productType);
-            return;
-        }
-        LOG("Slient install param error! current param is [%s]", cmd.c_str());
-        Refuse(SetUp::kExitBadCommandLine, FALSE);
-        return;
-    case SetUp::kInstallModeSameVersion:
-        if (first == L's')
-            SilentRepair();
-        else {
-            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
-            Refuse(SetUp::kExitBadCommandLine, FALSE);
-        }
-        return;
-    case SetUp::kInstallModeUpgrade:
-    case SetUp::kInstallModePatchUpgrade:
-        if (first == L's')
-            NotAvailable("the silent upgrade");
-        else {
-            LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
-            Refuse(SetUp::kExitBadCommandLine, FALSE);
-        }
-        return;
-    default: return;
+    case SetUp::CommandLineRun::kSilentRemoval: SilentUninstall(); return;
+    case SetUp::CommandLineRun::kSilentUpgrade: NotAvailable("the silent upgrade"); return;
+    case SetUp::CommandLineRun::kQuietClientInstall: QuietClientInstall(); return;
+    case SetUp::CommandLineRun::kQuietClientReinstall: QuietClientReinstall(); return;
+    case SetUp::CommandLineRun::kQuietClientUpgrade: NotAvailable("the quiet desktop-client upgrade"); return;
     }
 }

@@ -1,10 +1,12 @@
 // The desktop client's package at its start: the refusals that come before anything changes (a folder
-// the command line gives that breaks the path rule, the platform's own client installed, leftovers of
+// the command line gives that breaks the path rule or is relative, the platform's own client installed, leftovers of
 // an earlier client that cannot be cleared), and the quiet reinstall into the registered folder.
 #include "E2eSupport.h"
 
 #include <string>
 #include <vector>
+
+#include "engine/ProcessMgr.h"
 
 using namespace e2e;
 
@@ -130,6 +132,42 @@ TEST_F(ClientStartE2e, QuietInstallRefusesAFolderTheCommandInterpreterWouldRead)
     Note(m_case + ": " + std::to_string(sizeof(hostile) / sizeof(hostile[0])) + " folders refused with 1639");
 }
 
+// A folder on the command line must be absolute ("X:\..."): a relative one would land below whatever
+// folder the deployment tool started the program in. It is refused before anything changes: the
+// leftovers of an earlier client are not cleared and our client, which the installation would end,
+// keeps running.
+TEST_F(ClientStartE2e, QuietInstallRefusesARelativeFolderBeforeAnythingChanges)
+{
+    // The platform's folder holds a client of ours (without the client's own registration, the
+    // platform's client does not count as installed and the client package may go on).
+    const std::string platform = m_root + "\\Platform";
+    const std::string full = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, full, KEY_WOW64_64KEY, "InstallLocation", platform));
+    const std::string cache = Base::CFileUtils::GetPublicDir() + m_brand + "Client";
+    WriteFile(cache + "\\kept.txt", "an earlier client's cache");
+    IdleProgram client(platform + "\\Client\\" + SetUp::CConfigXmlHandler::GetInstance()->GetClientName());
+    ASSERT_TRUE(client.Running());
+    for (const char* folder : {"relative\\folder", "silent", "C:relative"}) {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(setup.Started());
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1639) << folder << "\n" << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find(std::string("[") + folder + "] is not a valid install path"), std::string::npos)
+            << folder << "\n" << log;
+        EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << folder;
+        EXPECT_TRUE(client.Running()) << folder << ": our client was ended";
+        EXPECT_EQ(ReadFile(cache + "\\kept.txt"), "an earlier client's cache") << folder << ": the leftovers were moved";
+        EXPECT_FALSE(Exists(folder)) << folder;
+        EXPECT_FALSE(ClientInstalled(folder)) << folder;
+    }
+    // The client is one the installation ends: the refusal, not the look-up, kept it running.
+    SetUp::CProcessMgr::GetInstance()->TerminateClient();
+    EXPECT_TRUE(client.WaitEnded()) << "the test's client is not one the installer counts as ours";
+    RemoveTree(cache);
+    Note(m_case + ": relative folders refused with 1639, our client running and the leftovers kept");
+}
+
 // The platform's own client installed: without a user, its code and a log line; the client package
 // installs nothing beside it. A running client is named first (32).
 TEST_F(ClientStartE2e, PlatformClientInstalledRefusesTheQuietInstall)
@@ -148,6 +186,9 @@ TEST_F(ClientStartE2e, PlatformClientInstalledRefusesTheQuietInstall)
             << RunLog();
         EXPECT_TRUE(client.Running()) << "the client is the user's to close";
     }
+    // The refusal changes nothing: the platform's client keeps its background program.
+    IdleProgram companion(m_root + "\\Platform\\Client\\TuvoPD.exe");
+    ASSERT_TRUE(companion.Running());
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(Base::StringToWString(folder), m_temp);
     ASSERT_TRUE(setup.Started());
@@ -157,7 +198,8 @@ TEST_F(ClientStartE2e, PlatformClientInstalledRefusesTheQuietInstall)
     EXPECT_NE(log.find("It cannot be installed on the same server with Vantrel Platform."), std::string::npos) << log;
     EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << log;
     EXPECT_FALSE(Exists(folder));
-    Note(m_case + ": running client 32, installed platform client 1638, nothing installed");
+    EXPECT_TRUE(companion.Running()) << "the refusal ended the platform client's background program";
+    Note(m_case + ": running client 32, installed platform client 1638, nothing installed or ended");
 }
 
 // The same with a user: the box says why, and the run ends with its code when it is closed.
