@@ -47,6 +47,7 @@ protected:
         const std::string log = RunLog();
         EXPECT_EQ(code, exitCode) << log;
         EXPECT_NE(log.find(logLine), std::string::npos) << log;
+        const bool kept = client.Running() && agent.Running();
         EXPECT_TRUE(client.Running()) << "our client was ended by a refused run";
         EXPECT_TRUE(agent.Running()) << "our agent was ended by a refused run";
         EXPECT_EQ(log.find("terminate!!"), std::string::npos) << log;
@@ -58,7 +59,7 @@ protected:
         EXPECT_TRUE(client.WaitEnded()) << "the test's client is not one the installer counts as ours";
         EXPECT_TRUE(agent.WaitEnded()) << "the test's agent is not one the installer counts as ours";
         Note(m_case + ": " + Base::WStringToString(commandLine) + " ended with " + std::to_string(code) +
-             ", our client and agent kept running");
+             (kept ? ", our client and agent kept running" : ", our programs ended"));
     }
 
     std::string m_client, m_earlier;
