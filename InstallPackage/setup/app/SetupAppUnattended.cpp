@@ -160,8 +160,9 @@ void CsetupApp::SilentInstall(int productType)
 
     EndProgramsBeforeUnattendedRun();
     {
-        // The start page is made only for its checks, which end the client's companions and the
-        // agents of ours; it is never shown. It refuses only what started since the checks above.
+        // The start page is made only for its checks (for the full platform they end the client's
+        // companions and the agents of ours); it is never shown. It refuses only what started since
+        // the checks above.
         CStartDlg page(nullptr);
         if (!page.PreInstallCheck()) {
             LOG("packageClearUp false");

@@ -10,6 +10,7 @@
 
 #include "ConfigurationIds.h"
 #include "RestartIds.h"
+#include "engine/ProcessMgr.h"
 
 using namespace e2e;
 
@@ -507,6 +508,32 @@ TEST_F(PackageE2e, ConflictsAreLoggedAndTheSilentRunInstalls)
     EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
     EXPECT_NE(RunLog().find("the silent install finished"), std::string::npos) << RunLog();
     ExpectInstalled("installed silently");
+}
+
+// Unattended, the storage-access package also meets the open-API package's conditions: their refusal
+// (a stream-media service without "SYS") comes before the run ends our agent, which keeps running.
+TEST_F(PackageE2e, OpenApiConditionRefusesTheSilentRunBeforeOurAgentIsEnded)
+{
+    if (m_type != SetUp::kProductSac)
+        GTEST_SKIP() << "the storage-access package's road";
+    // A standalone desktop client's folder is one of ours: the agent that runs from it is ours.
+    const std::string client = m_root + "\\Standalone Client";
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, UninstallKey(GuidOf(SetUp::kProductClient)), KEY_WOW64_64KEY,
+                             "InstallLocation", client));
+    IdleProgram agent(client + "\\Client\\TuvoAgentGUI.exe");
+    ASSERT_TRUE(agent.Running());
+    ASSERT_NO_FATAL_FAILURE(Register(Installed::kStreamService, true));
+    SetupProcess setup(L"s", m_temp);
+    ASSERT_TRUE(setup.Started());
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1638) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("SMS installed"), std::string::npos) << log;
+    EXPECT_TRUE(agent.Running()) << "the refused run ended our agent";
+    EXPECT_EQ(log.find("terminate!!"), std::string::npos) << log;
+    // The agent is one the run ends: the refusal, not the look-up, kept it running.
+    SetUp::CProcessMgr::GetInstance()->TerminateWachDog();
+    EXPECT_TRUE(agent.WaitEnded()) << "the test's agent is not one the installer counts as ours";
+    Note(m_case + ": exit code 1638 before our agent was ended");
 }
 
 // The open-API installation through the wizard ends on the restart page, restart now chosen: Complete
