@@ -58,11 +58,11 @@ bool RunsOutside(const std::string& exeName, const std::vector<std::string>& fol
         return false;
     std::vector<DWORD> inFolders;
     for (const std::string& folder : folders)
-        for (const DWORD id : SetUp::FindProcesses(SetUp::ProcessImage::NamedIn(exeName, folder), [&] { return &processes; }))
+        for (const DWORD id :
+             SetUp::FindProcesses(SetUp::ProcessImage::NamedIn(exeName, folder), [&] { return &processes; }))
             inFolders.push_back(id);
-    return std::any_of(named.begin(), named.end(), [&](DWORD id) {
-        return std::find(inFolders.begin(), inFolders.end(), id) == inFolders.end();
-    });
+    return std::any_of(named.begin(), named.end(),
+                       [&](DWORD id) { return std::find(inFolders.begin(), inFolders.end(), id) == inFolders.end(); });
 }
 
 } // namespace

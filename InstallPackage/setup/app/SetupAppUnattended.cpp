@@ -303,7 +303,7 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
         // The package's archives and runtime installers are written into the temporary folder for a
         // deployment tool, whatever is installed; no check runs.
         Refuse(SetUp::CProcessMgr::GetInstance()->unrarADSComponentsToTempDir() ? SetUp::kExitSuccess
-                                                                                 : SetUp::kExitInstallFailure,
+                                                                                : SetUp::kExitInstallFailure,
                TRUE);
         return;
     case SetUp::CommandLineRun::kVersionRefused: RefusedByInstalledVersion(mode); return;

@@ -154,10 +154,12 @@ TEST_F(ClientStartE2e, QuietInstallRefusesARelativeFolderBeforeAnythingChanges)
         EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1639) << folder << "\n" << RunLog();
         const std::string log = RunLog();
         EXPECT_NE(log.find(std::string("[") + folder + "] is not a valid install path"), std::string::npos)
-            << folder << "\n" << log;
+            << folder << "\n"
+            << log;
         EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << folder;
         EXPECT_TRUE(client.Running()) << folder << ": our client was ended";
-        EXPECT_EQ(ReadFile(cache + "\\kept.txt"), "an earlier client's cache") << folder << ": the leftovers were moved";
+        EXPECT_EQ(ReadFile(cache + "\\kept.txt"), "an earlier client's cache")
+            << folder << ": the leftovers were moved";
         EXPECT_FALSE(Exists(folder)) << folder;
         EXPECT_FALSE(ClientInstalled(folder)) << folder;
     }
