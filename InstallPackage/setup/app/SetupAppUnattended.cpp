@@ -2,6 +2,7 @@
 // and the desktop client's quiet installation, and their ends (the exit code, the agent's start).
 #include "SetupApp.h"
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -303,19 +304,28 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
     const wchar_t first = m_cmdLine.empty() ? L'\0' : m_cmdLine[0];
     if (RefusedByInstalledVersion(mode))
         return;
-    if (productType == SetUp::kProductClient) {
-        QuietClientRun(mode);
-        return;
-    }
     // A removal is never refused by the checks before an installation: what they guard against (another
     // product beside this one, checks not built for the product) is nothing a removal of this product adds.
-    if (first == L'd' && mode == SetUp::kInstallModeSameVersion) {
+    // The client package reads any other command line as its folder (a folder on drive D: too) or as a
+    // reinstall, so its removal is the command line "d" alone, judged before the client's runs.
+    const bool clientPackage = productType == SetUp::kProductClient;
+    const bool removal = clientPackage ? m_cmdLine.size() == 1 && towlower(first) == L'd' : first == L'd';
+    if (removal && mode == SetUp::kInstallModeSameVersion) {
         SilentUninstall();
         return;
     }
-    if (first == L'd' && mode == SetUp::kInstallModeFirstInstall) {
+    if (removal && mode == SetUp::kInstallModeFirstInstall) {
         LOG("no installation of this product is registered: nothing to remove");
         Refuse(SetUp::kExitNothingToRemove, FALSE);
+        return;
+    }
+    if (removal && clientPackage) {
+        LOG("command line [%s] asks for nothing in this install mode", cmd.c_str());
+        Refuse(SetUp::kExitBadCommandLine, FALSE);
+        return;
+    }
+    if (clientPackage) {
+        QuietClientRun(mode);
         return;
     }
     switch (mode) {
