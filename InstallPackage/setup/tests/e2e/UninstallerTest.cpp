@@ -528,6 +528,53 @@ protected:
     std::string m_folder; // the product's install folder
 };
 
+// While a removal's copy asks its question, the uninstaller started again makes no second copy: it
+// tells that another installation runs and ends with 1618; the first removal goes on (here declined:
+// nothing removed).
+TEST_F(ProductRemovalE2e, UninstallerStartedAgainWhileACopyRunsEndsWith1618)
+{
+    {
+        SetupProcess setup(m_type == SetUp::kProductFull ? std::wstring(L"s") : Base::StringToWString(m_folder),
+                           m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(m_type);
+    const std::string publicFolder = Base::CFileUtils::GetPublicDir() + m_brand + "\\" + guid;
+    const std::string uninstaller = publicFolder + "\\uninstall.exe";
+    const SetupProcess::OtherProgram fromItsFolder{L"\"" + Base::StringToWString(uninstaller) + L"\"",
+                                                   Base::StringToWString(publicFolder)};
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess first(fromItsFolder, m_temp);
+    ASSERT_TRUE(first.Started());
+    std::vector<RunningProgram> copies;
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return !(copies = CopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs))
+        << RunLog();
+    UiDriver::WindowQuery question;
+    question.processId = copies[0].pid;
+    question.className = L"#32770";
+    ASSERT_TRUE(UiDriver::WaitForWindow(question, kPageTimeoutMs)) << "the copy asks whether to remove";
+
+    SetupProcess second(fromItsFolder, m_temp);
+    ASSERT_TRUE(second.Started());
+    HWND box = second.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box) << RunLog();
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_second");
+    EXPECT_EQ(BoxMessage(box).rfind(L"Another Vantrel Professional software is being installed.", 0), 0u)
+        << Base::WStringToString(BoxMessage(box));
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_EQ(second.WaitExit(kPageTimeoutMs), SetUp::kExitAnotherInstall);
+    EXPECT_EQ(CopiesIn(m_temp, guid).size(), 1u) << "no second copy";
+
+    CopyBoxes seen;
+    EXPECT_EQ(DriveCopy(copies[0].pid, false, seen, m_case), SetUp::kExitRemovalDeclined) << RunLog();
+    EXPECT_EQ(first.WaitExit(kPageTimeoutMs), 0);
+    EXPECT_TRUE(Exists(uninstaller));
+    EXPECT_TRUE(EntryExists(guid));
+    Note(m_case + ": the second uninstaller ended with 1618 beside the running copy, which was declined");
+}
+
 TEST_F(ProductRemovalE2e, UninstallerStartedInItsOwnFolderRemovesTheProduct)
 {
     InstallThenRemoveBy(Road::kOwnFolder);
