@@ -42,6 +42,15 @@ CommandLineVerdict NoSilentInstall()
 
 CommandLineVerdict ClientPackage(int installMode, const std::string& commandLine)
 {
+    // Any other text is a folder or a reinstall (a folder on drive D: too), so the client's removal is
+    // the command line "d" alone.
+    if (commandLine == "d" || commandLine == "D") {
+        if (installMode == kInstallModeSameVersion)
+            return Run(CommandLineRun::kSilentRemoval);
+        if (installMode == kInstallModeFirstInstall)
+            return Refused("no installation of this product is registered: nothing to remove", kExitNothingToRemove);
+        return AsksForNothing(commandLine);
+    }
     switch (installMode) {
     case kInstallModeFirstInstall:
         if (commandLine == "/q" || IsCommandLineClientFolder(commandLine))

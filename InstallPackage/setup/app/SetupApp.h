@@ -149,6 +149,9 @@ bool IsProcessElevated();
 
 // Whether this program is the uninstaller the packages carry (else a package's installer).
 bool IsUninstallerProgram();
+// Whether the uninstaller restricted the search for libraries loaded by name to the system folder, which
+// it does before the rest of the program initialises (false in the installer, which does not).
+bool IsDllSearchRestricted();
 
 // The application object of the run.
 extern CsetupApp theApp;

@@ -1,10 +1,11 @@
 // The uninstaller: the package's own program linked without its payload archives. The packages carry
 // it as EXE 176 and write it into the product's public folder, where the uninstall entry
 // (UninstallString, DisplayIcon) and the "Uninstall" shortcut name it. Started from there it copies
-// itself into the user's temporary folder, starts the copy and ends, because the removal deletes the
-// folder it was started from. The copy waits for it to end, asks the removal's questions and runs the
-// removal of the command line "d" behind a wait box; it ends with that removal's exit code and is
-// deleted at the next restart.
+// itself into a new folder of its own in the user's temporary folder, starts the copy there, with that
+// folder as its current folder, and ends, because the removal deletes the folder it was started from
+// (and a program's current folder cannot be deleted). The copy waits for it to end, asks the removal's
+// questions and runs the removal of the command line "d" behind a wait box; it ends with that
+// removal's exit code, and its file and folder are deleted at the next restart.
 #include "SetupApp.h"
 
 #include <cstdint>
@@ -51,13 +52,73 @@ std::wstring ModulePath()
     }
 }
 
-// The copy: in the user's temporary folder, named after the product, so that a second removal of the
-// same product meets the running copy's file.
-std::wstring CopyPath()
+// How many names the hand-over tries for its copy's folder before it gives up.
+const int kCopyFolderAttempts = 100;
+
+std::wstring CopyName()
+{
+    return L"uninstall-" + Base::StringToWString(Base::CFileUtils::GetProductGUID(-1)) + L".exe";
+}
+
+// A folder for the copy, made new in the user's temporary folder and named after the product and this
+// process: a folder that exists already is never taken, so that nothing but the copy lies beside it
+// (a library placed there beforehand would be loaded with the copy's own imports). Empty when none
+// could be made.
+std::wstring MakeCopyFolder()
 {
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"uninstall-" + Base::StringToWString(Base::CFileUtils::GetProductGUID(-1)) + L".exe";
+    const std::wstring base = std::wstring(temp) + L"uninstall-" +
+                              Base::StringToWString(Base::CFileUtils::GetProductGUID(-1)) + L"-" +
+                              std::to_wstring(GetCurrentProcessId());
+    for (int attempt = 0; attempt < kCopyFolderAttempts; ++attempt) {
+        const std::wstring folder = attempt == 0 ? base : base + L"." + std::to_wstring(attempt);
+        if (CreateDirectoryW(folder.c_str(), nullptr))
+            return folder;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) {
+            LOG("the folder [%s] for the uninstaller's copy could not be made: error %lu",
+                Base::WStringToString(folder).c_str(), error);
+            return std::wstring();
+        }
+    }
+    LOG("no new folder for the uninstaller's copy could be made in [%s]", Base::WStringToString(temp).c_str());
+    return std::wstring();
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::wstring CurrentFolder()
+{
+    std::vector<wchar_t> folder(MAX_PATH + 1);
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length >= folder.size()) {
+        folder.resize(length + 1);
+        return std::wstring(folder.data(), GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    }
+    return std::wstring(folder.data(), length);
+}
+
+void LogDllSearch()
+{
+    if (IsDllSearchRestricted())
+        LOG("libraries loaded by name come from the system folder only");
+    else
+        LOG("the search for libraries could not be restricted to the system folder");
+}
+
+// Windows deletes the file or the (then empty) folder at the next restart, in the order asked.
+void DeleteAtNextRestart(const std::wstring& path)
+{
+    if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        LOG("[%s] is deleted at the next restart", Base::WStringToString(path).c_str());
+    else
+        LOG("[%s] could not be marked for deletion at the next restart: error %lu",
+            Base::WStringToString(path).c_str(), GetLastError());
 }
 
 // The handle that follows the marker in the copy's command line; false for any other command line.
@@ -97,18 +158,31 @@ bool CsetupApp::IsUninstallerCopy(HANDLE* original) const
 
 BOOL CsetupApp::HandOverToCopy()
 {
+    LogDllSearch();
+    // Another removal's copy (or another installer) runs: its copy would only refuse once started.
+    const bool another = IsAnotherInstanceRunning();
+    if (m_instanceMutex) {
+        CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+    }
+    if (another) {
+        LOG("another instance of the installer runs: the uninstaller hands over to no copy");
+        ShowTip(Text("ThisInstallationAlregEBrSkNy"));
+        return Refuse(SetUp::kExitAnotherInstall, FALSE);
+    }
     const std::wstring self = ModulePath();
-    const std::wstring copy = CopyPath();
+    const std::wstring folder = MakeCopyFolder();
+    if (folder.empty()) {
+        ShowTip(Text("InitializationFailed"));
+        return Refuse(SetUp::kExitInstallFailure, FALSE);
+    }
+    const std::wstring copy = folder + L"\\" + CopyName();
     LOG("the uninstaller [%s] hands over to its copy [%s]", Base::WStringToString(self).c_str(),
         Base::WStringToString(copy).c_str());
-    if (!CopyFileW(self.c_str(), copy.c_str(), FALSE)) {
-        const DWORD error = GetLastError();
-        LOG("the uninstaller could not be copied to [%s]: error %lu", Base::WStringToString(copy).c_str(), error);
-        if (error == ERROR_SHARING_VIOLATION) {
-            // The copy of another removal of this product is running and holds its file.
-            ShowTip(Text("ThisInstallationAlregEBrSkNy"));
-            return Refuse(SetUp::kExitAnotherInstall, FALSE);
-        }
+    if (!CopyFileW(self.c_str(), copy.c_str(), TRUE)) {
+        LOG("the uninstaller could not be copied to [%s]: error %lu", Base::WStringToString(copy).c_str(),
+            GetLastError());
+        RemoveDirectoryW(folder.c_str());
         ShowTip(Text("InitializationFailed"));
         return Refuse(SetUp::kExitInstallFailure, FALSE);
     }
@@ -124,14 +198,16 @@ BOOL CsetupApp::HandOverToCopy()
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    const BOOL started =
-        CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    // Its current folder is its own, whatever folder this program was started in.
+    const BOOL started = CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        folder.c_str(), &startup, &info);
     const DWORD error = GetLastError();
     if (selfHandle)
         CloseHandle(selfHandle);
     if (!started) {
         LOG("the copy [%s] did not start: error %lu", Base::WStringToString(copy).c_str(), error);
         DeleteFileW(copy.c_str());
+        RemoveDirectoryW(folder.c_str());
         ShowTip(Text("InitializationFailed"));
         return Refuse(SetUp::kExitInstallFailure, FALSE);
     }
@@ -152,13 +228,19 @@ void CsetupApp::TakeOverFromOriginal(HANDLE original)
                 kOriginalEndBoundMs / 1000, waited);
         CloseHandle(original);
     }
-    // The copy runs from its file until it ends: Windows deletes the file at the next restart.
+    LogDllSearch();
+    // Its own folder is its current folder, whatever started it: nothing of the removal holds another.
     const std::wstring self = ModulePath();
-    if (MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-        LOG("[%s] is deleted at the next restart", Base::WStringToString(self).c_str());
-    else
-        LOG("[%s] could not be marked for deletion at the next restart: error %lu",
-            Base::WStringToString(self).c_str(), GetLastError());
+    const std::wstring folder = FolderOf(self);
+    if (!folder.empty() && !SetCurrentDirectoryW(folder.c_str()))
+        LOG("[%s] could not be made the current folder: error %lu", Base::WStringToString(folder).c_str(),
+            GetLastError());
+    LOG("the copy runs in its own folder; current folder [%s]", Base::WStringToString(CurrentFolder()).c_str());
+    // The copy runs from its file until it ends: Windows deletes the file, then its folder, at the next
+    // restart.
+    DeleteAtNextRestart(self);
+    if (!folder.empty())
+        DeleteAtNextRestart(folder);
 }
 
 bool CsetupApp::ConfirmRemoval()

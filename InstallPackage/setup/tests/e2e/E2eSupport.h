@@ -49,11 +49,16 @@ public:
             command += L" " + arguments;
         Start(command, temp);
     }
-    // Another program of the machine, its command line as it stands (the same environment).
+    // Another program of the machine, its command line as it stands (the same environment), started in
+    // the given current folder (empty: this program's).
     struct OtherProgram {
         std::wstring commandLine;
+        std::wstring currentFolder;
     };
-    SetupProcess(const OtherProgram& program, const std::string& temp) { Start(program.commandLine, temp); }
+    SetupProcess(const OtherProgram& program, const std::string& temp)
+    {
+        Start(program.commandLine, temp, program.currentFolder);
+    }
     ~SetupProcess()
     {
         if (!m_process)
@@ -85,7 +90,7 @@ public:
     }
 
 private:
-    void Start(const std::wstring& command, const std::string& temp)
+    void Start(const std::wstring& command, const std::string& temp, const std::wstring& currentFolder = L"")
     {
         const std::wstring environment = Environment(temp);
         STARTUPINFOW startup{};
@@ -94,7 +99,8 @@ private:
         std::vector<wchar_t> line(command.begin(), command.end());
         line.push_back(L'\0');
         if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                           const_cast<wchar_t*>(environment.c_str()), nullptr, &startup, &info)) {
+                           const_cast<wchar_t*>(environment.c_str()),
+                           currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &info)) {
             m_process = info.hProcess;
             m_pid = info.dwProcessId;
             CloseHandle(info.hThread);

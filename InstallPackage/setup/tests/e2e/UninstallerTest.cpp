@@ -1,7 +1,8 @@
 // The product's uninstaller: written by the installation into the product's public folder, named by the
-// uninstall entry and the "Uninstall" shortcut, and started as Windows' list of programs starts it. It
-// hands over to a copy of itself in the temporary folder, which asks the removal's questions and runs
-// the removal of the package's command line "d".
+// uninstall entry and the "Uninstall" shortcut, and started as Windows' list of programs starts it and
+// as Explorer and the shortcut start it (in its own folder). It hands over to a copy of itself in a new
+// folder of the temporary folder, which asks the removal's questions and runs the removal of the
+// package's command line "d". The platform and the desktop client are each removed by every road.
 #include "E2eSupport.h"
 
 #include <shlobj.h>
@@ -9,6 +10,7 @@
 #include <tlhelp32.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ExitCodes.h"
@@ -72,10 +74,16 @@ std::string PackageResource(const std::wstring& package, int id, const wchar_t* 
     return bytes;
 }
 
-// The processes whose program is that file.
-std::vector<DWORD> ProcessesOf(const std::wstring& program)
+struct RunningProgram {
+    DWORD pid = 0;
+    std::wstring image;
+};
+
+// The running processes whose program's path the test accepts.
+template <class Accept>
+std::vector<RunningProgram> ProcessesWhere(Accept accept)
 {
-    std::vector<DWORD> found;
+    std::vector<RunningProgram> found;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
@@ -85,12 +93,44 @@ std::vector<DWORD> ProcessesOf(const std::wstring& program)
             continue;
         wchar_t image[MAX_PATH * 2] = {};
         DWORD size = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(process, 0, image, &size) && _wcsicmp(image, program.c_str()) == 0)
-            found.push_back(entry.th32ProcessID);
+        if (QueryFullProcessImageNameW(process, 0, image, &size) && accept(std::wstring(image)))
+            found.push_back({entry.th32ProcessID, image});
         CloseHandle(process);
     }
     CloseHandle(snapshot);
     return found;
+}
+
+// The processes whose program is that file.
+std::vector<RunningProgram> ProcessesOf(const std::wstring& program)
+{
+    return ProcessesWhere([&](const std::wstring& image) { return _wcsicmp(image.c_str(), program.c_str()) == 0; });
+}
+
+std::wstring LowerW(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = towlower(c);
+    return text;
+}
+
+// The uninstaller's copies that run from a folder of their own right below the temporary folder, one
+// named after the product: <temp>\uninstall-<guid>-<...>\uninstall-<guid>.exe.
+std::vector<RunningProgram> CopiesIn(const std::string& temp, const std::string& guid)
+{
+    const std::wstring folderStart = LowerW(Base::StringToWString(temp + "\\uninstall-" + guid + "-"));
+    const std::wstring name = LowerW(Base::StringToWString("\\uninstall-" + guid + ".exe"));
+    return ProcessesWhere([&](const std::wstring& image) {
+        const std::wstring lower = LowerW(image);
+        return lower.size() > folderStart.size() + name.size() && lower.compare(0, folderStart.size(), folderStart) == 0 &&
+               lower.compare(lower.size() - name.size(), name.size(), name) == 0 &&
+               lower.find(L'\\', folderStart.size()) == lower.size() - name.size();
+    });
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
 }
 
 std::string MultiStringValue(HKEY hive, const char* key, const char* name)
@@ -176,49 +216,87 @@ long long DriveCopy(DWORD pid, bool confirm, CopyBoxes& seen, const std::string&
     return ended ? static_cast<long long>(code) : -1;
 }
 
-class UninstallerE2e : public FullE2e {
+// The runs of the uninstaller a test makes, on the fixture of its package.
+template <class Package>
+class UninstallerRuns : public Package {
 protected:
     // Runs the uninstall entry of the product as Windows' list of programs does and drives the copy it
     // hands over to; returns the copy's exit code (-1: it did not end, or no copy ran).
     long long RunFromListOfPrograms(const std::string& guid, const std::string& uninstaller, bool confirm,
-                                    CopyBoxes& seen)
+                                    CopyBoxes& seen, long long* started = nullptr)
     {
-        return RunAndDriveCopy(L"uninstaller.exe --remove " + Base::StringToWString(guid), guid, uninstaller, confirm,
-                               seen);
+        return RunAndDriveCopy({L"uninstaller.exe --remove " + Base::StringToWString(guid), L""}, guid, uninstaller,
+                               confirm, seen, started);
     }
 
-    // Starts the command line, which starts the uninstaller, and drives the copy it hands over to. The
-    // started program's own exit code goes to *started when asked.
-    long long RunAndDriveCopy(const std::wstring& commandLine, const std::string& guid, const std::string& uninstaller,
-                              bool confirm, CopyBoxes& seen, long long* started = nullptr)
+    // Starts the program, which starts the uninstaller, and drives the copy it hands over to. The started
+    // program's own exit code goes to *started when asked.
+    long long RunAndDriveCopy(const SetupProcess::OtherProgram& program, const std::string& guid,
+                              const std::string& uninstaller, bool confirm, CopyBoxes& seen,
+                              long long* started = nullptr)
     {
-        m_logStart = ReadFile(m_logFile).size();
-        const std::wstring copy = Base::StringToWString(m_temp + "\\uninstall-" + guid + ".exe");
-        SetupProcess list(SetupProcess::OtherProgram{commandLine}, m_temp);
+        this->m_logStart = ReadFile(this->m_logFile).size();
+        m_copy.clear();
+        m_copyFolderFiles.clear();
+        SetupProcess list(program, this->m_temp);
         EXPECT_TRUE(list.Started());
-        std::vector<DWORD> copies;
-        if (!UiDriver::WaitUntil([&] { return !(copies = ProcessesOf(copy)).empty(); }, kPageTimeoutMs)) {
-            ADD_FAILURE() << "no copy runs from the temporary folder\n" << RunLog();
+        std::vector<RunningProgram> copies;
+        if (!UiDriver::WaitUntil([&] { return !(copies = CopiesIn(this->m_temp, guid)).empty(); }, kPageTimeoutMs)) {
+            ADD_FAILURE() << "no copy runs from a folder of its own in the temporary folder\n" << this->RunLog();
             return -1;
         }
         EXPECT_EQ(copies.size(), 1u);
+        m_copy = copies[0].image;
+        // Its folder is new: nothing lies beside the copy.
+        WIN32_FIND_DATAW data{};
+        HANDLE search = FindFirstFileW((FolderOf(m_copy) + L"\\*").c_str(), &data);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &data))
+            if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
+                m_copyFolderFiles.push_back(data.cFileName);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
         // The started uninstaller ends at once: nothing holds the public folder's file while the copy removes.
         EXPECT_TRUE(UiDriver::WaitUntil([&] { return ProcessesOf(Base::StringToWString(uninstaller)).empty(); },
                                         kPageTimeoutMs))
             << "the uninstaller in the public folder still runs";
-        const long long code = DriveCopy(copies[0], confirm, seen, m_case + (confirm ? "_remove" : "_decline"));
-        EXPECT_NE(Lower(MultiStringValue(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
-                                         "PendingFileRenameOperations"))
-                      .find(Lower(Base::WStringToString(copy))),
-                  std::string::npos)
-            << "the copy is deleted at the next restart";
+        const long long code =
+            DriveCopy(copies[0].pid, confirm, seen, this->m_case + (confirm ? "_remove" : "_decline"));
+        // The copy and then its folder are deleted at the next restart.
+        const std::string pending = Lower(MultiStringValue(
+            HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations"));
+        const std::string copy = Lower(Base::WStringToString(m_copy));
+        const std::string folder = Lower(Base::WStringToString(FolderOf(m_copy)));
+        const size_t copyAt = pending.find(copy + "\n");
+        const size_t folderAt = pending.find(folder + "\n");
+        EXPECT_NE(copyAt, std::string::npos) << "the copy is deleted at the next restart\n" << pending;
+        EXPECT_NE(folderAt, std::string::npos) << "the copy's folder is deleted at the next restart\n" << pending;
+        EXPECT_LT(copyAt, folderAt) << "the folder after the file in it";
         const long long listCode = list.WaitExit(kPageTimeoutMs);
         EXPECT_GE(listCode, 0) << "the started program did not end";
         if (started)
             *started = listCode;
         return code;
     }
+
+    // What the copy found in its folder, and where it ran: its own folder as its current folder, with
+    // libraries loaded by name from the system folder only.
+    void ExpectCopyRanInItsOwnFolder()
+    {
+        ASSERT_FALSE(m_copy.empty());
+        EXPECT_EQ(m_copyFolderFiles, std::vector<std::wstring>{m_copy.substr(m_copy.find_last_of(L'\\') + 1)});
+        const std::string log = Lower(this->RunLog());
+        EXPECT_NE(log.find(Lower("the copy runs in its own folder; current folder [" +
+                                 Base::WStringToString(FolderOf(m_copy)) + "]")),
+                  std::string::npos)
+            << this->RunLog();
+        EXPECT_NE(log.find("libraries loaded by name come from the system folder only"), std::string::npos);
+    }
+
+    std::wstring m_copy;
+    std::vector<std::wstring> m_copyFolderFiles;
 };
+
+class UninstallerE2e : public UninstallerRuns<FullE2e> {};
 
 TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
 {
@@ -289,6 +367,7 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
     ListFiles(m_installRoot, "", left);
     EXPECT_TRUE(left.empty()) << left.size() << " files left below " << m_installRoot << ", first " << left.front();
     EXPECT_TRUE(ShortcutsTo(menu, Base::StringToWString(uninstaller)).empty());
+    ExpectCopyRanInItsOwnFolder();
     Note(m_case + ": handed over to the copy, which removed the product: nothing left");
 }
 
@@ -310,8 +389,8 @@ TEST_F(UninstallerE2e, WithNothingInstalledTheCopyEndsAsTheCommandLineDDoes)
     WriteFile(uninstaller, PackageResource(g_setup, 176, L"EXE"));
     CopyBoxes seen;
     long long started = -1;
-    const long long code =
-        RunAndDriveCopy(L"\"" + Base::StringToWString(uninstaller) + L"\"", guid, uninstaller, true, seen, &started);
+    const long long code = RunAndDriveCopy({L"\"" + Base::StringToWString(uninstaller) + L"\"", L""}, guid, uninstaller,
+                                           true, seen, &started);
     EXPECT_EQ(started, 0) << "the uninstaller that handed over";
     EXPECT_EQ(code, silent) << RunLog();
     EXPECT_TRUE(seen.questions.empty()) << "nothing installed, nothing to ask";
@@ -319,6 +398,196 @@ TEST_F(UninstallerE2e, WithNothingInstalledTheCopyEndsAsTheCommandLineDDoes)
     EXPECT_NE(seen.messages[0].find(L"did not finish (code " + std::to_wstring(silent) + L")"), std::wstring::npos)
         << Base::WStringToString(seen.messages[0]);
     Note(m_case + ": the copy ended with " + std::to_string(code) + " as \"d\" did");
+}
+
+// How the removal is started.
+enum class Road {
+    kOwnFolder,      // the UninstallString's program in its own folder, as Explorer and the shortcut start it
+    kListOfPrograms, // the uninstall entry run by Windows' list of programs
+    kCommandLineD,   // the package's own program with the command line "d"
+};
+
+const char* RoadName(Road road)
+{
+    switch (road) {
+    case Road::kOwnFolder: return "the uninstaller started in its own folder";
+    case Road::kListOfPrograms: return "the list of programs";
+    case Road::kCommandLineD: return "the command line \"d\"";
+    }
+    return "";
+}
+
+// The package's product installed (the platform silently, the desktop client quietly into a folder of
+// the test), then removed by one road: whatever the road, the removal ends with 0 and leaves nothing of
+// the product: its folders, its uninstall entry, its public folder with the uninstaller.
+class ProductRemovalE2e : public UninstallerRuns<SetupE2e> {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        m_type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+        if (m_type != SetUp::kProductFull && m_type != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the full-platform and the desktop-client packages";
+        if (m_type == SetUp::kProductFull) {
+            wchar_t system[MAX_PATH] = {};
+            GetSystemDirectoryW(system, MAX_PATH);
+            m_folder = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
+        } else {
+            m_folder = m_root + "\\Removed Client";
+        }
+        RemoveTree(m_folder);
+        ForgetStandinInstallation();
+    }
+    void TearDown() override
+    {
+        SetupE2e::TearDown();
+        RemoveTree(m_folder);
+        ForgetStandinInstallation();
+    }
+
+    bool EntryExists(const std::string& guid) const
+    {
+        for (const auto& [hive, key, view] : {std::make_tuple(HKEY_LOCAL_MACHINE, std::string(kWowUninstall), KEY_WOW64_64KEY),
+                                              std::make_tuple(HKEY_CURRENT_USER, std::string(kUserUninstall), 0)}) {
+            HKEY opened = nullptr;
+            if (RegOpenKeyExA(hive, (key + guid).c_str(), 0, KEY_READ | view, &opened) == ERROR_SUCCESS) {
+                RegCloseKey(opened);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void InstallThenRemoveBy(Road road)
+    {
+        {
+            SetupProcess setup(m_type == SetUp::kProductFull ? std::wstring(L"s") : Base::StringToWString(m_folder),
+                               m_temp);
+            ASSERT_TRUE(setup.Started());
+            ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+        }
+        const std::string guid = SetUp::CRegeditInfo().GetProductGUID(m_type);
+        const std::string publicFolder = Base::CFileUtils::GetPublicDir() + m_brand + "\\" + guid;
+        const std::string uninstaller = publicFolder + "\\uninstall.exe";
+        SetUp::CRegeditInfo registry;
+        std::string command = registry.ReadUninstallValue("UninstallString", m_type, HKEY_LOCAL_MACHINE);
+        if (command.empty())
+            command = registry.ReadUninstallValue("UninstallString", m_type, HKEY_CURRENT_USER);
+        ASSERT_EQ(command, "\"" + uninstaller + "\"");
+        ASSERT_TRUE(Exists(uninstaller));
+        ASSERT_TRUE(EntryExists(guid));
+        std::vector<std::string> installed;
+        ListFiles(m_folder, "", installed);
+        ASSERT_FALSE(installed.empty()) << m_folder;
+
+        long long code = -1;
+        CopyBoxes seen;
+        long long started = -1;
+        switch (road) {
+        case Road::kOwnFolder:
+            code = RunAndDriveCopy({Base::StringToWString(command), Base::StringToWString(publicFolder)}, guid,
+                                   uninstaller, true, seen, &started);
+            break;
+        case Road::kListOfPrograms: code = RunFromListOfPrograms(guid, uninstaller, true, seen, &started); break;
+        case Road::kCommandLineD: {
+            m_logStart = ReadFile(m_logFile).size();
+            SetupProcess setup(L"d", m_temp);
+            ASSERT_TRUE(setup.Started());
+            code = setup.WaitExit(kInstallTimeoutMs);
+            break;
+        }
+        }
+        const std::string log = RunLog();
+        EXPECT_EQ(code, 0) << RoadName(road) << "\n" << log;
+        if (road == Road::kOwnFolder) {
+            EXPECT_EQ(started, 0) << "the uninstaller that handed over";
+        }
+        if (road != Road::kCommandLineD) {
+            ASSERT_FALSE(seen.messages.empty()) << "the outcome is told";
+            EXPECT_NE(seen.messages.back().find(L"Uninstallation completed"), std::wstring::npos)
+                << Base::WStringToString(seen.messages.back());
+            ExpectCopyRanInItsOwnFolder();
+        }
+        EXPECT_EQ(log.find("quiet client reinstall"), std::string::npos) << "a removal, never a reinstall";
+        EXPECT_FALSE(EntryExists(guid)) << "the uninstall entry";
+        EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
+        EXPECT_FALSE(Exists(publicFolder)) << publicFolder;
+        std::vector<std::string> left;
+        ListFiles(m_folder, "", left);
+        EXPECT_TRUE(left.empty()) << left.size() << " files left below " << m_folder << ", first " << left.front();
+        if (m_type == SetUp::kProductFull) {
+            for (const std::string& service : PlatformServerServices())
+                EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+        }
+        Note(m_case + ": installed, removed by " + RoadName(road) + ": exit code " + std::to_string(code) + ", " +
+             std::to_string(left.size()) + " files left, entry " + (EntryExists(guid) ? "left" : "gone") +
+             ", public folder " + (Exists(publicFolder) ? "left" : "gone"));
+    }
+
+    int m_type = 0;
+    std::string m_folder; // the product's install folder
+};
+
+// While a removal's copy asks its question, the uninstaller started again makes no second copy: it
+// tells that another installation runs and ends with 1618; the first removal goes on (here declined:
+// nothing removed).
+TEST_F(ProductRemovalE2e, UninstallerStartedAgainWhileACopyRunsEndsWith1618)
+{
+    {
+        SetupProcess setup(m_type == SetUp::kProductFull ? std::wstring(L"s") : Base::StringToWString(m_folder),
+                           m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(m_type);
+    const std::string publicFolder = Base::CFileUtils::GetPublicDir() + m_brand + "\\" + guid;
+    const std::string uninstaller = publicFolder + "\\uninstall.exe";
+    const SetupProcess::OtherProgram fromItsFolder{L"\"" + Base::StringToWString(uninstaller) + L"\"",
+                                                   Base::StringToWString(publicFolder)};
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess first(fromItsFolder, m_temp);
+    ASSERT_TRUE(first.Started());
+    std::vector<RunningProgram> copies;
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return !(copies = CopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs))
+        << RunLog();
+    UiDriver::WindowQuery question;
+    question.processId = copies[0].pid;
+    question.className = L"#32770";
+    ASSERT_TRUE(UiDriver::WaitForWindow(question, kPageTimeoutMs)) << "the copy asks whether to remove";
+
+    SetupProcess second(fromItsFolder, m_temp);
+    ASSERT_TRUE(second.Started());
+    HWND box = second.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    ASSERT_TRUE(box) << RunLog();
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_second");
+    EXPECT_EQ(BoxMessage(box).rfind(L"Another Vantrel Professional software is being installed.", 0), 0u)
+        << Base::WStringToString(BoxMessage(box));
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_EQ(second.WaitExit(kPageTimeoutMs), SetUp::kExitAnotherInstall);
+    EXPECT_EQ(CopiesIn(m_temp, guid).size(), 1u) << "no second copy";
+
+    CopyBoxes seen;
+    EXPECT_EQ(DriveCopy(copies[0].pid, false, seen, m_case), SetUp::kExitRemovalDeclined) << RunLog();
+    EXPECT_EQ(first.WaitExit(kPageTimeoutMs), 0);
+    EXPECT_TRUE(Exists(uninstaller));
+    EXPECT_TRUE(EntryExists(guid));
+    Note(m_case + ": the second uninstaller ended with 1618 beside the running copy, which was declined");
+}
+
+TEST_F(ProductRemovalE2e, UninstallerStartedInItsOwnFolderRemovesTheProduct)
+{
+    InstallThenRemoveBy(Road::kOwnFolder);
+}
+
+TEST_F(ProductRemovalE2e, UninstallerStartedByTheListOfProgramsRemovesTheProduct)
+{
+    InstallThenRemoveBy(Road::kListOfPrograms);
+}
+
+TEST_F(ProductRemovalE2e, CommandLineDRemovesTheProduct)
+{
+    InstallThenRemoveBy(Road::kCommandLineD);
 }
 
 } // namespace
