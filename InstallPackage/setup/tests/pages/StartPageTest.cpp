@@ -247,7 +247,8 @@ TEST_F(StartPage, UpgradeEntryShowsTheNoticeAndFixesTheFolders)
 
     auto entry = std::make_shared<SetUp::UpgradeConfig>();
     entry->updateGuid = "{5A1D0C3E-7B21-4C59-9E4A-0123456789AB}";
-    entry->packageName = "Old Suite %s";
+    // The full package's own upgrade entry names its product so (with a placeholder-like tail).
+    entry->packageName = "Orlo Center Professional %s";
     OpenStartPage start(entry);
     ASSERT_TRUE(start.hwnd);
     const HWND page = start.hwnd;
@@ -258,8 +259,9 @@ TEST_F(StartPage, UpgradeEntryShowsTheNoticeAndFixesTheFolders)
     EXPECT_FALSE(UiDriver::IsVisible(page, IDC_START_DETAILS_TOGGLE));
     // The package name is shown as it stands, even when it looks like a placeholder.
     const std::wstring notice = UiDriver::Text(page, IDC_START_UPGRADE_NOTICE);
-    EXPECT_NE(std::wstring::npos, notice.find(L"Old Suite %s")) << notice;
-    EXPECT_EQ(std::wstring::npos, notice.find(L"%s", notice.find(L"Old Suite %s") + 12)) << notice;
+    const std::wstring name = L"Orlo Center Professional %s";
+    EXPECT_NE(std::wstring::npos, notice.find(name)) << notice;
+    EXPECT_EQ(std::wstring::npos, notice.find(L"%s", notice.find(name) + name.size())) << notice;
     EXPECT_EQ(CString(L"C:\\Old Suite"), start.page->GetProgramFolder());
     EXPECT_EQ(CString(L"C:\\Old Suite\\VRX Servers\\PGData"), start.page->GetDataFolder());
     Screenshot(page, L"start_upgrade_entry");
