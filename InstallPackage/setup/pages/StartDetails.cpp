@@ -289,7 +289,7 @@ bool IsAcceptedFolder(const CString& folder)
 CString FreeSpaceHeading(const CString& heading, const CString& freeSpaceText, int freeMB)
 {
     const int gb = freeMB > 0 ? freeMB / 1024 : 0;
-    return heading + L" " + freeSpaceText + std::to_wstring(gb) + L"GB";
+    return heading + L" " + freeSpaceText + L" " + std::to_wstring(gb) + L"GB";
 }
 
 } // namespace Pages

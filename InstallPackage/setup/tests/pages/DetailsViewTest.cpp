@@ -376,13 +376,17 @@ TEST_F(StartDetails, StorageAccessSharedDiskAndHostFolder)
         EXPECT_FALSE(UiDriver::IsVisible(page, IDC_START_DATA_EDIT));
     }
     // The platform installed here as a mirror hot spare: the storage access goes into its folder and
-    // takes its install type.
-    RegisteredProduct platform(SetUp::kProductFull, "C:\\Platform Here", "2");
+    // takes its install type. The folder lies on another drive than the default one (a drive this
+    // machine lacks: 0GB free), so the heading shows whose free space it measured.
+    const CString host = L"Q:\\Platform Here";
+    ASSERT_NE(CStartDlg::GetDriveFreeSpaceMB(host) / 1024, CStartDlg::GetDriveFreeSpaceMB(L"C:\\") / 1024);
+    RegisteredProduct platform(SetUp::kProductFull, Base::WStringToString(host), "2");
     DetailsPage open(SetUp::kStartModeStorage);
     ASSERT_TRUE(open.hwnd);
     const HWND page = open.hwnd;
     open.ClickAndSettle(IDC_START_DETAILS_TOGGLE);
-    EXPECT_EQ(L"C:\\Platform Here", UiDriver::Text(page, IDC_START_PROGRAM_EDIT));
+    EXPECT_EQ(host, UiDriver::Text(page, IDC_START_PROGRAM_EDIT));
+    EXPECT_EQ(Heading("SelectProgramInstalllXMqxnPE", host), UiDriver::Text(page, IDC_START_PROGRAM_HEADING));
     EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_START_PROGRAM_BROWSE));
     const Pages::DetailsChoices choices = open.Choices();
     EXPECT_TRUE(choices.mirror.checked);
