@@ -81,11 +81,11 @@ TEST_F(StartPage, CompactViewOfThePackage)
     EXPECT_TRUE(HasRect(page, IDC_START_DETAILS_TOGGLE, 684, 418, 24, 24));
     EXPECT_TRUE(HasRect(page, IDC_START_TITLE, 30, 16, 250, 24));
     if (chinese) {
-        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 40, 20));
-        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 80, 423, 173, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 48, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 88, 423, 173, 20));
     } else {
-        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 142, 20));
-        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 181, 423, 190, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 152, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 191, 423, 190, 20));
         EXPECT_EQ(L"I agree to the terms in", UiDriver::Text(page, IDC_START_ACCEPT_TEXT));
         EXPECT_EQ(L"License Agreement", UiDriver::Text(page, IDC_START_LICENSE));
     }
@@ -253,7 +253,7 @@ TEST_F(StartPage, UpgradeEntryShowsTheNoticeAndFixesTheFolders)
     ASSERT_TRUE(start.hwnd);
     const HWND page = start.hwnd;
     EXPECT_TRUE(UiDriver::IsVisible(page, IDC_START_UPGRADE_NOTICE));
-    EXPECT_TRUE(HasRect(page, IDC_START_UPGRADE_NOTICE, 230, 280, 320, 50));
+    EXPECT_TRUE(HasRect(page, IDC_START_UPGRADE_NOTICE, 230, 272, 320, 72));
     EXPECT_TRUE(HasRect(page, IDC_START_NEXT, 230, 350, 270, 32));
     EXPECT_FALSE(UiDriver::IsVisible(page, IDC_START_DETAILS_LINK));
     EXPECT_FALSE(UiDriver::IsVisible(page, IDC_START_DETAILS_TOGGLE));
