@@ -24,8 +24,8 @@ std::set<int> CutIds(const std::vector<std::wstring>& lines)
 
 TEST(TextFit, FindsEveryCutTextAndNoOther)
 {
-    HWND parent = CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND parent =
+        CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(parent);
     HFONT font = CreateFontW(18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Segoe UI");
@@ -67,7 +67,8 @@ TEST(TextFit, FindsEveryCutTextAndNoOther)
     const std::vector<std::wstring> cut = UiDriver::TextsThatDoNotFit(parent, &failure);
     EXPECT_EQ(L"", failure);
     EXPECT_EQ(expected, CutIds(cut)) << ::testing::PrintToString(cut);
-    const auto line = std::find_if(cut.begin(), cut.end(), [](const std::wstring& l) { return l.find(L"control 3 ") == 0; });
+    const auto line =
+        std::find_if(cut.begin(), cut.end(), [](const std::wstring& l) { return l.find(L"control 3 ") == 0; });
     ASSERT_NE(cut.end(), line);
     EXPECT_NE(std::wstring::npos, line->find(L"lines of")) << *line;
     DestroyWindow(parent);

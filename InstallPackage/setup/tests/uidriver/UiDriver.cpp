@@ -439,8 +439,8 @@ std::vector<std::wstring> TextsThatDoNotFit(HWND window, std::wstring* failure)
         return {};
     }
     const DWORD bytes = kTextFitMappingChars * sizeof(wchar_t);
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes,
-                                        TextFitMappingName(pid).c_str());
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, TextFitMappingName(pid).c_str());
     wchar_t* answer = mapping ? static_cast<wchar_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, bytes)) : nullptr;
     std::vector<std::wstring> cut;
     if (answer) {
