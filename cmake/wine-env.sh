@@ -112,15 +112,18 @@ wine_prefix_create() {
         echo "wine-env: wineboot did not make the prefix $WINEPREFIX" >&2
         return 1
     fi
-    # Fonts the installer asks for by name, mapped to fonts that exist here; and windows that Wine
-    # does not hand to a window manager (Xvfb has none, and closing would wait for it); and no crash
-    # dialog and no debugger at all for a crashing program: a crash ends the program with its
-    # exception code, as on a Windows server without a just-in-time debugger (Wine would start
-    # winedbg, which can take minutes on a loaded machine). And no game controllers: the HID bus
+    # Fonts the installer asks for by name, mapped to fonts that exist here, the Latin one (in both
+    # weights, and the fallback of every font) linked to the Chinese one for the characters it lacks,
+    # as Windows links its Latin UI fonts to its Chinese ones (without, the configuration-warning
+    # page's Chinese texts showed as empty boxes); and windows that Wine does not hand to a window
+    # manager (Xvfb has none, and closing would wait for it); and no crash dialog and no debugger at
+    # all for a crashing program: a crash ends the program with its exception code, as on a Windows
+    # server without a just-in-time debugger (Wine would start winedbg, which can take minutes on a
+    # loaded machine). And no game controllers: the HID bus
     # driver that every machine starts would otherwise ask SDL for them, which polls every millisecond
     # for ever (2 % of a core for an idle machine alone, far more on a loaded host).
     local reg="$WINEPREFIX/drive_c/fonts.reg"
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\winebus]\r\n"Enable SDL"=dword:00000000\r\n' >"$reg"
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n"Segoe UI"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"DejaVu Sans"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"DejaVu Sans Bold"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"Microsoft Sans Serif"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\winebus]\r\n"Enable SDL"=dword:00000000\r\n' >"$reg"
     DISPLAY= wine_exec regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
     wine_prefix_trim_time_zones

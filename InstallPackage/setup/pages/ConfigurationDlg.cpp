@@ -72,7 +72,8 @@ BOOL CConfigurationDlg::OnInitDialog()
     const CString title = Text("IDS__DialogId_12029_ControlId_50");
     SetDlgItemTextW(page, IDC_CONFIGURATION_TITLE, title.GetString());
     SetFontOf(page, IDC_CONFIGURATION_TITLE, g_fontConfigTitle);
-    MoveControl(page, IDC_CONFIGURATION_TITLE, 131, 110, 500, 21);
+    // Title and advice reach to the buttons' right edge, with room for two and three lines.
+    MoveControl(page, IDC_CONFIGURATION_TITLE, 131, 86, 561, 42);
     HWND titleLabel = GetItem(IDC_CONFIGURATION_TITLE);
     SetWindowLongPtrW(titleLabel, GWL_STYLE, GetWindowLongPtrW(titleLabel, GWL_STYLE) | SS_NOTIFY);
     m_tip = new WinUI::CToolTip();
@@ -86,7 +87,7 @@ BOOL CConfigurationDlg::OnInitDialog()
 
     SetDlgItemTextW(page, IDC_CONFIGURATION_ADVICE, Text("IDS__DialogId_12029_ControlId_51").GetString());
     SetFontOf(page, IDC_CONFIGURATION_ADVICE, g_fontConfigText);
-    MoveControl(page, IDC_CONFIGURATION_ADVICE, 131, 143, 500, 50);
+    MoveControl(page, IDC_CONFIGURATION_ADVICE, 131, 136, 561, 56);
     SetDlgItemTextW(page, IDC_CONFIGURATION_HEADING, Text("IDS__DialogId_12029_ControlId_711").GetString());
     SetFontOf(page, IDC_CONFIGURATION_HEADING, g_fontConfigBold);
     MoveControl(page, IDC_CONFIGURATION_HEADING, 131, 200, 500, 20);

@@ -71,7 +71,7 @@ BOOL CLicenseDlg::OnInitDialog()
     };
     place(IDC_LICENSE_CLOSE, 568, 8, 24, 24, nullptr);
     SetDlgItemTextW(page, IDC_LICENSE_TITLE, Text("license").c_str());
-    place(IDC_LICENSE_TITLE, 14, 12, 139, 21, g_fontTitle);
+    place(IDC_LICENSE_TITLE, 14, 12, 300, 21, g_fontTitle); // "License Agreement" needs more than 139 px
     SetDlgItemTextW(page, IDC_LICENSE_HINT, Text("licensetip").c_str());
     place(IDC_LICENSE_HINT, 20, 53, 350, 20, g_fontText);
     place(IDC_LICENSE_VIEW, 32, 88, 550, 480, nullptr);

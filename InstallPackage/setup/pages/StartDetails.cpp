@@ -87,7 +87,8 @@ DetailsLayout DetailsLayoutOf(int startMode, int productType, bool upgradeEntry)
                         IDC_START_NORMAL,       IDC_START_NORMAL_LABEL, IDC_START_DATA_HEADING,
                         IDC_START_DATA_BROWSE,  IDC_START_DATA_EDIT};
         layout.rects = InstallTypeRow(220, 260, 262, false);
-        layout.rects.push_back({IDC_START_DATA_HEADING, 52, 303, 245, 19});
+        // As wide as the heading is in the other modes: its free space would not show in less.
+        layout.rects.push_back({IDC_START_DATA_HEADING, 52, 303, 600, 19});
         layout.rects.push_back({IDC_START_DATA_BROWSE, 588, 330, 80, 30});
         layout.rects.push_back({IDC_START_DATA_EDIT, 52, 330, 535, 32});
         break;
@@ -289,7 +290,7 @@ bool IsAcceptedFolder(const CString& folder)
 CString FreeSpaceHeading(const CString& heading, const CString& freeSpaceText, int freeMB)
 {
     const int gb = freeMB > 0 ? freeMB / 1024 : 0;
-    return heading + L" " + freeSpaceText + std::to_wstring(gb) + L"GB";
+    return heading + L" " + freeSpaceText + L" " + std::to_wstring(gb) + L"GB";
 }
 
 } // namespace Pages

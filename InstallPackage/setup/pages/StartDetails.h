@@ -75,8 +75,9 @@ CString ProgramFolderCandidate(const CString& chosen, const CString& brand);
 // batch files) and the install path's pattern.
 bool IsAcceptedFolder(const CString& folder);
 
-// A folder heading with the free space of its drive: the heading, a blank, the "free space" text, the
-// whole GB (free MB / 1024, 0 for a drive that could not be measured) and "GB".
+// A folder heading with the free space of its drive: the heading, a blank, the "free space" text, a
+// blank (the number stands apart from the words), the whole GB (free MB / 1024, 0 for a drive that
+// could not be measured) and "GB".
 CString FreeSpaceHeading(const CString& heading, const CString& freeSpaceText, int freeMB);
 
 } // namespace Pages

@@ -222,12 +222,14 @@ void CStartDlg::InitCompactView()
     SetControlText(IDC_START_LICENSE, Text("license"), g_fontText);
     SetControlText(IDC_START_DOT, Text("details"), g_fontText);
     ShowWindow(GetItem(IDC_START_DOT), SW_HIDE);
+    // The acceptance reads as one line: its text whole (on the test machines' fonts it needs 145 px in
+    // English, 42 in Chinese), the licence link right after it.
     if (m_uiLanguage == 1) {
-        PlaceControl(IDC_START_ACCEPT_TEXT, 36, 423, 40, 20);
-        PlaceControl(IDC_START_LICENSE, 80, 423, 173, 20);
+        PlaceControl(IDC_START_ACCEPT_TEXT, 36, 423, 48, 20);
+        PlaceControl(IDC_START_LICENSE, 88, 423, 173, 20);
     } else {
-        PlaceControl(IDC_START_ACCEPT_TEXT, 36, 423, 142, 20);
-        PlaceControl(IDC_START_LICENSE, 181, 423, 190, 20);
+        PlaceControl(IDC_START_ACCEPT_TEXT, 36, 423, 152, 20);
+        PlaceControl(IDC_START_LICENSE, 191, 423, 190, 20);
     }
 
     SetControlText(IDC_START_NEXT, Text("InstallThepLnCMJFK"), g_fontBold);
@@ -241,7 +243,8 @@ void CStartDlg::InitCompactView()
         const CString product(SetUp::CConfigXmlHandler::GetInstance()->MakeDisplayName(m_productType, false));
         const CString notice = Text("QEND-ControlClient.00fb24a2dbdc4b72b2fdac7d3255f4a1.msg", {package, product});
         SetControlText(IDC_START_UPGRADE_NOTICE, notice, g_fontText);
-        PlaceControl(IDC_START_UPGRADE_NOTICE, 230, 280, 320, 50);
+        // Room for four lines above Next: the names it is filled with make it three or more.
+        PlaceControl(IDC_START_UPGRADE_NOTICE, 230, 272, 320, 72);
         ShowWindow(GetItem(IDC_START_UPGRADE_NOTICE), SW_SHOW);
         PlaceControl(IDC_START_NEXT, 230, 350, 270, 32);
         SetUp::CRegeditInfo registry;

@@ -189,6 +189,9 @@ void CStartDlg::ApplyStorageRules()
     EnableWindow(GetItem(IDC_START_PROGRAM_EDIT), FALSE);
     SkinBrowseButton(m_btnBrowseProgram, IDC_START_PROGRAM_BROWSE, false);
     InvalidateCtrlArea(GetSafeHwnd(), IDC_START_PROGRAM_EDIT);
+    // The heading tells the free space of the folder shown, not of the one it replaced.
+    m_programFolder = Base::StringToWString(host);
+    ShowInstallPathSpace();
 }
 
 void CStartDlg::ApplyServerPartOnly()

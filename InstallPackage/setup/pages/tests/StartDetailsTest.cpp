@@ -377,11 +377,11 @@ TEST(StartDetailsHeadings, FreeSpaceInWholeGigabytes)
         int freeMB;
         const wchar_t* heading;
     } cases[] = {
-        {0, L"Select Installation Directory for Program:  3 GB Required. Total Free Space0GB"},
-        {1023, L"Select Installation Directory for Program:  3 GB Required. Total Free Space0GB"},
-        {3072, L"Select Installation Directory for Program:  3 GB Required. Total Free Space3GB"},
-        {2097151, L"Select Installation Directory for Program:  3 GB Required. Total Free Space2047GB"},
-        {-5, L"Select Installation Directory for Program:  3 GB Required. Total Free Space0GB"},
+        {0, L"Select Installation Directory for Program:  3 GB Required. Total Free Space 0GB"},
+        {1023, L"Select Installation Directory for Program:  3 GB Required. Total Free Space 0GB"},
+        {3072, L"Select Installation Directory for Program:  3 GB Required. Total Free Space 3GB"},
+        {2097151, L"Select Installation Directory for Program:  3 GB Required. Total Free Space 2047GB"},
+        {-5, L"Select Installation Directory for Program:  3 GB Required. Total Free Space 0GB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CString(c.heading), FreeSpaceHeading(L"Select Installation Directory for Program:  3 GB Required.",

@@ -136,8 +136,8 @@ TEST_F(FullE2e, SmallDriveIsRefusedSilentlyAndThroughThePages)
     UiDriver::Settle(start);
     const std::wstring program = UiDriver::Text(start, IDC_START_PROGRAM_HEADING);
     const std::wstring data = UiDriver::Text(start, IDC_START_DATA_HEADING);
-    EXPECT_EQ(L"Select Installation Directory for Program:  3 GB Required. Total Free Space0GB", program);
-    EXPECT_EQ(L"Select Installation Directory for Database: 3 GB Required. Total Free Space0GB", data);
+    EXPECT_EQ(L"Select Installation Directory for Program:  3 GB Required. Total Free Space 0GB", program);
+    EXPECT_EQ(L"Select Installation Directory for Database: 3 GB Required. Total Free Space 0GB", data);
     Shoot(start, m_case + "_3_details_small_drive");
     EXPECT_TRUE(UiDriver::Click(start, IDC_START_DETAILS_TOGGLE));
     ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsVisible(start, IDC_START_NEXT); }, kPageTimeoutMs));

@@ -45,6 +45,11 @@ void Shoot(HWND window, const std::string& name)
     const LANGID language = GetUserDefaultLangID();
     const std::string tag = language == 0x0409 ? "" : "_" + std::to_string(language);
     UiDriver::SaveScreenshot(window, Base::StringToWString(name + tag));
+    // What the picture shows must be legible: every text of the window whole.
+    std::wstring failure;
+    for (const std::wstring& cut : UiDriver::TextsThatDoNotFit(window, &failure))
+        ADD_FAILURE() << name << tag << ": text cut: " << cut;
+    EXPECT_EQ(L"", failure) << name << tag << ": texts not measured";
 }
 
 std::string Today()

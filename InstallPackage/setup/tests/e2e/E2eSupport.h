@@ -141,7 +141,8 @@ private:
 // The text of a box's message (its read-only edit).
 std::wstring BoxMessage(HWND box);
 
-// A capture of a window once it has painted everything (the page and its controls).
+// A capture of a window once it has painted everything (the page and its controls); a text of the
+// window that its control cuts fails the test (UiDriver::TextsThatDoNotFit).
 void Shoot(HWND window, const std::string& name);
 
 // The name of the dated log file the installer writes today ("log_yyyy-mm-dd.log").

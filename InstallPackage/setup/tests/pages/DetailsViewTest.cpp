@@ -71,10 +71,19 @@ bool English()
     return SetUp::CConfigXmlHandler::GetInstance()->GetLanguageType(true) == 0;
 }
 
-// What a folder heading says of the free space on the drive of the folder.
-std::wstring Heading(const char* key, const CString& folder)
+// The folder heading shows what it says of the free space on the drive of the folder. The page measured
+// the drive a moment before the test does, and other programs write to the same disk meanwhile: a
+// heading one whole GB off is the same measurement across a GB's boundary (seen: 62GB shown, 63GB now).
+::testing::AssertionResult ShowsHeading(const char* key, const CString& folder, const std::wstring& shown)
 {
-    return Pages::FreeSpaceHeading(Pages::Text(key), Pages::Text("FreeSpace"), CStartDlg::GetDriveFreeSpaceMB(folder));
+    const int freeMB = CStartDlg::GetDriveFreeSpaceMB(folder);
+    for (int off : {0, -1024, 1024})
+        if (freeMB + off >= 0 &&
+            shown == Pages::FreeSpaceHeading(Pages::Text(key), Pages::Text("FreeSpace"), freeMB + off))
+            return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "shown: \"" << shown << "\", expected "
+                                         << std::wstring(Pages::FreeSpaceHeading(Pages::Text(key),
+                                                                                 Pages::Text("FreeSpace"), freeMB));
 }
 
 // The folder the test's chooser answers with; cancelled while empty.
@@ -159,8 +168,8 @@ TEST_F(StartDetails, EveryStartModeOpensAndClosesItsView)
         // The folder headings name the free space of their drives; the folder can be chosen.
         if (UiDriver::IsVisible(page, IDC_START_PROGRAM_HEADING)) {
             EXPECT_TRUE(UiDriver::IsEnabled(page, IDC_START_PROGRAM_BROWSE));
-            EXPECT_EQ(Heading("SelectProgramInstalllXMqxnPE", open.page->GetProgramFolder()),
-                      UiDriver::Text(page, IDC_START_PROGRAM_HEADING));
+            EXPECT_TRUE(ShowsHeading("SelectProgramInstalllXMqxnPE", open.page->GetProgramFolder(),
+                                     UiDriver::Text(page, IDC_START_PROGRAM_HEADING)));
         }
         if (mode == SetUp::kStartModeVarnet) {
             EXPECT_TRUE(open.Choices().normal.checked);
@@ -254,8 +263,8 @@ TEST_F(StartDetails, InstallTypeRadiosRewriteTheDatabaseFolder)
     EXPECT_TRUE(choices.shared.checked);
     EXPECT_FALSE(choices.normal.checked || choices.mirror.checked);
     EXPECT_EQ(root + L"\\" + Brand() + L"\\VRX Servers", UiDriver::Text(page, IDC_START_DATA_EDIT));
-    EXPECT_EQ(Heading("QEND-ControlClient.1185e897244548428de43993a38d9fef.msg", root),
-              UiDriver::Text(page, IDC_START_DATA_HEADING));
+    EXPECT_TRUE(ShowsHeading("QEND-ControlClient.1185e897244548428de43993a38d9fef.msg", root,
+                             UiDriver::Text(page, IDC_START_DATA_HEADING)));
     if (English()) {
         EXPECT_EQ(0u, UiDriver::Text(page, IDC_START_DATA_HEADING)
                           .find(L"Select the shared disk path (3GB space required): Total Free Space"));
@@ -270,7 +279,7 @@ TEST_F(StartDetails, InstallTypeRadiosRewriteTheDatabaseFolder)
     EXPECT_TRUE(choices.mirror.checked);
     EXPECT_FALSE(choices.normal.checked || choices.shared.checked);
     EXPECT_EQ(root + L"\\" + Brand() + L"\\VRX Servers\\PGData", UiDriver::Text(page, IDC_START_DATA_EDIT));
-    EXPECT_EQ(Heading("SelectTheDatabaseInsWrBLsOw", root), UiDriver::Text(page, IDC_START_DATA_HEADING));
+    EXPECT_TRUE(ShowsHeading("SelectTheDatabaseInsWrBLsOw", root, UiDriver::Text(page, IDC_START_DATA_HEADING)));
 }
 
 // The folder browser's answer becomes the folders: a drive root gets the brand, the product's own
@@ -293,7 +302,7 @@ TEST_F(StartDetails, ChosenFoldersBecomeTheInstallationsFolders)
     open.ClickAndSettle(IDC_START_PROGRAM_BROWSE);
     EXPECT_EQ(1, *chooser.asked);
     EXPECT_EQ(L"D:\\" + brand, UiDriver::Text(page, IDC_START_PROGRAM_EDIT));
-    EXPECT_EQ(Heading("SelectProgramInstalllXMqxnPE", L"D:\\"), UiDriver::Text(page, IDC_START_PROGRAM_HEADING));
+    EXPECT_TRUE(ShowsHeading("SelectProgramInstalllXMqxnPE", L"D:\\", UiDriver::Text(page, IDC_START_PROGRAM_HEADING)));
     Screenshot(page, L"details_program_folder_D");
 
     // A folder under a name the path rule refuses: told, and the edit keeps the drive root's folder.
@@ -328,7 +337,7 @@ TEST_F(StartDetails, ChosenFoldersBecomeTheInstallationsFolders)
     const CString data = Base::StringToWString(base) + L"\\Data\\" + brand + L"\\VRX Servers\\PGData";
     EXPECT_EQ(data, UiDriver::Text(page, IDC_START_DATA_EDIT));
     EXPECT_EQ(data, open.page->GetDataFolder());
-    EXPECT_EQ(Heading("SelectTheDatabaseInsWrBLsOw", data), UiDriver::Text(page, IDC_START_DATA_HEADING));
+    EXPECT_TRUE(ShowsHeading("SelectTheDatabaseInsWrBLsOw", data, UiDriver::Text(page, IDC_START_DATA_HEADING)));
     Screenshot(page, L"details_folders_chosen");
 
     SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
@@ -363,8 +372,8 @@ TEST_F(StartDetails, StorageAccessSharedDiskAndHostFolder)
         const CString root = open.page->GetDataFolder();
         EXPECT_EQ(root + L"\\" + Brand() + L"\\VRX Servers\\StorageAccessComponent",
                   UiDriver::Text(page, IDC_START_DATA_EDIT));
-        EXPECT_EQ(Heading("QEND-ControlClient.1185e897244548428de43993a38d9fef.msg", root),
-                  UiDriver::Text(page, IDC_START_DATA_HEADING));
+        EXPECT_TRUE(ShowsHeading("QEND-ControlClient.1185e897244548428de43993a38d9fef.msg", root,
+                                 UiDriver::Text(page, IDC_START_DATA_HEADING)));
         Screenshot(page, L"details_mode_5_shared_disk");
         open.ClickAndSettle(IDC_START_NORMAL);
         for (int id : {IDC_START_DATA_HEADING, IDC_START_DATA_EDIT, IDC_START_DATA_BROWSE})
@@ -376,13 +385,17 @@ TEST_F(StartDetails, StorageAccessSharedDiskAndHostFolder)
         EXPECT_FALSE(UiDriver::IsVisible(page, IDC_START_DATA_EDIT));
     }
     // The platform installed here as a mirror hot spare: the storage access goes into its folder and
-    // takes its install type.
-    RegisteredProduct platform(SetUp::kProductFull, "C:\\Platform Here", "2");
+    // takes its install type. The folder lies on another drive than the default one (a drive this
+    // machine lacks: 0GB free), so the heading shows whose free space it measured.
+    const CString host = L"Q:\\Platform Here";
+    ASSERT_NE(CStartDlg::GetDriveFreeSpaceMB(host) / 1024, CStartDlg::GetDriveFreeSpaceMB(L"C:\\") / 1024);
+    RegisteredProduct platform(SetUp::kProductFull, Base::WStringToString(host), "2");
     DetailsPage open(SetUp::kStartModeStorage);
     ASSERT_TRUE(open.hwnd);
     const HWND page = open.hwnd;
     open.ClickAndSettle(IDC_START_DETAILS_TOGGLE);
-    EXPECT_EQ(L"C:\\Platform Here", UiDriver::Text(page, IDC_START_PROGRAM_EDIT));
+    EXPECT_EQ(host, UiDriver::Text(page, IDC_START_PROGRAM_EDIT));
+    EXPECT_TRUE(ShowsHeading("SelectProgramInstalllXMqxnPE", host, UiDriver::Text(page, IDC_START_PROGRAM_HEADING)));
     EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_START_PROGRAM_BROWSE));
     const Pages::DetailsChoices choices = open.Choices();
     EXPECT_TRUE(choices.mirror.checked);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "UiDriver.h"
 
@@ -81,12 +82,29 @@ template <typename T> INT_PTR ResultOf(std::future<T>& run)
     return static_cast<INT_PTR>(run.get());
 }
 
+// Every static text and button caption the window shows fits its control (UiDriver::TextsThatDoNotFit).
+inline ::testing::AssertionResult TextsFit(HWND window)
+{
+    std::wstring failure;
+    const std::vector<std::wstring> cut = UiDriver::TextsThatDoNotFit(window, &failure);
+    if (cut.empty() && failure.empty())
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    if (!failure.empty())
+        result << "not measured: " << failure;
+    for (const std::wstring& line : cut)
+        result << "\n  cut: " << line;
+    return result;
+}
+
+// A picture of the window as it shows now; every picture the tests take also checks that its texts fit.
 inline void Screenshot(HWND window, const wchar_t* name)
 {
     UiDriver::Settle(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     UiDriver::Settle(window);
     EXPECT_TRUE(UiDriver::SaveScreenshot(window, ShotName(name))) << "screenshot";
+    EXPECT_TRUE(TextsFit(window)) << "texts of " << ShotName(name);
 }
 
 inline ::testing::AssertionResult HasRect(HWND dialog, int id, int x, int y, int w, int h)

@@ -81,11 +81,11 @@ TEST_F(StartPage, CompactViewOfThePackage)
     EXPECT_TRUE(HasRect(page, IDC_START_DETAILS_TOGGLE, 684, 418, 24, 24));
     EXPECT_TRUE(HasRect(page, IDC_START_TITLE, 30, 16, 250, 24));
     if (chinese) {
-        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 40, 20));
-        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 80, 423, 173, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 48, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 88, 423, 173, 20));
     } else {
-        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 142, 20));
-        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 181, 423, 190, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_ACCEPT_TEXT, 36, 423, 152, 20));
+        EXPECT_TRUE(HasRect(page, IDC_START_LICENSE, 191, 423, 190, 20));
         EXPECT_EQ(L"I agree to the terms in", UiDriver::Text(page, IDC_START_ACCEPT_TEXT));
         EXPECT_EQ(L"License Agreement", UiDriver::Text(page, IDC_START_LICENSE));
     }
@@ -247,19 +247,21 @@ TEST_F(StartPage, UpgradeEntryShowsTheNoticeAndFixesTheFolders)
 
     auto entry = std::make_shared<SetUp::UpgradeConfig>();
     entry->updateGuid = "{5A1D0C3E-7B21-4C59-9E4A-0123456789AB}";
-    entry->packageName = "Old Suite %s";
+    // The full package's own upgrade entry names its product so (with a placeholder-like tail).
+    entry->packageName = "Orlo Center Professional %s";
     OpenStartPage start(entry);
     ASSERT_TRUE(start.hwnd);
     const HWND page = start.hwnd;
     EXPECT_TRUE(UiDriver::IsVisible(page, IDC_START_UPGRADE_NOTICE));
-    EXPECT_TRUE(HasRect(page, IDC_START_UPGRADE_NOTICE, 230, 280, 320, 50));
+    EXPECT_TRUE(HasRect(page, IDC_START_UPGRADE_NOTICE, 230, 272, 320, 72));
     EXPECT_TRUE(HasRect(page, IDC_START_NEXT, 230, 350, 270, 32));
     EXPECT_FALSE(UiDriver::IsVisible(page, IDC_START_DETAILS_LINK));
     EXPECT_FALSE(UiDriver::IsVisible(page, IDC_START_DETAILS_TOGGLE));
     // The package name is shown as it stands, even when it looks like a placeholder.
     const std::wstring notice = UiDriver::Text(page, IDC_START_UPGRADE_NOTICE);
-    EXPECT_NE(std::wstring::npos, notice.find(L"Old Suite %s")) << notice;
-    EXPECT_EQ(std::wstring::npos, notice.find(L"%s", notice.find(L"Old Suite %s") + 12)) << notice;
+    const std::wstring name = L"Orlo Center Professional %s";
+    EXPECT_NE(std::wstring::npos, notice.find(name)) << notice;
+    EXPECT_EQ(std::wstring::npos, notice.find(L"%s", notice.find(name) + name.size())) << notice;
     EXPECT_EQ(CString(L"C:\\Old Suite"), start.page->GetProgramFolder());
     EXPECT_EQ(CString(L"C:\\Old Suite\\VRX Servers\\PGData"), start.page->GetDataFolder());
     Screenshot(page, L"start_upgrade_entry");

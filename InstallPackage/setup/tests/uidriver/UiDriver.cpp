@@ -1,5 +1,7 @@
 #include "UiDriver.h"
 
+#include "TextFit.h"
+
 #include <winternl.h>
 
 #include <algorithm>
@@ -396,6 +398,78 @@ std::wstring ScreenshotPath(const std::wstring& name)
 bool SaveScreenshot(HWND window, const std::wstring& name)
 {
     return SaveWindowBitmap(window, ScreenshotPath(name));
+}
+
+namespace {
+
+// The probe library built beside the driver, as a Windows path.
+std::wstring ProbePath()
+{
+    std::string path = UIDRIVER_PROBE;
+    std::wstring wide(path.begin(), path.end());
+    if (!wide.empty() && wide[0] == L'/') {
+        std::replace(wide.begin(), wide.end(), L'/', L'\\');
+        wide = L"Z:" + wide;
+    }
+    return wide;
+}
+
+} // namespace
+
+std::vector<std::wstring> TextsThatDoNotFit(HWND window, std::wstring* failure)
+{
+    std::wstring ignored;
+    std::wstring& why = failure ? *failure : ignored;
+    why.clear();
+    DWORD pid = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &pid);
+    if (!thread) {
+        why = L"no such window";
+        return {};
+    }
+    if (pid == GetCurrentProcessId())
+        return MeasureTextsThatDoNotFit(window);
+
+    // Another process: its fonts mean nothing here. The probe, hooked into the window's thread, measures
+    // there when the window is sent the request, and answers through a file mapping named for that process.
+    static HMODULE probe = LoadLibraryW(ProbePath().c_str());
+    const auto hook = probe ? reinterpret_cast<HOOKPROC>(GetProcAddress(probe, "TextFitHook")) : nullptr;
+    if (!hook) {
+        why = L"the probe library " + ProbePath() + L" did not load";
+        return {};
+    }
+    const DWORD bytes = kTextFitMappingChars * sizeof(wchar_t);
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, TextFitMappingName(pid).c_str());
+    wchar_t* answer = mapping ? static_cast<wchar_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, bytes)) : nullptr;
+    std::vector<std::wstring> cut;
+    if (answer) {
+        answer[0] = L'\0';
+        HHOOK hooked = SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, thread);
+        DWORD_PTR result = 0;
+        const bool sent =
+            hooked && SendMessageTimeoutW(window, TextFitRequest(), 0, 0, SMTO_BLOCK, 10000, &result) != 0;
+        if (hooked)
+            UnhookWindowsHookEx(hooked);
+        if (!hooked)
+            why = L"the probe could not be hooked into the window's thread";
+        else if (!sent)
+            why = L"the window did not take the request";
+        else if (answer[0] != L'1')
+            why = L"the probe did not answer";
+        else {
+            std::wstring lines(answer + 1);
+            size_t start = 0;
+            for (size_t end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+                cut.push_back(lines.substr(start, end - start));
+        }
+        UnmapViewOfFile(answer);
+    } else {
+        why = L"no file mapping for the probe's answer";
+    }
+    if (mapping)
+        CloseHandle(mapping);
+    return cut;
 }
 
 unsigned CountGdiObjects()

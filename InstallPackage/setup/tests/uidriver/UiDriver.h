@@ -82,6 +82,14 @@ bool SaveWindowBitmap(HWND window, const std::wstring& path);
 std::wstring ScreenshotPath(const std::wstring& name);
 bool SaveScreenshot(HWND window, const std::wstring& name);
 
+// The static texts and button captions of a window's visible controls that their controls cannot show
+// whole, one line each (id, class, text, the size it needs and the room it has), measured with each
+// control's own font as the control lays it out: a wrapping static by the lines it needs in its width,
+// a text on one line by its width, both against the part of the control that its parent shows. A window
+// of another process is measured inside that process by the driver's probe library; *failure (when
+// given) then says why it could not be.
+std::vector<std::wstring> TextsThatDoNotFit(HWND window, std::wstring* failure = nullptr);
+
 // GDI objects this process holds now.
 unsigned CountGdiObjects();
 

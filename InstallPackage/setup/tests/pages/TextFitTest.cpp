@@ -1,0 +1,122 @@
+// The UI driver's text-fit check that every screenshot of the page tests makes: it finds the texts
+// that their controls cut (and only those), and measures another process's page inside that process
+// as the page's own process does.
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "PagesTest.h"
+#include "controls/PageFrame.h"
+#include "pages/StartDlg.h"
+#include "res/pages/StartIds.h"
+
+namespace {
+
+std::set<int> CutIds(const std::vector<std::wstring>& lines)
+{
+    std::set<int> ids;
+    for (const std::wstring& line : lines)
+        ids.insert(std::stoi(line.substr(std::wstring(L"control ").size())));
+    return ids;
+}
+
+} // namespace
+
+TEST(TextFit, FindsEveryCutTextAndNoOther)
+{
+    HWND parent =
+        CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent);
+    HFONT font = CreateFontW(18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Segoe UI");
+    struct Case {
+        int id;
+        const wchar_t* className;
+        DWORD style;
+        int x, y, w, h;
+        const wchar_t* text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {1, L"Static", SS_LEFT, 0, 0, 280, 24, L"Short text", false},
+        {2, L"Static", SS_LEFT, 0, 0, 280, 60, L"Two short lines\nof text", false},
+        {3, L"Static", SS_LEFT, 0, 0, 90, 24, L"A sentence that needs more than one line", true},
+        {4, L"Static", SS_LEFT, 0, 0, 60, 200, L"Unbreakablewordwiderthanitsroom", true},
+        {5, L"Static", SS_LEFTNOWORDWRAP, 0, 0, 60, 24, L"I agree to the terms in", true},
+        {6, L"Static", SS_LEFT | SS_ENDELLIPSIS, 0, 0, 60, 24, L"I agree to the terms in", true},
+        {7, L"Static", SS_LEFT, 250, 0, 200, 24, L"Past the edge", true},
+        {8, L"Static", SS_LEFT, 0, 0, 20, 20, L"Not shown at all", false},
+        {9, L"Static", SS_BLACKRECT, 0, 0, 10, 10, L"A frame draws no text", false},
+        {10, L"Button", BS_PUSHBUTTON, 0, 0, 200, 32, L"Install Now", false},
+        {11, L"Button", BS_PUSHBUTTON, 0, 0, 40, 32, L"Install Now", true},
+        {12, L"Button", BS_OWNERDRAW, 0, 0, 40, 32, L"Install Now", true},
+        {13, L"Button", BS_AUTOCHECKBOX, 0, 0, 90, 24, L"Check box text", true},
+        {14, L"Button", BS_GROUPBOX, 0, 0, 20, 20, L"A group box's caption", false},
+    };
+    std::set<int> expected;
+    for (const Case& c : cases) {
+        const DWORD shown = c.id == 8 ? 0 : WS_VISIBLE;
+        HWND control = CreateWindowExW(0, c.className, c.text, WS_CHILD | shown | c.style, c.x, c.y, c.w, c.h, parent,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), nullptr, nullptr);
+        ASSERT_TRUE(control) << c.id;
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (c.cut)
+            expected.insert(c.id);
+    }
+    std::wstring failure;
+    const std::vector<std::wstring> cut = UiDriver::TextsThatDoNotFit(parent, &failure);
+    EXPECT_EQ(L"", failure);
+    EXPECT_EQ(expected, CutIds(cut)) << ::testing::PrintToString(cut);
+    const auto line =
+        std::find_if(cut.begin(), cut.end(), [](const std::wstring& l) { return l.find(L"control 3 ") == 0; });
+    ASSERT_NE(cut.end(), line);
+    EXPECT_NE(std::wstring::npos, line->find(L"lines of")) << *line;
+    DestroyWindow(parent);
+    DeleteObject(font);
+}
+
+// The start page of a second process, measured there by the driver's probe, gives what this process
+// finds on its own start page.
+TEST(TextFit, MeasuresAnotherProcesssPageAsItsOwnProcessDoes)
+{
+    ResetLastPageRect();
+    std::vector<std::wstring> own;
+    {
+        std::unique_ptr<CStartDlg> page(new CStartDlg(nullptr));
+        CStartDlg* p = page.get();
+        DWORD thread = 0;
+        std::future<INT_PTR> run = RunModal([p] { return p->DoModal(); }, &thread);
+        HWND hwnd = WaitForPage(IDC_START_NEXT, nullptr, kWindowOpenTimeoutMs);
+        ASSERT_TRUE(hwnd);
+        std::wstring failure;
+        own = UiDriver::TextsThatDoNotFit(hwnd, &failure);
+        EXPECT_EQ(L"", failure);
+        PostThreadMessageW(thread, WM_QUIT, 0, 0);
+        ResultOf(run);
+    }
+
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --open-start-page";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    UiDriver::WindowQuery query;
+    query.processId = child.dwProcessId;
+    query.className = L"#32770";
+    query.childId = IDC_START_NEXT;
+    HWND other = UiDriver::WaitForWindow(query, kWindowOpenTimeoutMs);
+    if (other) {
+        UiDriver::Settle(other);
+        std::wstring failure;
+        const std::vector<std::wstring> there = UiDriver::TextsThatDoNotFit(other, &failure);
+        EXPECT_EQ(L"", failure);
+        EXPECT_EQ(own, there);
+    }
+    TerminateProcess(child.hProcess, 0);
+    WaitForSingleObject(child.hProcess, kTimeoutMs);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    ASSERT_TRUE(other) << "the second process's start page";
+}
