@@ -104,12 +104,13 @@ RemovalFolders RemovalFoldersOf(int productType, const std::string& ownFolder)
 std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const std::string& root,
                                         const RemovalFolders& folders)
 {
-    const std::vector<RecordedOperation> unfinished =
-        ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).Unfinished();
-    if (UnfinishedRemoval(unfinished, root))
-        LOG("an earlier removal of %s did not finish: its components are removed too", root.c_str());
+    const std::vector<RecordedOperation> recorded =
+        ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
+    if (IncompleteRemoval(recorded, root))
+        LOG("an earlier removal of %s did not finish or left something: its components are removed too",
+            root.c_str());
     std::vector<int> components;
-    for (int id : ComponentsOfRemoval(installed, unfinished, root)) {
+    for (int id : ComponentsOfRemoval(installed, recorded, root)) {
         const std::string folder = ComponentRemovalFolder(id, root);
         if (folder.empty() || folders.MayTake(folder, ("component " + std::to_string(id) + ": the folder").c_str()))
             components.push_back(id);
@@ -187,9 +188,9 @@ bool CProcessMgr::uninstall(bool wait)
     state->SetInstallPath(CString(Base::StringToWString(root)));
     // A removal ended halfway may have taken what tells the data path (SYS's settings): its record has it.
     if (m_strDataPath.empty()) {
-        const std::vector<RecordedOperation> unfinished =
-            ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).Unfinished();
-        if (const RecordedOperation* earlier = UnfinishedRemoval(unfinished, root))
+        const std::vector<RecordedOperation> recorded =
+            ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
+        if (const RecordedOperation* earlier = IncompleteRemoval(recorded, root))
             m_strDataPath = earlier->start.dataPath;
     }
     if (m_strDataPath.empty())

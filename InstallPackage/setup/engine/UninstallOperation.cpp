@@ -111,20 +111,22 @@ bool RemovalKeepsProductRecords(const RemovalOutcome& outcome)
     return outcome.leftovers > outcome.filesInUseLeftovers;
 }
 
-const RecordedOperation* UnfinishedRemoval(const std::vector<RecordedOperation>& unfinished,
+const RecordedOperation* IncompleteRemoval(const std::vector<RecordedOperation>& recorded,
                                            const std::string& installRoot)
 {
-    for (auto operation = unfinished.rbegin(); operation != unfinished.rend(); ++operation)
-        if (operation->start.operation == "uninstall" && IsSamePath(operation->start.root, installRoot))
-            return &*operation;
-    return nullptr;
+    if (recorded.empty())
+        return nullptr;
+    const RecordedOperation& last = recorded.back();
+    if (last.start.operation != "uninstall" || !IsSamePath(last.start.root, installRoot))
+        return nullptr;
+    return !last.finished || last.outcome != "succeeded" ? &last : nullptr;
 }
 
-std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& unfinished,
+std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& recorded,
                                      const std::string& installRoot)
 {
     std::vector<int> components;
-    if (const RecordedOperation* earlier = UnfinishedRemoval(unfinished, installRoot))
+    if (const RecordedOperation* earlier = IncompleteRemoval(recorded, installRoot))
         for (int id : earlier->start.components)
             if (!Contains(components, id))
                 components.push_back(id);

@@ -94,12 +94,14 @@ int RemovalExitCode(const RemovalOutcome& outcome);
 bool RemovalKeepsProductRecords(const RemovalOutcome& outcome);
 
 // The components a removal takes: those the installed product lists now, after the components of an
-// unfinished removal of the same root that its record shows (a removal that was ended halfway, whose
-// removed components the product no longer lists), in that removal's order; each once.
-std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& unfinished,
+// incomplete removal of the same root that the record shows (IncompleteRemoval: one ended halfway, or one
+// that ended with something left, whose removed components the product no longer lists), in that
+// removal's order; each once.
+std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& recorded,
                                      const std::string& installRoot);
-// The unfinished removal of the root that its record shows last, nullptr for none.
-const RecordedOperation* UnfinishedRemoval(const std::vector<RecordedOperation>& unfinished,
+// The record's last operation when it is a removal of the root that did not finish or did not succeed,
+// nullptr otherwise.
+const RecordedOperation* IncompleteRemoval(const std::vector<RecordedOperation>& recorded,
                                            const std::string& installRoot);
 
 } // namespace SetUp

@@ -228,14 +228,21 @@ TEST(UninstallOperation, ExitCodeOfAnUnattendedRemoval)
 }
 
 // A removal ended halfway (killed after SYS's unit, whose folder and service were what told the product's
-// components) is completed by the next: the components of its record come first, in its order, then any
-// the product lists besides; a record of another root, or a finished one, adds nothing.
-TEST(UninstallOperation, ASecondRemovalTakesWhatAnUnfinishedOneBegan)
+// components) or ended with something left is completed by the next: the components of its record come
+// first, in its order, then any the product lists besides; a record of another root, a removal that
+// succeeded, or an operation after it, adds nothing.
+TEST(UninstallOperation, ASecondRemovalTakesWhatAnIncompleteOneBegan)
 {
     RecordedOperation killed;
     killed.start.operation = "uninstall";
     killed.start.root = "C:\\Program Files (x86)\\Brand";
     killed.start.components = {103, 10, 9, 6, 5, 3, 2, 1, 0};
+    RecordedOperation failed = killed;
+    failed.finished = true;
+    failed.outcome = "failed";
+    RecordedOperation succeeded = killed;
+    succeeded.finished = true;
+    succeeded.outcome = "succeeded";
     RecordedOperation elsewhere = killed;
     elsewhere.start.root = "D:\\Brand";
     RecordedOperation install = killed;
@@ -246,6 +253,9 @@ TEST(UninstallOperation, ASecondRemovalTakesWhatAnUnfinishedOneBegan)
         std::vector<RecordedOperation> unfinished;
         Ids removal;
     } cases[] = {
+        {"ended with 1603: a service stayed", {}, {failed}, {103, 10, 9, 6, 5, 3, 2, 1, 0}},
+        {"a removal that succeeded", {0}, {succeeded}, {0}},
+        {"an installation after the killed removal", {0}, {killed, install}, {0}},
         {"no unfinished removal", {103, 10, 3, 0}, {}, {103, 10, 3, 0}},
         {"killed after SYS: the product lists nothing", {}, {killed}, {103, 10, 9, 6, 5, 3, 2, 1, 0}},
         {"the root written otherwise", {2, 1, 0}, {[&] {

@@ -186,7 +186,9 @@ TEST_F(FullE2e, RemovalKilledAfterSysIsCompletedByASecondRemoval)
     const long long code = again.WaitExit(kInstallTimeoutMs);
     const std::string log = RunLog();
     EXPECT_EQ(code, 0) << log;
-    EXPECT_NE(log.find("an earlier removal of " + m_installRoot + " did not finish"), std::string::npos) << log;
+    EXPECT_NE(log.find("an earlier removal of " + m_installRoot + " did not finish or left something"),
+              std::string::npos)
+        << log;
     std::string left;
     for (const std::string& service : PlatformServerServices())
         if (ServiceExists(service))
