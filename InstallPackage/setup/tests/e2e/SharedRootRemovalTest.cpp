@@ -123,8 +123,9 @@ TEST_F(FullE2e, PlatformRemovalWaitsForTheStorageAccessProductWhoseRemovalLeaves
     EXPECT_TRUE(Exists(installationLog)) << installationLog;
     for (const std::string& service : platformServices)
         EXPECT_TRUE(ServiceExists(service)) << service << "\n" << log;
-    if (agentRan)
+    if (agentRan) {
         EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent")) << "the platform's agent";
+    }
     std::vector<std::string> missing;
     for (const std::string& file : platformFiles)
         if (file.rfind("VRX Servers\\StorageAccessComponent\\", 0) != 0 && !Exists(m_installRoot + "\\" + file))
