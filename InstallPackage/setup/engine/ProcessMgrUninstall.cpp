@@ -123,16 +123,22 @@ std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const
 // The uninstall operation's stages as this engine does them, for one install root.
 class UninstallStepsOfEngine : public IUninstallSteps {
 public:
-    UninstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, std::string ownFolder,
+    UninstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, std::string ownFolder, bool rootIsOurs,
                            std::shared_ptr<const Run> run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_ownFolder(std::move(ownFolder)), m_run(std::move(run))
+        : m_engine(engine), m_root(std::move(installRoot)), m_ownFolder(std::move(ownFolder)),
+          m_rootIsOurs(rootIsOurs), m_run(std::move(run))
     {}
     void StopProcesses() override
     {
         // The agent and the web server of this product's own folder: beside the platform, the open-API and
         // storage-access products leave the platform's running.
         m_engine.StopServerProcessesOf(m_ownFolder);
-        // The agents' and the client's desktop programs of this installation hold files of its folders too.
+        // The agents' and the client's desktop programs of this installation hold files of its folders too;
+        // inside another product's root (the platform's) they are that product's.
+        if (!m_rootIsOurs) {
+            LOG("the desktop programs of %s are another product's: they keep running", m_root.c_str());
+            return;
+        }
         m_engine.TerminateWachDog();
         m_engine.TerminateTuvoPD();
     }
@@ -172,6 +178,7 @@ private:
     CProcessMgr& m_engine;
     std::string m_root;
     std::string m_ownFolder;
+    bool m_rootIsOurs = true; // no other registered product of ours keeps the install root
     std::shared_ptr<const Run> m_run;
 };
 
@@ -232,7 +239,7 @@ void CProcessMgr::uninstallProcess()
 
     // The run every component object of the operation shares, gathered once.
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(root));
-    UninstallStepsOfEngine steps(*this, root, folders.own, run);
+    UninstallStepsOfEngine steps(*this, root, folders.own, RemovalMayTake(root, folders.own, folders.others), run);
     UninstallOperationFacts facts;
     facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
     Operation operation = UninstallOperation(components, facts, steps);
