@@ -24,6 +24,7 @@
 #include "components/PlatformProcesses.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UninstallOperation.h"
+#include "pages/RemoveRules.h"
 #include "pages/StartDlg.h"
 
 namespace {
@@ -89,14 +90,25 @@ void CsetupApp::NotifySilentUninstallFinished()
 void CsetupApp::SilentUninstall()
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // The open-API and storage-access products live inside the platform's root: they go first.
+    Pages::RemoveFacts facts;
+    facts.productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    facts.openApiInstalled = SetUp::CModeMgr::GetInstance()->IsOpenAPIInstalled();
+    facts.sacInstalled = SetUp::CModeMgr::GetInstance()->IsSACInstalled();
+    if (const char* refusal = Pages::RemovalRefusal(facts)) {
+        LOG("the removal is refused, nothing was removed: %s (%s is installed in this product's folder)",
+            Base::WStringToString(SetUp::CCharacterMgr::GetInstance()->GetString(refusal)).c_str(),
+            facts.openApiInstalled ? "the open-API product" : "the storage-access product");
+        Refuse(SetUp::kExitProductConflict, FALSE);
+        return;
+    }
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentUninstallFinished);
     SetUp::RemovalOutcome outcome;
-    // The run has no user: the engine joins its worker before it returns (the wait flag).
+    // The run has no user: the engine joins its worker before it returns (the wait flag). The clean-up
+    // after the components is a stage of the removal.
     outcome.registered = engine->uninstall(true);
     if (outcome.registered) {
-        // No page follows: the clean-up that the uninstall page runs once the progress is full runs here.
-        engine->cleanupAfterUninstall();
         outcome.leftovers = static_cast<int>(engine->GetFailures().size());
         outcome.filesInUseLeftovers = engine->FilesInUseFailures();
     }
@@ -104,7 +116,14 @@ void CsetupApp::SilentUninstall()
     if (code == SetUp::kExitSuccess)
         LOG("the silent uninstall finished");
     else
-        LOG("the silent uninstall finished with what it could not remove (exit code %d)", code);
+        LOG("the silent uninstall finished with what it could not remove (exit code %d): %s", code,
+            [engine] {
+                std::string stayed;
+                for (const std::string& failure : engine->GetFailures())
+                    stayed += (stayed.empty() ? "" : "; ") + failure;
+                return stayed;
+            }()
+                .c_str());
     Refuse(code, FALSE);
 }
 

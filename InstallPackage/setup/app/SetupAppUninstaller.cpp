@@ -282,6 +282,16 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
             Refuse(SetUp::kExitRemovalDeclined, FALSE);
             return;
         }
+        // The open-API and storage-access products inside the platform's root go first: nothing is removed.
+        Pages::RemoveFacts inside;
+        inside.productType = productType;
+        inside.openApiInstalled = SetUp::CModeMgr::GetInstance()->IsOpenAPIInstalled();
+        inside.sacInstalled = SetUp::CModeMgr::GetInstance()->IsSACInstalled();
+        if (const char* refusal = Pages::RemovalRefusal(inside)) {
+            Tell(Text(refusal));
+            Refuse(SetUp::kExitProductConflict, FALSE);
+            return;
+        }
         AskKeepData(productType);
     }
 

@@ -266,7 +266,7 @@ bool CFileUtils::isFolderEmpty(CString folder)
 
 namespace {
 
-int TellDeleteAtRestart(const std::wstring& folder)
+int TellDeleteAtRestart(const std::wstring& folder, int& notTold)
 {
     int told = 0;
     WIN32_FIND_DATAW entry;
@@ -279,25 +279,37 @@ int TellDeleteAtRestart(const std::wstring& folder)
             const std::wstring path = folder + L"\\" + name;
             const DWORD attributes = entry.dwFileAttributes;
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                told += TellDeleteAtRestart(path);
+                told += TellDeleteAtRestart(path, notTold);
             else if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
                 ++told;
+            else
+                ++notTold;
         } while (FindNextFileW(search, &entry));
         FindClose(search);
     }
     if (MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         ++told;
+    else
+        ++notTold;
     return told;
 }
 
 } // namespace
 
-int CFileUtils::DeleteAtRestart(const std::string& folder)
+int CFileUtils::DeleteAtRestart(const std::string& folder, int* notTold)
 {
-    if (folder.empty() || !MayDeleteFolder(StringToWString(folder)))
-        return 0;
-    const int told = TellDeleteAtRestart(StringToWString(folder));
-    LOG("%s: %d entries are deleted at the next restart", folder.c_str(), told);
+    int failed = 0;
+    int told = 0;
+    if (folder.empty() || !MayDeleteFolder(StringToWString(folder))) {
+        failed = 1;
+    } else {
+        told = TellDeleteAtRestart(StringToWString(folder), failed);
+        LOG("%s: %d entries are deleted at the next restart", folder.c_str(), told);
+        if (failed > 0)
+            LOG("%s: %d entries could not be left to be deleted at the next restart", folder.c_str(), failed);
+    }
+    if (notTold)
+        *notTold = failed;
     return told;
 }
 

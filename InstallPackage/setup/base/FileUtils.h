@@ -69,8 +69,10 @@ public:
     static bool MayDeleteFolder(const std::wstring& folder);
     static bool isFolderEmpty(CString folder);
     // Tells Windows to delete what is left of the folder (every file and folder below it, deepest first,
-    // then the folder) when it next starts: what a running program still holds. The entries told.
-    static int DeleteAtRestart(const std::string& folder);
+    // then the folder) when it next starts: what a running program still holds. The entries told;
+    // notTold, when given, gets the entries Windows could not be told of (1 for a folder that may not be
+    // deleted at all).
+    static int DeleteAtRestart(const std::string& folder, int* notTold = nullptr);
     static void CreateMultiDir(const std::string& path);
     static bool IsFileExist(const std::string& path);
     static std::vector<std::string> GetFilesInDir(const std::string& folder);

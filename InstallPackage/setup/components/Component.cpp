@@ -179,17 +179,11 @@ RemovalReport CComponent::uninstall()
     for (const std::string& what : report.stayed)
         LOG("component %d: %s", m_nComponentId, what.c_str());
 
-    // An id without a name would make the folder the whole "VRX Servers" folder of the root.
-    if (GetComponentName(m_nComponentId).empty()) {
+    const std::string folder = RemovalFolder();
+    if (folder.empty()) {
         LOG("component %d has no folder of its own: nothing deleted", m_nComponentId);
         return report;
     }
-    // The client, the stream media server and the Calderin components lie beside "VRX Servers"
-    // ("..\\<name>" below it): their folder is named without "..", which a folder removal refuses.
-    const std::string sub = GetSubDir();
-    const std::string folder = sub.compare(0, 3, "..\\") == 0
-                                   ? m_strInstallRoot + "\\" + sub.substr(3)
-                                   : m_strInstallRoot + "\\" + GetServerDir(0) + "\\" + sub;
     // A database data path chosen inside the database's folder: data still there after the removal
     // steps (kept by the user's choice, or not this product's to delete) never go with the folder.
     if (m_nComponentId == kComponentDatabase) {
@@ -203,21 +197,26 @@ RemovalReport CComponent::uninstall()
     WaitForDeleteDir(folder);
     if (Base::CFileUtils::IsFileExist(folder)) {
         LOG("delete dir '%s' failed.", folder.c_str());
-        // What is left is held by a program that still runs: Windows deletes it when it next starts.
-        const int told = Base::CFileUtils::DeleteAtRestart(folder);
-        const std::string what = "files in use in " + folder + " (" + std::to_string(told) +
-                                 " entries left to be deleted at the next restart)";
+        // What is left is held by a program that still runs: Windows deletes it when it next starts. Only
+        // entries Windows was told of go then; one it was not told of stays as any other leftover does.
+        int notTold = 0;
+        const int told = Base::CFileUtils::DeleteAtRestart(folder, &notTold);
+        const std::string what =
+            notTold == 0 ? "files in use in " + folder + " (" + std::to_string(told) +
+                               " entries left to be deleted at the next restart)"
+                         : "files in " + folder + " (" + std::to_string(notTold) +
+                               " entries could not be left to be deleted at the next restart)";
         LOG("component %d: %s", m_nComponentId, what.c_str());
-        report.onlyFilesInUse = report.stayed.empty();
+        report.onlyFilesInUse = report.stayed.empty() && notTold == 0;
         report.stayed.push_back(what);
     }
     return report;
 }
 
-std::string CComponent::GetSubDir()
+std::string ComponentSubDir(int componentId)
 {
-    const std::string name = GetComponentName(m_nComponentId);
-    const int id = m_nComponentId;
+    const std::string name = GetComponentName(componentId);
+    const int id = componentId;
     if (id == kComponentClient || id == kComponentStreamMediaServer ||
         (id >= kComponentCalderinCore && id <= kComponentMongoDb))
         return "..\\" + name;
@@ -230,6 +229,28 @@ std::string CComponent::GetSubDir()
     if (id == kComponentSms)
         return "VRX";
     return name;
+}
+
+std::string ComponentRemovalFolder(int componentId, const std::string& installRoot)
+{
+    // An id without a name would make the folder the whole "VRX Servers" folder of the root.
+    if (GetComponentName(componentId).empty())
+        return std::string();
+    // The client, the stream media server and the Calderin components lie beside "VRX Servers"
+    // ("..\\<name>" below it): their folder is named without "..", which a folder removal refuses.
+    const std::string sub = ComponentSubDir(componentId);
+    return sub.compare(0, 3, "..\\") == 0 ? installRoot + "\\" + sub.substr(3)
+                                          : installRoot + "\\" + GetServerDir(0) + "\\" + sub;
+}
+
+std::string CComponent::RemovalFolder()
+{
+    return ComponentRemovalFolder(m_nComponentId, m_strInstallRoot);
+}
+
+std::string CComponent::GetSubDir()
+{
+    return ComponentSubDir(m_nComponentId);
 }
 
 void CComponent::WaitForDeleteDir(const std::string& folder)

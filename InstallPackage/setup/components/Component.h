@@ -157,6 +157,11 @@ protected:
 bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder);
 
 
+// A component's folder below the install root's "VRX Servers" folder ("..\\<name>" for one beside it).
+std::string ComponentSubDir(int componentId);
+// The folder a component's removal takes below the install root ("" for an id without a folder).
+std::string ComponentRemovalFolder(int componentId, const std::string& installRoot);
+
 class CComponent : public CComponentImp {
 public:
     CComponent(int componentId, const std::string& installRoot);
@@ -168,6 +173,8 @@ public:
 
     // The component's folder below the install root's "VRX Servers" folder.
     std::string GetSubDir();
+    // The folder the component's removal takes ("" for an id without a folder of its own).
+    std::string RemovalFolder();
 
     // --- helpers of this class -----------------------------------------------------------------------
     void WaitForDeleteDir(const std::string& folder);

@@ -14,6 +14,7 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
+#include "run/InstallFolders.h"
 
 namespace SetUp {
 
@@ -266,26 +267,14 @@ std::vector<int> CProcessMgr::GetInstalledComponents()
 CString CProcessMgr::GetInstallDir(const CString& installRoot)
 {
     CModeMgr* mode = CModeMgr::GetInstance();
-    switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case kProductClient:
-        if (mode->IsFullInstalled() || mode->IsSACInstalled() || mode->IsOpenAPIInstalled() || mode->IsADSInstalled())
-            return installRoot + L"\\Client";
-        return installRoot;
-    case kProductAds:
-        if (mode->IsClientInstalled())
-            return installRoot + L"\\VRX Servers";
-        return installRoot;
-    case kProductOpenApi:
-        if (mode->IsFullInstalled() || mode->IsClientInstalled() || mode->IsSACInstalled())
-            return installRoot + L"\\VRX Servers\\OpenAPI";
-        return installRoot;
-    case kProductSac:
-        if (mode->IsFullInstalled() || mode->IsClientInstalled() || mode->IsOpenAPIInstalled())
-            return installRoot + L"\\VRX Servers\\StorageAccessComponent";
-        return installRoot;
-    case kProductCalderin: return installRoot + L"\\CalderinCore";
-    default: return installRoot;
-    }
+    RegisteredBeside beside;
+    beside.full = mode->IsFullInstalled();
+    beside.openApi = mode->IsOpenAPIInstalled();
+    beside.sac = mode->IsSACInstalled();
+    beside.client = mode->IsClientInstalled();
+    beside.ads = mode->IsADSInstalled();
+    return CString(Base::StringToWString(ProductOwnFolder(CConfigXmlHandler::GetInstance()->GetProductType(),
+                                                          Base::CStringToString(installRoot), beside)));
 }
 
 // --- processes ----------------------------------------------------------------------------------------

@@ -193,10 +193,12 @@ public:
     void modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted);
     // --- uninstall operation (ProcessMgrUninstall.cpp) ------------------------------------------
     // Removes the installed product (UninstallOperation.h): its record is begun before the first change,
-    // every component is removed in the installed list's order and what stayed is recorded as a failure
-    // of its unit (FailureExitCode tells files in use from the rest). False when no installation was
-    // found (no install root): nothing started and no callback follows. With wait set the call returns
-    // after the worker has ended, which then calls the finished callback.
+    // every component is removed in the installed list's order (after those of an unfinished removal its
+    // record shows; never one whose folder another registered product of ours keeps), the clean-up runs,
+    // and what stayed is recorded as a failure (FailureExitCode tells files in use from the rest); the
+    // uninstall entry and public data folder go last unless something other than files in use stayed.
+    // False when no installation was found (no install root): nothing started and no callback follows.
+    // With wait set the call returns after the worker has ended, which then calls the finished callback.
     bool uninstall(bool wait);
     void uninstallProcess();
     // One removal unit per component, in the given order, each counting one stage, on the calling thread.
@@ -204,10 +206,12 @@ public:
     // The parts' components in removal order (ComponentsToRemove): the installed parts that stay keep
     // what they share with the removed ones, and the product's records stay with them.
     void uninstallParts(const std::vector<int>& parts, const std::string& installRoot);
-    // After the removal: the install folder's log folder, the database data, the install folder, the
-    // kept data moved back beside the recorded data path, the client's leftovers (only when no client
-    // stays registered), the product's public data folder and its start-menu folders. What a running
-    // program still holds is told to Windows to delete at the next restart and recorded as files in use.
+    // After the removal (a stage of the uninstall operation): the install folder's log folder, the
+    // database data, the install folder (none of them where another registered product of ours keeps
+    // it), the kept data moved back beside the recorded data path, the client's leftovers (only when no
+    // client stays registered) and its start-menu folders. What a running program still holds is told to
+    // Windows to delete at the next restart and recorded as files in use; data that could not be deleted
+    // or moved back, and files Windows could not be told of, are recorded as failures.
     void cleanupAfterUninstall();
     bool IsInstallDirEmpty();
     // Deletes the public folder's name\subFolder (not to the recycle bin) when it is there.

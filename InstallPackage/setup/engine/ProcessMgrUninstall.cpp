@@ -21,6 +21,7 @@
 #include "config/MenuAndDesk.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
+#include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
 #include "run/RunGather.h"
 
@@ -51,18 +52,93 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// The folders of a removal where products of ours share a root: the product's own and those of the
+// other products of ours registered now (the platform, the open-API and storage-access products).
+struct RemovalFolders {
+    std::string own;
+    std::vector<OwnedFolder> others;
+
+    // Whether the removal may take the folder; a folder another product keeps is logged.
+    bool MayTake(const std::string& folder, const char* what) const
+    {
+        std::string owner;
+        if (RemovalMayTake(folder, own, others, &owner))
+            return true;
+        LOG("%s %s stays: it is the folder of the %s, which stays installed", what, folder.c_str(), owner.c_str());
+        return false;
+    }
+};
+
+RemovalFolders RemovalFoldersOf(int productType, const std::string& ownFolder)
+{
+    struct Product {
+        int type;
+        const char* name;
+        std::string root;
+    };
+    Product products[] = {{kProductFull, "platform", ""},
+                          {kProductOpenApi, "open-API product", ""},
+                          {kProductSac, "storage-access product", ""}};
+    CRegeditInfo registry;
+    for (Product& product : products)
+        if (product.type != productType && !(product.type == kProductFull && IsFullFamily(productType)))
+            product.root = registry.GetInstallLocation(product.type, HKEY_LOCAL_MACHINE);
+    CModeMgr* mode = CModeMgr::GetInstance();
+    RegisteredBeside registered;
+    registered.full = IsFullFamily(productType) || !products[0].root.empty();
+    registered.openApi = productType == kProductOpenApi || !products[1].root.empty();
+    registered.sac = productType == kProductSac || !products[2].root.empty();
+    registered.client = mode->IsClientInstalled();
+    registered.ads = mode->IsADSInstalled();
+    RemovalFolders folders;
+    folders.own = ownFolder;
+    for (const Product& product : products)
+        if (!product.root.empty())
+            folders.others.push_back({ProductOwnFolder(product.type, product.root, registered), product.name});
+    return folders;
+}
+
+// The components the removal takes: the installed ones after those of an unfinished removal of the root,
+// less the components whose folder another registered product of ours keeps (the platform's agent beside
+// the storage-access product).
+std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const std::string& root,
+                                        const RemovalFolders& folders)
+{
+    const std::vector<RecordedOperation> recorded =
+        ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
+    if (IncompleteRemoval(recorded, root))
+        LOG("an earlier removal of %s did not finish or left something: its components are removed too",
+            root.c_str());
+    std::vector<int> components;
+    for (int id : ComponentsOfRemoval(installed, recorded, root)) {
+        const std::string folder = ComponentRemovalFolder(id, root);
+        if (folder.empty() || folders.MayTake(folder, ("component " + std::to_string(id) + ": the folder").c_str()))
+            components.push_back(id);
+    }
+    return components;
+}
+
 } // namespace
 
 // The uninstall operation's stages as this engine does them, for one install root.
 class UninstallStepsOfEngine : public IUninstallSteps {
 public:
-    UninstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, std::shared_ptr<const Run> run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_run(std::move(run))
+    UninstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, std::string ownFolder, bool rootIsOurs,
+                           std::shared_ptr<const Run> run)
+        : m_engine(engine), m_root(std::move(installRoot)), m_ownFolder(std::move(ownFolder)),
+          m_rootIsOurs(rootIsOurs), m_run(std::move(run))
     {}
     void StopProcesses() override
     {
-        m_engine.StopServerProcessesOf(m_root);
-        // The agents' and the client's desktop programs of this installation hold files of its folders too.
+        // The agent and the web server of this product's own folder: beside the platform, the open-API and
+        // storage-access products leave the platform's running.
+        m_engine.StopServerProcessesOf(m_ownFolder);
+        // The agents' and the client's desktop programs of this installation hold files of its folders too;
+        // inside another product's root (the platform's) they are that product's.
+        if (!m_rootIsOurs) {
+            LOG("the desktop programs of %s are another product's: they keep running", m_root.c_str());
+            return;
+        }
         m_engine.TerminateWachDog();
         m_engine.TerminateTuvoPD();
     }
@@ -71,18 +147,38 @@ public:
         return m_engine.RemoveComponentUnit(componentId, m_root, m_run);
     }
     void CalderinShortcuts() override { m_engine.DeleteCalderinShortcuts(); }
+    void CleanUp() override { m_engine.cleanupAfterUninstall(); }
+    RemovalOutcome WhatStayed() override
+    {
+        RemovalOutcome outcome;
+        outcome.leftovers = static_cast<int>(m_engine.GetFailures().size());
+        outcome.filesInUseLeftovers = m_engine.FilesInUseFailures();
+        return outcome;
+    }
     void UninstallEntry() override
     {
-        const int productType = CConfigXmlHandler::GetInstance()->GetBrandProductType(
-            CConfigXmlHandler::GetInstance()->GetProductType());
-        m_engine.deleteUninstallRegistry(productType, false);
-        if (CRegeditInfo().ProductKeyExists(productType))
+        CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
+        const int productType = config->GetProductType();
+        // The public data folder holds the uninstaller: it goes with the entry that names it.
+        if (!m_engine.DelPublicDataDir(productType))
+            m_engine.RecordRunFailure("the product's public data folder could not be deleted");
+        const int entryType = config->GetBrandProductType(productType);
+        m_engine.deleteUninstallRegistry(entryType, false);
+        if (CRegeditInfo().ProductKeyExists(entryType))
             m_engine.RecordRunFailure("the product's uninstall entry could not be deleted");
+    }
+    void KeepUninstallEntry(const RemovalOutcome& stayed) override
+    {
+        LOG("%d thing(s) other than files in use stayed: the product stays registered (its uninstall entry, "
+            "public data folder and uninstaller kept), so that a second removal can take the rest",
+            stayed.leftovers - stayed.filesInUseLeftovers);
     }
 
 private:
     CProcessMgr& m_engine;
     std::string m_root;
+    std::string m_ownFolder;
+    bool m_rootIsOurs = true; // no other registered product of ours keeps the install root
     std::shared_ptr<const Run> m_run;
 };
 
@@ -97,6 +193,13 @@ bool CProcessMgr::uninstall(bool wait)
     }
     CInstallState* state = CInstallState::GetInstance();
     state->SetInstallPath(CString(Base::StringToWString(root)));
+    // A removal ended halfway may have taken what tells the data path (SYS's settings): its record has it.
+    if (m_strDataPath.empty()) {
+        const std::vector<RecordedOperation> recorded =
+            ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
+        if (const RecordedOperation* earlier = IncompleteRemoval(recorded, root))
+            m_strDataPath = earlier->start.dataPath;
+    }
     if (m_strDataPath.empty())
         m_strDataPath = GetDataPath();
     state->SetDBDataPath(m_strDataPath);
@@ -120,7 +223,10 @@ void CProcessMgr::uninstallProcess()
 {
     Base::CStopWatch watch;
     const std::string root = m_strInstallPath;
-    const std::vector<int> components = GetInstalledComponents();
+    const int ownType = CConfigXmlHandler::GetInstance()->GetProductType();
+    const RemovalFolders folders =
+        RemovalFoldersOf(ownType, Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root)))));
+    const std::vector<int> components = OwnComponentsOfRemoval(GetInstalledComponents(), root, folders);
     setTotalStage(UninstallStageTotal(components));
 
     // The record of what this operation begins, before its first change.
@@ -133,7 +239,7 @@ void CProcessMgr::uninstallProcess()
 
     // The run every component object of the operation shares, gathered once.
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(root));
-    UninstallStepsOfEngine steps(*this, root, run);
+    UninstallStepsOfEngine steps(*this, root, folders.own, RemovalMayTake(root, folders.own, folders.others), run);
     UninstallOperationFacts facts;
     facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
     Operation operation = UninstallOperation(components, facts, steps);
@@ -186,7 +292,10 @@ void CProcessMgr::DeleteCalderinShortcuts()
     plan.DeleteShortcut(TextShortcut(false, "uninstallzirkpro"));
     plan.DeleteShortcut(TextShortcut(false, "zirkprowebcut"));
     plan.DeleteShortcut(TextShortcut(true, "zirkprowebcut"));
-    ExecutePlan("DeleteCalderinShortcuts", plan.AllBestEffort(), ActionRunner());
+    const StepResult result = ExecutePlan("DeleteCalderinShortcuts", plan.AllBestEffort(), ActionRunner());
+    for (const ActionResult& action : result.actions)
+        if (action.outcome == ActionResult::kPassed)
+            RecordRunFailure("a shortcut stayed: " + action.description + " (" + action.detail + ")");
 }
 
 // --- after the removal --------------------------------------------------------------------------------
@@ -195,13 +304,25 @@ void CProcessMgr::cleanupAfterUninstall()
 {
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     const std::string root = GetInstallPath();
+    // Only this product's folders: the open-API and storage-access products beside the platform live
+    // inside its root, where its installation log and its other folders stay theirs.
+    const std::string ownFolder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
+    const RemovalFolders folders = RemovalFoldersOf(productType, ownFolder);
     if (productType != kProductClient && !root.empty()) {
         const std::string logs = root + "\\installation log";
-        if (!IsProtectedFolder(logs, ProtectedSystemFolders()))
+        if (!IsProtectedFolder(logs, ProtectedSystemFolders()) && folders.MayTake(logs, "the installation log"))
             Base::CFileUtils::delFolder(CString(Base::StringToWString(logs)), true);
     }
+    // The data the user did not keep, where they were when the removal began.
+    const bool dataToGo = !m_bKeepDbData && !m_strDataPath.empty() && Base::CFileUtils::IsFileExist(m_strDataPath) &&
+                          OwnsDatabaseData(productType, CModeMgr::GetInstance()->IsFullInstalled(),
+                                           CModeMgr::GetInstance()->IsSharedStorageHotSpare());
     delDBPath();
-    delInstallPath();
+    if (folders.MayTake(ownFolder, "the install folder"))
+        delInstallPath();
+    // Data inside the install folder that stayed are what is left of it (below).
+    if (dataToGo && !IsPathInside(m_strDataPath, ownFolder) && Base::CFileUtils::IsFileExist(m_strDataPath))
+        RecordRunFailure("the database data folder " + m_strDataPath + " could not be deleted");
 
     if (m_bDbDataMoved) {
         // The data parked beside the install root go back into the parent of the recorded data path.
@@ -212,14 +333,15 @@ void CProcessMgr::cleanupAfterUninstall()
         if (!Base::CFileUtils::CmdMoveDir(source, target))
             LOG("the kept database data %s could not be moved into %s: they stay where they are", source.c_str(),
                 target.c_str());
+        if (Base::CFileUtils::IsFileExist(source))
+            RecordRunFailure("the kept database data stay at " + source + ": they were not moved back into " + target);
     }
 
     if (ClientStaysRegistered())
         LOG("a desktop client stays registered: its cache and the player's folder stay");
     else
         Base::CFileUtils::delClientResidue();
-    if (!DelPublicDataDir(productType))
-        RecordRunFailure("the product's public data folder could not be deleted");
+    // The product's public data folder (with its uninstaller) goes with its uninstall entry, last.
 
     if (!m_pMenuAndDesk)
         m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(root);
@@ -233,11 +355,18 @@ void CProcessMgr::cleanupAfterUninstall()
     const bool keptInside = m_bKeepDbData && IsPathInside(m_strDataPath, folder) &&
                             Base::CFileUtils::IsFileExist(m_strDataPath);
     if (!root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty() &&
-        !IsProtectedFolder(folder, ProtectedSystemFolders())) {
-        const int told = Base::CFileUtils::DeleteAtRestart(folder);
-        ++m_nFilesInUseFailures;
-        RecordRunFailure("files in use in " + folder + " (" + std::to_string(told) +
-                         " entries left to be deleted at the next restart)");
+        !IsProtectedFolder(folder, ProtectedSystemFolders()) && folders.MayTake(folder, "what is left of")) {
+        // Only what Windows was told to delete at its next restart goes then; anything else stays.
+        int notTold = 0;
+        const int told = Base::CFileUtils::DeleteAtRestart(folder, &notTold);
+        if (notTold == 0) {
+            ++m_nFilesInUseFailures;
+            RecordRunFailure("files in use in " + folder + " (" + std::to_string(told) +
+                             " entries left to be deleted at the next restart)");
+        } else {
+            RecordRunFailure("files in " + folder + " stay (" + std::to_string(notTold) +
+                             " entries could not be left to be deleted at the next restart)");
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ExitCodes.h"
 #include "InstallOperation.h"
 #include "config/Codes.h"
+#include "run/InstallFolders.h"
 
 namespace SetUp {
 
@@ -62,7 +63,22 @@ Operation UninstallOperation(const std::vector<int>& components, const Uninstall
         shortcuts.counts = 0;
         stages.push_back(std::move(shortcuts));
     }
-    stages.push_back(Runs(UninstallEntryStage([&steps] { steps.UninstallEntry(); })));
+    OperationStage cleanUp;
+    cleanUp.name = "clean-up";
+    cleanUp.counts = 0;
+    cleanUp.whenCancelled = WhenCancelled::kRuns;
+    cleanUp.action = [&steps] {
+        steps.CleanUp();
+        return StageOutcome::kDone;
+    };
+    stages.push_back(std::move(cleanUp));
+    stages.push_back(Runs(UninstallEntryStage([&steps] {
+        const RemovalOutcome stayed = steps.WhatStayed();
+        if (RemovalKeepsProductRecords(stayed))
+            steps.KeepUninstallEntry(stayed);
+        else
+            steps.UninstallEntry();
+    })));
     return operation;
 }
 
@@ -88,6 +104,36 @@ std::vector<int> StayingParts(const std::vector<int>& installedParts, const std:
 int RemovalOperateType(int operateType, const std::vector<int>& stayingParts)
 {
     return stayingParts.empty() ? operateType : kOperateModify;
+}
+
+bool RemovalKeepsProductRecords(const RemovalOutcome& outcome)
+{
+    return outcome.leftovers > outcome.filesInUseLeftovers;
+}
+
+const RecordedOperation* IncompleteRemoval(const std::vector<RecordedOperation>& recorded,
+                                           const std::string& installRoot)
+{
+    if (recorded.empty())
+        return nullptr;
+    const RecordedOperation& last = recorded.back();
+    if (last.start.operation != "uninstall" || !IsSamePath(last.start.root, installRoot))
+        return nullptr;
+    return !last.finished || last.outcome != "succeeded" ? &last : nullptr;
+}
+
+std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& recorded,
+                                     const std::string& installRoot)
+{
+    std::vector<int> components;
+    if (const RecordedOperation* earlier = IncompleteRemoval(recorded, installRoot))
+        for (int id : earlier->start.components)
+            if (!Contains(components, id))
+                components.push_back(id);
+    for (int id : installed)
+        if (!Contains(components, id))
+            components.push_back(id);
+    return components;
 }
 
 int RemovalExitCode(const RemovalOutcome& outcome)

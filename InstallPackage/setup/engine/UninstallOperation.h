@@ -6,16 +6,28 @@
 //
 // A removal runs whatever the cancel flag says: the roll-back of a cancelled installation is a removal
 // started while the cancel that asked for it is still set.
+//
+// The product's records (its uninstall entry, its public data folder with the uninstaller) go last, and
+// only when nothing but files in use stayed: a removal that stopped halfway (ended, or a service that
+// stayed) leaves the product registered, and a second removal takes the rest.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "OperationRunner.h"
+#include "plan/RunRecord.h"
 
 namespace SetUp {
 
 struct UninstallOperationFacts {
     int productType = 0;
+};
+
+// How a removal ended so far, as its exit code tells it.
+struct RemovalOutcome {
+    bool registered = true;     // an installation of the product was found to remove
+    int leftovers = 0;          // what could not be removed (components and stages that failed)
+    int filesInUseLeftovers = 0; // of those, the ones where only files Windows deletes at its next restart stayed
 };
 
 // The work of the uninstall operation's stages, on the engine's side. None of them counts a stage: the
@@ -30,10 +42,19 @@ public:
     virtual UnitResult RemoveComponent(int componentId) = 0;
     // The Calderin package's own start-menu and desktop shortcuts.
     virtual void CalderinShortcuts() = 0;
+    // After the components: the folders they leave, the database data, the client's leftovers and the
+    // start-menu folders; what stays is recorded as a failure (files in use apart).
+    virtual void CleanUp() = 0;
+    // What stayed so far.
+    virtual RemovalOutcome WhatStayed() = 0;
+    // The product's public data folder (with the uninstaller) and its uninstall entry deleted.
     virtual void UninstallEntry() = 0;
+    // The same kept, with the reason logged: what stayed must be removable by a second removal.
+    virtual void KeepUninstallEntry(const RemovalOutcome& stayed) = 0;
 };
 
-// The stop of the platform's processes and the uninstall entry, beside one stage per component.
+// The stop of the platform's processes and the uninstall entry, beside one stage per component (the
+// clean-up counts none).
 constexpr int kUninstallFixedStages = 2;
 int UninstallStageTotal(const std::vector<int>& components);
 
@@ -42,9 +63,10 @@ int UninstallStageTotal(const std::vector<int>& components);
 OperationStage RemovalStage(const std::vector<int>& components, std::function<UnitResult(int componentId)> remove);
 
 // The uninstall operation: stop the platform's processes, remove each component in the given order,
-// for the Calderin package its two shortcuts (counted nowhere), and delete the product's uninstall
-// entry. Its stage total is the components and two more (UninstallStageTotal). The steps object must
-// outlive the operation's run.
+// for the Calderin package its two shortcuts (counted nowhere), clean up (counted nowhere), and delete the
+// product's public data folder and uninstall entry unless something other than files in use stayed
+// (RemovalKeepsProductRecords). Its stage total is the components and two more (UninstallStageTotal). The
+// steps object must outlive the operation's run.
 Operation UninstallOperation(const std::vector<int>& components, const UninstallOperationFacts& facts,
                              IUninstallSteps& steps);
 
@@ -63,15 +85,23 @@ std::vector<int> StayingParts(const std::vector<int>& installedParts, const std:
 // started it, so that the clean-up steps keep the product's uninstall entry and public data folder.
 int RemovalOperateType(int operateType, const std::vector<int>& stayingParts);
 
-// How an unattended removal ended, as its exit code tells it.
-struct RemovalOutcome {
-    bool registered = true;     // an installation of the product was found to remove
-    int leftovers = 0;          // what could not be removed (components and stages that failed)
-    int filesInUseLeftovers = 0; // of those, the ones where only files in use stayed
-};
-// kExitSuccess when everything went; kExitRestartRequired when only files in use stayed (they go at
-// the next restart); kExitInstallFailure when anything else stayed; kExitNothingToRemove when no
+// kExitSuccess when everything went; kExitRestartRequired when only files Windows was told to delete at
+// its next restart stayed; kExitInstallFailure when anything else stayed; kExitNothingToRemove when no
 // installation was registered.
 int RemovalExitCode(const RemovalOutcome& outcome);
+// Whether the product's uninstall entry and public data folder stay: when something other than files
+// that go at the next restart stayed, so that the user can run the removal again.
+bool RemovalKeepsProductRecords(const RemovalOutcome& outcome);
+
+// The components a removal takes: those the installed product lists now, after the components of an
+// incomplete removal of the same root that the record shows (IncompleteRemoval: one ended halfway, or one
+// that ended with something left, whose removed components the product no longer lists), in that
+// removal's order; each once.
+std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& recorded,
+                                     const std::string& installRoot);
+// The record's last operation when it is a removal of the root that did not finish or did not succeed,
+// nullptr otherwise.
+const RecordedOperation* IncompleteRemoval(const std::vector<RecordedOperation>& recorded,
+                                           const std::string& installRoot);
 
 } // namespace SetUp

@@ -5,6 +5,17 @@
 
 namespace Pages {
 
+const char* RemovalRefusal(const RemoveFacts& facts)
+{
+    if (!SetUp::IsFullFamily(facts.productType))
+        return nullptr;
+    if (facts.openApiInstalled)
+        return "szUNIOpenAPI";
+    if (facts.sacInstalled)
+        return "szUNISAC";
+    return nullptr;
+}
+
 bool AsksKeepDataOnRemove(const RemoveFacts& facts)
 {
     if (SetUp::IsFullFamily(facts.productType))

@@ -1,6 +1,7 @@
 #pragma once
-// What a removal of the installed product asks before it starts: whether the database's data may
-// stay. OS-free: the caller gathers the facts from the machine.
+// What a removal of the installed product asks before it starts: whether another product of ours installed
+// beside it refuses it, and whether the database's data may stay. OS-free: the caller gathers the facts
+// from the machine.
 namespace Pages {
 
 struct RemoveFacts {
@@ -9,7 +10,16 @@ struct RemoveFacts {
     bool sysServiceExists = false;
     // A full platform is registered beside this product (ADS and open-API packages use its database).
     bool fullInstalled = false;
+    // The open-API and storage-access products registered (they live inside the platform's root).
+    bool openApiInstalled = false;
+    bool sacInstalled = false;
 };
+
+// The text key of the message that refuses the removal, nullptr when nothing refuses it: the platform
+// (and the Varnet products) cannot be removed while the open-API product ("szUNIOpenAPI") or, failing
+// that, the storage-access product ("szUNISAC") is installed; it must be removed first. Nothing is
+// removed then: unattended the run ends with 1638 and logs the text.
+const char* RemovalRefusal(const RemoveFacts& facts);
 
 // Whether the removal asks if the database's files shall be kept: the full platform and the Varnet
 // products when their servers are installed; the ADS and open-API packages when no full platform

@@ -246,6 +246,43 @@ bool IsProtectedFolder(const std::string& path, const std::vector<std::string>& 
     return false;
 }
 
+std::string ProductOwnFolder(int productType, const std::string& installRoot, const RegisteredBeside& beside)
+{
+    if (installRoot.empty())
+        return std::string();
+    switch (productType) {
+    case kProductClient:
+        return beside.full || beside.sac || beside.openApi || beside.ads ? installRoot + "\\Client" : installRoot;
+    case kProductAds: return beside.client ? ServersFolder(installRoot) : installRoot;
+    case kProductOpenApi:
+        return beside.full || beside.client || beside.sac ? ServersFolder(installRoot) + "\\OpenAPI" : installRoot;
+    case kProductSac:
+        return beside.full || beside.client || beside.openApi ? ServersFolder(installRoot) + "\\StorageAccessComponent"
+                                                              : installRoot;
+    case kProductCalderin: return installRoot + "\\CalderinCore";
+    default: return installRoot;
+    }
+}
+
+bool RemovalMayTake(const std::string& folder, const std::string& ownFolder, const std::vector<OwnedFolder>& others,
+                    std::string* owner)
+{
+    for (const OwnedFolder& other : others) {
+        if (other.folder.empty())
+            continue;
+        const bool holdsTheirs = IsSamePath(folder, other.folder) || IsPathInside(other.folder, folder);
+        const bool insideTheirs = IsPathInside(folder, other.folder);
+        const bool oursWithinTheirs = (IsSamePath(folder, ownFolder) || IsPathInside(folder, ownFolder)) &&
+                                      IsPathInside(ownFolder, other.folder);
+        if (holdsTheirs || (insideTheirs && !oursWithinTheirs)) {
+            if (owner)
+                *owner = other.product;
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string ReadXmlElementText(const std::string& file, const std::vector<std::string>& elements)
 {
     if (file.empty())

@@ -81,6 +81,34 @@ bool IsSamePath(const std::string& a, const std::string& b);
 // Program Files, the profiles, ...) or a folder that holds one of them.
 bool IsProtectedFolder(const std::string& path, const std::vector<std::string>& systemFolders);
 
+// --- folders of the products that share an install root ------------------------------------------------
+// The open-API and storage-access products installed beside the platform (or the desktop client) live
+// inside its root, each in a folder of its own; installed alone, a product's folder is its root.
+
+// Which products of ours are registered beside the one whose folder is asked for.
+struct RegisteredBeside {
+    bool full = false;
+    bool openApi = false;
+    bool sac = false;
+    bool client = false;
+    bool ads = false;
+};
+// The folder that is a product's own below its install root: what its removal takes as a whole.
+std::string ProductOwnFolder(int productType, const std::string& installRoot, const RegisteredBeside& beside);
+
+// A folder that another registered product of ours owns, and that product's name for the log.
+struct OwnedFolder {
+    std::string folder;
+    std::string product;
+};
+// Whether a removal whose product owns ownFolder may take folder: never a folder that is or holds a folder
+// another product owns, and never one inside another product's folder unless it lies in ownFolder and
+// ownFolder lies inside that product's (the storage-access product's folder inside the platform's root is
+// the storage-access product's). owner, when given, is set to the product that keeps the folder. Whether
+// the folder holds the system is IsProtectedFolder's question, asked besides.
+bool RemovalMayTake(const std::string& folder, const std::string& ownFolder, const std::vector<OwnedFolder>& others,
+                    std::string* owner = nullptr);
+
 #ifdef _WIN32
 // This computer's system and user folders for IsProtectedFolder: the Windows and system folders,
 // Program Files, the profiles' root, the current and public profiles and their well-known folders,

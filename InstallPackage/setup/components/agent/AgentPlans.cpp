@@ -453,12 +453,9 @@ Plan WatchDogUninstalledPlan(const StepFacts& facts, bool productGoes)
     for (const Shortcut& shortcut :
          AgentShortcuts{AgentShortcutDisplayType(facts.productType), false, false, true}.Shortcuts())
         plan.DeleteShortcut(shortcut);
-    if (facts.productType == kProductFull || IsVarnetFamily(facts.productType)) {
-        if (productGoes)
-            plan.DeletePublicDataFolder(facts.productType);
-        else
-            plan.LogLine("the product stays installed with its other parts: its public data folder is kept");
-    }
+    // The product's public data folder holds its uninstaller: the removal's end takes it (SysPlans.h).
+    if ((facts.productType == kProductFull || IsVarnetFamily(facts.productType)) && !productGoes)
+        plan.LogLine("the product stays installed with its other parts: its public data folder is kept");
     return plan.AllBestEffort();
 }
 

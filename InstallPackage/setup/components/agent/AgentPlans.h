@@ -142,7 +142,8 @@ Plan WatchDogInstalledPlan(const StepFacts& facts, const AgentFacts& agent);
 // service's uninstall script, which deletes the service by its name, is not run for a service of another
 // installation.
 Plan WatchDogUninstallingPlan(const StepFacts& facts, const AgentFacts& agent);
-// The old watchdog folder, the manager shortcuts and, when the product goes, its public data folder.
+// The old watchdog folder and the manager shortcuts; the product's public data folder is left to the end
+// of the removal (SysPlans.h), and kept when the product stays (productGoes false).
 Plan WatchDogUninstalledPlan(const StepFacts& facts, bool productGoes);
 // The agent's removal that the open-API and storage-access packages make when their last component goes.
 void AddAgentRemovalCalls(Plan& plan, const StepFacts& facts, const AgentFacts& agent);

@@ -178,8 +178,7 @@ Plan SYSUninstalledPlan(int operateType)
                      "are kept");
         return plan.AllBestEffort();
     }
-    plan.DeleteUninstallEntry(kProductFull);
-    plan.DeletePublicDataFolder(kProductFull);
+    plan.LogLine("the product's uninstall entry and public data folder go at the end of its removal");
     return plan.AllBestEffort();
 }
 

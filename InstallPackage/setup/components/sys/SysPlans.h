@@ -43,11 +43,13 @@ Plan SYSInstalledPlan(const StepFacts& facts, const SysFacts& sys);
 // ended before the uninstaller and again at the end.
 Plan SYSUninstallingPlan(const StepFacts& facts, bool servicePresent);
 
-// The platform's records: the FULL product's uninstall entry and its public data folder. The clean-up
-// of SYS and of the stream media server (SYSUninstalled) removes them.
-// Whether the clean-up removes them in a run of that operate type (kOperate... of config/Codes.h): not
-// in a modify, whose product stays installed with its other parts and keeps its entry and its data;
-// in the removal of the whole product and in the roll-back of an installation it does.
+// The platform's records: the FULL product's uninstall entry and its public data folder (with the
+// uninstaller). Whether a removal in a run of that operate type (kOperate... of config/Codes.h) takes them:
+// not a modify, whose product stays installed with its other parts and keeps its entry and its data; the
+// removal of the whole product and the roll-back of an installation do, at their end, once every unit is
+// removed and nothing but files in use stayed (UninstallOperation.h), so that a removal that stopped
+// halfway can be run again. The clean-up of SYS and of the stream media server (SYSUninstalled) leaves
+// them and says so.
 bool RemovesPlatformRecords(int operateType);
 Plan SYSUninstalledPlan(int operateType);
 

@@ -290,9 +290,10 @@ TEST(RemovalPlans, QuavServerStopTimeAndNpfFolder)
     EXPECT_TRUE(QuavServerUninstalledPlan(quav).Empty()) << "no install path: no folder to take";
 }
 
-// The platform's records go with SYS or the stream media server when the product goes (a removal, the
-// roll-back of an installation), and stay in a modify, where the product keeps its other parts.
-TEST(RemovalPlans, PlatformRecordsGoOnlyWhenTheProductGoes)
+// The platform's records go when the product goes (a removal, the roll-back of an installation), and stay
+// in a modify, where the product keeps its other parts; SYS's unit never takes them: the removal's end
+// does, once every unit is removed (UninstallOperationTest).
+TEST(RemovalPlans, PlatformRecordsGoOnlyWhenTheProductGoesAndNeverWithSys)
 {
     const struct {
         int operateType;
@@ -324,8 +325,8 @@ TEST(RemovalPlans, PlatformRecordsGoOnlyWhenTheProductGoes)
             int& m_folders;
         } runner(entries, folders);
         EXPECT_TRUE(ExecutePlan("SYSUninstalled", plan, runner).Ok());
-        EXPECT_EQ(entries, c.removed ? 1 : 0);
-        EXPECT_EQ(folders, c.removed ? 1 : 0);
+        EXPECT_EQ(entries, 0);
+        EXPECT_EQ(folders, 0);
     }
 }
 

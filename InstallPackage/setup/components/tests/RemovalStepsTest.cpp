@@ -211,9 +211,10 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
     if (c.id == SetUp::kComponentQuavServer) {
         EXPECT_FALSE(Exists(kWork + "\\Npf")) << "the capture driver's folder beside the install root";
     }
+    // The product's records are the removal's end's to take, once every unit is gone (UninstallOperation.h).
     if (c.id == SetUp::kComponentSys || c.id == SetUp::kComponentStreamMediaServer) {
-        EXPECT_FALSE(ProductRegistered());
-        EXPECT_FALSE(Exists(PublicDataFolder()));
+        EXPECT_TRUE(ProductRegistered());
+        EXPECT_TRUE(Exists(PublicDataFolder()));
     }
 }
 
@@ -536,9 +537,10 @@ TEST(ForeignService, ANameHeldByAnotherProgramIsNoRegistrationOfOurs)
     PrepareRun(Run::kFresh);
 }
 
-// A modify that removes the stream media server while the platform stays keeps the platform's uninstall
-// entry and public data folder; the removal of the whole product takes them.
-TEST(PlatformRecords, KeptInAModifyTakenWhenTheProductGoes)
+// The stream media server's removal never takes the platform's uninstall entry and public data folder
+// (with the uninstaller): a modify keeps them, and the removal of the whole product takes them at its end,
+// once every unit is removed (UninstallOperationTest), so that a removal ended halfway can be run again.
+TEST(PlatformRecords, KeptByTheUnitInAModifyAndInARemoval)
 {
     PrepareRun(Run::kFresh);
     RegisterProduct();
@@ -559,8 +561,8 @@ TEST(PlatformRecords, KeptInAModifyTakenWhenTheProductGoes)
         SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot);
         component.uninstall();
     }
-    EXPECT_FALSE(ProductRegistered());
-    EXPECT_FALSE(Exists(PublicDataFolder()));
+    EXPECT_TRUE(ProductRegistered());
+    EXPECT_TRUE(Exists(PublicDataFolder()));
     state->SetOperateType(SetUp::kOperateNone);
 }
 

@@ -1237,8 +1237,8 @@ void ExpectRemovedUnattended(int productType)
     const size_t failuresBefore = engine->GetFailures().size(); // the installation's, told by its own cases
     Reports reports;
     Listen(reports);
+    // The clean-up after the components is a stage of the removal.
     ASSERT_TRUE(engine->uninstall(true));
-    engine->cleanupAfterUninstall();
 
     ExpectProgressOfWholeRun(reports.progress, static_cast<int>(installed.size()) + 2);
     EXPECT_EQ(reports.finished.load(), 1);
@@ -1313,8 +1313,8 @@ TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
     const std::vector<int> installed = engine->GetInstalledComponents();
     const size_t failuresBefore = engine->GetFailures().size();
     const ULONGLONG start = GetTickCount64();
+    // The clean-up after the components is a stage of the removal.
     ASSERT_TRUE(engine->uninstall(true));
-    engine->cleanupAfterUninstall();
     const ULONGLONG took = GetTickCount64() - start;
     engine->SetRunBounds(SetUp::RunBounds());
 
@@ -1339,7 +1339,11 @@ TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
         for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
             if (service != kService)
                 EXPECT_EQ(ServiceStartType(service), -1) << id << ": service " << service << " still registered";
-    EXPECT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), "");
+    // What stayed is not files in use: the product stays registered, its uninstaller with it, for a second
+    // removal.
+    EXPECT_NE(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), "");
+    EXPECT_TRUE(Exists(Base::CFileUtils::GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() +
+                       "\\" + Base::CFileUtils::GetProductGUID(SetUp::kProductOpenApi)));
     EXPECT_EQ(Links(SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false)), std::vector<std::wstring>());
     std::vector<std::string> left;
     if (Exists(kRoot))

@@ -58,7 +58,8 @@ public:
     std::string text;
 };
 
-// The operation's works, each noted as it runs; the components named in `stays` keep something.
+// The operation's works, each noted as it runs; the components named in `stays` keep something, and
+// what stayed so far is `stayed` (counted by the host's failures, filesInUse of them files in use).
 class Steps : public IUninstallSteps {
 public:
     void StopProcesses() override { done.push_back("stop processes"); }
@@ -74,9 +75,20 @@ public:
         return result;
     }
     void CalderinShortcuts() override { done.push_back("Calderin shortcuts"); }
+    void CleanUp() override { done.push_back("clean up"); }
+    RemovalOutcome WhatStayed() override
+    {
+        RemovalOutcome outcome;
+        outcome.leftovers = host ? static_cast<int>(host->failures.size()) : 0;
+        outcome.filesInUseLeftovers = filesInUse;
+        return outcome;
+    }
     void UninstallEntry() override { done.push_back("uninstall entry"); }
+    void KeepUninstallEntry(const RemovalOutcome&) override { done.push_back("uninstall entry kept"); }
 
     Ids stays;
+    int filesInUse = 0;
+    const Host* host = nullptr;
     Names done;
 };
 
@@ -92,10 +104,11 @@ TEST(UninstallOperation, StagesAndTheirTotal)
         int total;
     } cases[] = {
         {"the full platform with its client", kProductFull, kFullPlatform,
-         {"stop processes", "components", "uninstall entry"}, 13},
-        {"a registered product without components", kProductFull, {}, {"stop processes", "components", "uninstall entry"}, 2},
-        {"Calderin: its two shortcuts count nothing", kProductCalderin, {503, 502, 501, 500},
-         {"stop processes", "components", "shortcuts", "uninstall entry"}, 6},
+         {"stop processes", "components", "clean-up", "uninstall entry"}, 13},
+        {"a registered product without components", kProductFull, {},
+         {"stop processes", "components", "clean-up", "uninstall entry"}, 2},
+        {"Calderin: its two shortcuts and the clean-up count nothing", kProductCalderin, {503, 502, 501, 500},
+         {"stop processes", "components", "shortcuts", "clean-up", "uninstall entry"}, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,18 +123,23 @@ TEST(UninstallOperation, StagesAndTheirTotal)
 }
 
 // Every stage and every unit runs, in order, also while a cancel is set (the roll-back of a cancelled
-// installation); a component that kept something is recorded failed and the others are still removed.
+// installation); a component that kept something is recorded failed and the others are still removed; the
+// clean-up runs inside the operation, before its record's end; the product's uninstall entry (and public
+// data folder) go last, and stay when something other than files in use stayed.
 TEST(UninstallOperation, RemovesEveryComponentInOrderAndRecordsWhatStayed)
 {
     const struct {
         const char* name;
         bool cancelSet;
         Ids stays;
+        int filesInUse; // of what stayed, the failures where only files in use stayed
+        const char* entry;
         const char* recordEnd;
     } cases[] = {
-        {"everything removed", false, {}, "finished succeeded\n"},
-        {"a roll-back, the cancel still set", true, {}, "finished cancelled\n"},
-        {"the gateway's service stayed", false, {9}, "finished failed\n"},
+        {"everything removed", false, {}, 0, "uninstall entry", "finished succeeded\n"},
+        {"a roll-back, the cancel still set", true, {}, 0, "uninstall entry", "finished cancelled\n"},
+        {"the gateway's service stayed", false, {9}, 0, "uninstall entry kept", "finished failed\n"},
+        {"only files in use stayed in the gateway's folder", false, {9}, 1, "uninstall entry", "finished failed\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,13 +149,16 @@ TEST(UninstallOperation, RemovesEveryComponentInOrderAndRecordsWhatStayed)
         OperationRunner runner(host, record);
         Steps steps;
         steps.stays = c.stays;
+        steps.filesInUse = c.filesInUse;
+        steps.host = &host;
         RunRecordStart start;
         start.operation = "uninstall";
         start.components = {9, 10, 103};
         runner.Begin("record", start);
         runner.Run(UninstallOperation(start.components, UninstallOperationFacts(), steps));
 
-        EXPECT_EQ(steps.done, (Names{"stop processes", "remove 9", "remove 10", "remove 103", "uninstall entry"}));
+        EXPECT_EQ(steps.done,
+                  (Names{"stop processes", "remove 9", "remove 10", "remove 103", "clean up", c.entry}));
         EXPECT_EQ(host.counted, 5);
         const std::string nine = c.stays.empty() ? "end 9 removed\n" : "end 9 failed: the service is still registered\n";
         EXPECT_EQ(record.text, RunRecordStartLines(start) + "begin 9\n" + nine + "begin 10\nend 10 removed\n" +
@@ -178,22 +199,78 @@ TEST(UninstallOperation, RemovalOfPartsKeepsWhatStayingPartsShare)
     }
 }
 
+// What stayed decides the exit code and whether the product stays registered for a second removal: 0 only
+// when nothing stayed, 3010 only when all that stayed is files Windows was told to delete at its next
+// restart (the product's records then go), 1603 for anything else (a data folder outside the root, a
+// shortcut, kept data not moved back, files Windows could not be told of), with the records kept.
 TEST(UninstallOperation, ExitCodeOfAnUnattendedRemoval)
 {
     const struct {
         const char* name;
         RemovalOutcome outcome;
         int code;
+        bool recordsKept;
     } cases[] = {
-        {"everything removed", {true, 0, 0}, kExitSuccess},
-        {"only files in use stayed", {true, 2, 2}, kExitRestartRequired},
-        {"a service stayed beside files in use", {true, 2, 1}, kExitInstallFailure},
-        {"a service stayed", {true, 1, 0}, kExitInstallFailure},
-        {"nothing registered", {false, 0, 0}, kExitNothingToRemove},
+        {"everything removed", {true, 0, 0}, kExitSuccess, false},
+        {"only files in use stayed, each left for the restart", {true, 2, 2}, kExitRestartRequired, false},
+        {"a service stayed beside files in use", {true, 2, 1}, kExitInstallFailure, true},
+        {"a service stayed", {true, 1, 0}, kExitInstallFailure, true},
+        {"files Windows could not be told to delete at the restart", {true, 1, 0}, kExitInstallFailure, true},
+        {"the data folder outside the root and files in use", {true, 2, 1}, kExitInstallFailure, true},
+        {"nothing registered", {false, 0, 0}, kExitNothingToRemove, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RemovalExitCode(c.outcome), c.code);
+        if (c.outcome.registered)
+            EXPECT_EQ(RemovalKeepsProductRecords(c.outcome), c.recordsKept);
+    }
+}
+
+// A removal ended halfway (killed after SYS's unit, whose folder and service were what told the product's
+// components) or ended with something left is completed by the next: the components of its record come
+// first, in its order, then any the product lists besides; a record of another root, a removal that
+// succeeded, or an operation after it, adds nothing.
+TEST(UninstallOperation, ASecondRemovalTakesWhatAnIncompleteOneBegan)
+{
+    RecordedOperation killed;
+    killed.start.operation = "uninstall";
+    killed.start.root = "C:\\Program Files (x86)\\Brand";
+    killed.start.components = {103, 10, 9, 6, 5, 3, 2, 1, 0};
+    RecordedOperation failed = killed;
+    failed.finished = true;
+    failed.outcome = "failed";
+    RecordedOperation succeeded = killed;
+    succeeded.finished = true;
+    succeeded.outcome = "succeeded";
+    RecordedOperation elsewhere = killed;
+    elsewhere.start.root = "D:\\Brand";
+    RecordedOperation install = killed;
+    install.start.operation = "install";
+    const struct {
+        const char* name;
+        Ids installed;
+        std::vector<RecordedOperation> unfinished;
+        Ids removal;
+    } cases[] = {
+        {"ended with 1603: a service stayed", {}, {failed}, {103, 10, 9, 6, 5, 3, 2, 1, 0}},
+        {"a removal that succeeded", {0}, {succeeded}, {0}},
+        {"an installation after the killed removal", {0}, {killed, install}, {0}},
+        {"no unfinished removal", {103, 10, 3, 0}, {}, {103, 10, 3, 0}},
+        {"killed after SYS: the product lists nothing", {}, {killed}, {103, 10, 9, 6, 5, 3, 2, 1, 0}},
+        {"the root written otherwise", {2, 1, 0}, {[&] {
+             RecordedOperation other = killed;
+             other.start.root = "c:/program files (x86)/brand/";
+             return other;
+         }()},
+         {103, 10, 9, 6, 5, 3, 2, 1, 0}},
+        {"a component listed besides", {101, 0}, {killed}, {103, 10, 9, 6, 5, 3, 2, 1, 0, 101}},
+        {"another root's removal", {0}, {elsewhere}, {0}},
+        {"an unfinished installation", {0}, {install}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ComponentsOfRemoval(c.installed, c.unfinished, killed.start.root), c.removal);
     }
 }
 

@@ -299,6 +299,76 @@ TEST(Paths, InsideComparesWholeComponents)
     EXPECT_FALSE(SetUp::IsSamePath("", ""));
 }
 
+// --- products sharing a root --------------------------------------------------------------------------
+
+// A product's own folder: its root alone, inside the root of the product it is installed beside.
+TEST(SharedRoot, EachProductsOwnFolder)
+{
+    const struct {
+        const char* name;
+        int productType;
+        SetUp::RegisteredBeside beside;
+        std::string folder;
+    } cases[] = {
+        {"the platform", SetUp::kProductFull, {.openApi = true, .sac = true}, kRoot},
+        {"storage access alone", SetUp::kProductSac, {}, kRoot},
+        {"storage access beside the platform", SetUp::kProductSac, {.full = true},
+         kServers + "\\StorageAccessComponent"},
+        {"storage access beside the open-API product", SetUp::kProductSac, {.openApi = true},
+         kServers + "\\StorageAccessComponent"},
+        {"open API alone", SetUp::kProductOpenApi, {}, kRoot},
+        {"open API beside the platform", SetUp::kProductOpenApi, {.full = true}, kServers + "\\OpenAPI"},
+        {"open API beside an ADS product only", SetUp::kProductOpenApi, {.ads = true}, kRoot},
+        {"the client beside the platform", SetUp::kProductClient, {.full = true}, kRoot + "\\Client"},
+        {"the client alone", SetUp::kProductClient, {}, kRoot},
+        {"ADS beside the client", SetUp::kProductAds, {.client = true}, kServers},
+        {"Calderin", SetUp::kProductCalderin, {}, kRoot + "\\CalderinCore"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::ProductOwnFolder(c.productType, kRoot, c.beside), c.folder) << c.name;
+    EXPECT_EQ(SetUp::ProductOwnFolder(SetUp::kProductSac, "", {.full = true}), "") << "no root, no folder";
+}
+
+// What a removal may take where products share a root: its own folders, never a folder another registered
+// product owns, holds or lies in (the platform's "installation log" and agent beside the storage access).
+TEST(SharedRoot, ARemovalTakesOnlyItsOwnFolders)
+{
+    const std::string sac = kServers + "\\StorageAccessComponent";
+    const std::string openApi = kServers + "\\OpenAPI";
+    const std::vector<SetUp::OwnedFolder> platform = {{kRoot, "the platform"}};
+    const std::vector<SetUp::OwnedFolder> sacAndOpenApi = {{sac, "storage access"}, {openApi, "open API"}};
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string own;
+        std::vector<SetUp::OwnedFolder> others;
+        const char* owner; // nullptr: may be taken
+    } cases[] = {
+        {"storage access: its own folder", sac, sac, platform, nullptr},
+        {"storage access: a component's folder in its own", sac + "\\mdb", sac, platform, nullptr},
+        {"storage access: the platform's installation log", kRoot + "\\installation log", sac, platform,
+         "the platform"},
+        {"storage access: the platform's agent", kServers + "\\TuvoAgent", sac, platform, "the platform"},
+        {"storage access: the platform's root", kRoot, sac, platform, "the platform"},
+        {"storage access: a data folder elsewhere", "E:\\PGData", sac, platform, nullptr},
+        {"the platform: its root holds both products", kRoot, kRoot, sacAndOpenApi, "storage access"},
+        {"the platform: its servers' folder holds them", kServers, kRoot, sacAndOpenApi, "storage access"},
+        {"the platform: the open-API folder itself", openApi + "\\", kRoot, sacAndOpenApi, "open API"},
+        {"the platform: inside the open-API folder", openApi + "\\redis", kRoot, sacAndOpenApi, "open API"},
+        {"the platform: a folder beside them", kServers + "\\SYS", kRoot, sacAndOpenApi, nullptr},
+        {"the platform: its log folder", kRoot + "\\installation log", kRoot, sacAndOpenApi, nullptr},
+        {"alone: its whole root", kRoot, kRoot, {}, nullptr},
+        {"a folder only sharing a prefix", kRoot + "2", sac, platform, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string owner = "unset";
+        const bool may = SetUp::RemovalMayTake(c.folder, c.own, c.others, &owner);
+        EXPECT_EQ(may, c.owner == nullptr) << c.name;
+        if (c.owner)
+            EXPECT_EQ(owner, c.owner) << c.name;
+    }
+}
+
 TEST(Paths, SystemFoldersAndRootsAreNeverDeleted)
 {
     const std::vector<std::string> system = {

@@ -371,6 +371,44 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
     Note(m_case + ": handed over to the copy, which removed the product: nothing left");
 }
 
+// The platform's uninstaller while the storage-access product is registered inside its root: after the
+// removal's confirmation it shows the message that the storage-access product must be removed first, asks
+// nothing more and ends with 1638, nothing removed.
+TEST_F(UninstallerE2e, PlatformUninstallerBesideTheStorageAccessProductShowsItMustGoFirst)
+{
+    {
+        SetupProcess setup(L"s", m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    SetUp::CRegeditInfo registry;
+    const std::string sacKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductSac);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, sacKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, sacKey, KEY_WOW64_64KEY, "DisplayVersion", "2.4.1"));
+    const std::string guid = registry.GetProductGUID(SetUp::kProductFull);
+    const std::string uninstaller = Base::CFileUtils::GetPublicDir() +
+                                    SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() + "\\" + guid +
+                                    "\\uninstall.exe";
+    ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
+
+    CopyBoxes seen;
+    const long long code = RunFromListOfPrograms(guid, uninstaller, true, seen);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, sacKey, KEY_WOW64_64KEY);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, SetUp::kExitProductConflict) << log;
+    ASSERT_EQ(seen.questions.size(), 1u) << "only the removal's confirmation, no keep-data question\n" << log;
+    ASSERT_EQ(seen.messages.size(), 1u) << log;
+    EXPECT_EQ(seen.messages[0], L"The SAC product is installed. Uninstall it first.");
+    EXPECT_TRUE(seen.waitLine.empty()) << "nothing runs";
+    EXPECT_EQ(log.find("uninstall component"), std::string::npos) << log;
+    EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
+    for (const std::string& service : PlatformServerServices())
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    EXPECT_TRUE(Exists(uninstaller));
+    Note(m_case + ": the storage-access product's message shown, exit code " + std::to_string(code) +
+         ", nothing removed");
+}
+
 // With nothing installed the copy asks nothing and ends with the exit code the package's own command
 // line "d" ends with on the same machine; the uninstaller started by the user ends with 0 once it
 // has handed over.

@@ -232,8 +232,8 @@ void InstallAndRemove(bool otherAgent)
     const std::vector<int> installed = engine->GetInstalledComponents();
     finished = 0;
     engine->setProcessValueFunc([&progress](int percent) { progress.push_back(percent); });
+    // The clean-up after the components is a stage of the removal.
     ASSERT_TRUE(engine->uninstall(true));
-    engine->cleanupAfterUninstall();
 
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>()) << log;

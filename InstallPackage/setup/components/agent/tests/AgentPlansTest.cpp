@@ -603,8 +603,8 @@ TEST(AgentRemovalPlans, EveryActionRunsAndOnlyOurProgramsAreEnded)
     }
     // The manager's shortcut from the start menu and the desktop, and the uninstall shortcut.
     EXPECT_EQ(shortcutCalls, 3);
-    EXPECT_EQ(dataCalls, 1);
-    // A modify keeps the product's public data; an open-API package never had them here.
+    // The public data folder holds the uninstaller: the removal's end takes it, never the agent's unit.
+    EXPECT_EQ(dataCalls, 0);
     EXPECT_FALSE(Mentions(WatchDogUninstalledPlan(RunOf("fresh"), false).Descriptions(), "delete the public data"));
     EXPECT_FALSE(Mentions(WatchDogUninstalledPlan(RunOf("fresh", kProductOpenApi), true).Descriptions(),
                           "delete the public data"));

@@ -211,8 +211,8 @@ TEST(CalderinUninstall, InstalledThenRemovedLeavesNothing)
         progress.clear();
     }
     finished = 0;
+    // The clean-up after the components is a stage of the removal.
     ASSERT_TRUE(engine->uninstall(true));
-    engine->cleanupAfterUninstall();
 
     const std::string log = StopLogAndRead(kLogDir);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>{}) << log;
