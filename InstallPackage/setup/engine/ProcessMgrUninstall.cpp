@@ -104,6 +104,13 @@ bool CProcessMgr::uninstall(bool wait)
     mode->SetInstallType(GetInstallType());
     if (mode->IsSharedStorageHotSpare())
         state->SetClusterSharePath(m_pRegeditInfo->GetClusterSharePath());
+    // What this removal keeps, before the database's removal takes the archive's record with its folder.
+    m_keptData.clear();
+    m_parkedData.clear();
+    m_bKeptDataParked = false;
+    m_bDbDataMoved = false;
+    if (m_bKeepDbData)
+        NoteKeptData();
     setProcessText(UiText("cancelinstall"));
 
     StartWorker(
@@ -132,7 +139,7 @@ void CProcessMgr::uninstallProcess()
     m_runner.Begin(UninstallRunRecordPath(), start);
 
     // The run every component object of the operation shares, gathered once.
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(root));
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(root));
     UninstallStepsOfEngine steps(*this, root, run);
     UninstallOperationFacts facts;
     facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
@@ -146,7 +153,7 @@ void CProcessMgr::uninstallProcess()
 
 void CProcessMgr::uninstallComponents(const std::vector<int>& components, const std::string& installRoot)
 {
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
     m_runner.RunStage(
         RemovalStage(components, [this, &installRoot, &run](int id) { return RemoveComponentUnit(id, installRoot, run); }));
 }
@@ -155,7 +162,7 @@ void CProcessMgr::uninstallParts(const std::vector<int>& parts, const std::strin
 {
     const std::vector<int> staying = StayingParts(GetInstalledParts(), parts);
     const std::vector<int> removal = ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(staying));
-    Run gathered = GatherRun(installRoot);
+    Run gathered = GatherRemovalRun(installRoot);
     gathered.operateType = RemovalOperateType(gathered.operateType, staying);
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(std::move(gathered));
     m_runner.RunStage(
@@ -200,19 +207,10 @@ void CProcessMgr::cleanupAfterUninstall()
         if (!IsProtectedFolder(logs, ProtectedSystemFolders()))
             Base::CFileUtils::delFolder(CString(Base::StringToWString(logs)), true);
     }
+    // Kept data inside the install folder wait beside it while it goes, then come back to their paths.
     delDBPath();
     delInstallPath();
-
-    if (m_bDbDataMoved) {
-        // The data parked beside the install root go back into the parent of the recorded data path.
-        const std::string source = ParentFolder(root) + "\\PGData";
-        const std::string target = ParentFolder(m_strDataPath);
-        if (!Base::CFileUtils::IsFileExist(target))
-            Base::CFileUtils::CreateMultiDir(target);
-        if (!Base::CFileUtils::CmdMoveDir(source, target))
-            LOG("the kept database data %s could not be moved into %s: they stay where they are", source.c_str(),
-                target.c_str());
-    }
+    MoveKeptDataBack();
 
     if (ClientStaysRegistered())
         LOG("a desktop client stays registered: its cache and the player's folder stay");
@@ -230,8 +228,7 @@ void CProcessMgr::cleanupAfterUninstall()
     // What stayed of the product's own folder is held by a program that still runs: it goes at the next
     // restart. Kept database data inside it are the user's choice, not a leftover.
     const std::string folder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
-    const bool keptInside = m_bKeepDbData && IsPathInside(m_strDataPath, folder) &&
-                            Base::CFileUtils::IsFileExist(m_strDataPath);
+    const bool keptInside = KeptDataInside(folder);
     if (!root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty() &&
         !IsProtectedFolder(folder, ProtectedSystemFolders())) {
         const int told = Base::CFileUtils::DeleteAtRestart(folder);

@@ -247,9 +247,14 @@ void CComponent::DatabaseUninstalling()
 
 void CComponent::DatabaseUninstalled()
 {
-    // The data path as the installation recorded it; the engine deletes the data, or keeps them (and
-    // moves them out of the install folder) when the user chose to keep them.
-    RunOf(*this).records->DataPath();
+    // The engine deletes the data at the data path as the installation recorded it. Data the user keeps
+    // stay where they are, the point-in-time archive with them: only the clean-up after a whole removal,
+    // which takes the install folder, moves them out of it and back (once, CProcessMgr::delDBPath), and a
+    // modify that removes the database leaves them in place.
+    if (RunOf(*this).keepDatabaseData) {
+        LOG("the database data at %s are kept", RunOf(*this).records->DataPath().c_str());
+        return;
+    }
     RunOf(*this).report->DeleteDatabaseData();
 }
 
