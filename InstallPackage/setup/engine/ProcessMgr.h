@@ -139,7 +139,8 @@ public:
     // while database data to keep are still inside it.
     void delInstallPath();
     // Moves what delDBPath parked back to the paths it came from (the data path the keep-data question
-    // showed); a folder that cannot go back is recorded as a failure naming where it waits.
+    // showed); a folder that cannot go back is recorded as a failure naming where it waits. Ends the
+    // removal's keeping: the next delDBPath decides afresh.
     void MoveKeptDataBack();
     int GetInstallType();
     int GetInstallTypeOfOldVersion();

@@ -219,8 +219,11 @@ void CProcessMgr::MoveKeptDataBack()
             RecordRunFailure("the kept database data could not be moved back to " + folder.path + ": they are at " +
                              folder.parked);
     }
+    // The removal's keeping ends here: a later removal decides and parks afresh.
     m_parkedData.clear();
     m_bDbDataMoved = false;
+    m_keptData.clear();
+    m_bKeptDataParked = false;
 }
 
 bool CProcessMgr::KeptDataInside(const std::string& folder)
