@@ -128,7 +128,13 @@ public:
     // The database data folder, found on first use and then kept.
     std::string GetDataPath();
     void SetDataPath(std::string path);
-    void SetKeepDbData(bool keep) { m_bKeepDbData = keep; }
+    // A new answer begins a new decision of what the next removal keeps (what is parked still comes back).
+    void SetKeepDbData(bool keep)
+    {
+        m_bKeepDbData = keep;
+        m_keptData.clear();
+        m_bKeptDataParked = false;
+    }
     bool GetKeepDbData() const { return m_bKeepDbData; }
     // Removes the database data and a shared-storage hot spare's share folder; or, when they are to be
     // kept, parks the data and the point-in-time archive that lie inside the install root beside it

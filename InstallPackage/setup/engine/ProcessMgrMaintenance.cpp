@@ -135,7 +135,15 @@ public:
     {}
     void StopProcesses() override { m_engine.StopServerProcessesOf(m_root); }
     bool Runtimes() override { return m_engine.InstallRuntimes(); }
-    UnitResult Remove(int componentId) override { return m_engine.RemoveComponentUnit(componentId, m_root, m_run); }
+    UnitResult Remove(int componentId) override
+    {
+        const UnitResult result = m_engine.RemoveComponentUnit(componentId, m_root, m_run);
+        // The install folder stays: database data the user keeps, parked while the database's folder
+        // went, go back to their path at once.
+        if (componentId == kComponentDatabase)
+            m_engine.MoveKeptDataBack();
+        return result;
+    }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
     void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }

@@ -248,13 +248,10 @@ void CComponent::DatabaseUninstalling()
 void CComponent::DatabaseUninstalled()
 {
     // The engine deletes the data at the data path as the installation recorded it. Data the user keeps
-    // stay where they are, the point-in-time archive with them: only the clean-up after a whole removal,
-    // which takes the install folder, moves them out of it and back (once, CProcessMgr::delDBPath), and a
-    // modify that removes the database leaves them in place.
-    if (RunOf(*this).keepDatabaseData) {
-        LOG("the database data at %s are kept", RunOf(*this).records->DataPath().c_str());
-        return;
-    }
+    // (and the point-in-time archive with them) that lie inside the install root are parked beside it
+    // before this component's folder goes, once per removal (CProcessMgr::delDBPath): the clean-up after
+    // a whole removal finds them parked and moves them back once the install folder is gone; a modify
+    // moves them back at once.
     RunOf(*this).report->DeleteDatabaseData();
 }
 

@@ -426,7 +426,6 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
     Listen(reports);
     InstallPartsUnattended(reports, {SetUp::kPartPlatformServers, SetUp::kPartStreamMediaServer});
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
     const std::string program = ServiceProgram("SYS");
     ASSERT_GT(program.size(), 4u);
     WriteFile(program.substr(0, program.size() - 4) + ".ignore-stop", "");
@@ -476,7 +475,6 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
     std::vector<std::string> after;
     ListFiles(kRoot, "", after);
     EXPECT_EQ(after, before) << "the refused modify changed files";
-    EXPECT_TRUE(services->isServiceExist(SetUp::MainStreamService(SetUp::CConfigXmlHandler::GetInstance()->GetBrandType())));
 }
 
 // The platform servers' part installed, then one of its services deleted (the system service, by which

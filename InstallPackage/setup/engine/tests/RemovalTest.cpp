@@ -73,9 +73,9 @@ TEST(InstalledPlatform, InstallTypeIsReadWithoutWritingBack)
 }
 
 // Data the user keeps, and the point-in-time archive in the database's folder, wait beside the install root
-// while it goes and come back to their paths, whatever asks for the parking first and however often: the
-// database's removal (which keeps its folder while the archive is in it) and then the clean-up, or the
-// clean-up's park asked twice. One park, one move back, nothing else of the folder left.
+// while it goes and come back to their paths, whichever asks for the parking first and however often: the
+// database's removal (before its folder goes) and then the clean-up, or the clean-up alone, asked twice.
+// One park each, one move back, nothing else of the folder left.
 TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
 {
     if (Mode() != "product")
@@ -103,8 +103,7 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
             SetUp::CComponent component(SetUp::kComponentDatabase, root);
             component.SetRun(std::make_shared<const SetUp::Run>(SetUp::GatherRemovalRun(root)));
             EXPECT_TRUE(component.uninstall().Complete());
-            EXPECT_EQ(ReadFile(archive + "\\qend_pg_base_backup\\base.tar.gz"), "backup")
-                << "the archive went with the database's folder";
+            EXPECT_FALSE(Exists(database + "\\bin")) << "the database's folder stayed";
         } else {
             engine->delDBPath();
         }
