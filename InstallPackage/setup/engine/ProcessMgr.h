@@ -145,8 +145,9 @@ public:
     // while database data to keep are still inside it.
     void delInstallPath();
     // Moves what delDBPath parked back to the paths it came from (the data path the keep-data question
-    // showed); a folder that cannot go back is recorded as a failure naming where it waits. Ends the
-    // removal's keeping: the next delDBPath decides afresh.
+    // showed); a folder that cannot go back is recorded as a failure naming where it waits. The removal's
+    // kept folders stay decided (a later delDBPath parks nothing, delInstallPath keeps their folder) until
+    // the next removal starts or the keep answer is given again.
     void MoveKeptDataBack();
     int GetInstallType();
     int GetInstallTypeOfOldVersion();

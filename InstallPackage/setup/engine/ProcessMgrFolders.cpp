@@ -219,11 +219,10 @@ void CProcessMgr::MoveKeptDataBack()
             RecordRunFailure("the kept database data could not be moved back to " + folder.path + ": they are at " +
                              folder.parked);
     }
-    // The removal's keeping ends here: a later removal decides and parks afresh.
+    // What was kept stays decided and parked once for this removal: a later park finds nothing to do, and
+    // the folders the data came back into stay (KeptDataInside). The next removal decides afresh.
     m_parkedData.clear();
     m_bDbDataMoved = false;
-    m_keptData.clear();
-    m_bKeptDataParked = false;
 }
 
 bool CProcessMgr::KeptDataInside(const std::string& folder)

@@ -88,6 +88,7 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
     const std::string archive = database + "\\archive";
     for (const bool databaseRemovalFirst : {true, false}) {
         SCOPED_TRACE(databaseRemovalFirst ? "the database's removal, then the clean-up" : "the clean-up's park twice");
+        engine->SetKeepDbData(true);
         WriteFile(data + "\\base\\1.dat", "rows");
         WriteFile(archive + "\\qend_pg_base_backup\\base.tar.gz", "backup");
         WriteFile(database + "\\qend_scripts\\PITR\\ArchivePathRecord\\UseForClean\\Path\\ArchivePath.txt",
@@ -95,7 +96,6 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
         WriteFile(database + "\\bin\\postgres.exe", "program");
         WriteFile(root + "\\VRX Servers\\SYS\\SYS.exe", "program");
         engine->SetDataPath(data);
-        engine->SetKeepDbData(true);
         const size_t logStart = StopLogAndRead(kLogDir).size();
         StartLog(kLogDir);
 
@@ -124,6 +124,11 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
             ++parks;
         EXPECT_EQ(parks, 2u) << "the data and the archive, each once\n" << log;
         EXPECT_EQ(engine->GetFailures(), std::vector<std::string>()) << log;
+        // Once back, they keep their folder: a later park or folder removal of the same removal takes nothing.
+        engine->delDBPath();
+        engine->delInstallPath();
+        EXPECT_EQ(ReadFile(data + "\\base\\1.dat"), "rows");
+        EXPECT_EQ(ReadFile(archive + "\\qend_pg_base_backup\\base.tar.gz"), "backup");
         RemoveTree(root);
     }
     engine->SetKeepDbData(false);
