@@ -45,8 +45,8 @@ enum ExitCode : int {
     // The user declined the database upgrade's duration question: nothing was converted, the
     // platform's services stay stopped (Windows' "user cancelled installation").
     kExitDatabaseUpgradeDeclined = 1602,
-    // The uninstaller's question whether to remove the product was answered with Cancel: nothing was
-    // removed (the same "user cancelled" code).
+    // The uninstaller's question whether to remove the product was answered with Cancel, or its
+    // keep-data question closed with its X: nothing was removed (the same "user cancelled" code).
     kExitRemovalDeclined = 1602,
     // The database-upgrade tool (its estimate run, or a script of the upgrade that changes the database's
     // data) made no progress within its bound: it was left running (a conversion is never cut off) and

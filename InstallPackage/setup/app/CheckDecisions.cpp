@@ -231,4 +231,14 @@ std::wstring ConflictMessage(const std::wstring& pattern, const CheckConflict& c
     }
 }
 
+bool WalksUpgradeList(const std::wstring& commandLine, bool uninstallerCopy, int installMode)
+{
+    if (uninstallerCopy)
+        return false;
+    const wchar_t first = commandLine.empty() ? L'\0' : commandLine[0];
+    if (first == L'd')
+        return false;
+    return !(first == L's' && installMode == kInstallModeSameVersion);
+}
+
 } // namespace SetUp

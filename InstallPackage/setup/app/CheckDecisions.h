@@ -100,4 +100,11 @@ CheckConflict CheckClientUpdate(const MachineFacts& facts);
 // FULL product with the "SYS" service; beside one without it, or beside a storage-access product.
 int OpenApiPlacement(const MachineFacts& facts);
 
+// Whether the start-up walks the package's upgrade list (a listed product outside its range refuses the
+// run; one inside makes it a cross-product upgrade). That is an installation's check: a removal (the
+// command line "d", the uninstaller's copy) and the silent repair of the installed version ("s" over the
+// same version) install over no other product, so they neither meet its refusal nor become an upgrade.
+// commandLine is the run's own (empty for the wizard); installMode the detected kInstallMode....
+bool WalksUpgradeList(const std::wstring& commandLine, bool uninstallerCopy, int installMode);
+
 } // namespace SetUp

@@ -19,6 +19,7 @@
 #include "config/ModeMgr.h"
 #include "controls/PageFrame.h"
 #include "app/BoxPrompt.h"
+#include "app/CheckDecisions.h"
 #include "engine/ProcessMgr.h"
 #include "run/UserPrompt.h"
 #include "pages/PageRun.h"
@@ -249,7 +250,8 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
         m_cmdLine = L"d";
     }
 
-    if (RefusedByOtherPackageProduct(productType))
+    if (SetUp::WalksUpgradeList(m_cmdLine, uninstallerCopy, modes->GetRunMode()) &&
+        RefusedByOtherPackageProduct(productType))
         return TRUE;
     if (RefusedByAnotherInstance())
         return TRUE;

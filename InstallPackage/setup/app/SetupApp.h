@@ -136,7 +136,9 @@ private:
     // box, and its outcome told; the exit code is the removal's.
     void UninstallerDispatch(int mode, int productType);
     bool ConfirmRemoval();
-    void AskKeepData(int productType);
+    // The keep-data question, where the product's database goes with it; false when the user closed it
+    // with its X, which cancels the removal.
+    bool AskKeepData(int productType);
 
     std::wstring m_cmdLine;
     int m_exitCode = 0;

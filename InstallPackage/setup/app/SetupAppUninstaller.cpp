@@ -141,12 +141,18 @@ void Tell(const CString& message)
     CBoxPrompt().Tell(message);
 }
 
-bool Ask(const CString& question, const CString& yes, const CString& no)
+// The box's answer: IDOK, IDCANCEL, or IDCLOSE for its X.
+INT_PTR AskFor(const CString& question, const CString& yes, const CString& no)
 {
     CTipCertainDlg box(nullptr);
     box.SetButtonTexts(yes, no);
     box.SetMessageText(question);
-    return box.DoModal() == IDOK;
+    return box.DoModal();
+}
+
+bool Ask(const CString& question, const CString& yes, const CString& no)
+{
+    return AskFor(question, yes, no) == IDOK;
 }
 
 } // namespace
@@ -251,22 +257,29 @@ bool CsetupApp::ConfirmRemoval()
     return false;
 }
 
-void CsetupApp::AskKeepData(int productType)
+bool CsetupApp::AskKeepData(int productType)
 {
     Pages::RemoveFacts facts;
     facts.productType = productType;
     facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
     facts.fullInstalled = SetUp::CModeMgr::GetInstance()->IsFullInstalled();
     if (!Pages::AsksKeepDataOnRemove(facts))
-        return;
+        return true;
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     CString question = Text("QEND-ControlClient.41efe88fae134a7fb788132b16ef6d6e.msg");
     question += L"\n";
     question += Text("QEND-ControlClient.f8df780ffc0c413c8fdb80fb926d1cd4.msg");
     question += Base::StringToWString(engine->GetDataPath());
-    const bool keep = Ask(question, Text("Yes"), Text("No"));
+    // The X answers neither: the user left the question, and the database is not deleted unasked.
+    const INT_PTR answer = AskFor(question, Text("Yes"), Text("No"));
+    if (answer != IDOK && answer != IDCANCEL) {
+        LOG("the keep-data question was closed without an answer: the removal is cancelled, nothing is removed");
+        return false;
+    }
+    const bool keep = answer == IDOK;
     LOG("keep the database's files: %s", keep ? "yes" : "no");
     engine->SetKeepDbData(keep);
+    return true;
 }
 
 void CsetupApp::UninstallerDispatch(int mode, int productType)
@@ -292,7 +305,10 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
             Refuse(SetUp::kExitProductConflict, FALSE);
             return;
         }
-        AskKeepData(productType);
+        if (!AskKeepData(productType)) {
+            Refuse(SetUp::kExitRemovalDeclined, FALSE);
+            return;
+        }
     }
 
     const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());

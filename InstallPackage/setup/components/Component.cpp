@@ -9,6 +9,7 @@
 #include "run/InstallFolders.h"
 #include "run/UserPrompt.h"
 #include "ComponentTable.h"
+#include "components/database/DatabasePlans.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -185,13 +186,23 @@ RemovalReport CComponent::uninstall()
         return report;
     }
     // A database data path chosen inside the database's folder: data still there after the removal
-    // steps (kept by the user's choice, or not this product's to delete) never go with the folder.
+    // steps (kept by the user's choice, or not this product's to delete) never go with the folder; nor
+    // does a point-in-time archive inside it that the user keeps with the data. The clean-up after the
+    // removal moves what is kept out of the install folder before that folder goes.
     if (m_nComponentId == kComponentDatabase) {
-        const std::string data = GetRun().records->DataPath();
-        if (!data.empty() && (IsSamePath(data, folder) || IsPathInside(data, folder) || IsPathInside(folder, data)) &&
-            Base::CFileUtils::IsFileExist(data)) {
-            LOG("the database data %s are still in %s: the folder stays", data.c_str(), folder.c_str());
-            return report;
+        std::vector<std::string> kept = {GetRun().records->DataPath()};
+        if (GetRun().keepDatabaseData) {
+            std::vector<std::string> lines;
+            const std::string record = DbArchiveRecordFile(GetRun().step);
+            if (Base::CFileUtils::IsFileExist(record))
+                Base::CFileUtils::ReadTextFile(lines, record);
+            kept.push_back(ArchiveFolderOf(lines));
+        }
+        for (const std::string& path : kept) {
+            if (!path.empty() && FoldersOverlap(path, folder) && Base::CFileUtils::IsFileExist(path)) {
+                LOG("the database data %s are still in %s: the folder stays", path.c_str(), folder.c_str());
+                return report;
+            }
         }
     }
     WaitForDeleteDir(folder);

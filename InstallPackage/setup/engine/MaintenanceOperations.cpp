@@ -82,6 +82,7 @@ Operation ModifyOperation(const std::vector<int>& removals, const ComponentStage
             [&steps](const ComponentBatch&) {
                 BatchWork work;
                 work.unit = [&steps](int id) { return steps.Remove(id); };
+                work.completedAs = UnitEnd::kRemoved;
                 return work;
             },
             [] {});

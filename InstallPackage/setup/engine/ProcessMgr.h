@@ -12,6 +12,7 @@
 
 #include "OperationRunner.h"
 #include "plan/RunRecordFile.h"
+#include "run/InstallFolders.h"
 #include "run/Run.h"
 #include "winui/CString.h"
 
@@ -127,15 +128,27 @@ public:
     // The database data folder, found on first use and then kept.
     std::string GetDataPath();
     void SetDataPath(std::string path);
-    void SetKeepDbData(bool keep) { m_bKeepDbData = keep; }
+    // A new answer begins a new decision of what the next removal keeps (what is parked still comes back).
+    void SetKeepDbData(bool keep)
+    {
+        m_bKeepDbData = keep;
+        m_keptData.clear();
+        m_bKeptDataParked = false;
+    }
     bool GetKeepDbData() const { return m_bKeepDbData; }
-    // Removes the database data (or parks them beside the install root when they are to be kept)
-    // and a shared-storage hot spare's share folder. The parking counts as done only when the data
-    // have left the install root.
+    // Removes the database data and a shared-storage hot spare's share folder; or, when they are to be
+    // kept, parks the data and the point-in-time archive that lie inside the install root beside it
+    // (FoldersToPark), once per removal: a second call finds them parked. A folder counts as parked only
+    // once it has left the root; one that could not leave keeps the install folder (delInstallPath).
     void delDBPath();
     // Removes the product's install folder, and the install root when it is left empty; keeps it
     // while database data to keep are still inside it.
     void delInstallPath();
+    // Moves what delDBPath parked back to the paths it came from (the data path the keep-data question
+    // showed); a folder that cannot go back is recorded as a failure naming where it waits. The removal's
+    // kept folders stay decided (a later delDBPath parks nothing, delInstallPath keeps their folder) until
+    // the next removal starts or the keep answer is given again.
+    void MoveKeptDataBack();
     int GetInstallType();
     int GetInstallTypeOfOldVersion();
     // The text of root / name / Path of the file; "" for an empty name or anything missing.
@@ -391,8 +404,6 @@ private:
     // The data path, the hot spare's share path and the installed install type into the records, as a
     // repair and a modify find them.
     void SettleInstalledRecords();
-    // One removed component of a modify: its removal steps, judged by its folder.
-    UnitResult RemoveUnit(int componentId, const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // One component's unit with the component object of the calling thread's batch.
     UnitResult InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component);
     UnitResult InstallClientSetupUnit(const std::string& installRoot);
@@ -405,6 +416,10 @@ private:
                                    const std::shared_ptr<const Run>& run);
     // The Calderin package's start-menu uninstall shortcut and web-client shortcuts.
     void DeleteCalderinShortcuts();
+    // Whether data the user keeps are still inside the folder (there the folder stays).
+    bool KeptDataInside(const std::string& folder);
+    // The data path and the point-in-time archive its record names, as the folders a removal keeps.
+    void NoteKeptData();
     friend class InstallStepsOfEngine;
     friend class ClientInstallStepsOfEngine;
     friend class ModifyStepsOfEngine;
@@ -422,7 +437,14 @@ private:
     std::string m_strInstallPath;
     std::string m_strDataPath;
     bool m_bKeepDbData = false;
+    // Something of the kept data is parked out of the install root (m_parkedData).
     bool m_bDbDataMoved = false;
+    // The folders this removal keeps (the data path, the point-in-time archive), noted when it starts
+    // (NoteKeptData: the archive's record goes with the database's folder), whether the removal has
+    // parked them, and those parked until MoveKeptDataBack.
+    std::vector<std::string> m_keptData;
+    bool m_bKeptDataParked = false;
+    std::vector<ParkedFolder> m_parkedData;
     bool m_bPlatformPresent = false;
     // The repair operation runs (set by restore, and kept for the rest of the process).
     std::atomic<bool> m_bRestore{false};

@@ -12,6 +12,7 @@
 #include "base/FileUtils.h"
 #include "components/adspackage/AdsPackagePlans.h"
 #include "components/ComponentSteps.h"
+#include "components/database/DatabasePlans.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
@@ -39,6 +40,31 @@ bool DeleteFolderIfSafe(const std::string& folder, bool toRecycleBin)
 bool IsOwnFullGuidPackage()
 {
     return CModeMgr::GetInstance()->IsFullGuidPackage();
+}
+
+// A folder renamed to another path on its volume (the parking beside the install root, and back): one
+// step, never a copy, and never onto a folder that is already there.
+bool MoveFolder(const std::string& from, const std::string& to)
+{
+    if (MoveFileExW(Base::StringToWString(from).c_str(), Base::StringToWString(to).c_str(), 0))
+        return true;
+    LOG("the folder %s could not be moved to %s: error %lu", from.c_str(), to.c_str(), GetLastError());
+    return false;
+}
+
+// The point-in-time archive the database's removal keeps with kept data: the folder its record names
+// ("" for none).
+std::string KeptArchiveFolder(const std::string& root)
+{
+    StepFacts facts;
+    facts.root = root;
+    const std::string record = DbArchiveRecordFile(facts);
+    if (!Base::CFileUtils::IsFileExist(record))
+        return std::string();
+    std::vector<std::string> lines;
+    Base::CFileUtils::ReadTextFile(lines, record);
+    const std::string folder = ArchiveFolderOf(lines);
+    return !folder.empty() && Base::CFileUtils::IsFileExist(folder) ? folder : std::string();
 }
 
 } // namespace
@@ -137,15 +163,27 @@ void CProcessMgr::delDBPath()
 
     const std::string root = GetInstallPath();
     if (m_bKeepDbData) {
-        // Kept data below the install root are parked beside it, out of the folder about to go. The
-        // move counts only when the data have left the root: delInstallPath keeps the folder otherwise.
-        if (IsPathInside(m_strDataPath, root)) {
-            const bool moved = Base::CFileUtils::CmdMoveDir(m_strDataPath, ParentFolder(root));
-            m_bDbDataMoved = moved && !Base::CFileUtils::IsFileExist(m_strDataPath);
-            if (!m_bDbDataMoved)
-                LOG("the database data to keep were not moved out of %s (the move failed, or still runs): "
-                    "nothing of %s is removed", root.c_str(), m_strDataPath.c_str());
+        // Once per removal: a second call would find the data gone from their path and take the failed
+        // move for data that never left.
+        if (m_bKeptDataParked)
+            return;
+        m_bKeptDataParked = true;
+        if (m_keptData.empty())
+            NoteKeptData();
+        for (const ParkedFolder& folder : FoldersToPark(root, m_keptData)) {
+            if (!Base::CFileUtils::IsFileExist(folder.path))
+                continue;
+            if (!MoveFolder(folder.path, folder.parked)) {
+                LOG("the database data to keep were not moved out of %s (%s could not be moved to %s): "
+                    "nothing of it is removed",
+                    root.c_str(), folder.path.c_str(), folder.parked.c_str());
+                continue;
+            }
+            LOG("the database data to keep %s wait at %s while the install folder goes", folder.path.c_str(),
+                folder.parked.c_str());
+            m_parkedData.push_back(folder);
         }
+        m_bDbDataMoved = !m_parkedData.empty();
         return;
     }
 
@@ -159,6 +197,45 @@ void CProcessMgr::delDBPath()
     DeleteFolderIfSafe(share, true);
 }
 
+void CProcessMgr::NoteKeptData()
+{
+    m_keptData = {m_strDataPath};
+    const std::string archive = KeptArchiveFolder(GetInstallPath());
+    if (!archive.empty()) {
+        LOG("the point-in-time archive %s is kept with the database data", archive.c_str());
+        m_keptData.push_back(archive);
+    }
+}
+
+void CProcessMgr::MoveKeptDataBack()
+{
+    for (const ParkedFolder& folder : m_parkedData) {
+        const std::string parent = ParentFolder(folder.path);
+        if (!parent.empty() && !Base::CFileUtils::IsFileExist(parent))
+            Base::CFileUtils::CreateMultiDir(parent);
+        if (MoveFolder(folder.parked, folder.path))
+            LOG("the kept database data are back at %s", folder.path.c_str());
+        else
+            RecordRunFailure("the kept database data could not be moved back to " + folder.path + ": they are at " +
+                             folder.parked);
+    }
+    // What was kept stays decided and parked once for this removal: a later park finds nothing to do, and
+    // the folders the data came back into stay (KeptDataInside). The next removal decides afresh.
+    m_parkedData.clear();
+    m_bDbDataMoved = false;
+}
+
+bool CProcessMgr::KeptDataInside(const std::string& folder)
+{
+    if (!m_bKeepDbData)
+        return false;
+    const std::vector<std::string> kept = m_keptData.empty() ? std::vector<std::string>{m_strDataPath} : m_keptData;
+    for (const std::string& path : kept)
+        if (IsPathInside(path, folder) && Base::CFileUtils::IsFileExist(path))
+            return true;
+    return false;
+}
+
 void CProcessMgr::delInstallPath()
 {
     const std::string root = GetInstallPath();
@@ -170,7 +247,7 @@ void CProcessMgr::delInstallPath()
     }
     // Database data the user chose to keep that are still inside (their move failed or never ran)
     // would go with the folder.
-    if (m_bKeepDbData && IsPathInside(m_strDataPath, narrowFolder) && Base::CFileUtils::IsFileExist(m_strDataPath)) {
+    if (KeptDataInside(narrowFolder)) {
         LOG("the database data to keep are still in %s: the install folder %s stays", m_strDataPath.c_str(),
             narrowFolder.c_str());
         return;

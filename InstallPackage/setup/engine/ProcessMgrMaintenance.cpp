@@ -24,16 +24,6 @@ namespace SetUp {
 
 namespace {
 
-std::wstring NameOf(int componentId)
-{
-    return Base::StringToWString(GetComponentName(componentId));
-}
-
-std::wstring Text(const char* key)
-{
-    return CCharacterMgr::GetInstance()->GetString(key);
-}
-
 std::vector<int> Without(const std::vector<int>& parts, const std::vector<int>& taken)
 {
     std::vector<int> left;
@@ -145,7 +135,15 @@ public:
     {}
     void StopProcesses() override { m_engine.StopServerProcessesOf(m_root); }
     bool Runtimes() override { return m_engine.InstallRuntimes(); }
-    UnitResult Remove(int componentId) override { return m_engine.RemoveUnit(componentId, m_root, m_run); }
+    UnitResult Remove(int componentId) override
+    {
+        const UnitResult result = m_engine.RemoveComponentUnit(componentId, m_root, m_run);
+        // The install folder stays: database data the user keeps, parked while the database's folder
+        // went, go back to their path at once.
+        if (componentId == kComponentDatabase)
+            m_engine.MoveKeptDataBack();
+        return result;
+    }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
     void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }
@@ -161,10 +159,17 @@ private:
 
 void CProcessMgr::modify(const std::vector<int>& wantedParts)
 {
+    m_bStopOnAbort = IsWait();
+    if (wantedParts.empty()) {
+        // Every part removed is the product's removal, with its own questions and clean-up: a modify
+        // would take the components and leave the entry, the folders and the data behind.
+        LOG("a modify to no parts is refused: nothing was changed");
+        EndWithoutWorker("a modify must keep at least one part: nothing was changed");
+        return;
+    }
     CInstallState* state = CInstallState::GetInstance();
     // The removal steps keep the product's records while other parts stay (the modify's own branch).
     state->SetOperateType(kOperateModify);
-    m_bStopOnAbort = IsWait();
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
@@ -228,28 +233,6 @@ void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed
             m_fpInstallFinished();
     };
     m_runner.Run(operation);
-}
-
-UnitResult CProcessMgr::RemoveUnit(int componentId, const std::string& installRoot,
-                                   const std::shared_ptr<const Run>& run)
-{
-    setProcessText(Text("Uninstall") + L" " + NameOf(componentId));
-    CComponent component(componentId, installRoot);
-    component.SetRun(run);
-    component.uninstall();
-
-    UnitResult result;
-    // The component's folder is gone once its removal steps ran; the Calderin data and a database folder
-    // that holds the data to keep stay by design.
-    const std::string sub = component.GetSubDir();
-    const std::string folder = sub.compare(0, 3, "..\\") == 0 ? installRoot + "\\" + sub.substr(3)
-                                                              : installRoot + "\\" + GetServerDir(0) + "\\" + sub;
-    if (componentId != kComponentDatabase && componentId != kComponentCalderinData && !sub.empty() &&
-        Base::CFileUtils::IsFileExist(folder)) {
-        result.completed = false;
-        result.failure = "its folder " + folder + " stayed";
-    }
-    return result;
 }
 
 } // namespace SetUp

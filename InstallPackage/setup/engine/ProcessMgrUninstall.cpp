@@ -207,6 +207,13 @@ bool CProcessMgr::uninstall(bool wait)
     mode->SetInstallType(GetInstallType());
     if (mode->IsSharedStorageHotSpare())
         state->SetClusterSharePath(m_pRegeditInfo->GetClusterSharePath());
+    // What this removal keeps, before the database's removal takes the archive's record with its folder.
+    m_keptData.clear();
+    m_parkedData.clear();
+    m_bKeptDataParked = false;
+    m_bDbDataMoved = false;
+    if (m_bKeepDbData)
+        NoteKeptData();
     setProcessText(UiText("cancelinstall"));
 
     StartWorker(
@@ -238,7 +245,7 @@ void CProcessMgr::uninstallProcess()
     m_runner.Begin(UninstallRunRecordPath(), start);
 
     // The run every component object of the operation shares, gathered once.
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(root));
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(root));
     UninstallStepsOfEngine steps(*this, root, folders.own, RemovalMayTake(root, folders.own, folders.others), run);
     UninstallOperationFacts facts;
     facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
@@ -252,7 +259,7 @@ void CProcessMgr::uninstallProcess()
 
 void CProcessMgr::uninstallComponents(const std::vector<int>& components, const std::string& installRoot)
 {
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
     m_runner.RunStage(
         RemovalStage(components, [this, &installRoot, &run](int id) { return RemoveComponentUnit(id, installRoot, run); }));
 }
@@ -261,7 +268,7 @@ void CProcessMgr::uninstallParts(const std::vector<int>& parts, const std::strin
 {
     const std::vector<int> staying = StayingParts(GetInstalledParts(), parts);
     const std::vector<int> removal = ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(staying));
-    Run gathered = GatherRun(installRoot);
+    Run gathered = GatherRemovalRun(installRoot);
     gathered.operateType = RemovalOperateType(gathered.operateType, staying);
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(std::move(gathered));
     m_runner.RunStage(
@@ -324,18 +331,8 @@ void CProcessMgr::cleanupAfterUninstall()
     if (dataToGo && !IsPathInside(m_strDataPath, ownFolder) && Base::CFileUtils::IsFileExist(m_strDataPath))
         RecordRunFailure("the database data folder " + m_strDataPath + " could not be deleted");
 
-    if (m_bDbDataMoved) {
-        // The data parked beside the install root go back into the parent of the recorded data path.
-        const std::string source = ParentFolder(root) + "\\PGData";
-        const std::string target = ParentFolder(m_strDataPath);
-        if (!Base::CFileUtils::IsFileExist(target))
-            Base::CFileUtils::CreateMultiDir(target);
-        if (!Base::CFileUtils::CmdMoveDir(source, target))
-            LOG("the kept database data %s could not be moved into %s: they stay where they are", source.c_str(),
-                target.c_str());
-        if (Base::CFileUtils::IsFileExist(source))
-            RecordRunFailure("the kept database data stay at " + source + ": they were not moved back into " + target);
-    }
+    // Kept data inside the install folder waited beside it while it went: they come back to their paths.
+    MoveKeptDataBack();
 
     if (ClientStaysRegistered())
         LOG("a desktop client stays registered: its cache and the player's folder stay");
@@ -352,8 +349,7 @@ void CProcessMgr::cleanupAfterUninstall()
     // What stayed of the product's own folder is held by a program that still runs: it goes at the next
     // restart. Kept database data inside it are the user's choice, not a leftover.
     const std::string folder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
-    const bool keptInside = m_bKeepDbData && IsPathInside(m_strDataPath, folder) &&
-                            Base::CFileUtils::IsFileExist(m_strDataPath);
+    const bool keptInside = KeptDataInside(folder);
     if (!root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty() &&
         !IsProtectedFolder(folder, ProtectedSystemFolders()) && folders.MayTake(folder, "what is left of")) {
         // Only what Windows was told to delete at its next restart goes then; anything else stays.

@@ -206,6 +206,16 @@ Run GatherRun(const std::string& installRoot)
     return run;
 }
 
+Run GatherRemovalRun(const std::string& installRoot)
+{
+    Run run = GatherRun(installRoot);
+    run.removal = true;
+    // Settled again as a removal: the run mode comes back as the install mode it was settled from.
+    run.runMode = CModeMgr::GetInstance()->GetRunMode();
+    SettleRun(run);
+    return run;
+}
+
 StepFacts GatherRunFacts(const std::string& installRoot)
 {
     return GatherRun(installRoot).step;

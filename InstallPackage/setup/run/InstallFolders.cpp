@@ -201,6 +201,34 @@ std::string ParentFolder(const std::string& path)
     return path.substr(0, end);
 }
 
+std::vector<ParkedFolder> FoldersToPark(const std::string& installRoot, const std::vector<std::string>& kept)
+{
+    std::vector<ParkedFolder> parked;
+    const std::string parent = ParentFolder(installRoot);
+    if (parent.empty())
+        return parked;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const std::string& path = kept[i];
+        if (!IsPathInside(path, installRoot))
+            continue;
+        // Inside another kept folder it goes with that one; the same folder named twice goes once.
+        bool carried = false;
+        for (size_t j = 0; j < kept.size() && !carried; ++j)
+            carried = IsPathInside(path, kept[j]) || (j < i && IsSamePath(path, kept[j]));
+        if (carried)
+            continue;
+        // The last name as it is written.
+        size_t end = path.size();
+        while (end > 0 && IsSeparator(path[end - 1]))
+            --end;
+        size_t begin = end;
+        while (begin > 0 && !IsSeparator(path[begin - 1]))
+            --begin;
+        parked.push_back(ParkedFolder{path, parent + "\\" + path.substr(begin, end - begin)});
+    }
+    return parked;
+}
+
 bool IsPathInside(const std::string& path, const std::string& folder)
 {
     if (path.empty() || folder.empty())

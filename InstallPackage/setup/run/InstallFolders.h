@@ -69,6 +69,19 @@ std::string SharedStorageFolderToDelete(int productType, const std::string& clus
 // The folder that holds path: up to its last separator, trailing separators ignored ("" for none).
 std::string ParentFolder(const std::string& path);
 
+// A folder a removal that keeps the database's data moves out of the install root before the root
+// goes (path), and where it waits meanwhile (parked).
+struct ParkedFolder {
+    std::string path;
+    std::string parked;
+};
+// The folders to keep (the data path, the point-in-time archive) that lie inside the install root,
+// each parked beside the root under its own last name: in the root's parent folder, which for a root
+// right under a drive root ("D:\Brand") is that drive's root folder ("D:\PGData"). One that lies
+// inside another goes with it; empty paths, paths outside the root and a root without a parent give
+// nothing. The move back takes each to its path again, whatever its name.
+std::vector<ParkedFolder> FoldersToPark(const std::string& installRoot, const std::vector<std::string>& kept);
+
 // Whether path lies strictly below folder, compared by whole components: case-insensitive, '/'
 // and '\' alike, repeated and trailing separators ignored. "C:\Data2" is not below "C:\Data";
 // a folder is not below itself.

@@ -8,6 +8,10 @@ namespace SetUp {
 RunBranches DecideBranches(int installMode, int recordedRunMode, bool crossUpgrade, EngineOperation operation)
 {
     RunBranches branches;
+    if (operation == EngineOperation::kRemove) {
+        branches.runMode = installMode;
+        return branches;
+    }
     const bool repairOperation = operation == EngineOperation::kRepair;
     branches.runMode = repairOperation && recordedRunMode != kInstallModeUndetected ? recordedRunMode : installMode;
     if (branches.runMode == kInstallModeUpgrade || crossUpgrade)
@@ -34,7 +38,8 @@ void SettleRun(Run& run)
     while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
         root.pop_back();
     run.restore = run.operateType == kOperateRepair || run.repairOperation;
-    const EngineOperation operation = run.restore                         ? EngineOperation::kRepair
+    const EngineOperation operation = run.removal                         ? EngineOperation::kRemove
+                                      : run.restore                       ? EngineOperation::kRepair
                                       : run.operateType == kOperateModify ? EngineOperation::kModify
                                                                           : EngineOperation::kInstall;
     const RunBranches branches = DecideBranches(run.runMode, run.recordedRunMode, run.crossUpgrade, operation);

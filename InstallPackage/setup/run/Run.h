@@ -19,6 +19,7 @@ enum class EngineOperation {
     kInstall, // the install operation (the client-only installation's too)
     kRepair,  // the repair operation (restore), which also carries the in-place upgrade
     kModify,  // the parts changed beside the installed ones
+    kRemove,  // components removed (the uninstall, the removal of parts, a roll-back): takes no install branch
 };
 
 // Which branch the component steps take.
@@ -39,7 +40,9 @@ struct RunBranches {
 // (a silent upgrade records 3, also over install mode 7, and so upgrades). The steps upgrade in run mode 3
 // or for a listed other product (crossUpgrade); they repair in the repair operation or in run mode 7 (a
 // newer patch over the same version); an upgrade is never also a repair. The deployment takes the
-// database's repair path during the repair operation, the upgrade it carries included.
+// database's repair path during the repair operation, the upgrade it carries included. A removal is
+// neither a repair nor an upgrade, whatever the install mode or the upgrade list said: it removes what is
+// installed, as it is.
 RunBranches DecideBranches(int installMode, int recordedRunMode, bool crossUpgrade, EngineOperation operation);
 
 // The step branch of the table as two flags: whether the run repairs or upgrades.
@@ -210,6 +213,8 @@ struct Run {
     // The engine runs its repair operation (restore), also when it carries an upgrade and no maintenance
     // operation was chosen.
     bool repairOperation = false;
+    // The run of a removal (GatherRemovalRun): never a repair or an upgrade run.
+    bool removal = false;
     bool restore = false;   // follows: the repair operation, chosen or run (SettleRun)
     std::vector<int> parts; // the parts chosen (kPart... of config/Codes.h)
     bool serverSelected = false;

@@ -12,6 +12,9 @@ namespace SetUp {
 
 // The run of an operation on the install root.
 Run GatherRun(const std::string& installRoot);
+// The run of a removal on the install root: as GatherRun, settled as a removal (never a repair or an
+// upgrade run).
+Run GatherRemovalRun(const std::string& installRoot);
 // Only its step facts.
 StepFacts GatherRunFacts(const std::string& installRoot);
 

@@ -376,6 +376,33 @@ TEST(OpenApiPlacement, FollowsTheInstalledPlatform)
         EXPECT_EQ(SetUp::OpenApiPlacement(c.machine), c.placement) << c.name;
 }
 
+// --- the upgrade list ---------------------------------------------------------------------------------
+
+// The upgrade list's walk refuses a run for a listed product outside its range and makes one inside it a
+// cross-product upgrade: a removal or the repair of the installed version must meet neither.
+TEST(UpgradeList, WalkedOnlyByRunsThatInstall)
+{
+    const struct {
+        const char* name;
+        std::wstring commandLine;
+        bool uninstallerCopy;
+        int installMode;
+        bool walks;
+    } cases[] = {
+        {"the wizard's first installation", L"", false, SetUp::kInstallModeFirstInstall, true},
+        {"the wizard over an older version", L"", false, SetUp::kInstallModeUpgrade, true},
+        {"the silent installation", L"s", false, SetUp::kInstallModeFirstInstall, true},
+        {"\"s\" over an older version", L"s", false, SetUp::kInstallModeUpgrade, true},
+        {"the silent repair of the installed version", L"s", false, SetUp::kInstallModeSameVersion, false},
+        {"the silent removal", L"d", false, SetUp::kInstallModeSameVersion, false},
+        {"\"d\" over an older version", L"d", false, SetUp::kInstallModeUpgrade, false},
+        {"\"d\" with nothing installed", L"d", false, SetUp::kInstallModeFirstInstall, false},
+        {"the uninstaller's copy", L"d", true, SetUp::kInstallModeSameVersion, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::WalksUpgradeList(c.commandLine, c.uninstallerCopy, c.installMode), c.walks) << c.name;
+}
+
 // --- the texts ------------------------------------------------------------------------------------
 
 std::map<std::string, std::wstring> Table(const char* file)

@@ -247,9 +247,11 @@ void CComponent::DatabaseUninstalling()
 
 void CComponent::DatabaseUninstalled()
 {
-    // The data path as the installation recorded it; the engine deletes the data, or keeps them (and
-    // moves them out of the install folder) when the user chose to keep them.
-    RunOf(*this).records->DataPath();
+    // The engine deletes the data at the data path as the installation recorded it. Data the user keeps
+    // (and the point-in-time archive with them) that lie inside the install root are parked beside it
+    // before this component's folder goes, once per removal (CProcessMgr::delDBPath): the clean-up after
+    // a whole removal finds them parked and moves them back once the install folder is gone; a modify
+    // moves them back at once.
     RunOf(*this).report->DeleteDatabaseData();
 }
 

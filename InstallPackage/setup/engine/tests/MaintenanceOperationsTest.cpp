@@ -257,7 +257,7 @@ public:
 };
 
 // A page moves on when the bar reaches 100: that happens with the last stage, also when the entry is
-// written, and the end is told once after every stage.
+// written, and the end is told once after every stage. The record tells the removal from the additions.
 TEST(Modify, RunsItsStagesInOrderAndReaches100OnlyWithTheLastStage)
 {
     Host host;
@@ -289,7 +289,7 @@ TEST(Modify, RunsItsStagesInOrderAndReaches100OnlyWithTheLastStage)
     EXPECT_EQ(countedAtEnd, total) << "the shortcuts' stage brings the bar to 100";
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(record.m_text, "operation modify\nroot C:\\Brand\ndata \nparts 0 3\ncomponents 9 102 5 103\n"
-                             "begin 9\nend 9 installed\nbegin 102\nend 102 installed\nbegin 5\nend 5 installed\n"
+                             "begin 9\nend 9 removed\nbegin 102\nend 102 installed\nbegin 5\nend 5 installed\n"
                              "begin 103\nend 103 installed\nfinished succeeded\n");
 }
 

@@ -352,6 +352,17 @@ TEST(Modify, AddedDatabaseWithItsPortTakenEndsWith10048BeforeAnythingChanges)
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(stream));
 }
 
+// The path of a service's program as it is registered, without quotes ("" when it is not registered).
+std::string ServiceProgram(const std::string& service)
+{
+    std::string command;
+    if (!Base::CServerManager::GetInstance()->getServiceCommandLine(service, command))
+        return "";
+    if (!command.empty() && command.front() == '"')
+        command = command.substr(1, command.find('"', 1) - 1);
+    return command;
+}
+
 // --- repairs of what the records and the services no longer show --------------------------------------------
 
 // Installs the parts unattended as the silent installation does, each part's selection flag set, and detects
@@ -401,6 +412,69 @@ std::vector<int> PartsOfLastRecordedOperation()
     const SetUp::RunRecordReading record =
         SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath()));
     return record.operations.empty() ? std::vector<int>() : record.operations.back().start.parts;
+}
+
+// A modify that removes the platform servers'
+// part while its system service does not stop (it accepts the stop and runs on, and a handle held here keeps
+// it registered, as Windows keeps a service marked for deletion): the removal unit of that component is
+// judged by its removal report, told among the failures with the service named, recorded "failed" in the
+// run record, the other removed components "removed", and the code is 1603. A modify to no parts is
+// refused before it changes anything.
+TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
+{
+    Reports reports;
+    Listen(reports);
+    InstallPartsUnattended(reports, {SetUp::kPartPlatformServers, SetUp::kPartStreamMediaServer});
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::string program = ServiceProgram("SYS");
+    ASSERT_GT(program.size(), 4u);
+    WriteFile(program.substr(0, program.size() - 4) + ".ignore-stop", "");
+    SetUp::RunBounds bounds;
+    bounds.service.stopMs = 3000;
+    bounds.service.removalMs = 3000;
+    engine->SetRunBounds(bounds);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE held = OpenServiceA(manager, "SYS", SERVICE_QUERY_STATUS);
+    ASSERT_NE(held, nullptr);
+    const size_t failuresBefore = Failures().size();
+    reports.Clear();
+    const size_t logStart = StopLogAndRead(kLogDir).size();
+    StartLog(kLogDir);
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
+    engine->modify({SetUp::kPartStreamMediaServer});
+    engine->SetRunBounds(SetUp::RunBounds());
+    const std::string log = StopLogAndRead(kLogDir).substr(logStart);
+    StartLog(kLogDir);
+    CloseServiceHandle(held);
+    CloseServiceHandle(manager);
+
+    EXPECT_EQ(reports.finished.load(), 1) << log;
+    const std::vector<std::string> all = Failures();
+    std::string named;
+    for (size_t i = failuresBefore; i < all.size(); ++i)
+        named += all[i] + "\n";
+    EXPECT_NE(named.find("the service SYS is still registered"), std::string::npos) << named << log;
+    EXPECT_EQ(engine->FailureExitCode(), static_cast<int>(SetUp::kExitInstallFailure)) << named;
+    const std::string record = ReadFile(SetUp::InstallRunRecordPath());
+    EXPECT_NE(record.find("operation modify"), std::string::npos) << record;
+    EXPECT_NE(record.find("end " + std::to_string(SetUp::kComponentSys) + " failed: "), std::string::npos) << record;
+    EXPECT_NE(record.find(" removed\n"), std::string::npos) << "the other removals: " << record;
+    EXPECT_EQ(record.find("end " + std::to_string(SetUp::kComponentSys) + " installed"), std::string::npos) << record;
+    EXPECT_NE(record.find("finished failed"), std::string::npos) << record;
+
+    // Last: its refusal, told as the end of an operation that could not start, stops the engine for the
+    // rest of this process.
+    std::vector<std::string> before;
+    ListFiles(kRoot, "", before);
+    const size_t failuresBeforeRefusal = Failures().size();
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
+    engine->modify({});
+    ASSERT_EQ(Failures().size(), failuresBeforeRefusal + 1);
+    EXPECT_NE(Failures().back().find("at least one part"), std::string::npos) << Failures().back();
+    EXPECT_EQ(ReadFile(SetUp::InstallRunRecordPath()), record) << "the refused modify began a record";
+    std::vector<std::string> after;
+    ListFiles(kRoot, "", after);
+    EXPECT_EQ(after, before) << "the refused modify changed files";
 }
 
 // The platform servers' part installed, then one of its services deleted (the system service, by which

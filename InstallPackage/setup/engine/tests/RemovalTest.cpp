@@ -11,7 +11,9 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/RegeditInfo.h"
+#include "components/Component.h"
 #include "engine/ProcessMgr.h"
+#include "run/RunGather.h"
 
 using namespace enginetest;
 
@@ -68,6 +70,68 @@ TEST(InstalledPlatform, InstallTypeIsReadWithoutWritingBack)
     EXPECT_EQ(engine->GetDataPath(), root + "\\VRX Servers\\PGData");
     engine->SetDataPath("E:\\Data");
     EXPECT_EQ(engine->GetDataPath(), "E:\\Data");
+}
+
+// Data the user keeps, and the point-in-time archive in the database's folder, wait beside the install root
+// while it goes and come back to their paths, whichever asks for the parking first and however often: the
+// database's removal (before its folder goes) and then the clean-up, or the clean-up alone, asked twice.
+// One park each, one move back, nothing else of the folder left.
+TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
+{
+    if (Mode() != "product")
+        GTEST_SKIP() << "the product folder only";
+    const std::string root = kWork + "\\Brand";
+    Register(root);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const std::string data = root + "\\VRX Servers\\PGData";
+    const std::string database = root + "\\VRX Servers\\PostgreSQL11.8";
+    const std::string archive = database + "\\archive";
+    for (const bool databaseRemovalFirst : {true, false}) {
+        SCOPED_TRACE(databaseRemovalFirst ? "the database's removal, then the clean-up" : "the clean-up's park twice");
+        engine->SetKeepDbData(true);
+        WriteFile(data + "\\base\\1.dat", "rows");
+        WriteFile(archive + "\\qend_pg_base_backup\\base.tar.gz", "backup");
+        WriteFile(database + "\\qend_scripts\\PITR\\ArchivePathRecord\\UseForClean\\Path\\ArchivePath.txt",
+                  "\"" + archive + "\"\r\n");
+        WriteFile(database + "\\bin\\postgres.exe", "program");
+        WriteFile(root + "\\VRX Servers\\SYS\\SYS.exe", "program");
+        engine->SetDataPath(data);
+        const size_t logStart = StopLogAndRead(kLogDir).size();
+        StartLog(kLogDir);
+
+        if (databaseRemovalFirst) {
+            SetUp::CComponent component(SetUp::kComponentDatabase, root);
+            component.SetRun(std::make_shared<const SetUp::Run>(SetUp::GatherRemovalRun(root)));
+            EXPECT_TRUE(component.uninstall().Complete());
+            EXPECT_FALSE(Exists(database + "\\bin")) << "the database's folder stayed";
+        } else {
+            engine->delDBPath();
+        }
+        engine->delDBPath();
+        engine->delInstallPath();
+        engine->MoveKeptDataBack();
+
+        const std::string log = StopLogAndRead(kLogDir).substr(logStart);
+        StartLog(kLogDir);
+        EXPECT_EQ(ReadFile(data + "\\base\\1.dat"), "rows") << log;
+        EXPECT_EQ(ReadFile(archive + "\\qend_pg_base_backup\\base.tar.gz"), "backup") << log;
+        EXPECT_FALSE(Exists(kWork + "\\PGData")) << log;
+        EXPECT_FALSE(Exists(kWork + "\\archive")) << log;
+        EXPECT_FALSE(Exists(database + "\\bin")) << log;
+        EXPECT_FALSE(Exists(root + "\\VRX Servers\\SYS")) << log;
+        size_t parks = 0;
+        for (size_t at = log.find("wait at "); at != std::string::npos; at = log.find("wait at ", at + 1))
+            ++parks;
+        EXPECT_EQ(parks, 2u) << "the data and the archive, each once\n" << log;
+        EXPECT_EQ(engine->GetFailures(), std::vector<std::string>()) << log;
+        // Once back, they keep their folder: a later park or folder removal of the same removal takes nothing.
+        engine->delDBPath();
+        engine->delInstallPath();
+        EXPECT_EQ(ReadFile(data + "\\base\\1.dat"), "rows");
+        EXPECT_EQ(ReadFile(archive + "\\qend_pg_base_backup\\base.tar.gz"), "backup");
+        RemoveTree(root);
+    }
+    engine->SetKeepDbData(false);
 }
 
 // Data the user chose to keep are parked beside the install root before the folder goes; when that

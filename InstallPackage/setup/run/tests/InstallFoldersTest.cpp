@@ -269,6 +269,47 @@ TEST(Paths, ParentFolder)
         EXPECT_EQ(SetUp::ParentFolder(c.path), c.parent) << c.path;
 }
 
+// Where kept data wait while the install root goes. A root right under a drive root parks at that
+// drive's root folder: "D:" alone would be the command interpreter's current folder on D:.
+TEST(Paths, KeptFoldersAreParkedBesideTheRootUnderTheirOwnNames)
+{
+    using Parked = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        std::string root;
+        std::vector<std::string> kept;
+        Parked parked;
+    } cases[] = {
+        {"data in the root", "D:\\Program Files\\Brand", {"D:\\Program Files\\Brand\\VRX Servers\\PGData"},
+         {{"D:\\Program Files\\Brand\\VRX Servers\\PGData", "D:\\Program Files\\PGData"}}},
+        {"root under a drive root", "D:\\Brand", {"D:\\Brand\\VRX Servers\\PGData"},
+         {{"D:\\Brand\\VRX Servers\\PGData", "D:\\PGData"}}},
+        {"root under a drive root, trailing separator", "D:\\Brand\\", {"D:\\Brand\\VRX Servers\\PGData\\"},
+         {{"D:\\Brand\\VRX Servers\\PGData\\", "D:\\PGData"}}},
+        {"a data folder of another name keeps it", "D:\\Brand", {"D:\\Brand\\My Data"},
+         {{"D:\\Brand\\My Data", "D:\\My Data"}}},
+        {"the archive beside the data", "E:\\Apps\\Brand",
+         {"E:\\Apps\\Brand\\VRX Servers\\PGData", "E:\\Apps\\Brand\\VRX Servers\\PostgreSQL11.8\\pitr"},
+         {{"E:\\Apps\\Brand\\VRX Servers\\PGData", "E:\\Apps\\PGData"},
+          {"E:\\Apps\\Brand\\VRX Servers\\PostgreSQL11.8\\pitr", "E:\\Apps\\pitr"}}},
+        {"the archive inside the data goes with them", "E:\\Brand",
+         {"E:\\Brand\\PGData", "e:\\brand\\pgdata\\archive"}, {{"E:\\Brand\\PGData", "E:\\PGData"}}},
+        {"the data inside the archive go with it", "E:\\Brand", {"E:\\Brand\\keep\\PGData", "E:\\Brand\\keep"},
+         {{"E:\\Brand\\keep", "E:\\keep"}}},
+        {"the same folder twice, once", "E:\\Brand", {"E:\\Brand\\PGData", "e:/brand/pgdata/"},
+         {{"E:\\Brand\\PGData", "E:\\PGData"}}},
+        {"outside the root: stays where it is", "D:\\Brand", {"E:\\Data\\PGData", "D:\\Brand Data\\PGData", ""}, {}},
+        {"the root itself is no folder inside it", "D:\\Brand", {"D:\\Brand"}, {}},
+        {"a drive root has no parent", "D:\\", {"D:\\PGData"}, {}},
+    };
+    for (const auto& c : cases) {
+        Parked parked;
+        for (const SetUp::ParkedFolder& folder : SetUp::FoldersToPark(c.root, c.kept))
+            parked.emplace_back(folder.path, folder.parked);
+        EXPECT_EQ(parked, c.parked) << c.name;
+    }
+}
+
 TEST(Paths, InsideComparesWholeComponents)
 {
     const struct {

@@ -94,6 +94,15 @@ TEST(Run, BranchesOfTheStepsAndTheDeploymentByModeAndOperation)
          EngineOperation::kModify, kInstallModeSameVersion, StepBranch::kFresh, DeployBranch::kUnpack},
         {"only the repair operation goes by the recorded mode", kInstallModeSameVersion, kInstallModeUpgrade, kNotCross,
          EngineOperation::kModify, kInstallModeSameVersion, StepBranch::kFresh, DeployBranch::kUnpack},
+        {"a removal of the installed version", kInstallModeSameVersion, kInstallModeSameVersion, kNotCross,
+         EngineOperation::kRemove, kInstallModeSameVersion, StepBranch::kFresh, DeployBranch::kUnpack},
+        {"a removal beside a product of the upgrade list is no upgrade", kInstallModeSameVersion,
+         kInstallModeSameVersion, kCrossUpgrade, EngineOperation::kRemove, kInstallModeSameVersion, StepBranch::kFresh,
+         DeployBranch::kUnpack},
+        {"the roll-back of an upgrade is no upgrade", kInstallModeUpgrade, kInstallModeUpgrade, kNotCross,
+         EngineOperation::kRemove, kInstallModeUpgrade, StepBranch::kFresh, DeployBranch::kUnpack},
+        {"a removal over a newer patch is no repair", kInstallModePatchUpgrade, kInstallModeUpgrade, kNotCross,
+         EngineOperation::kRemove, kInstallModePatchUpgrade, StepBranch::kFresh, DeployBranch::kUnpack},
     };
     for (const Case& c : cases) {
         const RunBranches branches =
@@ -137,6 +146,26 @@ TEST(Run, TheEnginesRepairOperationSettlesTheRunAsTheTableSays)
         EXPECT_EQ(run.runMode, c.settledRunMode) << c.name;
         EXPECT_EQ(run.step.repair, c.repairs) << c.name;
         EXPECT_EQ(run.step.upgrade, c.upgrades) << c.name;
+    }
+}
+
+// A removal's run, settled from the facts the start-up left (an upgrade list's product beside it, an
+// older version detected), removes as what is installed: it neither upgrades nor repairs.
+TEST(Run, ARemovalsRunIsNeverAnUpgradeOrARepairRun)
+{
+    for (const bool cross : {false, true}) {
+        for (const int mode : {kInstallModeSameVersion, kInstallModeUpgrade, kInstallModePatchUpgrade}) {
+            SetUp::Run run;
+            run.removal = true;
+            run.operateType = kOperateRemove;
+            run.crossUpgrade = cross;
+            run.runMode = mode;
+            run.recordedRunMode = mode;
+            SettleRun(run);
+            EXPECT_FALSE(run.step.upgrade) << "mode " << mode << (cross ? ", cross upgrade" : "");
+            EXPECT_FALSE(run.step.repair) << "mode " << mode << (cross ? ", cross upgrade" : "");
+            EXPECT_EQ(run.runMode, mode);
+        }
     }
 }
 

@@ -1,0 +1,298 @@
+// The uninstaller's keep-data question, answered as a user does: the X cancels the removal and nothing
+// goes; "Yes" removes the product and leaves the database's data at the path the question showed, and the
+// point-in-time archive wherever it lay, also where both lie inside the install root (they wait beside
+// the root while its folder goes), and for a root right under a drive root ("C:\<brand>", chosen in the
+// start page's folder browser), whose kept data wait in the drive's root folder.
+#include "E2eSupport.h"
+
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "base/ServerManager.h"
+#include "res/ui/UiResourceIds.h"
+#include "run/InstallFolders.h"
+
+using namespace e2e;
+
+namespace {
+
+// How the test answers the keep-data question.
+enum class KeepAnswer { kYes, kClose };
+
+// The processes whose program is that file.
+std::vector<DWORD> ProcessesOf(const std::wstring& program)
+{
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        wchar_t image[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(process, 0, image, &size) && _wcsicmp(image, program.c_str()) == 0)
+            found.push_back(entry.th32ProcessID);
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// The shell's folder browser the page opened (a dialog of the process with a tree of folders).
+HWND WaitForFolderBrowser(SetupProcess& setup, HWND page, HWND* tree)
+{
+    UiDriver::WindowQuery query;
+    query.processId = setup.Pid();
+    query.className = L"#32770";
+    query.exclude = page;
+    HWND browser = nullptr;
+    UiDriver::WaitUntil(
+        [&] {
+            for (HWND window : UiDriver::FindWindows(query)) {
+                *tree = FindWindowExW(window, nullptr, WC_TREEVIEWW, nullptr);
+                if (*tree) {
+                    browser = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        kPageTimeoutMs);
+    return browser;
+}
+
+// The path a keep-data question showed: what follows "Database path:", without the blanks around it.
+std::string ShownDataPath(const std::wstring& question)
+{
+    const std::wstring marker = L"Database path:";
+    const size_t at = question.find(marker);
+    if (at == std::wstring::npos)
+        return "";
+    std::wstring path = question.substr(at + marker.size());
+    const size_t first = path.find_first_not_of(L" \t\r\n");
+    const size_t last = path.find_last_not_of(L" \t\r\n");
+    return first == std::wstring::npos ? "" : Base::WStringToString(path.substr(first, last - first + 1));
+}
+
+// What the copy asked and told.
+struct Seen {
+    std::vector<std::wstring> questions;
+    std::vector<std::wstring> messages;
+};
+
+class KeepDataE2e : public FullE2e {
+protected:
+    // The database's data and a point-in-time archive with a base backup, as the database's scripts leave
+    // them: the archive named by the record in the database's folder.
+    void WriteDataAndArchive(const std::string& root, const std::string& archive)
+    {
+        m_data = root + "\\VRX Servers\\PGData";
+        m_archive = archive;
+        WriteFile(m_data + "\\base\\1\\rows.dat", "the user's rows");
+        WriteFile(m_archive + "\\qend_pg_base_backup\\base.tar.gz", "a base backup");
+        WriteFile(m_archive + "\\000000010000000000000001", "a write-ahead log segment");
+        WriteFile(root + "\\VRX Servers\\PostgreSQL11.8\\qend_scripts\\PITR\\ArchivePathRecord\\UseForClean\\Path\\"
+                         "ArchivePath.txt",
+                  "\"" + m_archive + "\"\r\n");
+    }
+
+    void ExpectDataAndArchiveWhole()
+    {
+        EXPECT_EQ(ReadFile(m_data + "\\base\\1\\rows.dat"), "the user's rows") << m_data;
+        EXPECT_EQ(ReadFile(m_archive + "\\qend_pg_base_backup\\base.tar.gz"), "a base backup") << m_archive;
+        EXPECT_EQ(ReadFile(m_archive + "\\000000010000000000000001"), "a write-ahead log segment") << m_archive;
+    }
+
+    // Runs the uninstall entry as Windows' list of programs does, confirms the removal and answers the
+    // keep-data question; returns the copy's exit code (-1: it did not end, or no copy ran).
+    long long RemoveAnswering(KeepAnswer answer, Seen& seen)
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+        const std::wstring copy = Base::StringToWString(m_temp + "\\uninstall-" + guid + ".exe");
+        SetupProcess list(SetupProcess::OtherProgram{L"uninstaller.exe --remove " + Base::StringToWString(guid)},
+                          m_temp);
+        EXPECT_TRUE(list.Started());
+        std::vector<DWORD> copies;
+        if (!UiDriver::WaitUntil([&] { return !(copies = ProcessesOf(copy)).empty(); }, kPageTimeoutMs)) {
+            ADD_FAILURE() << "no copy runs from the temporary folder\n" << RunLog();
+            return -1;
+        }
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copies[0]);
+        if (!process)
+            return -1;
+        UiDriver::WindowQuery query;
+        query.processId = copies[0];
+        query.className = L"#32770";
+        // A box that waits for an answer; the wait box (a one-button box without its button) only shows.
+        auto answerable = [&]() -> HWND {
+            for (HWND box : UiDriver::FindWindows(query))
+                if (!UiDriver::Control(box, kBoxWaitLine) || UiDriver::IsVisible(box, IDCANCEL))
+                    return box;
+            return nullptr;
+        };
+        const std::string shots = m_case + (answer == KeepAnswer::kYes ? "_yes" : "_x");
+        const ULONGLONG end = GetTickCount64() + kInstallTimeoutMs;
+        for (;;) {
+            HWND box = nullptr;
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end ||
+                !UiDriver::WaitUntil(
+                    [&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || (box = answerable()) != nullptr; },
+                    static_cast<DWORD>(end - now)) ||
+                !box)
+                break;
+            UiDriver::Settle(box);
+            const std::wstring message = BoxMessage(box);
+            if (UiDriver::Control(box, kBoxWaitLine)) {
+                Shoot(box, shots + "_message_" + std::to_string(seen.messages.size()));
+                seen.messages.push_back(message);
+                UiDriver::Click(box, IDCANCEL);
+            } else {
+                Shoot(box, shots + "_question_" + std::to_string(seen.questions.size()));
+                seen.questions.push_back(message);
+                const bool keepData = message.find(L"Keep the database files?") != std::wstring::npos;
+                UiDriver::Click(box, !keepData ? IDOK : answer == KeepAnswer::kYes ? IDOK : IDC_BOX_CLOSE);
+            }
+            UiDriver::WaitForClose(box, kPageTimeoutMs);
+        }
+        DWORD code = 0;
+        const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+        CloseHandle(process);
+        EXPECT_GE(list.WaitExit(kPageTimeoutMs), 0) << "the started program did not end";
+        return ended ? static_cast<long long>(code) : -1;
+    }
+
+    // The files below the folder that are neither the kept data nor the archive.
+    std::vector<std::string> OthersLeftIn(const std::string& folder) const
+    {
+        std::vector<std::string> files, others;
+        if (Exists(folder))
+            ListFiles(folder, "", files);
+        for (const std::string& file : files) {
+            const std::string path = folder + "\\" + file;
+            if (path.rfind(m_data + "\\", 0) != 0 && path.rfind(m_archive + "\\", 0) != 0)
+                others.push_back(file);
+        }
+        return others;
+    }
+
+    std::string m_data;
+    std::string m_archive;
+};
+
+// Installed silently; the archive lies in the database's own folder, which its removal takes. The keep-data
+// question closed with its X cancels: nothing is removed and the uninstaller ends with 1602. Asked again and
+// answered "Yes", the product goes, and the data are at the path the question showed, the archive where it
+// lay, both whole.
+TEST_F(KeepDataE2e, ClosedKeepDataQuestionRemovesNothingAndYesKeepsTheDataAndTheArchiveWhereTheyWere)
+{
+    {
+        SetupProcess setup(L"s", m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    WriteDataAndArchive(m_installRoot, m_installRoot + "\\VRX Servers\\PostgreSQL11.8\\pitr archive");
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    std::vector<std::string> installed;
+    ListFiles(m_installRoot, "", installed);
+
+    Seen closed;
+    EXPECT_EQ(RemoveAnswering(KeepAnswer::kClose, closed), SetUp::kExitRemovalDeclined) << RunLog();
+    ASSERT_EQ(closed.questions.size(), 2u) << RunLog();
+    EXPECT_TRUE(closed.messages.empty()) << "a cancelled removal tells no outcome";
+    EXPECT_NE(RunLog().find("the keep-data question was closed without an answer"), std::string::npos) << RunLog();
+    EXPECT_EQ(RunLog().find("uninstall component"), std::string::npos) << RunLog();
+    EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
+    for (const std::string& service : PlatformServerServices())
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    std::vector<std::string> after;
+    ListFiles(m_installRoot, "", after);
+    EXPECT_EQ(after, installed) << "the X removed files";
+    ExpectDataAndArchiveWhole();
+
+    Seen kept;
+    const long long code = RemoveAnswering(KeepAnswer::kYes, kept);
+    const std::string log = RunLog();
+    ASSERT_EQ(kept.questions.size(), 2u) << log;
+    EXPECT_EQ(ShownDataPath(kept.questions[1]), m_data) << Base::WStringToString(kept.questions[1]);
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("keep the database's files: yes"), std::string::npos) << log;
+    EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
+    for (const std::string& service : PlatformServerServices())
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    ExpectDataAndArchiveWhole();
+    EXPECT_EQ(OthersLeftIn(m_installRoot), std::vector<std::string>()) << "left besides the kept data";
+    EXPECT_FALSE(Exists(SetUp::ParentFolder(m_installRoot) + "\\PGData")) << "the data stayed where they waited";
+    Note(m_case + ": X cancelled with 1602, nothing removed; Yes removed the product, data and archive kept");
+}
+
+// Installed through the pages into "C:\<brand>" (C:\ chosen for both folders in the folder browser): the
+// data below a root right under a drive root wait in "C:\PGData" (not in the command interpreter's
+// current folder on C:), and the archive, elsewhere in the root, waits beside them; both come back.
+TEST_F(KeepDataE2e, KeptDataBelowARootUnderADriveRootComeBackToTheShownPath)
+{
+    const std::string root = "C:\\" + m_brand;
+    RemoveTree(root);
+    RemoveTree("C:\\PGData");
+    {
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND start = AcceptLicence(setup);
+        ASSERT_TRUE(start);
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_DETAILS_TOGGLE));
+        ASSERT_TRUE(
+            UiDriver::WaitUntil([&] { return UiDriver::IsVisible(start, IDC_START_PROGRAM_EDIT); }, kPageTimeoutMs));
+        UiDriver::Settle(start);
+        for (int browse : {IDC_START_PROGRAM_BROWSE, IDC_START_DATA_BROWSE}) {
+            EXPECT_TRUE(UiDriver::Click(start, browse));
+            HWND tree = nullptr;
+            HWND browser = WaitForFolderBrowser(setup, start, &tree);
+            ASSERT_TRUE(browser) << "the folder browser did not open";
+            UiDriver::Settle(browser);
+            std::wstring seen;
+            ASSERT_TRUE(UiDriver::SelectTreePath(tree, {L"desktop", L"my computer|this pc|computer", L"c:"},
+                                                 kPageTimeoutMs, &seen))
+                << Base::WStringToString(seen);
+            UiDriver::Settle(browser);
+            EXPECT_TRUE(UiDriver::Click(browser, IDOK));
+            ASSERT_TRUE(UiDriver::WaitForClose(browser, kPageTimeoutMs));
+            UiDriver::Settle(start);
+        }
+        ASSERT_EQ(Base::StringToWString(root), UiDriver::Text(start, IDC_START_PROGRAM_EDIT));
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_DETAILS_TOGGLE));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsVisible(start, IDC_START_NEXT); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+        UiDriver::Settle(finish);
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        ASSERT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    }
+    ASSERT_EQ(SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull), root);
+    WriteDataAndArchive(root, root + "\\PITR Archive");
+
+    Seen kept;
+    const long long code = RemoveAnswering(KeepAnswer::kYes, kept);
+    const std::string log = RunLog();
+    ASSERT_EQ(kept.questions.size(), 2u) << log;
+    EXPECT_EQ(ShownDataPath(kept.questions[1]), m_data) << Base::WStringToString(kept.questions[1]);
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("wait at C:\\PGData"), std::string::npos) << log;
+    EXPECT_NE(log.find("wait at C:\\PITR Archive"), std::string::npos) << log;
+    ExpectDataAndArchiveWhole();
+    EXPECT_FALSE(Exists("C:\\PGData"));
+    EXPECT_FALSE(Exists("C:\\PITR Archive"));
+    EXPECT_EQ(OthersLeftIn(root), std::vector<std::string>()) << "left besides the kept data";
+    for (const std::string& service : PlatformServerServices())
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    Note(m_case + ": the kept data waited at C:\\PGData and came back to " + m_data);
+    RemoveTree(root);
+}
+
+} // namespace
