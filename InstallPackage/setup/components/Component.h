@@ -270,11 +270,11 @@ public:
     bool UpgradeSetup(const std::string& setupFile, const std::string& vrxPath);
     // One child of the root; false for a missing or unreadable file.
     bool SetUpgradeSetupValue(const std::string& file, const std::string& text, const std::string& element);
-    // The tool's result as the file says it once the tool has ended. A file that is missing ends the
-    // run: "Upgrading database failed." (a log line in an unattended run), exit code
-    // kExitDatabaseUpgradeFailed; it never returns then. A file that does not parse gives the record's
-    // defaults (ErrorCode -1: a failure).
-    DBUpgradeToolResult GetDBUpgradeToolResult();
+    // The tool's result as the file says it once the tool has ended, into result. A file that is
+    // missing ends the run: "Upgrading database failed." (a log line in an unattended run), and the
+    // operation ends with kExitDatabaseUpgradeFailed (RunReport::EndRun): false then. A file that does
+    // not parse gives the record's defaults (ErrorCode -1: a failure).
+    bool GetDBUpgradeToolResult(DBUpgradeToolResult& result);
     // The message for the record's ErrorCode (the generic one names PluginName); true when the code is
     // an error (not 0). The message is built either way.
     bool GetDBUpgradeErrorMessage(const DBUpgradeToolResult& result, CString& message);
@@ -294,8 +294,9 @@ public:
     // The duration question: the tool's estimate (run with "1", watched by its writes in its folder and
     // never ended; left running at its bound: kExitDatabaseUpgradeTimeout), and when it finds much
     // recorded data the question with its minutes (taken as confirmed in an unattended run).
-    // Declined: logged, and the run ends with kExitDatabaseUpgradeDeclined.
-    void CheckUpgradeTime();
+    // Declined: logged, and the run ends with kExitDatabaseUpgradeDeclined. False when the run ended
+    // here (RunReport::EndRun): the step goes no further.
+    bool CheckUpgradeTime();
     // The platform's services stopped and its programs ended (by their paths in the install root).
     void StopAllServerServices();
     bool IsVarnetDeleteModuleNeeded();

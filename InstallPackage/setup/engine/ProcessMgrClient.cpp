@@ -18,6 +18,7 @@ namespace SetUp {
 
 void CProcessMgr::installClient(const std::string& installRoot, bool wait)
 {
+    BeginOperation("install", wait);
     setTotalStage(kClientInstallStages);
     m_strInstallPath = installRoot;
 

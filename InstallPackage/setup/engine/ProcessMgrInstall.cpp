@@ -171,19 +171,20 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
     return kExitSuccess;
 }
 
-void CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
+int CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
 {
     m_strInstallPath = installRoot;
-    m_bStopOnAbort = wait;
+    BeginOperation("install", wait);
     m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
 
     const std::vector<int> expanded = GetComponentsOfParts(parts);
     const ComponentStagePlan plan = PlanComponentStage(parts, expanded, StageFacts(GatherRunFacts(installRoot)));
     setTotalStage(InstallStageTotal(plan));
 
+    // A refusal changes nothing and begins no record: the caller tells it (it was told to the user already).
     const int refusal = InstallRefusal(parts, installRoot);
     if (refusal != kExitSuccess)
-        Base::ExitProgram(refusal);
+        return refusal;
 
     // The record of what this operation begins, before its first change.
     RunRecordStart start;
@@ -197,6 +198,7 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
     DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
 
     StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
+    return kExitSuccess;
 }
 
 // The install operation's stages as this engine does them, for one install root.
@@ -587,39 +589,47 @@ std::string InstallRunRecordPath()
 
 void CProcessMgr::RecordFailure(int componentId, const std::string& what)
 {
+    RecordFailureOfKind(componentId, what, FailureKind::kUnit);
+}
+
+void CProcessMgr::RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind)
+{
     LOG("component %d (%s) failed: %s", componentId, GetComponentName(componentId).c_str(), what.c_str());
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    m_failures.push_back(GetComponentName(componentId) + " (" + std::to_string(componentId) + "): " + what);
+    CurrentRun()->Outcome().Fail(kind,
+                                 GetComponentName(componentId) + " (" + std::to_string(componentId) + "): " + what);
 }
 
 void CProcessMgr::RecordRunFailure(const std::string& what)
 {
     LOG("the operation failed: %s", what.c_str());
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    m_failures.push_back(what);
+    CurrentRun()->Outcome().Fail(FailureKind::kOther, what);
+}
+
+void CProcessMgr::RecordFilesInUse(const std::string& what)
+{
+    LOG("the operation left files in use: %s", what.c_str());
+    CurrentRun()->Outcome().Fail(FailureKind::kFilesInUse, what);
+}
+
+int CProcessMgr::FilesInUseFailures() const
+{
+    return CurrentRun()->Outcome().CountOf(FailureKind::kFilesInUse);
 }
 
 std::vector<std::string> CProcessMgr::GetFailures()
 {
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    return m_failures;
+    return CurrentRun()->Outcome().FailureTexts();
 }
 
 bool CProcessMgr::HasFailures()
 {
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    return !m_failures.empty();
+    return CurrentRun()->Outcome().HasFailures();
 }
 
 void CProcessMgr::ReportFailures()
 {
-    std::vector<std::string> failures;
-    {
-        // Each failure is told once: the ones of the component stage when it ends, later ones at the end.
-        std::lock_guard<std::mutex> lock(m_mtxFailures);
-        failures.assign(m_failures.begin() + static_cast<std::ptrdiff_t>(m_nFailuresReported), m_failures.end());
-        m_nFailuresReported = m_failures.size();
-    }
+    // Each failure is told once: the ones of the component stage when it ends, later ones at the end.
+    const std::vector<std::string> failures = CurrentRun()->Outcome().TakeUntold();
     if (failures.empty())
         return;
     LOG("the installation ended with %d failed component(s)", static_cast<int>(failures.size()));

@@ -79,7 +79,7 @@ void CProcessMgr::SettleInstalledRecords()
 
 void CProcessMgr::restore(bool wait)
 {
-    m_bStopOnAbort = wait;
+    BeginOperation("repair", wait);
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
@@ -159,24 +159,25 @@ private:
     BatchWorkOf m_batches;
 };
 
-void CProcessMgr::modify(const std::vector<int>& wantedParts)
+int CProcessMgr::modify(const std::vector<int>& wantedParts)
 {
     CInstallState* state = CInstallState::GetInstance();
     // The removal steps keep the product's records while other parts stay (the modify's own branch).
     state->SetOperateType(kOperateModify);
-    m_bStopOnAbort = IsWait();
+    BeginOperation("modify", IsWait());
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
         EndWithoutWorker("no install folder is registered: nothing was changed");
-        return;
+        return kExitInstallFailure;
     }
     SettleInstalledRecords();
 
     const PartChange change = DecidePartChange(wantedParts, GetInstalledParts());
+    // A refusal changes nothing: the caller tells it.
     const int refusal = InstallRefusal(change.added, root);
     if (refusal != kExitSuccess)
-        Base::ExitProgram(refusal);
+        return refusal;
 
     const std::vector<int> removals =
         ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted));
@@ -196,6 +197,7 @@ void CProcessMgr::modify(const std::vector<int>& wantedParts)
     m_runner.Begin(InstallRunRecordPath(), start);
 
     StartWorker([this, change] { modifyProcess(change.added, change.removed, change.wanted); }, IsWait());
+    return kExitSuccess;
 }
 
 void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted)

@@ -95,6 +95,7 @@ bool CProcessMgr::uninstall(bool wait)
         LOG("no installation of this product is registered: nothing to remove");
         return false;
     }
+    BeginOperation("uninstall", wait);
     CInstallState* state = CInstallState::GetInstance();
     state->SetInstallPath(CString(Base::StringToWString(root)));
     if (m_strDataPath.empty())
@@ -175,7 +176,7 @@ UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& 
     if (!result.completed) {
         result.failure = "not removed: " + Joined(report.stayed);
         if (report.onlyFilesInUse)
-            ++m_nFilesInUseFailures;
+            result.failureKind = FailureKind::kFilesInUse;
     }
     return result;
 }
@@ -235,8 +236,7 @@ void CProcessMgr::cleanupAfterUninstall()
     if (!root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty() &&
         !IsProtectedFolder(folder, ProtectedSystemFolders())) {
         const int told = Base::CFileUtils::DeleteAtRestart(folder);
-        ++m_nFilesInUseFailures;
-        RecordRunFailure("files in use in " + folder + " (" + std::to_string(told) +
+        RecordFilesInUse("files in use in " + folder + " (" + std::to_string(told) +
                          " entries left to be deleted at the next restart)");
     }
 }

@@ -110,6 +110,10 @@ public:
         CProcessMgr::GetInstance()->RecordBusyPort(componentId, port);
     }
     void AbortInstall(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyAbortInstall(unit); }
+    void EndRun(ComponentUnit* unit, int exitCode, const std::string& why) override
+    {
+        CProcessMgr::GetInstance()->EndOperationByStage(unit, exitCode, why);
+    }
     void StatusText(const std::wstring& text) override { CProcessMgr::GetInstance()->setProcessText(text); }
     void WriteWebPort(bool maintainCopy) override { CProcessMgr::GetInstance()->WriteWebPortToSetupXml(maintainCopy); }
     bool AgentRunning() override { return CProcessMgr::GetInstance()->IsAnyWatchDogRunning(); }

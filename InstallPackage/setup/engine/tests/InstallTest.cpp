@@ -234,7 +234,8 @@ ChildRun RunChild(const char* mode)
 }
 
 // The database's port is taken: the run ends before anything changes, with its own exit code. The
-// refusal ends the process, so a child run of this program meets it.
+// install call returns the refusal, and a child run of this program ends with it as the unattended run
+// does.
 TEST(Install, DatabasePortInUseEndsTheRunBeforeAnythingChanges)
 {
     const ChildRun run = RunChild("port");
@@ -279,9 +280,9 @@ int PortChild(const std::string& mode)
     SetUp::CModeMgr::GetInstance()->SetCrossUpgrade(mode == "cross");
     if (mode == "service" || mode == "pgservice" || mode == "redis") {
         const int part = mode == "redis" ? SetUp::kPartOpenApi : SetUp::kPartPlatformServers;
-        CProcessMgr::GetInstance()->install({part}, kWork + "\\" + mode, true);
+        const int refusal = CProcessMgr::GetInstance()->install({part}, kWork + "\\" + mode, true);
         Base::CLog::GetInstance()->Stop();
-        return 0;
+        return refusal;
     }
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
@@ -297,9 +298,9 @@ int PortChild(const std::string& mode)
     u_long nonBlocking = 1;
     ioctlsocket(holder, FIONBIO, &nonBlocking);
     send(holder, "", 0, 0);
-    CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
+    const int refusal = CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
     Base::CLog::GetInstance()->Stop();
-    return 0;
+    return refusal;
 }
 
 // A service of a component's name that another program registered: a first installation does not
@@ -1234,7 +1235,8 @@ void ExpectRemovedUnattended(int productType)
     CProcessMgr* engine = CProcessMgr::GetInstance();
     const std::vector<int> installed = engine->GetInstalledComponents();
     ASSERT_FALSE(installed.empty());
-    const size_t failuresBefore = engine->GetFailures().size(); // the installation's, told by its own cases
+    // The removal is an operation of its own: it starts without the installation's failures.
+    const size_t failuresBefore = 0;
     Reports reports;
     Listen(reports);
     ASSERT_TRUE(engine->uninstall(true));
@@ -1311,7 +1313,7 @@ TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
     const std::vector<int> installed = engine->GetInstalledComponents();
-    const size_t failuresBefore = engine->GetFailures().size();
+    const size_t failuresBefore = 0; // the removal starts clean, without the installation's failures
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(engine->uninstall(true));
     engine->cleanupAfterUninstall();
