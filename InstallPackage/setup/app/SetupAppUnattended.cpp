@@ -70,7 +70,8 @@ void CsetupApp::NotifySilentInstallFinished()
         // A stage ended the run with its own code (the database upgrade): what it stopped stays stopped.
         return;
     }
-    SetUp::CComponent agent(SetUp::kComponentAgent, folder);
+    // The operation's run: nothing is gathered again for the agent's start.
+    SetUp::CComponent agent(SetUp::kComponentAgent, folder, engine->CurrentRun()->run);
     if (engine->CancelRequested()) {
         // A step aborted the run, which stopped: as after an attended abort, the agent that the
         // installation stopped is started again, and its desktop program is not opened.

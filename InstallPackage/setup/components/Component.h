@@ -40,7 +40,9 @@ struct RemovalReport {
 
 class CComponentImp : public CBasicElement {
 public:
-    CComponentImp(int componentId, const std::string& installRoot);
+    // The object shares the run it is handed (its operation's); without one it takes RunForComponent's
+    // (the running operation's on that root, else one gathered for an object outside an operation).
+    CComponentImp(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CComponentImp() override = default;
 
     virtual void installing() {}
@@ -54,8 +56,8 @@ public:
     bool IsRepair() const { return m_run->step.repair; }
     bool IsUpgrade() const { return m_run->step.upgrade; }
     const std::string& GetInstalledVersion() const { return m_run->step.installedVersion; }
-    // The run (run/Run.h): gathered when the object is made, replaced by the one the engine gathered
-    // once for its operation (SetRun), which the object then shares. The steps decide on it and read no
+    // The run (run/Run.h): the one the engine gathered once for its operation, handed to the object when
+    // it is made (or later, SetRun), which the object then shares. The steps decide on it and read no
     // singleton; their texts, services, records and outcomes go through it.
     const Run& GetRun() const { return *m_run; }
     void SetRun(std::shared_ptr<const Run> run) { m_run = std::move(run); }
@@ -159,7 +161,7 @@ bool MakeServerCertificates(const std::string& name, bool internal, std::string&
 
 class CComponent : public CComponentImp {
 public:
-    CComponent(int componentId, const std::string& installRoot);
+    CComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CComponent() override = default;
 
     void installing() override;
@@ -441,7 +443,7 @@ private:
 
 class CADSComponent : public CComponentImp {
 public:
-    CADSComponent(int componentId, const std::string& installRoot);
+    CADSComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CADSComponent() override = default;
 
     void installing() override;
@@ -458,7 +460,7 @@ public:
 
 class CCalderinComponent : public CComponentImp {
 public:
-    CCalderinComponent(int componentId, const std::string& installRoot);
+    CCalderinComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CCalderinComponent() override = default;
 
     void installing() override;

@@ -9,6 +9,7 @@
 //
 // No operating system here: the engine fills the run and the stages' works; the native tests drive the
 // outcome table directly.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -97,6 +98,9 @@ public:
     int CountedStages() const;
     int StageTotal() const;
 
+    // The worker takes the operation to run it: true the first time only, so that it runs once.
+    bool Take() { return !m_taken.exchange(true); }
+
     // --- what the caller's thread decided ---------------------------------------------------------------
     // The run every component object of the operation shares, gathered once.
     std::shared_ptr<const Run> run;
@@ -113,6 +117,7 @@ public:
 
 private:
     std::string m_name;
+    std::atomic<bool> m_taken{false};
     OperationOutcome m_outcome;
     mutable std::mutex m_stageMutex;
     int m_currentStage = 0;

@@ -254,12 +254,13 @@ void CProcessMgr::StartWorker(std::function<void()> work, bool join)
 
 // --- component objects ----------------------------------------------------------------------------------
 
-std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot)
+std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot,
+                                                            std::shared_ptr<const Run> run)
 {
     switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case kProductAds: return std::make_shared<CADSComponent>(kProductFull, installRoot);
-    case kProductCalderin: return std::make_shared<CCalderinComponent>(kProductFull, installRoot);
-    default: return std::make_shared<CComponent>(0, installRoot);
+    case kProductAds: return std::make_shared<CADSComponent>(kProductFull, installRoot, std::move(run));
+    case kProductCalderin: return std::make_shared<CCalderinComponent>(kProductFull, installRoot, std::move(run));
+    default: return std::make_shared<CComponent>(0, installRoot, std::move(run));
     }
 }
 

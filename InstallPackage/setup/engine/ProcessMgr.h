@@ -130,7 +130,10 @@ public:
     void unrarLanguagePackages();
 
     // --- component objects ----------------------------------------------------------------------
-    std::shared_ptr<CComponentImp> CreateComponent(const std::string& installRoot);
+    // The component object of the package's class, sharing the run it is handed (without one:
+    // RunForComponent's, the running operation's on that root).
+    std::shared_ptr<CComponentImp> CreateComponent(const std::string& installRoot,
+                                                   std::shared_ptr<const Run> run = nullptr);
     std::vector<int> GetInstalledComponents();
     CString GetInstallDir(const CString& installRoot);
 
@@ -175,13 +178,19 @@ public:
     // of the refusal, or kExitSuccess. Asked by install itself, and by a caller that must not change
     // anything before it knows the installation will start.
     int InstallRefusal(const std::vector<int>& parts, const std::string& installRoot);
+    // The worker of install and restore: runs the operation they prepared (once); a caller without one
+    // has an operation prepared here first.
     void installAllProcess(std::vector<int> parts, std::string installRoot);
+    // The single stages, each run alone on the runner as the operation runs it.
     void stopRunningProcesses(const std::string& installRoot);
     void prepareStage(const std::vector<int>& parts, const std::string& installRoot);
     void postInstallStage(const std::vector<int>& parts);
+    // The current operation's component stage (prepared for the parts when there is none).
     void installComponents(const std::vector<int>& parts, const std::string& installRoot);
+    // One component's unit with the given component object, on the calling thread.
     void installOneComponent(const int& componentId, const std::string& installRoot,
                              std::shared_ptr<CComponentImp>& component);
+    // The component groups of the current operation's plan, each on the calling thread.
     void installDatabaseGroup(std::string installRoot);
     void installServerGroup1(std::string installRoot);
     void installServerGroup2(std::string installRoot);
@@ -420,6 +429,8 @@ private:
     // An operation that cannot start (no install folder): its failure recorded and told, its end signalled
     // and told as a worker's end would be.
     void EndWithoutWorker(const std::string& why);
+    // The selection the repair's stages read: the installed parts as if the user had chosen them.
+    void SelectInstalledParts(const std::vector<int>& parts);
     // The data path, the hot spare's share path and the installed install type into the records, as a
     // repair and a modify find them.
     void SettleInstalledRecords();
@@ -432,6 +443,14 @@ private:
     BatchWorkOf ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // The component stage's plan for the parts on the run's facts.
     ComponentStagePlan ComponentPlan(const std::vector<int>& parts, const StepFacts& run);
+    // Decides the install (or repair) operation on the caller's thread: the run gathered once, the stage
+    // list built once with the works it calls, the stage total. The component stage's plan.
+    ComponentStagePlan PrepareInstallOperation(OperationRun& operation, const std::vector<int>& parts,
+                                               const std::string& installRoot);
+    // The same for the client-only installation.
+    void PrepareClientOperation(OperationRun& operation, const std::string& installRoot);
+    // The batch of the current operation's component stage that the runner takes, on the calling thread.
+    void RunGroupOfOperation(ComponentRunner runner, const std::string& installRoot);
     // One component's removal unit on the run (UninstallOperation.h).
     UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
                                    const std::shared_ptr<const Run>& run);

@@ -79,7 +79,7 @@ void CProcessMgr::SettleInstalledRecords()
 
 void CProcessMgr::restore(bool wait)
 {
-    BeginOperation("repair", wait);
+    const std::shared_ptr<OperationRun> operation = BeginOperation("repair", wait);
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
@@ -99,8 +99,9 @@ void CProcessMgr::restore(bool wait)
     // and the database's deployment keeps the installed database files (DecideBranches).
     m_bRestore = true;
     const std::vector<int> parts = GetPartsOfComponents(components);
-    const ComponentStagePlan plan = ComponentPlan(parts, GatherRunFacts(root));
-    setTotalStage(InstallStageTotal(plan));
+    // The run is gathered once, below, with the selection the repair reads.
+    SelectInstalledParts(parts);
+    const ComponentStagePlan plan = PrepareInstallOperation(*operation, parts, root);
 
     RunRecordStart start;
     start.operation = "repair";
@@ -118,9 +119,8 @@ void CProcessMgr::startRestore(bool wait, const std::vector<int>&)
     restore(wait);
 }
 
-void CProcessMgr::restoreProcess(std::vector<int> components)
+void CProcessMgr::SelectInstalledParts(const std::vector<int>& parts)
 {
-    const std::vector<int> parts = GetPartsOfComponents(components);
     // The registry stage and the steps read the selection as if the user had chosen these parts.
     const PartSelection selection = SelectionOfParts(parts);
     CModeMgr* mode = CModeMgr::GetInstance();
@@ -132,6 +132,12 @@ void CProcessMgr::restoreProcess(std::vector<int> components)
         mode->SetClientSelected(true);
     if (selection.databaseSet)
         mode->SetDatabaseSetSelected(true);
+}
+
+void CProcessMgr::restoreProcess(std::vector<int> components)
+{
+    const std::vector<int> parts = GetPartsOfComponents(components);
+    SelectInstalledParts(parts);
     installAllProcess(parts, m_strInstallPath);
 }
 
@@ -236,8 +242,7 @@ UnitResult CProcessMgr::RemoveUnit(int componentId, const std::string& installRo
                                    const std::shared_ptr<const Run>& run)
 {
     setProcessText(Text("Uninstall") + L" " + NameOf(componentId));
-    CComponent component(componentId, installRoot);
-    component.SetRun(run);
+    CComponent component(componentId, installRoot, run);
     component.uninstall();
 
     UnitResult result;

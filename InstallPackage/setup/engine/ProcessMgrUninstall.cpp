@@ -168,8 +168,7 @@ UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& 
 {
     setProcessText(UiText("Uninstall") + L" " + Base::StringToWString(GetComponentName(componentId)));
     // Always this class, whatever the product type: the removal steps are the platform components' own.
-    CComponent component(componentId, installRoot);
-    component.SetRun(run);
+    CComponent component(componentId, installRoot, run);
     const RemovalReport report = component.uninstall();
     UnitResult result;
     result.completed = report.Complete();

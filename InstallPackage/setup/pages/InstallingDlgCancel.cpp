@@ -78,7 +78,7 @@ LRESULT CInstallingDlg::AbortCallBack()
             LOG("the installation's threads did not stop within %lu ms; the program ends without them",
                 kAbortStopTimeoutMs);
         if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
-            SetUp::CComponent agent(SetUp::kComponentAgent, root);
+            SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
             agent.StartWatchDogByProduct(false);
         }
     });

@@ -209,8 +209,7 @@ void CADSComponent::DBUpgradeInstalled()
                 "servers not stopped): the tool does not run",
                 UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
         if (AdsUpgradeStartsDatabase(upgrade)) {
-            CComponent database(kComponentDbUpgradeTool, facts.root);
-            database.SetRun(m_run);
+            CComponent database(kComponentDbUpgradeTool, facts.root, m_run);
             database.SetInstallingUnit(InstallingUnit());
             if (!database.EnsureDBServiceRunning())
                 return EndRun(*this, "Failed to start the database service.", UiText("STARTDATAUPGRA"),

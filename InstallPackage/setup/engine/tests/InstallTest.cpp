@@ -705,6 +705,9 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_NE(log.find("install and initialize database time:"), std::string::npos);
     EXPECT_NE(log.find("Other server1 install time:"), std::string::npos);
     EXPECT_NE(log.find("Other server2 install time:"), std::string::npos);
+    // The operation's run was gathered once, before it started: the component objects of its groups and
+    // of its stages shared it.
+    EXPECT_EQ(Count(log, "the run is gathered for"), 1) << FailureContext(log, {"gathered"}, kRoot);
 }
 
 // Every server's folder has its crash monitor "CrashServerDamon.exe", and the groups install at once.
