@@ -727,7 +727,7 @@ TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
     EXPECT_EQ(status.back().rfind(silent + L"(", 0), 0u);
 }
 
-// The implicit upgrade's failures end the run with a failure's code on the engine's own thread, after the
+// The implicit upgrade's failures end its operation with a failure's code, which the run ends with, after the
 // message (a log line here), and never report the end (101); the unattended twin returns after a success.
 TEST(DbUpgradeImplicit, FailuresEndTheRunWithTheirCodeNeverZero)
 {
