@@ -69,7 +69,12 @@ void CsetupApp::NotifySilentInstallFinished()
     const std::string folder = engine->GetInstallPath();
     if (folder.empty())
         return;
-    SetUp::CComponent agent(SetUp::kComponentAgent, folder);
+    if (engine->OperationStopReason() == SetUp::StopReason::kEndedByStage) {
+        // A stage ended the run with its own code (the database upgrade): what it stopped stays stopped.
+        return;
+    }
+    // The operation's run: nothing is gathered again for the agent's start.
+    SetUp::CComponent agent(SetUp::kComponentAgent, folder, engine->CurrentRun()->run);
     if (engine->CancelRequested()) {
         // A step aborted the run, which stopped: as after an attended abort, the agent that the
         // installation stopped is started again, and its desktop program is not opened.
@@ -130,14 +135,19 @@ void CsetupApp::SilentUninstall()
 void CsetupApp::EndUnattendedOperation(const char* what)
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (!engine->HasFailures()) {
+    // The operation's outcome: its failures and why it stopped (a stage that ended it gives its own code).
+    const int code = engine->OperationExitCode();
+    if (code == SetUp::kExitSuccess && !engine->HasFailures()) {
         LOG("%s finished", what);
         Refuse(SetUp::kExitSuccess, FALSE);
         return;
     }
     // The engine has logged each failure at its end.
-    LOG("%s finished with failures", what);
-    Refuse(engine->FailureExitCode(), FALSE);
+    if (engine->OperationStopReason() == SetUp::StopReason::kEndedByStage)
+        LOG("%s was ended by a stage (exit code %d)", what, code);
+    else
+        LOG("%s finished with failures", what);
+    Refuse(code, FALSE);
 }
 
 void CsetupApp::SilentInstall(int productType)
@@ -220,7 +230,11 @@ void CsetupApp::SilentInstall(int productType)
 
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: the engine joins its worker before it returns (the wait flag).
-    engine->install(parts, root, true);
+    const int refused = engine->install(parts, root, true);
+    if (refused != SetUp::kExitSuccess) {
+        Refuse(refused, FALSE);
+        return;
+    }
     EndUnattendedOperation("the silent install");
 }
 

@@ -20,8 +20,8 @@ namespace SetUp {
 
 // --- CComponent ------------------------------------------------------------------------------------
 
-CComponent::CComponent(int componentId, const std::string& installRoot)
-    : CComponentImp(componentId, installRoot),
+CComponent::CComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run)
+    : CComponentImp(componentId, installRoot, std::move(run)),
       m_strResDir("res"),
       m_strPackageVersion(GetRun().packageVersion),
       m_bStreamSelected(GetRun().streamSelected),
@@ -308,7 +308,8 @@ int CComponent::ShowTipDlg(const CString& message)
 
 // --- CADSComponent -----------------------------------------------------------------------------------
 
-CADSComponent::CADSComponent(int componentId, const std::string& installRoot) : CComponentImp(componentId, installRoot)
+CADSComponent::CADSComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run)
+    : CComponentImp(componentId, installRoot, std::move(run))
 {}
 
 void CADSComponent::installing()
@@ -336,8 +337,8 @@ void CADSComponent::installed()
 
 // --- CCalderinComponent ----------------------------------------------------------------------------
 
-CCalderinComponent::CCalderinComponent(int componentId, const std::string& installRoot)
-    : CComponentImp(componentId, installRoot)
+CCalderinComponent::CCalderinComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run)
+    : CComponentImp(componentId, installRoot, std::move(run))
 {}
 
 void CCalderinComponent::installing()

@@ -40,7 +40,9 @@ struct RemovalReport {
 
 class CComponentImp : public CBasicElement {
 public:
-    CComponentImp(int componentId, const std::string& installRoot);
+    // The object shares the run it is handed (its operation's); without one it takes RunForComponent's
+    // (the running operation's on that root, else one gathered for an object outside an operation).
+    CComponentImp(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CComponentImp() override = default;
 
     virtual void installing() {}
@@ -54,8 +56,8 @@ public:
     bool IsRepair() const { return m_run->step.repair; }
     bool IsUpgrade() const { return m_run->step.upgrade; }
     const std::string& GetInstalledVersion() const { return m_run->step.installedVersion; }
-    // The run (run/Run.h): gathered when the object is made, replaced by the one the engine gathered
-    // once for its operation (SetRun), which the object then shares. The steps decide on it and read no
+    // The run (run/Run.h): the one the engine gathered once for its operation, handed to the object when
+    // it is made (or later, SetRun), which the object then shares. The steps decide on it and read no
     // singleton; their texts, services, records and outcomes go through it.
     const Run& GetRun() const { return *m_run; }
     void SetRun(std::shared_ptr<const Run> run) { m_run = std::move(run); }
@@ -164,7 +166,7 @@ std::string ComponentRemovalFolder(int componentId, const std::string& installRo
 
 class CComponent : public CComponentImp {
 public:
-    CComponent(int componentId, const std::string& installRoot);
+    CComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CComponent() override = default;
 
     void installing() override;
@@ -277,11 +279,11 @@ public:
     bool UpgradeSetup(const std::string& setupFile, const std::string& vrxPath);
     // One child of the root; false for a missing or unreadable file.
     bool SetUpgradeSetupValue(const std::string& file, const std::string& text, const std::string& element);
-    // The tool's result as the file says it once the tool has ended. A file that is missing ends the
-    // run: "Upgrading database failed." (a log line in an unattended run), exit code
-    // kExitDatabaseUpgradeFailed; it never returns then. A file that does not parse gives the record's
-    // defaults (ErrorCode -1: a failure).
-    DBUpgradeToolResult GetDBUpgradeToolResult();
+    // The tool's result as the file says it once the tool has ended, into result. A file that is
+    // missing ends the run: "Upgrading database failed." (a log line in an unattended run), and the
+    // operation ends with kExitDatabaseUpgradeFailed (RunReport::EndRun): false then. A file that does
+    // not parse gives the record's defaults (ErrorCode -1: a failure).
+    bool GetDBUpgradeToolResult(DBUpgradeToolResult& result);
     // The message for the record's ErrorCode (the generic one names PluginName); true when the code is
     // an error (not 0). The message is built either way.
     bool GetDBUpgradeErrorMessage(const DBUpgradeToolResult& result, CString& message);
@@ -301,8 +303,9 @@ public:
     // The duration question: the tool's estimate (run with "1", watched by its writes in its folder and
     // never ended; left running at its bound: kExitDatabaseUpgradeTimeout), and when it finds much
     // recorded data the question with its minutes (taken as confirmed in an unattended run).
-    // Declined: logged, and the run ends with kExitDatabaseUpgradeDeclined.
-    void CheckUpgradeTime();
+    // Declined: logged, and the run ends with kExitDatabaseUpgradeDeclined. False when the run ended
+    // here (RunReport::EndRun): the step goes no further.
+    bool CheckUpgradeTime();
     // The platform's services stopped and its programs ended (by their paths in the install root).
     void StopAllServerServices();
     bool IsVarnetDeleteModuleNeeded();
@@ -447,7 +450,7 @@ private:
 
 class CADSComponent : public CComponentImp {
 public:
-    CADSComponent(int componentId, const std::string& installRoot);
+    CADSComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CADSComponent() override = default;
 
     void installing() override;
@@ -464,7 +467,7 @@ public:
 
 class CCalderinComponent : public CComponentImp {
 public:
-    CCalderinComponent(int componentId, const std::string& installRoot);
+    CCalderinComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
     ~CCalderinComponent() override = default;
 
     void installing() override;

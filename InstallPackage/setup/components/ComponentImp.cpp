@@ -19,9 +19,10 @@ namespace {
 std::mutex g_killBatchMutex;
 } // namespace
 
-CComponentImp::CComponentImp(int componentId, const std::string& installRoot)
-    : m_strInstallRoot(installRoot), m_nComponentId(componentId),
-      m_run(std::make_shared<const Run>(GatherRun(installRoot)))
+CComponentImp::CComponentImp(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run)
+    : m_strInstallRoot(installRoot),
+      m_nComponentId(componentId),
+      m_run(run ? std::move(run) : RunForComponent(installRoot))
 {}
 
 void CComponentImp::SetFacts(const StepFacts& facts)

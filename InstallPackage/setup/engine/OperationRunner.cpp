@@ -6,7 +6,17 @@
 #include <mutex>
 #include <thread>
 
+#include "ExitCodes.h"
+
 namespace SetUp {
+
+RunEndFacts IOperationHost::Ending(bool endedByStage)
+{
+    return endedByStage        ? RunEnd::kFailed
+           : CancelRequested() ? RunEnd::kCancelled
+           : HasFailures()     ? RunEnd::kFailed
+                               : RunEnd::kSucceeded;
+}
 
 int Operation::StageTotal() const
 {
@@ -32,36 +42,46 @@ bool OperationRunner::Begin(const std::string& recordPath, const RunRecordStart&
 RunEnd OperationRunner::Run(const Operation& operation)
 {
     bool endedByStage = false;
-    for (const OperationStage& stage : operation.stages)
+    for (const OperationStage& stage : operation.stages) {
         if (RunStage(stage) == StageOutcome::kEndsOperation) {
+            // The stage's failure is recorded; the operation ends failed unless it stopped for a reason before.
+            m_host.Stop(StopReason::kEndedByStage, kExitInstallFailure);
             endedByStage = true;
             break;
         }
+        if (m_host.Stopped() == StopReason::kEndedByStage) {
+            endedByStage = true;
+            break;
+        }
+    }
     m_host.ReportFailures();
-    const RunEnd how = endedByStage               ? RunEnd::kFailed
-                       : m_host.CancelRequested() ? RunEnd::kCancelled
-                       : m_host.HasFailures()     ? RunEnd::kFailed
-                                                  : RunEnd::kSucceeded;
-    m_record.RunEnds(how);
+    const RunEndFacts end = m_host.Ending(endedByStage);
+    m_record.RunEnds(end);
     if (operation.ended)
-        operation.ended(how, endedByStage);
-    return how;
+        operation.ended(end.how, endedByStage);
+    return end.how;
 }
 
 StageOutcome OperationRunner::RunStage(const OperationStage& stage)
 {
     if (!stage.action)
         return RunUnits(stage) ? StageOutcome::kDone : StageOutcome::kEndsOperation;
-    if (m_host.CancelRequested() && stage.whenCancelled != WhenCancelled::kRuns) {
+    // A step that ended the operation leaves nothing more to do, whatever a stage does after a cancel.
+    if (m_host.CancelRequested() &&
+        (stage.whenCancelled != WhenCancelled::kRuns || m_host.Stopped() == StopReason::kEndedByStage)) {
         if (stage.whenCancelled == WhenCancelled::kCountedOnly)
             for (int i = 0; i < stage.counts; ++i)
                 m_host.updateStage();
+        m_record.StageEnds(stage.name, StageEnd::kSkipped);
         return StageOutcome::kCutShort;
     }
     const StageOutcome outcome = stage.action();
     if (outcome == StageOutcome::kDone)
         for (int i = 0; i < stage.counts; ++i)
             m_host.updateStage();
+    m_record.StageEnds(stage.name, outcome == StageOutcome::kDone       ? StageEnd::kDone
+                                   : outcome == StageOutcome::kCutShort ? StageEnd::kCutShort
+                                                                        : StageEnd::kEndsOperation);
     return outcome;
 }
 
@@ -70,13 +90,19 @@ bool OperationRunner::RunUnit(int componentId, const std::function<UnitResult()>
 {
     if (stopsOnCancel && m_host.CancelRequested())
         return false;
-    m_record.UnitBegins(componentId);
+    if (completedAs == UnitEnd::kRemoved)
+        m_record.RemovalBegins(componentId);
+    else
+        m_record.UnitBegins(componentId);
     const UnitResult result = body();
     if (result.completed) {
         m_record.UnitEnds(componentId, completedAs);
     } else {
-        m_host.RecordFailure(componentId, result.failure);
-        m_record.UnitEnds(componentId, m_host.CancelRequested() ? UnitEnd::kStopped : UnitEnd::kFailed, result.failure);
+        m_host.RecordFailureOfKind(componentId, result.failure, result.failureKind);
+        // Stopped: the user's cancel cut it short; any other end of a unit that did not complete is its failure.
+        m_record.UnitEnds(componentId,
+                          m_host.Stopped() == StopReason::kUserCancel ? UnitEnd::kStopped : UnitEnd::kFailed,
+                          result.failure);
     }
     m_host.updateStage();
     return true;
@@ -160,7 +186,7 @@ bool OperationRunner::RunUnits(const OperationStage& stage)
         allEnded = false;
         m_host.RecordRunFailure(std::string("the component group \"") + RunnerName(runners[i]) +
                                 "\" did not end within " + std::to_string(boundMs / 1000) + " s: the operation stops");
-        m_host.RequestStop();
+        m_host.Stop(StopReason::kGroupBound, 0);
     }
     groups.clear();
 

@@ -6,6 +6,8 @@
 // each unit's begin and end, the end) and ends the operation through its end callback. It waits for
 // the group threads within a bound: a group that is still running then is left to finish on its own
 // (it starts no further unit), recorded as the run's failure, and the operation ends there, failed.
+// The record gets a line per plain stage, the units of a removal stage begin as removals, and the end
+// line names why the operation stopped and its exit code, as the host's outcome gives them.
 //
 // No operating system here: the engine is the host (the cancel flag, the stage counter, the failure
 // record) and writes the record's file; the native tests stand in for both.
@@ -19,17 +21,40 @@
 
 namespace SetUp {
 
+// What a failure of an operation is: it decides the exit code (OperationRun.h, OutcomeExitCode).
+enum class FailureKind {
+    kUnit,       // a component's unit failed
+    kBusyPort,   // a port a component wanted was in use and no other one was chosen
+    kFilesInUse, // a removal left only files a running program holds, deleted at the next restart
+    kOther,      // a stage outside the units failed
+};
+
 // What the runner asks of the engine it runs an operation for.
 class IOperationHost {
 public:
     virtual ~IOperationHost() = default;
+    // The operation is stopping: no unit starts any more, and the later stages do as their
+    // WhenCancelled says.
     virtual bool CancelRequested() = 0;
+    // Stops the operation for the reason it is stopping for (the user's cancel unless another was noted).
     virtual void RequestStop() = 0;
+    // Stops it for this reason (the first reason given stays); exitCode is a stage's own code
+    // (StopReason::kEndedByStage). A host that keeps no reasons only stops.
+    virtual void Stop(StopReason reason, int exitCode) { RequestStop(); }
+    // Why it is stopping (kNone while it runs on). A host that keeps no reasons knows only the cancel.
+    virtual StopReason Stopped() { return CancelRequested() ? StopReason::kUserCancel : StopReason::kNone; }
+    // The record's end line once the stages are through; endedByStage: a stage ended the operation.
+    virtual RunEndFacts Ending(bool endedByStage);
     // Begins the count of an operation: no stage counted yet, of this total.
     virtual void setTotalStage(int total) = 0;
     // Counts one stage and reports the progress.
     virtual void updateStage() = 0;
     virtual void RecordFailure(int componentId, const std::string& what) = 0;
+    // The same with its kind; a host that keeps no kinds records it as any failure.
+    virtual void RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind)
+    {
+        RecordFailure(componentId, what);
+    }
     virtual void RecordRunFailure(const std::string& what) = 0;
     virtual bool HasFailures() = 0;
     // Tells the failures not told yet.
@@ -56,6 +81,7 @@ enum class StageOutcome {
 struct UnitResult {
     bool completed = true;
     std::string failure; // where and why it stopped, when it did not complete
+    FailureKind failureKind = FailureKind::kUnit;
 };
 
 // The engine's side of one batch of units: made on the thread that runs the batch (a group thread
@@ -119,7 +145,9 @@ public:
     // The record's first lines, written before the operation's first change.
     bool Begin(const std::string& recordPath, const RunRecordStart& start);
     // Runs the stages in order, then tells the failures not told yet, writes the record's end line and
-    // calls the operation's end callback. The stage total is the caller's to set (StageTotal), before
+    // calls the operation's end callback. A stage that ends the operation (StageOutcome::kEndsOperation)
+    // stops it as ended by a stage with exit code 1603 unless it was stopped already; a stage whose step
+    // stopped it so (StopReason::kEndedByStage, with the step's code) ends it after that stage. The stage total is the caller's to set (StageTotal), before
     // the worker starts.
     RunEnd Run(const Operation& operation);
     // One stage, alone or as a stage of an operation.

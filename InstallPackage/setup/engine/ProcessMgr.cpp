@@ -109,17 +109,18 @@ void CProcessMgr::NotifyAbortInstall(ComponentUnit* unit)
 {
     if (unit)
         unit->Stop("a step could not go on");
+    const std::shared_ptr<OperationRun> operation = CurrentRun();
     if (m_fpAbortInstall) {
+        // The page stops the operation (RequestStop): the stop is the abort, never a cancel.
+        operation->Outcome().NoteStopReason(StopReason::kAbort);
         m_fpAbortInstall();
         return;
     }
     // An unattended installation ends as an attended one does after an abort: the component groups
     // finish the component each is in and start no other, and the later stages do no work; the run
     // then reports its failures.
-    if (m_bStopOnAbort) {
+    if (operation->stopsOnAbort && operation->Outcome().Stop(StopReason::kAbort))
         LOG("the installation stops: every component group finishes the component it is in and starts no other");
-        RequestStop();
-    }
 }
 
 void CProcessMgr::NotifyDbInitFailed(ComponentUnit* unit)
@@ -127,17 +128,26 @@ void CProcessMgr::NotifyDbInitFailed(ComponentUnit* unit)
     // A failed database initialisation is the component's failure, as an abort is.
     if (unit)
         unit->Stop("the database could not be initialised");
+    const std::shared_ptr<OperationRun> operation = CurrentRun();
     if (m_fpDbInitFailed) {
+        operation->Outcome().NoteStopReason(StopReason::kDatabaseInitFailed);
         m_fpDbInitFailed();
         return;
     }
     // Without a page to cancel it, an unattended installation stops as after an abort: the components
     // after the database need it, so no group starts another component and the later stages do no work.
-    if (m_bStopOnAbort) {
+    if (operation->stopsOnAbort && operation->Outcome().Stop(StopReason::kDatabaseInitFailed))
         LOG("the installation stops after the failed database initialisation: every component group finishes "
             "the component it is in and starts no other");
-        RequestStop();
-    }
+}
+
+void CProcessMgr::EndOperationByStage(ComponentUnit* unit, int exitCode, const std::string& why)
+{
+    if (unit)
+        unit->Stop(why);
+    if (CurrentRun()->Outcome().Stop(StopReason::kEndedByStage, exitCode))
+        LOG("a stage ends the %s operation: %s (exit code %d); no further unit or stage runs",
+            CurrentRun()->Name().c_str(), why.c_str(), exitCode);
 }
 
 std::string CProcessMgr::GetInstallPath()
@@ -151,29 +161,19 @@ std::string CProcessMgr::GetInstallPath()
 
 void CProcessMgr::setTotalStage(int total)
 {
-    std::lock_guard<std::mutex> lock(m_mtxStage);
-    m_nCurrentStage = 0;
-    m_nTotalStage = total;
+    CurrentRun()->SetStageTotal(total);
 }
 
 void CProcessMgr::updateStage()
 {
     // Counting and reporting happen in one order: a thread that counted a later stage reports after
     // the one that counted the earlier stage, so the bar never moves back. The count itself keeps
-    // its own short lock for the readers of the counter.
+    // its own short lock (the operation's) for the readers of the counter.
     std::lock_guard<std::mutex> report(m_mtxStageReport);
     int current = 0;
     int total = 0;
-    int percent = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mtxStage);
-        ++m_nCurrentStage;
-        if (m_nCurrentStage > m_nTotalStage)
-            m_nCurrentStage = m_nTotalStage;
-        current = m_nCurrentStage;
-        total = m_nTotalStage;
-        percent = total > 0 ? current * 100 / total : 0;
-    }
+    CurrentRun()->CountStage(current, total);
+    const int percent = total > 0 ? current * 100 / total : 0;
     // A page may have registered an empty function: on a worker thread that call would end the program.
     if (m_fpProcessValue)
         m_fpProcessValue(percent);
@@ -190,34 +190,58 @@ void CProcessMgr::setProcessText(const std::wstring& text)
 
 bool CProcessMgr::CancelRequested()
 {
-    std::lock_guard<std::mutex> lock(m_mtxCancel);
-    return m_bCancel;
+    return CurrentRun()->Outcome().Stopping();
 }
 
 void CProcessMgr::notifyFinished()
 {
-    {
-        std::lock_guard<std::mutex> waiter(m_mtxWaiter);
-        std::lock_guard<std::mutex> finished(m_mtxFinished);
-        m_bFinished = true;
-    }
-    m_cvFinished.notify_all();
+    CurrentRun()->Outcome().Finish();
 }
 
 void CProcessMgr::RequestStop()
 {
-    std::lock_guard<std::mutex> lock(m_mtxCancel);
-    m_bCancel = true;
+    OperationOutcome& outcome = CurrentRun()->Outcome();
+    outcome.Stop(outcome.PendingReason());
+}
+
+void CProcessMgr::Stop(StopReason reason, int exitCode)
+{
+    CurrentRun()->Outcome().Stop(reason, exitCode);
+}
+
+StopReason CProcessMgr::Stopped()
+{
+    return CurrentRun()->Outcome().Stopped();
+}
+
+RunEndFacts CProcessMgr::Ending(bool)
+{
+    return CurrentRun()->Outcome().Ending();
+}
+
+int CProcessMgr::OperationExitCode()
+{
+    return CurrentRun()->Outcome().ExitCode();
+}
+
+StopReason CProcessMgr::OperationStopReason()
+{
+    return CurrentRun()->Outcome().Stopped();
 }
 
 bool CProcessMgr::StopAndWaitForWorker(unsigned long timeoutMs)
 {
+    const std::shared_ptr<OperationRun> operation = CurrentRun();
     RequestStop();
-    std::unique_lock<std::mutex> waiter(m_mtxWaiter);
-    return m_cvFinished.wait_for(waiter, std::chrono::milliseconds(timeoutMs), [this] {
-        std::lock_guard<std::mutex> finished(m_mtxFinished);
-        return m_bFinished;
-    });
+    return operation->Outcome().WaitFinished(timeoutMs);
+}
+
+std::shared_ptr<OperationRun> CProcessMgr::BeginOperation(const std::string& name, bool stopsOnAbort)
+{
+    std::shared_ptr<OperationRun> operation = m_operations.Begin(name);
+    operation->stopsOnAbort = stopsOnAbort;
+    LOG("the %s operation begins", name.c_str());
+    return operation;
 }
 
 void CProcessMgr::StartWorker(std::function<void()> work, bool join)
@@ -231,12 +255,13 @@ void CProcessMgr::StartWorker(std::function<void()> work, bool join)
 
 // --- component objects ----------------------------------------------------------------------------------
 
-std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot)
+std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot,
+                                                            std::shared_ptr<const Run> run)
 {
     switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
-    case kProductAds: return std::make_shared<CADSComponent>(kProductFull, installRoot);
-    case kProductCalderin: return std::make_shared<CCalderinComponent>(kProductFull, installRoot);
-    default: return std::make_shared<CComponent>(0, installRoot);
+    case kProductAds: return std::make_shared<CADSComponent>(kProductFull, installRoot, std::move(run));
+    case kProductCalderin: return std::make_shared<CCalderinComponent>(kProductFull, installRoot, std::move(run));
+    default: return std::make_shared<CComponent>(0, installRoot, std::move(run));
     }
 }
 

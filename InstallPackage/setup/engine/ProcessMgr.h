@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "OperationRun.h"
 #include "OperationRunner.h"
 #include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
@@ -37,8 +38,10 @@ using FnStatusText = std::function<void(const std::wstring&)>;
 using FnNotify = std::function<void()>;
 using FnDbUpgradeType = std::function<void(int, CString)>;
 
-// The engine is the host of the operations it runs on its runner (OperationRunner.h): their cancel flag,
-// stage counter and failure record are its own.
+// The engine is the host of the operations it runs on its runner (OperationRunner.h). Each operation is
+// one object (OperationRun.h) with its own outcome and stage count; the engine's members that name them
+// (the cancel flag, the stage counter, the failures, the finished signal) are short calls into the
+// current operation, the last one begun. A second operation in the same process starts clean.
 class CProcessMgr : public IOperationHost {
 public:
     // The engine lives until the process ends: a page may end the program while a detached worker
@@ -67,6 +70,10 @@ public:
     // (outside an installation's units) it is only passed on.
     void NotifyAbortInstall(ComponentUnit* unit = nullptr);
     void NotifyDbInitFailed(ComponentUnit* unit = nullptr);
+    // A step ends the current operation with its exit code (RunReport::EndRun): its unit, when it has
+    // one, stops with the reason, and the operation stops as ended by a stage. The operation's end then
+    // tells its caller (the abort callback of a page, the exit code of an unattended run).
+    void EndOperationByStage(ComponentUnit* unit, int exitCode, const std::string& why);
 
     // --- accessors ---------------------------------------------------------------------------------
     // The wait flag: the run is unattended (the install state's record, set once at start-up). An
@@ -90,21 +97,33 @@ public:
     // The install root; read from the own product's registered "InstallLocation" while empty.
     std::string GetInstallPath();
 
+    // --- the current operation ----------------------------------------------------------------------
+    // The operation the engine's members speak of: the last one begun (an idle one before the first).
+    std::shared_ptr<OperationRun> CurrentRun() const { return m_operations.Get(); }
+    // The exit code of the current operation's outcome (OutcomeExitCode): its stop reason and failures.
+    int OperationExitCode();
+    StopReason OperationStopReason();
+
     // --- stages and status (worker threads) -----------------------------------------------------
-    // Begins the count of the operation about to start: no stage counted yet, of this total (at least 2).
-    // Every operation calls it before its worker starts, so one that follows another in the same
-    // process never counts on from the stages of the one before.
+    // Begins the count of the current operation: no stage counted yet, of this total (at least 2).
+    // Every operation calls it before its worker starts.
     void setTotalStage(int total) override;
     void updateStage() override;
     void setProcessText(const std::wstring& text);
+    // The current operation is stopping (whatever its reason).
     bool CancelRequested() override;
+    // The current operation's finished signal.
     void notifyFinished();
-    // Stops the running operation without a roll-back: sets the cancel flag (no component starts any
-    // more, the components inside their steps finish them, the later stages do no work) and waits
-    // up to the time-out for its worker to signal its end. True when it did.
+    // Stops the running operation without a roll-back: stops it (no component starts any more, the
+    // components inside their steps finish them, the later stages do no work) and waits up to the
+    // time-out for its worker to signal its end. True when it did.
     bool StopAndWaitForWorker(unsigned long timeoutMs);
-    // Sets the cancel flag only, for a caller that waits for the worker in its own way.
+    // Stops the current operation only, for a caller that waits for the worker in its own way: for the
+    // reason it was told of (an abort, a failed database initialisation), else as the user's cancel.
     void RequestStop() override;
+    void Stop(StopReason reason, int exitCode) override;
+    StopReason Stopped() override;
+    RunEndFacts Ending(bool endedByStage) override;
 
     // --- language pack --------------------------------------------------------------------------
     void installLanguage();
@@ -112,7 +131,10 @@ public:
     void unrarLanguagePackages();
 
     // --- component objects ----------------------------------------------------------------------
-    std::shared_ptr<CComponentImp> CreateComponent(const std::string& installRoot);
+    // The component object of the package's class, sharing the run it is handed (without one:
+    // RunForComponent's, the running operation's on that root).
+    std::shared_ptr<CComponentImp> CreateComponent(const std::string& installRoot,
+                                                   std::shared_ptr<const Run> run = nullptr);
     std::vector<int> GetInstalledComponents();
     CString GetInstallDir(const CString& installRoot);
 
@@ -159,21 +181,29 @@ public:
     void DelDesktopShortcut(std::wstring name);
 
     // --- install operation (ProcessMgrInstall.cpp) ----------------------------------------------
-    // Installs the parts into the install root; refuses when the database port is taken. With wait
-    // set the call returns after the worker has ended.
-    void install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
+    // Installs the parts into the install root; refuses when the database port is taken or a service
+    // name is another program's (InstallRefusal): the refusal's exit code is returned, nothing changed,
+    // and the caller ends as it tells it. kExitSuccess once the operation started; with wait set the
+    // call returns after the worker has ended.
+    int install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
     // The checks by which install refuses to start (the database port taken, a service name that
     // another program holds), each told to the user (or logged in an unattended run): the exit code
     // of the refusal, or kExitSuccess. Asked by install itself, and by a caller that must not change
     // anything before it knows the installation will start.
     int InstallRefusal(const std::vector<int>& parts, const std::string& installRoot);
+    // The worker of install and restore: runs the operation they prepared (once); a caller without one
+    // has an operation prepared here first.
     void installAllProcess(std::vector<int> parts, std::string installRoot);
+    // The single stages, each run alone on the runner as the operation runs it.
     void stopRunningProcesses(const std::string& installRoot);
     void prepareStage(const std::vector<int>& parts, const std::string& installRoot);
     void postInstallStage(const std::vector<int>& parts);
+    // The current operation's component stage (prepared for the parts when there is none).
     void installComponents(const std::vector<int>& parts, const std::string& installRoot);
+    // One component's unit with the given component object, on the calling thread.
     void installOneComponent(const int& componentId, const std::string& installRoot,
                              std::shared_ptr<CComponentImp>& component);
+    // The component groups of the current operation's plan, each on the calling thread.
     void installDatabaseGroup(std::string installRoot);
     void installServerGroup1(std::string installRoot);
     void installServerGroup2(std::string installRoot);
@@ -200,9 +230,10 @@ public:
     void restoreProcess(std::vector<int> components);
     // Changes the installed parts to the wanted ones (a set: order and repetition do not matter): removes
     // the components no wanted part holds, installs those of the added parts. Refuses, as the install
-    // does, when an added part brings the database and its port is taken. Its worker runs detached
-    // unless the run is unattended; it signals its end in every case.
-    void modify(const std::vector<int>& wantedParts);
+    // does, when an added part brings the database and its port is taken: the refusal's exit code is
+    // returned, nothing changed (kExitInstallFailure without an install folder, told as an operation's
+    // end). Its worker runs detached unless the run is unattended; it signals its end in every case.
+    int modify(const std::vector<int>& wantedParts);
     void modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted);
     // --- uninstall operation (ProcessMgrUninstall.cpp) ------------------------------------------
     // Removes the installed product (UninstallOperation.h): its record is begun before the first change,
@@ -232,7 +263,9 @@ public:
     // Deletes the uninstall key of HKEY_LOCAL_MACHINE named by the GUID.
     void DeleteUninstallSubKey(const std::string& key);
     // The failures recorded where only files in use stayed.
-    int FilesInUseFailures() const { return m_nFilesInUseFailures.load(); }
+    int FilesInUseFailures() const;
+    // Records what a removal left that a running program holds (deleted at the next restart).
+    void RecordFilesInUse(const std::string& what);
 
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
@@ -240,8 +273,10 @@ public:
 
     // --- failures of the running operation -------------------------------------------------------
     // A component whose archive did not unpack, whose step aborted or that did not leave behind what
-    // it must is recorded here; the operation goes on, and its end reports the failures.
+    // it must is recorded here, in the current operation's outcome; the operation goes on, and its end
+    // reports the failures.
     void RecordFailure(int componentId, const std::string& what) override;
+    void RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind) override;
     // A failure of the operation that belongs to no component (a stage before the components).
     void RecordRunFailure(const std::string& what) override;
     std::vector<std::string> GetFailures();
@@ -342,8 +377,9 @@ public:
     // as the component's failure, and the operation's exit code says a port was busy when every
     // failure is such a port.
     void RecordBusyPort(int componentId, int port);
-    // kExitPortInUse when every recorded failure is a busy port, kExitRestartRequired when every one is
-    // files in use that a removal left, else kExitInstallFailure.
+    // The current operation's exit code (OperationExitCode): with failures and no stop, kExitPortInUse
+    // when every recorded failure is a busy port, kExitRestartRequired when every one is files in use
+    // that a removal left, else kExitInstallFailure; a stop gives its reason's code.
     int FailureExitCode();
     static std::string GetXmlText(const tinyxml2::XMLElement* element);
     // Keeps the text of the element ClusterSharePath directly below the file's root element as the
@@ -369,13 +405,16 @@ public:
     // The check on a detached thread; its result through the db-upgrade-type callback.
     void StartCheckDbUpgradeType();
     void CheckDbUpgradeTypeThreadProc();
-    // The implicit upgrade on a detached thread: the tool the check left, its progress 0..100 through the
-    // implicit-progress callback while it runs, then 101 once it has ended without error. wait is the
-    // run's unattended flag (IsWait()): the messages follow it.
+    // The implicit upgrade on a detached thread, as an operation of its own: the tool the check left, its
+    // progress 0..100 through the implicit-progress callback while it runs, then 101 once it has ended
+    // without error. wait is the run's unattended flag (IsWait()): the messages follow it. Its end, either
+    // way, through the implicit-upgrade-finished callback; a failure is the operation's outcome (stopped
+    // by the upgrade with its exit code, OperationExitCode), for the caller to tell.
     void DBUpgradeImplicit(bool wait);
     void DBUpgradeImplicitThreadProc();
-    // The implicit upgrade of an unattended run, on the caller's thread, without progress or boxes.
-    void SlientImplicitUpgrade();
+    // The implicit upgrade of an unattended run, on the caller's thread, without progress or boxes, as an
+    // operation of its own: its exit code (kExitSuccess once the tool has ended without error).
+    int SlientImplicitUpgrade();
     void SetImplicitUpgrade(bool implicit) { m_bImplicitUpgrade = implicit; }
     bool IsImplicitUpgrade() const { return m_bImplicitUpgrade; }
     // The installed platform is a ROZ version and this package is not marked as one.
@@ -387,6 +426,9 @@ private:
 
     // Runs the worker on a thread of its own; joins it when join is set, else detaches it.
     static void StartWorker(std::function<void()> work, bool join);
+    // A new operation, clean, from now on the current one; it stops itself after an abort when nobody
+    // is there to end it (stopsOnAbort: an unattended run).
+    std::shared_ptr<OperationRun> BeginOperation(const std::string& name, bool stopsOnAbort);
 
     // The works of the install operation's single stages (InstallOperation.h), without their counting
     // and their cancel checks, which the runner does.
@@ -398,9 +440,14 @@ private:
     // The works of the client-only installation's own stages (ClientInstallOperation.h).
     void InstallPelvaneIn(const std::string& installRoot);
     void DeleteOlderMsiClientEntry();
+    // The implicit upgrade's work (reported: with its progress and messages): its exit code, the
+    // operation stopped with it when it is not kExitSuccess.
+    int ImplicitUpgradeRun(OperationRun& operation, bool reported);
     // An operation that cannot start (no install folder): its failure recorded and told, its end signalled
     // and told as a worker's end would be.
     void EndWithoutWorker(const std::string& why);
+    // The selection the repair's stages read: the installed parts as if the user had chosen them.
+    void SelectInstalledParts(const std::vector<int>& parts);
     // The data path, the hot spare's share path and the installed install type into the records, as a
     // repair and a modify find them.
     void SettleInstalledRecords();
@@ -411,6 +458,14 @@ private:
     BatchWorkOf ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // The component stage's plan for the parts on the run's facts.
     ComponentStagePlan ComponentPlan(const std::vector<int>& parts, const StepFacts& run);
+    // Decides the install (or repair) operation on the caller's thread: the run gathered once, the stage
+    // list built once with the works it calls, the stage total. The component stage's plan.
+    ComponentStagePlan PrepareInstallOperation(OperationRun& operation, const std::vector<int>& parts,
+                                               const std::string& installRoot);
+    // The same for the client-only installation.
+    void PrepareClientOperation(OperationRun& operation, const std::string& installRoot);
+    // The batch of the current operation's component stage that the runner takes, on the calling thread.
+    void RunGroupOfOperation(ComponentRunner runner, const std::string& installRoot);
     // One component's removal unit on the run (UninstallOperation.h).
     UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
                                    const std::shared_ptr<const Run>& run);
@@ -450,26 +505,13 @@ private:
     std::atomic<bool> m_bRestore{false};
     std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
     std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
-    int m_nCurrentStage = 0;
-    int m_nTotalStage = 0;
-    std::mutex m_mtxStage;
-    // Held while a counted stage is reported (see updateStage); never taken under m_mtxStage.
+    // The operations: the current one's outcome and stage count stand for the engine's.
+    CurrentOperation m_operations;
+    // Held while a counted stage is reported (see updateStage).
     std::mutex m_mtxStageReport;
-    bool m_bCancel = false;
-    // The running install operation joins its worker (an unattended run): no page is there to end it
-    // after a step's abort or a failed database initialisation, so the engine stops it itself
-    // (NotifyAbortInstall, NotifyDbInitFailed).
-    bool m_bStopOnAbort = false;
-    bool m_bFinished = false;
-    std::mutex m_mtxCancel;
-    std::mutex m_mtxWaiter;
-    std::mutex m_mtxFinished;
-    std::condition_variable m_cvFinished;
     int m_nSacInstallOption = 1;
     // Written by the web-server step on a component-group thread.
     std::atomic<int> m_nWebPort{-1};
-    std::atomic<int> m_nBusyPortFailures{0};
-    std::atomic<int> m_nFilesInUseFailures{0};
     // Written by the group thread that unpacks the agent, read by the shortcut stage.
     std::atomic<bool> m_bAgentDeployed{false};
     std::vector<std::thread> m_vecThreads;
@@ -479,9 +521,6 @@ private:
     std::string m_strClusterSharePath;
     // The last database-upgrade check found the implicit upgrade (written by the check's thread).
     std::atomic<bool> m_bImplicitUpgrade{false};
-    std::mutex m_mtxFailures;
-    std::vector<std::string> m_failures;
-    size_t m_nFailuresReported = 0;
     // The running install operation's record of what it began (begun before its first change).
     CRunRecordFile m_runRecord;
     // Runs the operations' stages and units; the component stage's group threads are its own.

@@ -18,8 +18,10 @@ namespace SetUp {
 
 void CProcessMgr::installClient(const std::string& installRoot, bool wait)
 {
-    setTotalStage(kClientInstallStages);
+    const std::shared_ptr<OperationRun> operation = BeginOperation("install", wait);
     m_strInstallPath = installRoot;
+    // Decided here, once: the run, the stages and their total; the worker runs them.
+    PrepareClientOperation(*operation, installRoot);
 
     // The record of what this operation begins, before its first change.
     const std::vector<int> parts = {kPartClient};
@@ -53,19 +55,32 @@ private:
     BatchWorkOf m_batches;
 };
 
-void CProcessMgr::installClientProcess(std::string installRoot)
+void CProcessMgr::PrepareClientOperation(OperationRun& operation, const std::string& installRoot)
 {
-    Base::CStopWatch watch;
     // The run every component object of the operation shares, gathered once.
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
-    ClientInstallStepsOfEngine steps(*this, installRoot, run);
-    Operation operation = ClientInstallOperation(ComponentPlan({kPartClient}, run->step), steps);
-    operation.ended = [this, &watch](RunEnd, bool) {
+    operation.run = std::make_shared<const Run>(GatherRun(installRoot));
+    auto steps = std::make_shared<ClientInstallStepsOfEngine>(*this, installRoot, operation.run);
+    operation.works = steps;
+    operation.operation = ClientInstallOperation(ComponentPlan({kPartClient}, operation.run->step), *steps);
+    auto watch = std::make_shared<Base::CStopWatch>();
+    operation.operation.ended = [this, watch](RunEnd, bool) {
         LOG("product [%d] install time = [%d]", CConfigXmlHandler::GetInstance()->GetProductType(),
-            watch.ElapsedSeconds());
+            watch->ElapsedSeconds());
         notifyFinished();
     };
-    m_runner.Run(operation);
+    setTotalStage(kClientInstallStages);
+}
+
+void CProcessMgr::installClientProcess(std::string installRoot)
+{
+    // The operation installClient prepared, run once; a caller without one has it prepared here.
+    std::shared_ptr<OperationRun> operation = CurrentRun();
+    if (!operation->run || !operation->Take()) {
+        operation = BeginOperation("install", IsWait());
+        PrepareClientOperation(*operation, installRoot);
+        operation->Take();
+    }
+    m_runner.Run(operation->operation);
 }
 
 void CProcessMgr::DeleteOlderMsiClientEntry()

@@ -36,12 +36,13 @@ std::wstring UiText(const std::string& key)
     return CCharacterMgr::GetInstance()->GetString(key);
 }
 
-// The upgrade cannot go on: the run ends with the code (never 0: the database was not upgraded), on the
-// thread that found it. The tool, when it runs, is left running.
-[[noreturn]] void EndImplicitUpgrade(int exitCode, const char* why)
+// The upgrade cannot go on: its operation ends with the code (never 0: the database was not upgraded),
+// which the caller tells. The tool, when it runs, is left running.
+int EndImplicitUpgrade(OperationRun& operation, int exitCode, const char* why)
 {
     LOG("the implicit database upgrade ends the run: %s (exit code %d)", why, exitCode);
-    Base::ExitProgram(exitCode);
+    operation.Outcome().Stop(StopReason::kEndedByStage, exitCode);
+    return exitCode;
 }
 
 // The refusal marker that the agent leaves where the tool must not run.
@@ -130,7 +131,13 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
         return -1;
     }
     LOG("execute DBUpgradeTool.exe end");
-    const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
+    DBUpgradeToolResult result;
+    if (ReadUpgradeResultFile(DbUpgradeToolFile(root, kUpgradeResultFile), result) == ResultFileState::kMissing) {
+        LOG("the upgrade tool left no result file");
+        if (message)
+            *message = CString(UiText("szUpgradefailed"));
+        return -1;
+    }
     if (result.ErrorCode != kUpgradeOk) {
         CString text;
         component.GetDBUpgradeErrorMessage(result, text);
@@ -175,41 +182,68 @@ void CProcessMgr::DBUpgradeImplicit(bool wait)
 
 void CProcessMgr::DBUpgradeImplicitThreadProc()
 {
+    const std::shared_ptr<OperationRun> operation = BeginOperation("implicit database upgrade", IsWait());
+    const int exitCode = ImplicitUpgradeRun(*operation, true);
+    if (exitCode == kExitSuccess)
+        m_fpProcessImplicitValue(kImplicitUpgradeFinished);
+    operation->Outcome().Finish();
+    if (m_fpImplicitUpgradeFinished)
+        m_fpImplicitUpgradeFinished();
+}
+
+int CProcessMgr::SlientImplicitUpgrade()
+{
+    const std::shared_ptr<OperationRun> operation = BeginOperation("silent database upgrade", true);
+    const int exitCode = ImplicitUpgradeRun(*operation, false);
+    operation->Outcome().Finish();
+    return exitCode;
+}
+
+int CProcessMgr::ImplicitUpgradeRun(OperationRun& operation, bool reported)
+{
     if (m_strInstallPath.empty())
         m_strInstallPath = GetInstallPath();
     const std::string root = m_strInstallPath;
     CComponent component(kComponentDbUpgradeTool, root);
+    // The messages: a box with a user (a log line without one); the silent run only logs.
+    const auto tell = [reported](const CString& text) {
+        if (reported)
+            TellUser(text);
+    };
     // Checked before the tool starts: a run that cannot report the tool's progress never starts it.
-    if (!m_fpProcessImplicitValue) {
+    if (reported && !m_fpProcessImplicitValue) {
         LOG("m_fpProcessImplicitValue is null.");
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "nobody follows the implicit upgrade's progress");
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeFailed,
+                                  "nobody follows the implicit upgrade's progress");
     }
     // A tool that runs may be converting: its files are not touched and no second one starts.
     if (component.IsDBUpgradeToolRunning()) {
-        TellUser(CString(UiText("DbUpgradeToolRunningTip")));
-        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of an earlier run is still running");
+        tell(CString(UiText("DbUpgradeToolRunningTip")));
+        return EndImplicitUpgrade(operation, kExitAnotherInstall,
+                                  "the database upgrade tool of an earlier run is still running");
     }
     if (!component.EnsureDBServiceRunning()) {
         LOG("%s", kDatabaseNotStarted);
-        TellUser(CString(UiText("STARTDATAUPGRA")));
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the database service does not run");
+        tell(CString(UiText("STARTDATAUPGRA")));
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeFailed, "the database service does not run");
     }
     if (!SetupLoads(root)) {
         LOG("%s is missing or damaged: the tool does not run on it", kUpgradeSetupFile);
-        TellUser(CString(UiText("szUpgradefailed")));
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool's setup file is missing or damaged");
+        tell(CString(UiText("szUpgradefailed")));
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeFailed,
+                                  "the upgrade tool's setup file is missing or damaged");
     }
     // The check's result gives the estimate; then it goes, so that only this run's result is read.
     DBUpgradeToolResult estimate;
     ReadUpgradeResultFile(DbUpgradeToolFile(root, kUpgradeResultFile), estimate);
     if (!component.RemoveStaleUpgradeResult()) {
-        TellUser(CString(UiText("szUpgradefailed")));
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
+        tell(CString(UiText("szUpgradefailed")));
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
     }
-    const CComponent::ToolStart start = component.AsyncDBUpgradeToolExec();
-    if (start == CComponent::ToolStart::kAlreadyRunning) {
-        TellUser(CString(UiText("DbUpgradeToolRunningTip")));
-        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of another run is running");
+    if (component.AsyncDBUpgradeToolExec() == CComponent::ToolStart::kAlreadyRunning) {
+        tell(CString(UiText("DbUpgradeToolRunningTip")));
+        return EndImplicitUpgrade(operation, kExitAnotherInstall,
+                                  "the database upgrade tool of another run is running");
     }
 
     bool outOfRangeLogged = false;
@@ -225,58 +259,28 @@ void CProcessMgr::DBUpgradeImplicitThreadProc()
         m_fpProcessImplicitValue(progress);
         setProcessText(ImplicitUpgradeStatusText(progress, UiText));
     };
-    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(estimate.CostTime, onPoll);
+    const CComponent::ToolWatchEnd watched = reported ? component.WatchDBUpgradeTool(estimate.CostTime, onPoll)
+                                                      : component.WatchDBUpgradeTool(estimate.CostTime, nullptr);
     if (watched == CComponent::ToolWatchEnd::kBoundReached) {
-        TellUser(CString(UiText("DbUpgradeToolNoProgressTip")));
-        EndImplicitUpgrade(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+        tell(CString(UiText("DbUpgradeToolNoProgressTip")));
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeTimeout,
+                                  "the upgrade tool made no progress within its bound");
     }
     if (watched == CComponent::ToolWatchEnd::kNeverStarted) {
-        TellUser(CString(UiText("szUpgradefailed")));
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
+        tell(CString(UiText("szUpgradefailed")));
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
     }
-    const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
+    DBUpgradeToolResult result;
+    if (!component.GetDBUpgradeToolResult(result))
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeFailed, "the upgrade tool left no result file");
     CString message;
     if (component.GetDBUpgradeErrorMessage(result, message)) {
-        LOG("the implicit database upgrade failed: %s", Base::CStringToString(message).c_str());
-        TellUser(message);
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool reported an error");
+        LOG(reported ? "the implicit database upgrade failed: %s" : "the silent database upgrade failed: %s",
+            Base::CStringToString(message).c_str());
+        tell(message);
+        return EndImplicitUpgrade(operation, kExitDatabaseUpgradeFailed, "the upgrade tool reported an error");
     }
-    m_fpProcessImplicitValue(kImplicitUpgradeFinished);
-}
-
-void CProcessMgr::SlientImplicitUpgrade()
-{
-    if (m_strInstallPath.empty())
-        m_strInstallPath = GetInstallPath();
-    const std::string root = m_strInstallPath;
-    CComponent component(kComponentDbUpgradeTool, root);
-    if (component.IsDBUpgradeToolRunning())
-        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of an earlier run is still running");
-    if (!component.EnsureDBServiceRunning()) {
-        LOG("%s", kDatabaseNotStarted);
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the database service does not run");
-    }
-    if (!SetupLoads(root)) {
-        LOG("%s is missing or damaged: the tool does not run on it", kUpgradeSetupFile);
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool's setup file is missing or damaged");
-    }
-    DBUpgradeToolResult estimate;
-    ReadUpgradeResultFile(DbUpgradeToolFile(root, kUpgradeResultFile), estimate);
-    if (!component.RemoveStaleUpgradeResult())
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
-    if (component.AsyncDBUpgradeToolExec() == CComponent::ToolStart::kAlreadyRunning)
-        EndImplicitUpgrade(kExitAnotherInstall, "the database upgrade tool of another run is running");
-    const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(estimate.CostTime, nullptr);
-    if (watched == CComponent::ToolWatchEnd::kBoundReached)
-        EndImplicitUpgrade(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
-    if (watched == CComponent::ToolWatchEnd::kNeverStarted)
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
-    const DBUpgradeToolResult result = component.GetDBUpgradeToolResult();
-    CString message;
-    if (component.GetDBUpgradeErrorMessage(result, message)) {
-        LOG("the silent database upgrade failed: %s", Base::CStringToString(message).c_str());
-        EndImplicitUpgrade(kExitDatabaseUpgradeFailed, "the upgrade tool reported an error");
-    }
+    return kExitSuccess;
 }
 
 bool CProcessMgr::IsInstalledRozVersion()

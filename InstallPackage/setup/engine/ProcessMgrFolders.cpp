@@ -144,7 +144,7 @@ void CProcessMgr::ReadAgentNodeType(std::string* adsNodeType, std::string* serve
     // The ADS package's agent lies in the nested layout its own steps install (AdsPackagePlans.h).
     const std::string file =
         CConfigXmlHandler::GetInstance()->GetProductType() == kProductAds
-            ? AdsAgentDetailFile(GatherRunFacts(GetInstallPath()))
+            ? AdsAgentDetailFile(RunForComponent(GetInstallPath())->step)
             : AgentDetailFile(GetInstallPath(), IsOwnFullGuidPackage(), CModeMgr::GetInstance()->GetInstalledVersion());
     if (adsNodeType)
         *adsNodeType = ReadXmlElementText(file, {"ADSNodeType"});

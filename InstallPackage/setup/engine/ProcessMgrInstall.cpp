@@ -124,29 +124,14 @@ bool EndProcessesOfImage(const std::string& image)
     return true;
 }
 
-// One group's list on the calling thread, with a component object of its own that shares the run.
-void InstallList(CProcessMgr* engine, const std::vector<int>& components, const std::string& installRoot,
-                 const std::shared_ptr<const Run>& run, const char* timeFormat)
-{
-    Base::CStopWatch watch;
-    std::shared_ptr<CComponentImp> component = engine->CreateComponent(installRoot);
-    component->SetRun(run);
-    for (int id : components) {
-        if (engine->CancelRequested())
-            return;
-        engine->installOneComponent(id, installRoot, component);
-    }
-    if (timeFormat)
-        LOG(timeFormat, watch.ElapsedSeconds());
-}
-
 } // namespace
 
 // --- install operation --------------------------------------------------------------------------------
 
 int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string& installRoot)
 {
-    const StepFacts run = GatherRunFacts(installRoot);
+    // Decided on the run's branches alone: nothing is gathered for a refusal.
+    const bool fresh = Branches().step == StepBranch::kFresh;
     const std::vector<int> expanded = GetComponentsOfParts(parts);
     if (!CModeMgr::GetInstance()->IsCrossUpgrade()) {
         const bool database = std::find(expanded.begin(), expanded.end(), kComponentDatabase) != expanded.end();
@@ -159,7 +144,7 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
 
     // A first installation removes the components' old services; one of the same name whose program
     // lies outside the install root belongs to something else, and the run stops before anything changes.
-    if (run.Fresh()) {
+    if (fresh) {
         const std::string service = FindForeignService(expanded, installRoot);
         if (!service.empty()) {
             LOG("service %s belongs to another program: nothing installed.", service.c_str());
@@ -171,19 +156,19 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
     return kExitSuccess;
 }
 
-void CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
+int CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
 {
     m_strInstallPath = installRoot;
-    m_bStopOnAbort = wait;
+    const std::shared_ptr<OperationRun> operation = BeginOperation("install", wait);
     m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
 
-    const std::vector<int> expanded = GetComponentsOfParts(parts);
-    const ComponentStagePlan plan = PlanComponentStage(parts, expanded, StageFacts(GatherRunFacts(installRoot)));
-    setTotalStage(InstallStageTotal(plan));
-
+    // A refusal changes nothing and begins no record: the caller tells it (it was told to the user already).
     const int refusal = InstallRefusal(parts, installRoot);
     if (refusal != kExitSuccess)
-        Base::ExitProgram(refusal);
+        return refusal;
+
+    // Decided here, once: the run, the stages and their total; the worker runs them.
+    PrepareInstallOperation(*operation, parts, installRoot);
 
     // The record of what this operation begins, before its first change.
     RunRecordStart start;
@@ -191,12 +176,13 @@ void CProcessMgr::install(const std::vector<int>& parts, const std::string& inst
     start.root = installRoot;
     start.dataPath = m_strDataPath;
     start.parts = parts;
-    start.components = expanded;
+    start.components = GetComponentsOfParts(parts);
     m_runner.Begin(InstallRunRecordPath(), start);
 
     DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
 
     StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
+    return kExitSuccess;
 }
 
 // The install operation's stages as this engine does them, for one install root.
@@ -229,9 +215,9 @@ private:
     BatchWorkOf m_batches;
 };
 
-void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installRoot)
+ComponentStagePlan CProcessMgr::PrepareInstallOperation(OperationRun& operation, const std::vector<int>& parts,
+                                                        const std::string& installRoot)
 {
-    Base::CStopWatch watch;
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     CModeMgr* mode = CModeMgr::GetInstance();
     // The install operation goes by the detected mode; the repair operation keeps the run's own copy (a
@@ -240,23 +226,40 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
         CInstallState::GetInstance()->SetRunMode(mode->GetRunMode());
 
     // The run every component object of the operation shares, gathered once.
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
-    const ComponentStagePlan plan = ComponentPlan(parts, run->step);
+    operation.run = std::make_shared<const Run>(GatherRun(installRoot));
+    const ComponentStagePlan plan = ComponentPlan(parts, operation.run->step);
     InstallOperationFacts facts;
     facts.productType = productType;
     facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall && !m_bRestore;
     facts.altFullPackage = mode->IsAltFullPackage();
-    InstallStepsOfEngine steps(*this, installRoot, run);
-    Operation operation = m_bRestore ? RepairOperation(plan, productType, steps) : InstallOperation(plan, facts, steps);
-    operation.ended = [this, productType, &watch](RunEnd, bool endedByStage) {
-        LOG("product [%d] install time = [%d]", productType, watch.ElapsedSeconds());
+    auto steps = std::make_shared<InstallStepsOfEngine>(*this, installRoot, operation.run);
+    operation.works = steps;
+    operation.operation =
+        m_bRestore ? RepairOperation(plan, productType, *steps) : InstallOperation(plan, facts, *steps);
+    auto watch = std::make_shared<Base::CStopWatch>();
+    operation.operation.ended = [this, productType, watch](RunEnd, bool endedByStage) {
+        LOG("product [%d] install time = [%d]", productType, watch->ElapsedSeconds());
         notifyFinished();
         if (endedByStage)
-            NotifyAbortInstall(); // an attended run's page ends the program with the failure's code
+            NotifyAbortInstall(); // an attended run's page ends the program with the operation's code
         if (IsWait() && m_fpInstallFinished)
             m_fpInstallFinished();
     };
-    m_runner.Run(operation);
+    setTotalStage(InstallStageTotal(plan));
+    return plan;
+}
+
+void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installRoot)
+{
+    // The worker of install and restore runs the operation they prepared on their thread; a caller that
+    // comes here without one has a new operation prepared here, once.
+    std::shared_ptr<OperationRun> operation = CurrentRun();
+    if (!operation->run || !operation->Take()) {
+        operation = BeginOperation(m_bRestore ? "repair" : "install", IsWait());
+        PrepareInstallOperation(*operation, parts, installRoot);
+        operation->Take();
+    }
+    m_runner.Run(operation->operation);
 }
 
 void CProcessMgr::stopRunningProcesses(const std::string& installRoot)
@@ -282,13 +285,15 @@ void CProcessMgr::postInstallStage(const std::vector<int>&)
 
 void CProcessMgr::installComponents(const std::vector<int>& parts, const std::string& installRoot)
 {
-    if (CancelRequested())
-        return;
-    // The run every component object of the stage shares, gathered once.
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
-    const ComponentStagePlan plan = ComponentPlan(parts, run->step);
-    m_runner.RunStage(
-        ComponentsStage(plan, ComponentBatches(installRoot, run), [this, installRoot] { initData(installRoot); }));
+    // The component stage of the current operation, as its worker runs it.
+    const std::shared_ptr<OperationRun> operation = CurrentRun();
+    if (!operation->run)
+        PrepareInstallOperation(*operation, parts, installRoot);
+    for (const OperationStage& stage : operation->operation.stages)
+        if (!stage.action && stage.work) {
+            m_runner.RunStage(stage);
+            return;
+        }
 }
 
 ComponentStagePlan CProcessMgr::ComponentPlan(const std::vector<int>& parts, const StepFacts& run)
@@ -319,8 +324,7 @@ BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const 
         }
         // A component object of the batch's own, on the thread that runs it, sharing the run.
         auto watch = std::make_shared<Base::CStopWatch>();
-        std::shared_ptr<CComponentImp> component = CreateComponent(installRoot);
-        component->SetRun(run);
+        std::shared_ptr<CComponentImp> component = CreateComponent(installRoot, run);
         work.unit = [this, installRoot, component](int id) { return InstallUnit(id, installRoot, *component); };
         if (timeFormat)
             work.end = [watch, timeFormat](bool whole) {
@@ -333,25 +337,42 @@ BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const 
 
 void CProcessMgr::installDatabaseGroup(std::string installRoot)
 {
-    InstallList(this, {kComponentDatabase, kComponentDbUpgradeTool, kComponentSys}, installRoot,
-                std::make_shared<const Run>(GatherRun(installRoot)), "install and initialize database time: %d");
+    RunGroupOfOperation(ComponentRunner::kDatabaseGroup, installRoot);
 }
 
 void CProcessMgr::installServerGroup1(std::string installRoot)
 {
-    InstallList(this, {kComponentSms, kComponentWebService, kComponentStreamingGateway}, installRoot,
-                std::make_shared<const Run>(GatherRun(installRoot)), "Other server1 install time: %d");
+    RunGroupOfOperation(ComponentRunner::kServerGroup1, installRoot);
 }
 
 void CProcessMgr::installServerGroup2(std::string installRoot)
 {
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
-    if (IsVarnetFamily(run->step.productType) || CModeMgr::GetInstance()->IsAltFullPackage())
-        InstallList(this, {kComponentQuavServer, kComponentAgent}, installRoot, run, "Other server2 install time: %d");
-    else
-        InstallList(
-            this, {kComponentThirdPluginServer, kComponentExtendedDeviceAccess, kComponentQuavServer, kComponentAgent},
-            installRoot, run, "Other server2 install time: %d");
+    RunGroupOfOperation(ComponentRunner::kServerGroup2, installRoot);
+}
+
+void CProcessMgr::RunGroupOfOperation(ComponentRunner runner, const std::string& installRoot)
+{
+    // The group's components are the current operation's plan's, in its order, with its run: no list of
+    // its own.
+    const std::shared_ptr<OperationRun> operation = CurrentRun();
+    for (const OperationStage& stage : operation->operation.stages)
+        for (const ComponentBatch& batch : stage.units.batches) {
+            if (batch.runner != runner || !stage.work)
+                continue;
+            const BatchWork work = stage.work(batch);
+            bool whole = true;
+            for (int id : batch.components)
+                if (!m_runner.RunUnit(
+                        id, [&work, id] { return work.unit(id); }, work.stopsOnCancel, work.completedAs)) {
+                    whole = false;
+                    break;
+                }
+            if (work.end)
+                work.end(whole);
+            return;
+        }
+    LOG("the %s operation has no component group \"%s\" for [%s]", operation->Name().c_str(), RunnerName(runner),
+        installRoot.c_str());
 }
 
 void CProcessMgr::installClientSetup(std::string installRoot)
@@ -587,39 +608,47 @@ std::string InstallRunRecordPath()
 
 void CProcessMgr::RecordFailure(int componentId, const std::string& what)
 {
+    RecordFailureOfKind(componentId, what, FailureKind::kUnit);
+}
+
+void CProcessMgr::RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind)
+{
     LOG("component %d (%s) failed: %s", componentId, GetComponentName(componentId).c_str(), what.c_str());
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    m_failures.push_back(GetComponentName(componentId) + " (" + std::to_string(componentId) + "): " + what);
+    CurrentRun()->Outcome().Fail(kind,
+                                 GetComponentName(componentId) + " (" + std::to_string(componentId) + "): " + what);
 }
 
 void CProcessMgr::RecordRunFailure(const std::string& what)
 {
     LOG("the operation failed: %s", what.c_str());
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    m_failures.push_back(what);
+    CurrentRun()->Outcome().Fail(FailureKind::kOther, what);
+}
+
+void CProcessMgr::RecordFilesInUse(const std::string& what)
+{
+    LOG("the operation left files in use: %s", what.c_str());
+    CurrentRun()->Outcome().Fail(FailureKind::kFilesInUse, what);
+}
+
+int CProcessMgr::FilesInUseFailures() const
+{
+    return CurrentRun()->Outcome().CountOf(FailureKind::kFilesInUse);
 }
 
 std::vector<std::string> CProcessMgr::GetFailures()
 {
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    return m_failures;
+    return CurrentRun()->Outcome().FailureTexts();
 }
 
 bool CProcessMgr::HasFailures()
 {
-    std::lock_guard<std::mutex> lock(m_mtxFailures);
-    return !m_failures.empty();
+    return CurrentRun()->Outcome().HasFailures();
 }
 
 void CProcessMgr::ReportFailures()
 {
-    std::vector<std::string> failures;
-    {
-        // Each failure is told once: the ones of the component stage when it ends, later ones at the end.
-        std::lock_guard<std::mutex> lock(m_mtxFailures);
-        failures.assign(m_failures.begin() + static_cast<std::ptrdiff_t>(m_nFailuresReported), m_failures.end());
-        m_nFailuresReported = m_failures.size();
-    }
+    // Each failure is told once: the ones of the component stage when it ends, later ones at the end.
+    const std::vector<std::string> failures = CurrentRun()->Outcome().TakeUntold();
     if (failures.empty())
         return;
     LOG("the installation ended with %d failed component(s)", static_cast<int>(failures.size()));

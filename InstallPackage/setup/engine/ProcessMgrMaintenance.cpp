@@ -69,7 +69,7 @@ void CProcessMgr::SettleInstalledRecords()
 
 void CProcessMgr::restore(bool wait)
 {
-    m_bStopOnAbort = wait;
+    const std::shared_ptr<OperationRun> operation = BeginOperation("repair", wait);
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
@@ -89,8 +89,9 @@ void CProcessMgr::restore(bool wait)
     // and the database's deployment keeps the installed database files (DecideBranches).
     m_bRestore = true;
     const std::vector<int> parts = GetPartsOfComponents(components);
-    const ComponentStagePlan plan = ComponentPlan(parts, GatherRunFacts(root));
-    setTotalStage(InstallStageTotal(plan));
+    // The run is gathered once, below, with the selection the repair reads.
+    SelectInstalledParts(parts);
+    const ComponentStagePlan plan = PrepareInstallOperation(*operation, parts, root);
 
     RunRecordStart start;
     start.operation = "repair";
@@ -108,9 +109,8 @@ void CProcessMgr::startRestore(bool wait, const std::vector<int>&)
     restore(wait);
 }
 
-void CProcessMgr::restoreProcess(std::vector<int> components)
+void CProcessMgr::SelectInstalledParts(const std::vector<int>& parts)
 {
-    const std::vector<int> parts = GetPartsOfComponents(components);
     // The registry stage and the steps read the selection as if the user had chosen these parts.
     const PartSelection selection = SelectionOfParts(parts);
     CModeMgr* mode = CModeMgr::GetInstance();
@@ -122,6 +122,12 @@ void CProcessMgr::restoreProcess(std::vector<int> components)
         mode->SetClientSelected(true);
     if (selection.databaseSet)
         mode->SetDatabaseSetSelected(true);
+}
+
+void CProcessMgr::restoreProcess(std::vector<int> components)
+{
+    const std::vector<int> parts = GetPartsOfComponents(components);
+    SelectInstalledParts(parts);
     installAllProcess(parts, m_strInstallPath);
 }
 
@@ -157,15 +163,15 @@ private:
     BatchWorkOf m_batches;
 };
 
-void CProcessMgr::modify(const std::vector<int>& wantedParts)
+int CProcessMgr::modify(const std::vector<int>& wantedParts)
 {
-    m_bStopOnAbort = IsWait();
+    BeginOperation("modify", IsWait());
     if (wantedParts.empty()) {
         // Every part removed is the product's removal, with its own questions and clean-up: a modify
         // would take the components and leave the entry, the folders and the data behind.
         LOG("a modify to no parts is refused: nothing was changed");
         EndWithoutWorker("a modify must keep at least one part: nothing was changed");
-        return;
+        return kExitInstallFailure;
     }
     CInstallState* state = CInstallState::GetInstance();
     // The removal steps keep the product's records while other parts stay (the modify's own branch).
@@ -174,14 +180,15 @@ void CProcessMgr::modify(const std::vector<int>& wantedParts)
     if (root.empty()) {
         LOG("install path is empty.");
         EndWithoutWorker("no install folder is registered: nothing was changed");
-        return;
+        return kExitInstallFailure;
     }
     SettleInstalledRecords();
 
     const PartChange change = DecidePartChange(wantedParts, GetInstalledParts());
+    // A refusal changes nothing: the caller tells it.
     const int refusal = InstallRefusal(change.added, root);
     if (refusal != kExitSuccess)
-        Base::ExitProgram(refusal);
+        return refusal;
 
     const std::vector<int> removals =
         ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted));
@@ -201,6 +208,7 @@ void CProcessMgr::modify(const std::vector<int>& wantedParts)
     m_runner.Begin(InstallRunRecordPath(), start);
 
     StartWorker([this, change] { modifyProcess(change.added, change.removed, change.wanted); }, IsWait());
+    return kExitSuccess;
 }
 
 void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted)

@@ -60,8 +60,7 @@ int CProcessMgr::installRuntimeLibraries()
 {
     if (m_runner.RunStage(RuntimesStage([this] { return InstallRuntimes(); })) != StageOutcome::kDone)
         return 0;
-    std::lock_guard<std::mutex> lock(m_mtxStage);
-    return m_nCurrentStage;
+    return CurrentRun()->CountedStages();
 }
 
 bool CProcessMgr::InstallRuntimes()

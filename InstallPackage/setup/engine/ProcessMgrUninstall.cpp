@@ -191,6 +191,7 @@ bool CProcessMgr::uninstall(bool wait)
         LOG("no installation of this product is registered: nothing to remove");
         return false;
     }
+    BeginOperation("uninstall", wait);
     CInstallState* state = CInstallState::GetInstance();
     state->SetInstallPath(CString(Base::StringToWString(root)));
     // A removal ended halfway may have taken what tells the data path (SYS's settings): its record has it.
@@ -280,15 +281,14 @@ UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& 
 {
     setProcessText(UiText("Uninstall") + L" " + Base::StringToWString(GetComponentName(componentId)));
     // Always this class, whatever the product type: the removal steps are the platform components' own.
-    CComponent component(componentId, installRoot);
-    component.SetRun(run);
+    CComponent component(componentId, installRoot, run);
     const RemovalReport report = component.uninstall();
     UnitResult result;
     result.completed = report.Complete();
     if (!result.completed) {
         result.failure = "not removed: " + Joined(report.stayed);
         if (report.onlyFilesInUse)
-            ++m_nFilesInUseFailures;
+            result.failureKind = FailureKind::kFilesInUse;
     }
     return result;
 }
@@ -356,8 +356,7 @@ void CProcessMgr::cleanupAfterUninstall()
         int notTold = 0;
         const int told = Base::CFileUtils::DeleteAtRestart(folder, &notTold);
         if (notTold == 0) {
-            ++m_nFilesInUseFailures;
-            RecordRunFailure("files in use in " + folder + " (" + std::to_string(told) +
+            RecordFilesInUse("files in use in " + folder + " (" + std::to_string(told) +
                              " entries left to be deleted at the next restart)");
         } else {
             RecordRunFailure("files in " + folder + " stay (" + std::to_string(notTold) +

@@ -138,18 +138,13 @@ std::string CProcessMgr::WebClientShortcutAddress(int productType)
 
 void CProcessMgr::RecordBusyPort(int componentId, int port)
 {
-    ++m_nBusyPortFailures;
-    RecordFailure(componentId, "port " + std::to_string(port) + " is in use and no other port was chosen");
+    RecordFailureOfKind(componentId, "port " + std::to_string(port) + " is in use and no other port was chosen",
+                        FailureKind::kBusyPort);
 }
 
 int CProcessMgr::FailureExitCode()
 {
-    const size_t failures = GetFailures().size();
-    if (failures > 0 && failures == static_cast<size_t>(m_nBusyPortFailures.load()))
-        return kExitPortInUse;
-    if (failures > 0 && failures == static_cast<size_t>(m_nFilesInUseFailures.load()))
-        return kExitRestartRequired;
-    return kExitInstallFailure;
+    return OperationExitCode();
 }
 
 } // namespace SetUp

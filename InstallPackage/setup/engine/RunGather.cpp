@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "components/ComponentSteps.h"
 #include "base/PortCheck.h"
 #include "base/ServerManager.h"
@@ -110,6 +111,10 @@ public:
         CProcessMgr::GetInstance()->RecordBusyPort(componentId, port);
     }
     void AbortInstall(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyAbortInstall(unit); }
+    void EndRun(ComponentUnit* unit, int exitCode, const std::string& why) override
+    {
+        CProcessMgr::GetInstance()->EndOperationByStage(unit, exitCode, why);
+    }
     void StatusText(const std::wstring& text) override { CProcessMgr::GetInstance()->setProcessText(text); }
     void WriteWebPort(bool maintainCopy) override { CProcessMgr::GetInstance()->WriteWebPortToSetupXml(maintainCopy); }
     bool AgentRunning() override { return CProcessMgr::GetInstance()->IsAnyWatchDogRunning(); }
@@ -144,6 +149,8 @@ Run GatherRun(const std::string& installRoot)
     static Records records;
     static Report report;
 
+    // One line per gathering: an operation gathers its run once (the log shows it).
+    LOG("the run is gathered for [%s]", installRoot.c_str());
     const CModeMgr* mode = CModeMgr::GetInstance();
     const CInstallState* state = CInstallState::GetInstance();
     const CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
@@ -219,6 +226,19 @@ Run GatherRemovalRun(const std::string& installRoot)
 StepFacts GatherRunFacts(const std::string& installRoot)
 {
     return GatherRun(installRoot).step;
+}
+
+std::shared_ptr<const Run> RunForComponent(const std::string& installRoot)
+{
+    const std::shared_ptr<OperationRun> operation = CProcessMgr::GetInstance()->CurrentRun();
+    std::string root = installRoot;
+    while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
+        root.pop_back();
+    if (operation->run && !operation->Outcome().Finished() &&
+        CompareStringOrdinal(Base::StringToWString(operation->run->step.root).c_str(), -1,
+                             Base::StringToWString(root).c_str(), -1, TRUE) == CSTR_EQUAL)
+        return operation->run;
+    return std::make_shared<const Run>(GatherRun(installRoot));
 }
 
 std::string FindForeignService(const std::vector<int>& components, const std::string& installRoot)

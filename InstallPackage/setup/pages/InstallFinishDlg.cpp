@@ -233,7 +233,7 @@ void CInstallFinishDlg::OnBnClickedComplete()
     // The agent's desktop program is opened on a worker; the page ends once it has reported back.
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
     m_agentCall.Start(GetSafeHwnd(), [root]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root);
+        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
         agent.StartWatchDogUIByProduct();
     });
 }

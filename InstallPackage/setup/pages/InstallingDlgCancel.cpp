@@ -59,6 +59,14 @@ LRESULT CInstallingDlg::CancelCallBack()
 
 LRESULT CInstallingDlg::AbortCallBack()
 {
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (engine->OperationStopReason() == SetUp::StopReason::kEndedByStage) {
+        // A stage ended the installation with a code of its own (the database upgrade, after its message):
+        // its worker has ended, what it stopped stays stopped, and the program ends with that code.
+        LOG("a stage ended the installation (exit code %d)", engine->OperationExitCode());
+        m_link->Detach();
+        Base::ExitProgram(engine->OperationExitCode());
+    }
     LOG("a component step aborted the installation");
     m_link->Detach();
     // On a worker, so that the page keeps answering: the component groups that still run finish the
@@ -70,7 +78,7 @@ LRESULT CInstallingDlg::AbortCallBack()
             LOG("the installation's threads did not stop within %lu ms; the program ends without them",
                 kAbortStopTimeoutMs);
         if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
-            SetUp::CComponent agent(SetUp::kComponentAgent, root);
+            SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
             agent.StartWatchDogByProduct(false);
         }
     });

@@ -5,12 +5,27 @@
 #include <memory>
 #include <string>
 
+#include "ExitCodes.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "engine/ProcessMgr.h"
+
+namespace {
+
+// The engine refused to start the installation and told the user why (a port taken, a service name of
+// another program): nothing changed, and the program ends with the refusal's code.
+void EndIfRefused(int refusal)
+{
+    if (refusal == SetUp::kExitSuccess)
+        return;
+    LOG("the installation was refused before it changed anything (exit code %d)", refusal);
+    Base::ExitProgram(refusal);
+}
+
+} // namespace
 
 void CInstallingDlg::RegisterCallbacks()
 {
@@ -46,7 +61,7 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("open-API installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
         return;
     }
     case SetUp::kProductFull:
@@ -60,7 +75,7 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("platform installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
         return;
     }
     case SetUp::kProductClient: {
@@ -73,21 +88,21 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("Calderin installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
         return;
     }
     case SetUp::kProductSac: {
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("storage access installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
         return;
     }
     case SetUp::kProductAds: {
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("ADS installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false);
+        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
         return;
     }
     default: LOG("product type %d starts no operation", productType); return;

@@ -177,7 +177,7 @@ void CRestartDialog::OnClickedComplete()
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
     const bool afterInstall = m_mode != kAfterUninstall;
     m_agentCall.Start(GetSafeHwnd(), [root, afterInstall]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root);
+        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
         if (afterInstall)
             agent.StartWatchDogUIByProduct();
         else

@@ -67,9 +67,9 @@ std::string RunRecordStartLines(const RunRecordStart& start)
            OneLine(start.dataPath) + "\nparts " + Ids(start.parts) + "\ncomponents " + Ids(start.components) + "\n";
 }
 
-std::string UnitBeginLine(int componentId)
+std::string UnitBeginLine(int componentId, bool removal)
 {
-    return "begin " + std::to_string(componentId) + "\n";
+    return "begin " + std::to_string(componentId) + (removal ? " removal" : "") + "\n";
 }
 
 std::string UnitEndLine(int componentId, UnitEnd how, const std::string& reason)
@@ -90,17 +90,49 @@ std::string UnitEndLine(int componentId, UnitEnd how, const std::string& reason)
     return line + (reason.empty() ? "" : ": " + OneLine(reason)) + "\n";
 }
 
-std::string RunEndLine(RunEnd how)
+namespace {
+const char* const kStopWords[] = {"none",        "user-cancel",   "abort", "database-init-failed",
+                                  "group-bound", "ended-by-stage"};
+} // namespace
+
+const char* StopReasonWord(StopReason reason)
 {
+    return kStopWords[static_cast<int>(reason)];
+}
+
+StopReason StopReasonOf(const std::string& word)
+{
+    for (int i = 0; i < static_cast<int>(sizeof(kStopWords) / sizeof(kStopWords[0])); ++i)
+        if (word == kStopWords[i])
+            return static_cast<StopReason>(i);
+    return StopReason::kNone;
+}
+
+std::string StageLine(const std::string& name, StageEnd how)
+{
+    const char* word = "done";
     switch (how) {
-    case RunEnd::kSucceeded:
-        return "finished succeeded\n";
-    case RunEnd::kFailed:
-        return "finished failed\n";
-    case RunEnd::kCancelled:
-        break;
+    case StageEnd::kDone: break;
+    case StageEnd::kCutShort: word = "cut short"; break;
+    case StageEnd::kSkipped: word = "skipped"; break;
+    case StageEnd::kEndsOperation: word = "ends the operation"; break;
     }
-    return "finished cancelled\n";
+    return "stage " + OneLine(name) + ": " + word + "\n";
+}
+
+std::string RunEndLine(const RunEndFacts& end)
+{
+    std::string line = "finished ";
+    switch (end.how) {
+    case RunEnd::kSucceeded: line += "succeeded"; break;
+    case RunEnd::kFailed: line += "failed"; break;
+    case RunEnd::kCancelled: line += "cancelled"; break;
+    }
+    if (end.stop != StopReason::kNone)
+        line += std::string(" stop ") + StopReasonWord(end.stop);
+    if (end.exitCode >= 0)
+        line += " exit " + std::to_string(end.exitCode);
+    return line + "\n";
 }
 
 std::vector<RecordedOperation> RunRecordReading::Unfinished() const
@@ -151,13 +183,28 @@ RunRecordReading ReadRunRecord(const std::string& text)
         } else if (Field(line, "begin", value) && LeadingId(value, id)) {
             operation.begun.push_back(id);
             operation.notEnded.push_back(id);
+            if (value.size() > 8 && value.compare(value.size() - 8, 8, " removal") == 0)
+                operation.removals.push_back(id);
+        } else if (Field(line, "stage", value)) {
+            operation.stages.push_back(value);
         } else if (Field(line, "end", value) && LeadingId(value, id)) {
             const auto open = std::find(operation.notEnded.begin(), operation.notEnded.end(), id);
             if (open != operation.notEnded.end())
                 operation.notEnded.erase(open);
         } else if (Field(line, "finished", value)) {
             operation.finished = true;
-            operation.outcome = value;
+            // "<outcome> [stop <reason>] [exit <code>]"
+            const size_t space = value.find(' ');
+            operation.outcome = value.substr(0, space);
+            std::string rest = space == std::string::npos ? std::string() : value.substr(space + 1);
+            std::string word;
+            if (Field(rest, "stop", word)) {
+                const size_t end = word.find(' ');
+                operation.stop = StopReasonOf(word.substr(0, end));
+                rest = end == std::string::npos ? std::string() : word.substr(end + 1);
+            }
+            if (Field(rest, "exit", word))
+                operation.exitCode = std::atoi(word.c_str());
         }
     }
     return reading;

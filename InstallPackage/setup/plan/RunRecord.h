@@ -9,11 +9,17 @@
 //     data <data path>
 //     parts <part ids>
 //     components <component ids, the selection in its order>
-//     begin <component id>
-//     end <component id> installed | failed: <reason> | stopped: <reason>
-//     finished succeeded | failed | cancelled
-// A line without its newline was cut short (the program ended while it was written) and counts for
-// nothing. A record whose last operation finished is replaced by the next operation's; one whose last
+//     begin <component id> [removal]
+//     end <component id> installed | removed | failed: <reason> | stopped: <reason>
+//     stage <stage name>: done | cut short | skipped | ends the operation
+//     finished succeeded | failed | cancelled [stop <stop reason>] [exit <exit code>]
+// A unit that a removal stage takes begins with "removal" after its id, so that additions and removals
+// stay apart; a plain stage (one without units) has one line when it is over. The end line names why the
+// operation stopped early (user-cancel, abort, database-init-failed, group-bound, ended-by-stage) and the
+// exit code its outcome gives. Earlier records lack the removal word, the stage lines and the end line's
+// additions; their readers take a line by its first word and its leading id, so the additions are never
+// misread by them. A line without its newline was cut short (the program ended while it was written) and
+// counts for nothing. A record whose last operation finished is replaced by the next operation's; one whose last
 // operation did not finish is kept, and the next operation's lines follow it, so that what every
 // unfinished operation began stays readable until an operation finishes.
 #include <string>
@@ -33,19 +39,53 @@ struct RunRecordStart {
 enum class UnitEnd { kInstalled, kFailed, kStopped, kRemoved };
 enum class RunEnd { kSucceeded, kFailed, kCancelled };
 
+// Why an operation stopped before its stages were through (kNone: it ran them all). A user's cancel is
+// the only stop that ends as "cancelled"; every other one ends the operation failed.
+enum class StopReason {
+    kNone,
+    kUserCancel,         // the user cancelled
+    kAbort,              // a component step could not go on
+    kDatabaseInitFailed, // the database could not be initialised: nothing after it can run
+    kGroupBound,         // a component group did not end within its bound
+    kEndedByStage,       // a stage ended the operation with an exit code of its own
+};
+// The record's word for it ("none", "user-cancel", "abort", "database-init-failed", "group-bound",
+// "ended-by-stage"); StopReasonOf reads it back (kNone for a word it does not know).
+const char* StopReasonWord(StopReason reason);
+StopReason StopReasonOf(const std::string& word);
+
+// The end line's facts. Made from a RunEnd alone, it names no stop reason and no exit code.
+struct RunEndFacts {
+    RunEndFacts(RunEnd how = RunEnd::kSucceeded, StopReason stop = StopReason::kNone, int exitCode = -1)
+        : how(how), stop(stop), exitCode(exitCode)
+    {}
+    RunEnd how;
+    StopReason stop;
+    int exitCode; // -1: not named
+};
+
+// How a plain stage ended, as its record line says it.
+enum class StageEnd { kDone, kCutShort, kSkipped, kEndsOperation };
+
 std::string RunRecordStartLines(const RunRecordStart& start);
-std::string UnitBeginLine(int componentId);
+std::string UnitBeginLine(int componentId, bool removal = false);
 // A newline or carriage return in the reason becomes a space: one fact, one line.
 std::string UnitEndLine(int componentId, UnitEnd how, const std::string& reason = std::string());
-std::string RunEndLine(RunEnd how);
+std::string StageLine(const std::string& name, StageEnd how);
+std::string RunEndLine(const RunEndFacts& end);
 
 // One operation as its record's lines tell it.
 struct RecordedOperation {
     RunRecordStart start;
     std::vector<int> begun;    // units begun, in their order
     std::vector<int> notEnded; // of those, the ones without their end line, in their order
+    std::vector<int> removals; // of the begun ones, those a removal stage took
+    // Each plain stage's line, "<name>: <how>", in their order.
+    std::vector<std::string> stages;
     bool finished = false;
     std::string outcome; // the finished line's word
+    StopReason stop = StopReason::kNone;
+    int exitCode = -1; // the end line's exit code; -1 when it names none
 };
 
 struct RunRecordReading {
@@ -65,8 +105,12 @@ public:
     virtual ~IRunRecordWriter() = default;
     virtual bool Begin(const std::string& path, const RunRecordStart& start) = 0;
     virtual void UnitBegins(int componentId) = 0;
+    // A unit of a removal stage; a writer that keeps no such difference writes it as any unit.
+    virtual void RemovalBegins(int componentId) { UnitBegins(componentId); }
     virtual void UnitEnds(int componentId, UnitEnd how, const std::string& reason = std::string()) = 0;
-    virtual void RunEnds(RunEnd how) = 0;
+    // A plain stage is over; a writer that keeps no stage lines ignores it.
+    virtual void StageEnds(const std::string& name, StageEnd how) {}
+    virtual void RunEnds(const RunEndFacts& end) = 0;
 };
 
 // What a new operation's record keeps of the record found: nothing when the last operation finished

@@ -74,6 +74,17 @@ void CRunRecordFile::UnitBegins(int componentId)
     Append(UnitBeginLine(componentId), true);
 }
 
+void CRunRecordFile::RemovalBegins(int componentId)
+{
+    Append(UnitBeginLine(componentId, true), true);
+}
+
+void CRunRecordFile::StageEnds(const std::string& name, StageEnd how)
+{
+    // Flushed: what a stage changed outside the units (the entry, the shortcuts) is known when it is over.
+    Append(StageLine(name, how), true);
+}
+
 void CRunRecordFile::UnitEnds(int componentId, UnitEnd how, const std::string& reason)
 {
     // Written, not flushed: the next unit's beginning or the run's end takes it to the disk. Lost with
@@ -82,9 +93,9 @@ void CRunRecordFile::UnitEnds(int componentId, UnitEnd how, const std::string& r
     Append(UnitEndLine(componentId, how, reason), false);
 }
 
-void CRunRecordFile::RunEnds(RunEnd how)
+void CRunRecordFile::RunEnds(const RunEndFacts& end)
 {
-    Append(RunEndLine(how), true);
+    Append(RunEndLine(end), true);
     std::lock_guard<std::mutex> lock(m_mutex);
     CloseFile();
 }

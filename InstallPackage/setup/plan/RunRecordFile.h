@@ -23,9 +23,11 @@ public:
     // once. Logged; false when it could not be written.
     bool Begin(const std::string& path, const RunRecordStart& start) override;
     void UnitBegins(int componentId) override;
+    void RemovalBegins(int componentId) override;
     void UnitEnds(int componentId, UnitEnd how, const std::string& reason = std::string()) override;
+    void StageEnds(const std::string& name, StageEnd how) override;
     // The operation's last line; the file is closed.
-    void RunEnds(RunEnd how) override;
+    void RunEnds(const RunEndFacts& end) override;
 
 private:
     void Append(const std::string& line, bool flush);

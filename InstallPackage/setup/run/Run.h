@@ -133,6 +133,10 @@ public:
     virtual void RecordBusyPort(int componentId, int port) = 0;
     // Ends the operation the way the user's abort does; the step's unit (none outside one) stops with it.
     virtual void AbortInstall(ComponentUnit* unit) = 0;
+    // A step that must end the whole operation ends it here with its exit code (never the program): the
+    // step's unit (none outside one) stops with the reason, no other unit starts, no later stage runs,
+    // and the operation's exit code is this one. The step returns after the call.
+    virtual void EndRun(ComponentUnit* unit, int exitCode, const std::string& why) = 0;
     virtual void StatusText(const std::wstring& text) = 0;
     // The web port chosen in the run into SYS's maintenance Setup.xml (maintainCopy) or the runtime one.
     virtual void WriteWebPort(bool maintainCopy) = 0;

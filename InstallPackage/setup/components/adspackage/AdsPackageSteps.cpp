@@ -30,13 +30,14 @@ AdsFacts GatherAdsFacts(const Run& run)
     return ads;
 }
 
-// The step's failure: its message (a log line in an unattended run), then the whole run ends with the
-// code. The platform's services stay stopped; the tool's folder keeps its files for the next attempt.
-[[noreturn]] void EndRun(const std::string& logLine, const std::wstring& message, int exitCode)
+// The step's failure: its message (a log line in an unattended run), then the whole operation ends with
+// the code (RunReport::EndRun): the step returns, no other unit starts and no later stage runs. The
+// platform's services stay stopped; the tool's folder keeps its files for the next attempt.
+void EndRun(const CComponentImp& step, const std::string& logLine, const std::wstring& message, int exitCode)
 {
     LOG("%s", logLine.c_str());
     TellUser(CString(message));
-    Base::ExitProgram(exitCode);
+    RunOf(step).report->EndRun(step.InstallingUnit(), exitCode, logLine);
 }
 
 // What the tool's result file says of its advance; compared between changes of the file.
@@ -202,48 +203,53 @@ void CADSComponent::DBUpgradeInstalled()
         LOG("database upgrade from %s to %s (previous error code %d)", facts.installedVersion.c_str(),
             upgrade.packageVersion.c_str(), upgrade.previousErrorCode);
         if (!RunPlan(step, AdsUpgradeStopPlan(facts, upgrade)).Ok())
-            EndRun("the database upgrade could not be prepared (the earlier attempt's setup not put back, or the "
-                   "servers not stopped): the tool does not run",
-                   UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
+            return EndRun(
+                *this,
+                "the database upgrade could not be prepared (the earlier attempt's setup not put back, or the "
+                "servers not stopped): the tool does not run",
+                UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
         if (AdsUpgradeStartsDatabase(upgrade)) {
-            CComponent database(kComponentDbUpgradeTool, facts.root);
-            database.SetRun(m_run);
+            CComponent database(kComponentDbUpgradeTool, facts.root, m_run);
             database.SetInstallingUnit(InstallingUnit());
             if (!database.EnsureDBServiceRunning())
-                EndRun("Failed to start the database service.", UiText("STARTDATAUPGRA"), kExitDatabaseUpgradeFailed);
+                return EndRun(*this, "Failed to start the database service.", UiText("STARTDATAUPGRA"),
+                              kExitDatabaseUpgradeFailed);
         }
         const Plan setup = AdsUpgradeSetupPlan(facts, ads, upgrade);
         const StepResult prepared = RunPlan(step, setup);
         if (!prepared.Ok()) {
             for (size_t i = 0; i < prepared.actions.size(); ++i)
                 if (prepared.actions[i].outcome == ActionResult::kFailed && IsAdsSetupFileAction(setup.Actions()[i]))
-                    EndRun("the upgrade tool's setup file is missing or damaged: the tool does not run",
-                           UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
-            EndRun("the database upgrade could not be prepared: the tool does not run", UiText("szUpgradefailed"),
-                   kExitDatabaseUpgradeFailed);
+                    return EndRun(*this, "the upgrade tool's setup file is missing or damaged: the tool does not run",
+                                  UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
+            return EndRun(*this, "the database upgrade could not be prepared: the tool does not run",
+                          UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
         }
         const std::string toolFolder = DbUpgradeToolFolder(facts.root);
         if (!Base::CFileUtils::IsFileExist(DbUpgradeToolFile(facts.root, kDbUpgradeToolExe)))
-            EndRun("the database upgrade tool is missing", UiText("szUpgradefailed"), kExitDatabaseUpgradeFailed);
+            return EndRun(*this, "the database upgrade tool is missing", UiText("szUpgradefailed"),
+                          kExitDatabaseUpgradeFailed);
         const Base::CCmdLine line = AdsUpgradeToolLine(facts);
         const unsigned long stallMs = RunOf(*this).bounds.adsUpgradeStallMs;
         const ToolRun run =
             line.IsValid() ? RunUpgradeTool(line, toolFolder, resultFile, stallMs) : ToolRun::kNotStarted;
         if (run == ToolRun::kStalled)
-            EndRun("the database upgrade tool made no progress within its bound: left running, the installation stops",
-                   UiText("szUpgradefailed"), kExitDatabaseUpgradeTimeout);
+            return EndRun(
+                *this,
+                "the database upgrade tool made no progress within its bound: left running, the installation stops",
+                UiText("szUpgradefailed"), kExitDatabaseUpgradeTimeout);
 
         DBUpgradeToolResult result;
         if (run == ToolRun::kNotStarted || ReadUpgradeResultFile(resultFile, result) == ResultFileState::kMissing)
-            EndRun("Failed to upgrade the database: no result file", UiText("szUpgradefailed"),
-                   kExitDatabaseUpgradeFailed);
+            return EndRun(*this, "Failed to upgrade the database: no result file", UiText("szUpgradefailed"),
+                          kExitDatabaseUpgradeFailed);
         LOG("database upgrade tool error code: %d", result.ErrorCode);
         if (result.ErrorCode != kUpgradeOk) {
             // This attempt's input, for the next one.
             CmdCopyFile(DbUpgradeToolFile(facts.root, kUpgradeSetupFile),
                         DbUpgradeToolFile(facts.root, kUpgradeSetupBackupFile));
-            EndRun("Failed to upgrade the database. error code " + std::to_string(result.ErrorCode),
-                   UiText(AdsUpgradeErrorKey(result.ErrorCode)), kExitDatabaseUpgradeFailed);
+            return EndRun(*this, "Failed to upgrade the database. error code " + std::to_string(result.ErrorCode),
+                          UiText(AdsUpgradeErrorKey(result.ErrorCode)), kExitDatabaseUpgradeFailed);
         }
         std::string roles;
         std::string users;

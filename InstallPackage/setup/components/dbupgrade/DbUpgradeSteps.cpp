@@ -37,21 +37,23 @@ TextLookup TextsOf(const Run& run)
     return [texts](const std::string& key) { return texts->Text(key); };
 }
 
-// The database upgrade cannot go on: the installation ends here, on the worker, with the code. What
-// was stopped stays stopped, and nothing is restored over a database the tool may have half converted.
-[[noreturn]] void EndUpgradeRun(int exitCode, const char* why)
+// The database upgrade cannot go on: the step ends the installation here with the code, through its
+// operation (the stop reason "ended by a stage"): its unit stops, no other unit starts and no later
+// stage runs; the caller (the page, the unattended run) ends with the code. What was stopped stays
+// stopped, and nothing is restored over a database the tool may have half converted.
+void EndUpgradeRun(const CComponent& step, int exitCode, const char* why)
 {
     LOG("the database upgrade ends the installation: %s; the platform's services are stopped and stay "
         "stopped (exit code %d)",
         why, exitCode);
-    Base::ExitProgram(exitCode);
+    RunOf(step).report->EndRun(step.InstallingUnit(), exitCode, why);
 }
 
 // The same end before the step stopped or changed anything: nothing was converted.
-[[noreturn]] void EndUpgradeRunUntouched(int exitCode, const char* why)
+void EndUpgradeRunUntouched(const CComponent& step, int exitCode, const char* why)
 {
     LOG("the database upgrade ends the installation: %s; nothing was converted (exit code %d)", why, exitCode);
-    Base::ExitProgram(exitCode);
+    RunOf(step).report->EndRun(step.InstallingUnit(), exitCode, why);
 }
 
 // Loads, applies, saves; false (nothing written) when the file is missing or not well-formed.
@@ -109,17 +111,18 @@ bool CComponent::SetUpgradeSetupValue(const std::string& file, const std::string
     return EditUpgradeFile(file, {{{element}, text}});
 }
 
-DBUpgradeToolResult CComponent::GetDBUpgradeToolResult()
+bool CComponent::GetDBUpgradeToolResult(DBUpgradeToolResult& result)
 {
     const std::string file = DbUpgradeToolFile(m_strInstallRoot, kUpgradeResultFile);
-    DBUpgradeToolResult result;
+    result = DBUpgradeToolResult();
     if (ReadUpgradeResultFile(file, result) == ResultFileState::kMissing) {
         // The full-width colon of the line as the platform's support tools search for it (GBK A3 BA).
         LOG("Failed to upgrade the database. error code\xA3\xBAszUpgradefailed");
         ShowTipDlg(CString(RunOf(*this).texts->Text("szUpgradefailed")));
-        Base::ExitProgram(kExitDatabaseUpgradeFailed);
+        EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the upgrade tool left no result file");
+        return false;
     }
-    return result;
+    return true;
 }
 
 bool CComponent::GetDBUpgradeErrorMessage(const DBUpgradeToolResult& result, CString& message)
@@ -301,7 +304,7 @@ CComponent::ToolWatchEnd CComponent::WatchDBUpgradeTool(int costTimeMinutes,
     return ToolWatchEnd::kEnded;
 }
 
-void CComponent::CheckUpgradeTime()
+bool CComponent::CheckUpgradeTime()
 {
     const TextLookup UiText = TextsOf(RunOf(*this));
     const std::string result = DbUpgradeToolFile(m_strInstallRoot, kUpgradeResultFile);
@@ -311,21 +314,27 @@ void CComponent::CheckUpgradeTime()
                                          UpgradeEstimatePlan(FactsOf(*this), RunOf(*this).bounds.upgradeToolStallMs));
     if (estimated.LeftRunning()) {
         ShowTipDlg(CString(UiText("DbUpgradeToolNoProgressTip")));
-        EndUpgradeRun(kExitDatabaseUpgradeTimeout, "the upgrade tool's estimate made no progress within its bound");
+        EndUpgradeRun(*this, kExitDatabaseUpgradeTimeout,
+                      "the upgrade tool's estimate made no progress within its bound");
+        return false;
     }
     if (!estimated.Ok()) {
         ShowTipDlg(CString(UiText("szUpgradefailed")));
-        EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool's estimate did not run to its end");
+        EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the upgrade tool's estimate did not run to its end");
+        return false;
     }
     const std::string largeData = ReadUpgradeFileText(result, "LargeDataVol");
     const std::string costTime = ReadUpgradeFileText(result, "CostTime");
     if (largeData != "1")
-        return;
+        return true;
     LOG("Upgrade time too long.");
     const int minutes = Base::StringToInt(costTime);
     const std::wstring question = FillPlaceholder(UiText("TheAmountOfRecordedDCgtUDqkc"), std::to_wstring(minutes), L"%d");
-    if (!ConfirmWithUser(CString(question), true))
-        EndUpgradeRun(kExitDatabaseUpgradeDeclined, "the upgrade's duration question was declined");
+    if (!ConfirmWithUser(CString(question), true)) {
+        EndUpgradeRun(*this, kExitDatabaseUpgradeDeclined, "the upgrade's duration question was declined");
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -351,8 +360,7 @@ std::string StillRunning(const Run& run, const DbUpgradeFacts& upgrade)
 
 // A preparation that failed: nothing is converted. A data script left running at its bound is told as
 // such (it was never ended); any other failure as the upgrade's failure.
-[[noreturn]] void EndPreparationFailed(CComponent& step, const StepResult& prepared, bool platformStopped,
-                                      const char* why)
+void EndPreparationFailed(CComponent& step, const StepResult& prepared, bool platformStopped, const char* why)
 {
     const bool leftRunning = prepared.LeftRunning();
     step.ShowTipDlg(CString(RunOf(step).texts->Text(leftRunning ? "DbUpgradeScriptNoProgressTip" : "szUpgradefailed")));
@@ -360,8 +368,9 @@ std::string StillRunning(const Run& run, const DbUpgradeFacts& upgrade)
     if (leftRunning)
         why = "a database script of the upgrade made no progress within its bound: left running";
     if (platformStopped)
-        EndUpgradeRun(exitCode, why);
-    EndUpgradeRunUntouched(exitCode, why);
+        EndUpgradeRun(step, exitCode, why);
+    else
+        EndUpgradeRunUntouched(step, exitCode, why);
 }
 
 } // namespace
@@ -380,11 +389,13 @@ void CComponent::DBUpgradeInstalled()
     // files, and no second one starts.
     if (IsDBUpgradeToolRunning()) {
         ShowTipDlg(CString(UiText("DbUpgradeToolRunningTip")));
-        EndUpgradeRunUntouched(kExitAnotherInstall, "the database upgrade tool of an earlier run is still running");
+        EndUpgradeRunUntouched(*this, kExitAnotherInstall,
+                               "the database upgrade tool of an earlier run is still running");
+        return;
     }
     const StepResult prepared = RunPlan(kStep, DbUpgradePreparePlan(facts, upgrade));
     if (!prepared.Ok())
-        EndPreparationFailed(*this, prepared, false, "the database upgrade's preparation failed");
+        return EndPreparationFailed(*this, prepared, false, "the database upgrade's preparation failed");
     if (UpgradeToolRuns(upgrade)) {
         StopAllServerServices();
         if (run.report->AgentRunning())
@@ -394,37 +405,46 @@ void CComponent::DBUpgradeInstalled()
         if (!running.empty()) {
             LOG("%s still runs after the platform was stopped: the database is not converted", running.c_str());
             ShowTipDlg(CString(UiText("szUpgradefailed")));
-            EndUpgradeRunUntouched(kExitDatabaseUpgradeFailed, "the platform did not stop");
+            EndUpgradeRunUntouched(*this, kExitDatabaseUpgradeFailed, "the platform did not stop");
+            return;
         }
         if (RestartsDatabaseService(facts, upgrade) && !RunPlan(kStep, DatabaseServiceRestartPlan(facts)).Ok()) {
             ShowTipDlg(CString(UiText("STARTDATAUPGRA")));
-            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the database service did not start");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the database service did not start");
+            return;
         }
         const StepResult modulesDeleted = RunPlan(kStep, VarnetDeleteModulePlan(facts, upgrade));
         if (!modulesDeleted.Ok())
-            EndPreparationFailed(*this, modulesDeleted, true, "the Varnet script before the upgrade failed");
+            return EndPreparationFailed(*this, modulesDeleted, true, "the Varnet script before the upgrade failed");
 
         const std::string tool = DbUpgradeToolFile(facts.root, kDbUpgradeToolExe);
         LOG("dbupgrade path: %s", tool.c_str());
         if (!Base::CFileUtils::IsFileExist(tool)) {
             ShowTipDlg(CString(UiText("QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg")));
-            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the database upgrading tool does not exist");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the database upgrading tool does not exist");
+            return;
         }
         // The tool reads its setup as it finds it: one that is missing or half written is no setup.
         tinyxml2::XMLDocument setup;
         if (!configedit::LoadXmlFile(DbUpgradeToolFile(facts.root, kUpgradeSetupFile), setup)) {
             LOG("%s is missing or damaged: the tool does not run on it", kUpgradeSetupFile);
             ShowTipDlg(CString(UiText("szUpgradefailed")));
-            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool's setup file is missing or damaged");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the upgrade tool's setup file is missing or damaged");
+            return;
         }
-        const DBUpgradeToolResult found = GetDBUpgradeToolResult();
-        if (found.UpgradeStep == 1)
-            CheckUpgradeTime();
-        const DBUpgradeToolResult estimate = GetDBUpgradeToolResult();
+        DBUpgradeToolResult found;
+        if (!GetDBUpgradeToolResult(found))
+            return;
+        if (found.UpgradeStep == 1 && !CheckUpgradeTime())
+            return;
+        DBUpgradeToolResult estimate;
+        if (!GetDBUpgradeToolResult(estimate))
+            return;
 
         if (!RemoveStaleUpgradeResult()) {
             ShowTipDlg(CString(UiText("szUpgradefailed")));
-            EndUpgradeRun(kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "an earlier result file could not be removed");
+            return;
         }
         // Started as an action of the unit: a unit that stopped before starts no tool.
         ToolStart start = ToolStart::kNotStarted;
@@ -435,27 +455,34 @@ void CComponent::DBUpgradeInstalled()
         if (!started.Ok()) {
             if (start == ToolStart::kAlreadyRunning) {
                 ShowTipDlg(CString(UiText("DbUpgradeToolRunningTip")));
-                EndUpgradeRun(kExitAnotherInstall, "the database upgrade tool of another run is running");
+                EndUpgradeRun(*this, kExitAnotherInstall, "the database upgrade tool of another run is running");
+                return;
             }
             ShowTipDlg(CString(UiText("szUpgradefailed")));
-            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool was not started");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the upgrade tool was not started");
+            return;
         }
         const ToolWatchEnd watched = WatchDBUpgradeTool(estimate.CostTime, [&run](const DBUpgradeToolResult& record) { ShowToolProgress(run, record); });
         if (watched == ToolWatchEnd::kBoundReached) {
             ShowTipDlg(CString(UiText("DbUpgradeToolNoProgressTip")));
-            EndUpgradeRun(kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeTimeout, "the upgrade tool made no progress within its bound");
+            return;
         }
         if (watched == ToolWatchEnd::kNeverStarted) {
             ShowTipDlg(CString(UiText("szUpgradefailed")));
-            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the upgrade tool did not start");
+            return;
         }
-        const DBUpgradeToolResult outcome = GetDBUpgradeToolResult();
+        DBUpgradeToolResult outcome;
+        if (!GetDBUpgradeToolResult(outcome))
+            return;
         CString message;
         if (GetDBUpgradeErrorMessage(outcome, message)) {
             LOG("the upgrade tool reported error code %d", outcome.ErrorCode);
             ShowTipDlg(message);
             RunPlan(kStep, SaveSetupForNextAttemptPlan(facts));
-            EndUpgradeRun(kExitDatabaseUpgradeFailed, "the upgrade tool reported an error");
+            EndUpgradeRun(*this, kExitDatabaseUpgradeFailed, "the upgrade tool reported an error");
+            return;
         }
     }
 

@@ -234,7 +234,8 @@ ChildRun RunChild(const char* mode)
 }
 
 // The database's port is taken: the run ends before anything changes, with its own exit code. The
-// refusal ends the process, so a child run of this program meets it.
+// install call returns the refusal, and a child run of this program ends with it as the unattended run
+// does.
 TEST(Install, DatabasePortInUseEndsTheRunBeforeAnythingChanges)
 {
     const ChildRun run = RunChild("port");
@@ -279,9 +280,9 @@ int PortChild(const std::string& mode)
     SetUp::CModeMgr::GetInstance()->SetCrossUpgrade(mode == "cross");
     if (mode == "service" || mode == "pgservice" || mode == "redis") {
         const int part = mode == "redis" ? SetUp::kPartOpenApi : SetUp::kPartPlatformServers;
-        CProcessMgr::GetInstance()->install({part}, kWork + "\\" + mode, true);
+        const int refusal = CProcessMgr::GetInstance()->install({part}, kWork + "\\" + mode, true);
         Base::CLog::GetInstance()->Stop();
-        return 0;
+        return refusal;
     }
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
@@ -297,9 +298,9 @@ int PortChild(const std::string& mode)
     u_long nonBlocking = 1;
     ioctlsocket(holder, FIONBIO, &nonBlocking);
     send(holder, "", 0, 0);
-    CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
+    const int refusal = CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kWork + "\\" + mode, true);
     Base::CLog::GetInstance()->Stop();
-    return 0;
+    return refusal;
 }
 
 // A service of a component's name that another program registered: a first installation does not
@@ -704,6 +705,9 @@ TEST(Install, PlatformServersUnattended)
     EXPECT_NE(log.find("install and initialize database time:"), std::string::npos);
     EXPECT_NE(log.find("Other server1 install time:"), std::string::npos);
     EXPECT_NE(log.find("Other server2 install time:"), std::string::npos);
+    // The operation's run was gathered once, before it started: the component objects of its groups and
+    // of its stages shared it.
+    EXPECT_EQ(Count(log, "the run is gathered for"), 1) << FailureContext(log, {"gathered"}, kRoot);
 }
 
 // Every server's folder has its crash monitor "CrashServerDamon.exe", and the groups install at once.
@@ -1234,7 +1238,8 @@ void ExpectRemovedUnattended(int productType)
     CProcessMgr* engine = CProcessMgr::GetInstance();
     const std::vector<int> installed = engine->GetInstalledComponents();
     ASSERT_FALSE(installed.empty());
-    const size_t failuresBefore = engine->GetFailures().size(); // the installation's, told by its own cases
+    // The removal is an operation of its own: it starts without the installation's failures.
+    const size_t failuresBefore = 0;
     Reports reports;
     Listen(reports);
     // The clean-up after the components is a stage of the removal.
@@ -1311,7 +1316,7 @@ TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
     const std::vector<int> installed = engine->GetInstalledComponents();
-    const size_t failuresBefore = engine->GetFailures().size();
+    const size_t failuresBefore = 0; // the removal starts clean, without the installation's failures
     const ULONGLONG start = GetTickCount64();
     // The clean-up after the components is a stage of the removal.
     ASSERT_TRUE(engine->uninstall(true));

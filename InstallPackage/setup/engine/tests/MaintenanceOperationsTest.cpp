@@ -252,7 +252,7 @@ public:
     {
         m_text += UnitEndLine(componentId, how, reason);
     }
-    void RunEnds(RunEnd how) override { m_text += RunEndLine(how); }
+    void RunEnds(const RunEndFacts& end) override { m_text += RunEndLine(end); }
     std::string m_text;
 };
 

@@ -241,13 +241,13 @@ TEST(Repair, WithoutAnInstallFolderReportsAFailureToItsCaller)
         SCOPED_TRACE(c.name);
         Reports reports;
         Listen(reports);
-        const size_t failuresBefore = Failures().size();
         if (c.modify)
             engine->modify({SetUp::kPartPlatformServers});
         else
             engine->restore(true);
         EXPECT_EQ(reports.finished.load(), 1);
-        EXPECT_EQ(Failures().size(), failuresBefore + 1);
+        // Each is an operation of its own: its one failure, none of the one before.
+        EXPECT_EQ(Failures().size(), 1u);
         EXPECT_TRUE(reports.Progress().empty() || reports.Progress().back() != 100);
         EXPECT_FALSE(Exists(kRoot));
     }
@@ -563,9 +563,10 @@ int PortChild()
     ioctlsocket(holder, FIONBIO, &nonBlocking);
     send(holder, "", 0, 0);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
-    CProcessMgr::GetInstance()->modify({SetUp::kPartStreamMediaServer, SetUp::kPartDatabaseOnly});
+    // The refusal is returned; the child ends with it, as a run with a user would.
+    const int refusal = CProcessMgr::GetInstance()->modify({SetUp::kPartStreamMediaServer, SetUp::kPartDatabaseOnly});
     Base::CLog::GetInstance()->Stop();
-    return 0; // not reached: the refusal ends the process
+    return refusal;
 }
 
 } // namespace

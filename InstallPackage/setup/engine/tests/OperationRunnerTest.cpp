@@ -82,7 +82,7 @@ public:
     {
         Append(UnitEndLine(componentId, how, reason));
     }
-    void RunEnds(RunEnd how) override { Append(RunEndLine(how)); }
+    void RunEnds(const RunEndFacts& end) override { Append(RunEndLine(end)); }
 
     std::string Text()
     {

@@ -54,7 +54,7 @@ public:
     {
         text += UnitEndLine(componentId, how, reason);
     }
-    void RunEnds(RunEnd how) override { text += RunEndLine(how); }
+    void RunEnds(const RunEndFacts& end) override { text += RunEndLine(end); }
     std::string text;
 };
 

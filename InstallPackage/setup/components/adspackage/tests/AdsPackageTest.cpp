@@ -446,7 +446,7 @@ struct ChildRun {
     std::string log;
 };
 
-// This program again as ADS_CHILD=upgrade: the step ends a failed run's whole process.
+// This program again as ADS_CHILD=upgrade: a failed upgrade ends the run with the operation's exit code.
 ChildRun RunUpgradeChild()
 {
     ChildRun run;
@@ -692,7 +692,8 @@ int main(int argc, char** argv)
         SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
         SetUp::CInstallState::GetInstance()->SetUnattended(true);
         UpgradeTheDatabase();
-        return 0;
+        // As the unattended run ends: with the code the step ended the operation with.
+        return CProcessMgr::GetInstance()->OperationExitCode();
     }
     UseFreshWorkFolder(kWork);
     MakeFolders(kLogDir);

@@ -3,10 +3,11 @@
 // error codes, a result file left by an earlier run, a declined duration question and a tool that stops
 // advancing, each ending the run with its exit code.
 //
-// The step ends the process where the upgrade cannot go on, so each case runs the step in a child: this
-// program started again with DBUP_STEP set (RunStepChild below), which runs the step once and writes
-// what it saw (status lines, the data path afterwards) into the work folder. The parent lays out the
-// installation, starts the child, and judges its exit code, its log and the files it left.
+// The step ends its operation with an exit code where the upgrade cannot go on, and the run ends with it,
+// so each case runs the step in a child: this program started again with DBUP_STEP set (RunStepChild
+// below), which runs the step once, writes what it saw (status lines, the data path afterwards) into the
+// work folder and ends with the operation's exit code, as the unattended run does. The parent lays out
+// the installation, starts the child, and judges its exit code, its log and the files it left.
 #include "engine/tests/TestSupport.h"
 #include "components/tests/RunBoundsSupport.h"
 
@@ -109,22 +110,19 @@ int RunStepChild()
     if (step == "implicit" || step == "silent")
         engine->SetRunBounds(bounds);
     if (step == "implicit") {
-        // The page's side: the progress values into a file; the end (101) ends the child with 0. A failure
-        // ends the process on the engine's thread before that.
+        // The page's side: the progress values into a file; the upgrade's end, a success (after 101) or a
+        // failure, ends the child with the upgrade operation's exit code.
         static HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         engine->setProcessImplicitValueFunc([](int value) {
             std::ofstream(Base::StringToWString(kStatusFile).c_str(), std::ios::app) << value << "\n";
-            if (value > 100)
-                SetEvent(finished);
         });
+        engine->setImplicitUpgradeFinishedFunc([] { SetEvent(finished); });
         engine->DBUpgradeImplicit(engine->IsWait());
         WaitForSingleObject(finished, 120000);
-        Base::ExitProgram(0);
+        Base::ExitProgram(engine->OperationExitCode());
     }
-    if (step == "silent") {
-        engine->SlientImplicitUpgrade();
-        Base::ExitProgram(0);
-    }
+    if (step == "silent")
+        Base::ExitProgram(engine->SlientImplicitUpgrade());
     SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot);
     UseBounds(component, bounds);
     // DBUP_PRODUCT: the run's product type in place of the package's (the Varnet products' scripts).
@@ -134,6 +132,9 @@ int RunStepChild()
         component.SetFacts(facts);
     }
     component.DBUpgradeInstalled();
+    // A step that ended the run went no further: the run ends with its code.
+    if (engine->OperationStopReason() == SetUp::StopReason::kEndedByStage)
+        Base::ExitProgram(engine->OperationExitCode());
     WriteFile(kDataPathFile, SetUp::CInstallState::GetInstance()->GetDBDataPath());
     Base::ExitProgram(0);
 }
@@ -726,7 +727,7 @@ TEST(DbUpgradeImplicit, ProgressWhileTheToolRunsThenTheEnd)
     EXPECT_EQ(status.back().rfind(silent + L"(", 0), 0u);
 }
 
-// The implicit upgrade's failures end the run with a failure's code on the engine's own thread, after the
+// The implicit upgrade's failures end its operation with a failure's code, which the run ends with, after the
 // message (a log line here), and never report the end (101); the unattended twin returns after a success.
 TEST(DbUpgradeImplicit, FailuresEndTheRunWithTheirCodeNeverZero)
 {
