@@ -22,9 +22,12 @@ namespace {
 // How the test answers the keep-data question.
 enum class KeepAnswer { kYes, kClose };
 
-// The processes whose program is that file.
-std::vector<DWORD> ProcessesOf(const std::wstring& program)
+// The processes of the uninstaller's copy: <temp>\uninstall-<guid>-<...>\uninstall-<guid>.exe, the copy
+// running from a folder of its own right below the temporary folder.
+std::vector<DWORD> CopiesIn(const std::string& temp, const std::string& guid)
 {
+    const std::wstring folderStart = Base::StringToWString(temp + "\\uninstall-" + guid + "-");
+    const std::wstring name = Base::StringToWString("\\uninstall-" + guid + ".exe");
     std::vector<DWORD> found;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry{};
@@ -35,8 +38,14 @@ std::vector<DWORD> ProcessesOf(const std::wstring& program)
             continue;
         wchar_t image[MAX_PATH * 2] = {};
         DWORD size = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(process, 0, image, &size) && _wcsicmp(image, program.c_str()) == 0)
-            found.push_back(entry.th32ProcessID);
+        if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+            const std::wstring path = image;
+            if (path.size() > folderStart.size() + name.size() &&
+                _wcsnicmp(path.c_str(), folderStart.c_str(), folderStart.size()) == 0 &&
+                _wcsicmp(path.c_str() + path.size() - name.size(), name.c_str()) == 0 &&
+                path.find(L'\\', folderStart.size()) == path.size() - name.size())
+                found.push_back(entry.th32ProcessID);
+        }
         CloseHandle(process);
     }
     CloseHandle(snapshot);
@@ -114,12 +123,11 @@ protected:
     {
         m_logStart = ReadFile(m_logFile).size();
         const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
-        const std::wstring copy = Base::StringToWString(m_temp + "\\uninstall-" + guid + ".exe");
         SetupProcess list(SetupProcess::OtherProgram{L"uninstaller.exe --remove " + Base::StringToWString(guid)},
                           m_temp);
         EXPECT_TRUE(list.Started());
         std::vector<DWORD> copies;
-        if (!UiDriver::WaitUntil([&] { return !(copies = ProcessesOf(copy)).empty(); }, kPageTimeoutMs)) {
+        if (!UiDriver::WaitUntil([&] { return !(copies = CopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs)) {
             ADD_FAILURE() << "no copy runs from the temporary folder\n" << RunLog();
             return -1;
         }
