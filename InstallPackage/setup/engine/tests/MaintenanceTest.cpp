@@ -436,12 +436,13 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE held = OpenServiceA(manager, "SYS", SERVICE_QUERY_STATUS);
     ASSERT_NE(held, nullptr);
-    const size_t failuresBefore = Failures().size();
     reports.Clear();
     const size_t logStart = StopLogAndRead(kLogDir).size();
     StartLog(kLogDir);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
     engine->modify({SetUp::kPartStreamMediaServer});
+    // The modify is an operation of its own: its failures are all of the engine's now.
+    const size_t failuresBefore = 0;
     engine->SetRunBounds(SetUp::RunBounds());
     const std::string log = StopLogAndRead(kLogDir).substr(logStart);
     StartLog(kLogDir);
@@ -462,14 +463,13 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
     EXPECT_EQ(record.find("end " + std::to_string(SetUp::kComponentSys) + " installed"), std::string::npos) << record;
     EXPECT_NE(record.find("finished failed"), std::string::npos) << record;
 
-    // Last: its refusal, told as the end of an operation that could not start, stops the engine for the
-    // rest of this process.
+    // Last: its refusal, told as the end of an operation that could not start.
     std::vector<std::string> before;
     ListFiles(kRoot, "", before);
-    const size_t failuresBeforeRefusal = Failures().size();
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
-    engine->modify({});
-    ASSERT_EQ(Failures().size(), failuresBeforeRefusal + 1);
+    EXPECT_EQ(engine->modify({}), static_cast<int>(SetUp::kExitInstallFailure));
+    // An operation of its own, whose one failure is the refusal.
+    ASSERT_EQ(Failures().size(), 1u);
     EXPECT_NE(Failures().back().find("at least one part"), std::string::npos) << Failures().back();
     EXPECT_EQ(ReadFile(SetUp::InstallRunRecordPath()), record) << "the refused modify began a record";
     std::vector<std::string> after;
