@@ -40,17 +40,22 @@ CommandLineVerdict NoSilentInstall()
     return Refused("Don't support slient install");
 }
 
-CommandLineVerdict ClientPackage(int installMode, const std::string& commandLine)
+// A removal's verdict: only an installation of this version is removed.
+CommandLineVerdict Removal(int installMode, const std::string& commandLine)
 {
-    // Any other text is a folder or a reinstall (a folder on drive D: too), so the client's removal is
-    // the command line "d" alone.
-    if (commandLine == "d" || commandLine == "D") {
         if (installMode == kInstallModeSameVersion)
             return Run(CommandLineRun::kSilentRemoval);
         if (installMode == kInstallModeFirstInstall)
             return Refused("no installation of this product is registered: nothing to remove", kExitNothingToRemove);
         return AsksForNothing(commandLine);
-    }
+}
+
+CommandLineVerdict ClientPackage(int installMode, const std::string& commandLine)
+{
+    // Any other text is a folder or a reinstall (a folder on drive D: too), so the client's removal is
+    // the command line "d" alone.
+    if (commandLine == "d" || commandLine == "D")
+        return Removal(installMode, commandLine);
     switch (installMode) {
     case kInstallModeFirstInstall:
         if (commandLine == "/q" || IsCommandLineClientFolder(commandLine))
@@ -86,13 +91,8 @@ CommandLineVerdict JudgeCommandLine(int productType, int installMode, const std:
     // The language pack has no unattended road in any mode.
     if (productType == kProductLanguage)
         return first == 's' ? NoSilentInstall() : ParamError(commandLine);
-    if (first == 'd') {
-        if (installMode == kInstallModeSameVersion)
-            return Run(CommandLineRun::kSilentRemoval);
-        if (installMode == kInstallModeFirstInstall)
-            return Refused("no installation of this product is registered: nothing to remove", kExitNothingToRemove);
-        return AsksForNothing(commandLine);
-    }
+    if (first == 'd')
+        return Removal(installMode, commandLine);
     switch (installMode) {
     case kInstallModeFirstInstall:
         if (first != 's')
