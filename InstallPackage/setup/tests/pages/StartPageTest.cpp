@@ -267,3 +267,22 @@ TEST_F(StartPage, UpgradeEntryShowsTheNoticeAndFixesTheFolders)
     Screenshot(page, L"start_upgrade_entry");
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
 }
+
+// The notice has room for four lines: names that make it longer are cut, and the screenshot check says
+// so for the notice's control (control 1195), not for another.
+TEST_F(StartPage, UpgradeNoticeLongerThanItsRoomIsFoundCut)
+{
+    if (!IsFullPackage())
+        GTEST_SKIP() << "packages that take over another product";
+    auto entry = std::make_shared<SetUp::UpgradeConfig>();
+    entry->updateGuid = "{5A1D0C3E-7B21-4C59-9E4A-0123456789AB}";
+    entry->packageName = "Orlo Center Professional Edition for Very Large Installations with Many Sites and "
+                         "Many Storage Servers in Several Countries, Each with Its Own Recording Servers and Operators";
+    OpenStartPage start(entry);
+    ASSERT_TRUE(start.hwnd);
+    std::wstring failure;
+    const std::vector<std::wstring> cut = UiDriver::TextsThatDoNotFit(start.hwnd, &failure);
+    EXPECT_EQ(L"", failure);
+    ASSERT_EQ(1u, cut.size()) << ::testing::PrintToString(cut);
+    EXPECT_EQ(0u, cut[0].find(L"control 1195 ")) << cut[0];
+}
