@@ -168,4 +168,57 @@ std::vector<std::string> PlatformServerServices()
     return services;
 }
 
+namespace {
+
+struct UninstallKey {
+    HKEY hive;
+    std::string path;
+    REGSAM view;
+};
+
+std::string ReadRegString(const UninstallKey& key, const char* name)
+{
+    wchar_t value[1024] = {};
+    DWORD size = sizeof(value);
+    if (RegGetValueW(key.hive, Base::StringToWString(key.path).c_str(), Base::StringToWString(name).c_str(),
+                     RRF_RT_REG_SZ | (key.view == KEY_WOW64_64KEY ? RRF_SUBKEY_WOW6464KEY : 0), nullptr, value,
+                     &size) != ERROR_SUCCESS)
+        return std::string();
+    return Base::WStringToString(value);
+}
+
+// The product's uninstall key that holds its install folder: the machine's, else this user's.
+bool RegisteredKey(int productType, UninstallKey& found)
+{
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(productType);
+    for (const UninstallKey& key : {UninstallKey{HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY},
+                                    UninstallKey{HKEY_CURRENT_USER, kUserUninstall + guid, 0}})
+        if (!ReadRegString(key, "InstallLocation").empty()) {
+            found = key;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool SetInstalledReleaseBack(int productType, const std::string& version, bool rozMarked)
+{
+    UninstallKey key;
+    if (!RegisteredKey(productType, key) || !SetRegString(key.hive, key.path, key.view, "DisplayVersion", version))
+        return false;
+    const std::string product = ReadRegString(key, "InstallLocation") + "\\VRX Servers\\Product.xml";
+    if (rozMarked)
+        WriteFile(product, "<Product><Version>" + version + ".ROZ1</Version></Product>");
+    else if (ReadFile(product).find(".ROZ") != std::string::npos)
+        DeleteFileA(product.c_str());
+    return true;
+}
+
+std::string RegisteredVersion(int productType)
+{
+    UninstallKey key;
+    return RegisteredKey(productType, key) ? ReadRegString(key, "DisplayVersion") : std::string();
+}
+
 } // namespace e2e
