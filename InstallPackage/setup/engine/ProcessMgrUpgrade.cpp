@@ -3,6 +3,8 @@
 // older product of the upgrade list, each a stage of the upgrade's own operation object.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "ProcessMgr.h"
 #include "ExitCodes.h"
 #include "base/CommandLine.h"
@@ -103,6 +105,11 @@ void CProcessMgr::UpgradeProcess(const UpgradeRequest& request, const std::share
         LOG("the upgrade in [%s]%s", root.c_str(), request.takeOver ? " takes over the older product" : "");
         UpgradePlan plan;
         plan.checkedType = request.checkedType;
+        const std::vector<int> installed = GetInstalledComponents();
+        plan.checksDatabase =
+            std::find(installed.begin(), installed.end(), kComponentDbUpgradeTool) != installed.end();
+        if (!plan.checksDatabase)
+            LOG("the installed product holds no database upgrade tool: its database is not checked");
         plan.asksUser = static_cast<bool>(request.askImplicit);
         plan.takesOver = static_cast<bool>(request.takeOver);
         UpgradeStepsOfEngine steps(*this, request, *upgrade);

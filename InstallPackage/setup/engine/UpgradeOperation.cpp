@@ -74,8 +74,8 @@ Operation UpgradeOperation(const UpgradePlan& plan, IUpgradeSteps& steps, Operat
 
     OperationStage check;
     check.name = "database-upgrade check";
-    check.action = [type, &steps, &outcome] {
-        if (*type == kDbUpgradeNotChecked)
+    check.action = [type, plan, &steps, &outcome] {
+        if (*type == kDbUpgradeNotChecked && plan.checksDatabase)
             *type = steps.CheckDatabase();
         if (*type == kDbUpgradeCheckFailed)
             return EndWith(outcome, kExitDatabaseUpgradeFailed, "the database-upgrade check failed");

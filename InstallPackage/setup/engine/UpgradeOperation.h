@@ -26,6 +26,10 @@ constexpr int kDbUpgradeNotChecked = -2;
 struct UpgradePlan {
     // The check's answer when the caller ran it already (a page that waited for it); else the stage runs it.
     int checkedType = kDbUpgradeNotChecked;
+    // The installed product holds the database upgrade tool (the platform servers, the ADS server): only
+    // then is there a database to check; a product without it (the stream media server alone, the
+    // open-API stack, storage access, Calderin) skips the check, which could only fail for want of the tool.
+    bool checksDatabase = true;
     // The implicit upgrade is asked for before it starts, and its data part after it (a user is there);
     // without a user both go ahead.
     bool asksUser = false;

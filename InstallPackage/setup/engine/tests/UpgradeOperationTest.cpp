@@ -50,9 +50,10 @@ struct Case {
     std::vector<std::string> called;
 };
 
-UpgradePlan Plan(int checkedType, bool asksUser, bool takesOver)
+UpgradePlan Plan(int checkedType, bool asksUser, bool takesOver, bool checksDatabase = true)
 {
     UpgradePlan plan;
+    plan.checksDatabase = checksDatabase;
     plan.checkedType = checkedType;
     plan.asksUser = asksUser;
     plan.takesOver = takesOver;
@@ -70,6 +71,10 @@ TEST(UpgradeOperation, StagesRunUntilOneEndsTheOperationAndTheTakeOverOnlyAfterS
          .plan = Plan(unchecked, false, false),
          .checkType = kDbUpgradeImplicit,
          .called = {"check", "implicit", "parts"}},
+        {.name = "a product without the upgrade tool: no check, whatever the tool would say",
+         .plan = Plan(unchecked, false, false, false),
+         .checkType = kDbUpgradeCheckFailed,
+         .called = {"parts"}},
         {.name = "failed check: 1627, nothing else",
          .plan = Plan(unchecked, false, true),
          .checkType = kDbUpgradeCheckFailed,
