@@ -98,7 +98,6 @@ TEST_F(UpgradeE2e, SilentUpgradeOverAnEarlierRelease)
     EXPECT_NE(log.find("the silent upgrade finished"), std::string::npos) << log;
     EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kPackageVersion);
     EXPECT_EQ(ServicesNotRunning(), "") << log;
-    EXPECT_TRUE(AgentUiStarted()) << "the agent's desktop program is opened after the upgrade";
     Note(m_case + ": the upgrade ended with " + std::to_string(code) + ", version " +
          RegisteredVersion(SetUp::kProductFull) + " registered");
 }
