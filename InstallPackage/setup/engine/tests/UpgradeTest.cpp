@@ -33,13 +33,17 @@ const char kUninstall[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVer
 
 std::string ReadUninstallValue(const std::string& guid, const char* name)
 {
-    wchar_t value[1024] = {};
-    DWORD size = sizeof(value);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, Base::StringToWString(kUninstall + guid).c_str(),
-                     Base::StringToWString(name).c_str(), RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, value,
-                     &size) != ERROR_SUCCESS)
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(kUninstall + guid).c_str(), 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
         return std::string();
-    return Base::WStringToString(value);
+    wchar_t value[1024] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG read = RegQueryValueExW(key, Base::StringToWString(name).c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_SZ ? Base::WStringToString(value) : std::string();
 }
 
 TEST(TakeOver, AFailedUnitKeepsTheOlderProductsEntryAndPublicFolder)

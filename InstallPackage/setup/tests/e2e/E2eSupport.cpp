@@ -178,13 +178,17 @@ struct UninstallKey {
 
 std::string ReadRegString(const UninstallKey& key, const char* name)
 {
-    wchar_t value[1024] = {};
-    DWORD size = sizeof(value);
-    if (RegGetValueW(key.hive, Base::StringToWString(key.path).c_str(), Base::StringToWString(name).c_str(),
-                     RRF_RT_REG_SZ | (key.view == KEY_WOW64_64KEY ? RRF_SUBKEY_WOW6464KEY : 0), nullptr, value,
-                     &size) != ERROR_SUCCESS)
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(key.hive, Base::StringToWString(key.path).c_str(), 0, KEY_QUERY_VALUE | key.view, &opened) !=
+        ERROR_SUCCESS)
         return std::string();
-    return Base::WStringToString(value);
+    wchar_t value[1024] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG read = RegQueryValueExW(opened, Base::StringToWString(name).c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    return read == ERROR_SUCCESS && type == REG_SZ ? Base::WStringToString(value) : std::string();
 }
 
 // The product's uninstall key that holds its install folder: the machine's, else this user's.

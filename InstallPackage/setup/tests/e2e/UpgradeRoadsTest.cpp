@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "base/ServerManager.h"
 #include "components/PlatformProcesses.h"
 
