@@ -95,6 +95,9 @@ private:
     // run ends itself (the video player, a client or agent of the names outside our folders): refused
     // with 32, logged.
     bool RefusedByProgramLeftRunning(int productType);
+    // A silent upgrade while the video player or a desktop client of the platform runs, wherever it lies
+    // (it may hold files the upgrade replaces, and the upgrade ends neither): refused with 32, logged.
+    bool RefusedByPlayerOrClientRunning();
     // The product check of this package's type (true: conflict), shown unless silent.
     bool CheckProduct(bool silent);
     // What the checks read of the machine, gathered afresh for each check.
@@ -111,11 +114,18 @@ private:
     void SilentInstall(int productType);
     // The silent repair (install mode 2, "s"): the installed parts installed again over themselves.
     void SilentRepair();
+    // The silent upgrade (an older version or an older patch installed, "s"): a customised installation
+    // and a running player or client refuse it before anything changes; then the engine's upgrade
+    // (the database-upgrade check, the implicit upgrade when asked for, the repair with run mode 3).
+    void SilentUpgrade(int productType);
     // The desktop client's first installation from the command line ("/q" or a folder) and its
     // reinstall into the registered folder: their refusals (a folder that breaks the path rule, the
     // platform's own client, an installed product that excludes it) before the client is ended.
     void QuietClientInstall();
     void QuietClientReinstall();
+    // The desktop client's upgrade from any command line but "d": the client installed again into its
+    // registered folder as an upgrade.
+    void QuietClientUpgrade();
     bool RefusedByClientFolder(const std::string& folder, bool fromCommandLine);
     // The desktop-client package while the platform's own client is installed (true: refused, told
     // in a box or only logged, the exit code set).

@@ -374,6 +374,25 @@ bool CsetupApp::RefusedByProgramLeftRunning(int productType)
     return true;
 }
 
+bool CsetupApp::RefusedByPlayerOrClientRunning()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    std::string running;
+    if (RunsOutside(SetUp::kVideoPlayerExeName, {}))
+        running = SetUp::kVideoPlayerExeName;
+    for (const bool professional : {true, false}) {
+        const std::string name = engine->GetClientExeName(config->GetBrandType(), config->GetBrandName(), professional);
+        if (running.empty() && !name.empty() && RunsOutside(name, {}))
+            running = name;
+    }
+    if (running.empty())
+        return false;
+    LOG("%s is running: the upgrade does not start, nothing was changed", running.c_str());
+    Refuse(SetUp::kExitProgramRunning, FALSE);
+    return true;
+}
+
 bool CsetupApp::CheckBeforeUpdate()
 {
     return Conflict(SetUp::CheckBeforeUpdate(SetUp::CConfigXmlHandler::GetInstance()->GetProductType(),

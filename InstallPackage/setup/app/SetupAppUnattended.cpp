@@ -308,6 +308,49 @@ void CsetupApp::QuietClientReinstall()
     EndUnattendedOperation("the quiet client reinstall");
 }
 
+void CsetupApp::SilentUpgrade(int)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // A customised installation is upgraded only by someone who answered its question; this run has
+    // nobody to ask and changes nothing.
+    if (engine->IsInstalledRozVersion()) {
+        LOG("%s", Base::WStringToString(SetUp::CCharacterMgr::GetInstance()->GetString(
+                                            "QEND-ControlClient.801d1614deda41cf9a3720f43c159d6b.msg"))
+                      .c_str());
+        LOG("the installed product is a customised version: the silent upgrade does not start, nothing was changed");
+        Refuse(SetUp::kExitProductConflict, FALSE);
+        return;
+    }
+    if (RefusedByPlayerOrClientRunning())
+        return;
+    if (engine->IsAnyWatchDogRunning())
+        engine->TerminateWachDog();
+    // The installed install type is read by the upgrade of the installed parts, as by every repair.
+    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
+    // The run has no user: no question is asked and the call returns once the upgrade has ended.
+    const std::shared_ptr<SetUp::OperationRun> upgrade = engine->Upgrade(SetUp::CProcessMgr::UpgradeRequest(), true);
+    const int code = upgrade->Outcome().ExitCode();
+    if (code == SetUp::kExitSuccess)
+        LOG("the silent upgrade finished");
+    else
+        LOG("the silent upgrade ended with exit code %d", code);
+    Refuse(code, FALSE);
+}
+
+void CsetupApp::QuietClientUpgrade()
+{
+    const bool allUsers = SetUp::CInstallScope::GetInstance()->IsAllUsers();
+    SetUp::CRegeditInfo registry;
+    const std::string folder =
+        registry.GetInstallLocation(SetUp::kProductClient, allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER);
+    if (RefusedByConflictUnattended() || RefusedByClientFolder(folder, false))
+        return;
+    EndProgramsBeforeUnattendedRun();
+    LOG("quiet client upgrade in [%s]", folder.c_str());
+    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
+    EndUnattendedOperation("the quiet client upgrade");
+}
+
 bool CsetupApp::RefusedByUpgradeListProduct()
 {
     if (!m_upgrade)
@@ -345,9 +388,9 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
     // A removal is never refused by the checks before an installation: what they guard against (another
     // product beside this one, checks not built for the product) is nothing a removal of this product adds.
     case SetUp::CommandLineRun::kSilentRemoval: SilentUninstall(); return;
-    case SetUp::CommandLineRun::kSilentUpgrade: NotAvailable("the silent upgrade"); return;
+    case SetUp::CommandLineRun::kSilentUpgrade: SilentUpgrade(productType); return;
     case SetUp::CommandLineRun::kQuietClientInstall: QuietClientInstall(); return;
     case SetUp::CommandLineRun::kQuietClientReinstall: QuietClientReinstall(); return;
-    case SetUp::CommandLineRun::kQuietClientUpgrade: NotAvailable("the quiet desktop-client upgrade"); return;
+    case SetUp::CommandLineRun::kQuietClientUpgrade: QuietClientUpgrade(); return;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "OperationRun.h"
 #include "OperationRunner.h"
+#include "UpgradeOperation.h"
 #include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
 #include "run/Run.h"
@@ -28,6 +29,7 @@ namespace SetUp {
 class CRegeditInfo;
 class CComponentImp;
 class Plan;
+struct UpgradeConfig;
 class CMenuAndDesk;
 class ComponentUnit;
 struct DeploymentWork;
@@ -420,6 +422,31 @@ public:
     // The installed platform is a ROZ version and this package is not marked as one.
     bool IsInstalledRozVersion();
 
+    // --- the upgrade as one operation (ProcessMgrUpgrade.cpp) ---------------------------------------
+    struct UpgradeRequest {
+        // The folder the upgraded product is registered in: for the take-over of an older product of
+        // the upgrade list its own registered folder; empty: this product's registered folder.
+        std::string root;
+        // The database-upgrade check's answer when the caller waited for it already (UpgradeOperation.h).
+        int checkedType = kDbUpgradeNotChecked;
+        // A page's questions, asked on the upgrade's worker: before the implicit database upgrade, and
+        // after it whether the program and the incremental data go on. Without them (a run without a
+        // user) both go ahead, and the implicit upgrade reports no progress and shows no box.
+        std::function<bool()> askImplicit;
+        std::function<bool()> askDataPart;
+        // The older product taken over once the upgrade succeeded (none: nothing taken over).
+        std::shared_ptr<const UpgradeConfig> takeOver;
+        // At the upgrade's end, on its worker, with its exit code.
+        std::function<void(int exitCode)> finished;
+    };
+    // The upgrade (UpgradeOperation.h): the database-upgrade check, the implicit upgrade when the check
+    // asks for it, the repair of the installed parts with run mode 3 in the request's folder (its
+    // progress through the progress callback, its end through the finished callback, as restore's), and
+    // the take-over, only after everything before it succeeded. Returns the upgrade's own operation
+    // object, which both sides hold: its outcome gives the exit code once it has finished. With wait set
+    // the call returns after the upgrade has ended; else it runs on a detached worker.
+    std::shared_ptr<OperationRun> Upgrade(UpgradeRequest request, bool wait);
+
 private:
     CProcessMgr();
     ~CProcessMgr() = default;
@@ -443,6 +470,9 @@ private:
     // The implicit upgrade's work (reported: with its progress and messages): its exit code, the
     // operation stopped with it when it is not kExitSuccess.
     int ImplicitUpgradeRun(OperationRun& operation, bool reported);
+    friend class UpgradeStepsOfEngine;
+    // The upgrade's stages on the calling thread, on its own operation object.
+    void UpgradeProcess(const UpgradeRequest& request, const std::shared_ptr<OperationRun>& upgrade);
     // An operation that cannot start (no install folder): its failure recorded and told, its end signalled
     // and told as a worker's end would be.
     void EndWithoutWorker(const std::string& why);

@@ -18,9 +18,9 @@ std::string Quoted(const std::string& text)
 Plan ClearingPlan(const ComponentRow& row, const StepFacts& facts, const SacFacts& sac)
 {
     Plan plan;
-    if (facts.repair) {
-        // The unpacking overwrites the programs the running services hold; a service that is gone has
-        // nothing to stop.
+    if (facts.repair || facts.upgrade) {
+        // The unpacking overwrites the programs the running services hold (a repair's and an upgrade's
+        // alike); a service that is gone has nothing to stop.
         for (const std::string& service : row.services)
             plan.StopService(service, facts.root).OnlyIf(ServiceRegisteredIn(service, facts.root));
         return plan;
@@ -56,6 +56,16 @@ void AddRepairedServices(Plan& plan, const ComponentRow& row, const StepFacts& f
         return;
     for (const std::string& service : row.services)
         plan.RunService(service, facts.root);
+}
+
+// An upgrade only unpacks over the old files: the services it stopped for that run again (a mirror's
+// stay as its start on demand leaves them).
+void AddUpgradedServicesStart(Plan& plan, const ComponentRow& row, const StepFacts& facts)
+{
+    if (facts.installType == kInstallTypeMirrorHotSpare)
+        return;
+    for (const std::string& service : row.services)
+        plan.RunService(service, facts.root).OnlyIf(ServiceRegisteredIn(service, facts.root));
 }
 } // namespace
 
@@ -94,8 +104,10 @@ Plan MdbInstalledPlan(const StepFacts& facts, const SacFacts& sac)
 {
     const ComponentRow& row = Row(kComponentMdb);
     Plan plan;
-    if (facts.upgrade)
+    if (facts.upgrade) {
+        AddUpgradedServicesStart(plan, row, facts);
         return plan;
+    }
     if (facts.repair)
         AddRepairedServices(plan, row, facts, sac);
     else
@@ -113,8 +125,10 @@ Plan SacInstalledPlan(const StepFacts& facts, const SacFacts& sac, unsigned shor
 {
     const ComponentRow& row = Row(kComponentSac);
     Plan plan;
-    if (facts.upgrade)
+    if (facts.upgrade) {
+        AddUpgradedServicesStart(plan, row, facts);
         return plan;
+    }
     // Written before the install script, which starts Tomcat on it; the port the archive delivered
     // stays when the default was free.
     if (facts.Fresh() && port != kSacWebPort)

@@ -168,4 +168,61 @@ std::vector<std::string> PlatformServerServices()
     return services;
 }
 
+namespace {
+
+struct UninstallKey {
+    HKEY hive;
+    std::string path;
+    REGSAM view;
+};
+
+std::string ReadRegString(const UninstallKey& key, const char* name)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(key.hive, Base::StringToWString(key.path).c_str(), 0, KEY_QUERY_VALUE | key.view, &opened) !=
+        ERROR_SUCCESS)
+        return std::string();
+    wchar_t value[1024] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG read = RegQueryValueExW(opened, Base::StringToWString(name).c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    return read == ERROR_SUCCESS && type == REG_SZ ? Base::WStringToString(value) : std::string();
+}
+
+// The product's uninstall key that holds its install folder: the machine's, else this user's.
+bool RegisteredKey(int productType, UninstallKey& found)
+{
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(productType);
+    for (const UninstallKey& key : {UninstallKey{HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY},
+                                    UninstallKey{HKEY_CURRENT_USER, kUserUninstall + guid, 0}})
+        if (!ReadRegString(key, "InstallLocation").empty()) {
+            found = key;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool SetInstalledReleaseBack(int productType, const std::string& version, bool rozMarked)
+{
+    UninstallKey key;
+    if (!RegisteredKey(productType, key) || !SetRegString(key.hive, key.path, key.view, "DisplayVersion", version))
+        return false;
+    const std::string product = ReadRegString(key, "InstallLocation") + "\\VRX Servers\\Product.xml";
+    if (rozMarked)
+        WriteFile(product, "<Product><Version>" + version + ".ROZ1</Version></Product>");
+    else if (ReadFile(product).find(".ROZ") != std::string::npos)
+        DeleteFileA(product.c_str());
+    return true;
+}
+
+std::string RegisteredVersion(int productType)
+{
+    UninstallKey key;
+    return RegisteredKey(productType, key) ? ReadRegString(key, "DisplayVersion") : std::string();
+}
+
 } // namespace e2e

@@ -170,6 +170,15 @@ void EndProcessTree(DWORD pid);
 // brand's main stream service), of the components that carry an archive in the test package.
 std::vector<std::string> PlatformServerServices();
 
+// An earlier release of the product, made from an installation of the test package: its registered
+// version (for all users, else for this user) set back, so that the package meets it as an older version
+// (install mode 3); rozMarked also marks its product file ("VRX Servers\Product.xml") as a customised
+// version, and without it a mark made before goes. False when the product is not registered.
+const char kEarlierRelease[] = "2.4.0";
+bool SetInstalledReleaseBack(int productType, const std::string& version = kEarlierRelease, bool rozMarked = false);
+// The version the product is registered with ("" when it is not).
+std::string RegisteredVersion(int productType);
+
 class SetupE2e : public testing::Test {
 protected:
     void SetUp() override

@@ -143,7 +143,12 @@ TEST(SacPlans, ClearingOnlyOnAFirstInstallation)
          true,
          {Stop("tomcat8Sac"), Stop("common_server"), Stop("sam_server")},
          {Stop("sac_mdb")}},
-        {"upgrade", UpgradeFacts("2.4.1"), true, {}, {}},
+        // An upgrade unpacks over them too.
+        {"upgrade",
+         UpgradeFacts("2.4.1"),
+         true,
+         {Stop("tomcat8Sac"), Stop("common_server"), Stop("sam_server")},
+         {Stop("sac_mdb")}},
     };
     for (const Case& c : cases) {
         const Plan sac = SacInstallingPlan(c.facts, Sac(c.scriptPresent));
@@ -201,7 +206,9 @@ TEST(SacPlans, InstalledByRunAndInstallType)
          {"create folder " + Quoted(kMdb), sacInstall},
          {"create folder " + Quoted(kMdb), mdbInstall},
          ServiceMissing()},
-        // An upgrade only unpacks over the old files.
+        // An upgrade only unpacks over the old files: the services it stopped start again; a mirror's stay.
+        {"upgrade", UpgradeFacts("2.4.1"), {Start("tomcat8Sac"), Start("common_server"), Start("sam_server")},
+         {Start("sac_mdb")}},
         {"upgrade_mirror", UpgradeFacts("2.4.1", kInstallTypeMirrorHotSpare), {}, {}},
     };
     for (const Case& c : cases) {

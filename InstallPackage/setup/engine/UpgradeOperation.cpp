@@ -1,0 +1,144 @@
+// The upgrade's stages (UpgradeOperation.h).
+#include "UpgradeOperation.h"
+
+#include <memory>
+#include <thread>
+
+#include "ExitCodes.h"
+
+namespace SetUp {
+
+namespace {
+
+// The runner's host for an operation that keeps everything in its own object: its outcome and its
+// stage count. The upgrade reports no progress of its own (its stages' operations do).
+class OwnOutcomeHost : public IOperationHost {
+public:
+    explicit OwnOutcomeHost(OperationRun& operation) : m_operation(operation) {}
+    bool CancelRequested() override { return m_operation.Outcome().Stopping(); }
+    void RequestStop() override { m_operation.Outcome().Stop(m_operation.Outcome().PendingReason()); }
+    void Stop(StopReason reason, int exitCode) override { m_operation.Outcome().Stop(reason, exitCode); }
+    StopReason Stopped() override { return m_operation.Outcome().Stopped(); }
+    RunEndFacts Ending(bool) override { return m_operation.Outcome().Ending(); }
+    void setTotalStage(int total) override { m_operation.SetStageTotal(total); }
+    void updateStage() override
+    {
+        int current = 0, total = 0;
+        m_operation.CountStage(current, total);
+    }
+    void RecordFailure(int, const std::string& what) override { m_operation.Outcome().Fail(FailureKind::kOther, what); }
+    void RecordRunFailure(const std::string& what) override { m_operation.Outcome().Fail(FailureKind::kOther, what); }
+    bool HasFailures() override { return m_operation.Outcome().HasFailures(); }
+    void ReportFailures() override {}
+    std::vector<std::thread>& GroupThreads() override { return m_threads; }
+
+private:
+    OperationRun& m_operation;
+    std::vector<std::thread> m_threads;
+};
+
+// No record of its own: the upgrade of the installed parts writes the run record; each stage's end is
+// passed on.
+class StageListener : public IRunRecordWriter {
+public:
+    explicit StageListener(std::function<void(const std::string&, StageEnd)> heard) : m_heard(std::move(heard)) {}
+    bool Begin(const std::string&, const RunRecordStart&) override { return true; }
+    void UnitBegins(int) override {}
+    void UnitEnds(int, UnitEnd, const std::string&) override {}
+    void StageEnds(const std::string& name, StageEnd how) override
+    {
+        if (m_heard)
+            m_heard(name, how);
+    }
+    void RunEnds(const RunEndFacts&) override {}
+
+private:
+    std::function<void(const std::string&, StageEnd)> m_heard;
+};
+
+// Ends the operation with the stage's code.
+StageOutcome EndWith(OperationOutcome& outcome, int exitCode, const std::string& why)
+{
+    outcome.Fail(FailureKind::kOther, why);
+    outcome.Stop(StopReason::kEndedByStage, exitCode);
+    return StageOutcome::kEndsOperation;
+}
+
+} // namespace
+
+Operation UpgradeOperation(const UpgradePlan& plan, IUpgradeSteps& steps, OperationOutcome& outcome)
+{
+    // The check's answer, shared by the stages after it.
+    const auto type = std::make_shared<int>(plan.checkedType);
+    Operation operation;
+
+    OperationStage check;
+    check.name = "database-upgrade check";
+    check.action = [type, plan, &steps, &outcome] {
+        if (*type == kDbUpgradeNotChecked && plan.checksDatabase)
+            *type = steps.CheckDatabase();
+        if (*type == kDbUpgradeCheckFailed)
+            return EndWith(outcome, kExitDatabaseUpgradeFailed, "the database-upgrade check failed");
+        return StageOutcome::kDone;
+    };
+    operation.stages.push_back(check);
+
+    OperationStage implicit;
+    implicit.name = "implicit database upgrade";
+    implicit.action = [type, plan, &steps, &outcome] {
+        if (*type != kDbUpgradeImplicit)
+            return StageOutcome::kDone;
+        if (plan.asksUser && !steps.ImplicitUpgradeAccepted())
+            return EndWith(outcome, kExitDatabaseUpgradeDeclined, "the implicit database upgrade was declined");
+        const int code = steps.ImplicitUpgrade();
+        if (code != kExitSuccess)
+            return EndWith(outcome, code, "the implicit database upgrade did not end well");
+        if (plan.asksUser && !steps.DataPartAccepted()) {
+            steps.UndoDataPart();
+            return EndWith(outcome, kExitDatabaseUpgradeDeclined,
+                           "the upgrade of the program and the incremental data was declined");
+        }
+        return StageOutcome::kDone;
+    };
+    operation.stages.push_back(implicit);
+
+    OperationStage parts;
+    parts.name = "upgrade of the installed parts";
+    parts.action = [&steps, &outcome] {
+        const int code = steps.UpgradeInstalledParts();
+        if (code != kExitSuccess)
+            return EndWith(outcome, code, "the upgrade of the installed parts did not end well");
+        return StageOutcome::kDone;
+    };
+    operation.stages.push_back(parts);
+
+    if (plan.takesOver) {
+        OperationStage takeOver;
+        takeOver.name = "take-over of the older product";
+        takeOver.action = [&steps, &outcome] {
+            // Reached only when no stage before ended the operation; a failure recorded all the same
+            // keeps the old product as it is.
+            if (outcome.HasFailures() || outcome.Stopping())
+                return StageOutcome::kEndsOperation;
+            steps.TakeOver();
+            return StageOutcome::kDone;
+        };
+        operation.stages.push_back(takeOver);
+    }
+    return operation;
+}
+
+int RunUpgrade(const UpgradePlan& plan, IUpgradeSteps& steps, OperationRun& operation,
+               const std::function<void(const std::string& stage, StageEnd how)>& stageEnded)
+{
+    OwnOutcomeHost host(operation);
+    StageListener listener(stageEnded);
+    OperationRunner runner(host, listener);
+    const Operation stages = UpgradeOperation(plan, steps, operation.Outcome());
+    operation.SetStageTotal(stages.StageTotal());
+    runner.Run(stages);
+    operation.Outcome().Finish();
+    return operation.Outcome().ExitCode();
+}
+
+} // namespace SetUp

@@ -1,0 +1,195 @@
+// The unattended upgrades over an earlier release (an installation of the test package whose registered
+// version was set back): the full platform's silent upgrade with its refusals and its database-upgrade
+// check, the desktop client's quiet upgrade, and the storage-access package's silent upgrade.
+#include "E2eSupport.h"
+
+#include <string>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "base/ServerManager.h"
+#include "components/PlatformProcesses.h"
+
+using namespace e2e;
+
+namespace {
+
+const char kPackageVersion[] = "2.4.1";
+
+// Tells the stand-in upgrade tool how to answer (a file of its record folder), or stops telling it.
+void TellUpgradeTool(const std::string& what, const std::string& value)
+{
+    const std::string file = StandinRecordFolder() + "\\DBUpgradeTool." + what;
+    if (value.empty())
+        DeleteFileA(file.c_str());
+    else
+        WriteFile(file, value);
+}
+
+std::string ServicesNotRunning()
+{
+    std::string missing;
+    for (const std::string& service : PlatformServerServices())
+        if (!Base::CServerManager::GetInstance()->isServiceRunning(service))
+            missing += " \"" + service + "\"";
+    return missing;
+}
+
+class UpgradeE2e : public FullE2e {
+protected:
+    long long RunSilent(std::string& log)
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"s", m_temp);
+        if (!setup.Started())
+            return -1;
+        const long long code = setup.WaitExit(kInstallTimeoutMs);
+        log = RunLog();
+        return code;
+    }
+};
+
+// One machine, one earlier release, the silent upgrade's refusals and ends in turn: a customised
+// installation (1638), the video player running (32) and a failed database-upgrade check (1627) change
+// nothing and leave the earlier version registered; then the check asks for the implicit upgrade, which
+// runs first without a question, and the upgrade ends with 0, the new version registered and every
+// service of the platform registered and running.
+TEST_F(UpgradeE2e, SilentUpgradeOverAnEarlierRelease)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    std::string log;
+
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease, true));
+    EXPECT_EQ(RunSilent(log), SetUp::kExitProductConflict) << log;
+    EXPECT_NE(log.find("Confirm to upgrade?"), std::string::npos) << log;
+    EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing starts\n" << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease);
+    Note(m_case + ": the customised installation refused, the earlier version stays");
+
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull));
+    {
+        IdleProgram player(m_root + "\\Player\\" + SetUp::kVideoPlayerExeName);
+        ASSERT_TRUE(player.Running());
+        EXPECT_EQ(RunSilent(log), SetUp::kExitProgramRunning) << log;
+        EXPECT_TRUE(player.Running()) << "the refused upgrade ended the player";
+    }
+    EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing starts\n" << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease);
+    Note(m_case + ": the running player refused the upgrade");
+
+    TellUpgradeTool("errorcode", "6");
+    EXPECT_EQ(RunSilent(log), SetUp::kExitDatabaseUpgradeFailed) << log;
+    TellUpgradeTool("errorcode", "");
+    EXPECT_NE(log.find("CheckDbUpgradeType failed."), std::string::npos) << log;
+    EXPECT_EQ(log.find("the repair operation begins"), std::string::npos) << "no part upgraded\n" << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease);
+    Note(m_case + ": the failed check ended the upgrade with 1627");
+
+    TellUpgradeTool("step", "2");
+    const long long code = RunSilent(log);
+    TellUpgradeTool("step", "");
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("database upgrade type 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("upgrade stage implicit database upgrade: done"), std::string::npos) << log;
+    EXPECT_LT(log.find("upgrade stage implicit database upgrade: done"), log.find("the repair operation begins")) << log;
+    EXPECT_NE(log.find("the silent upgrade finished"), std::string::npos) << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kPackageVersion);
+    EXPECT_EQ(ServicesNotRunning(), "") << log;
+    Note(m_case + ": the upgrade ended with " + std::to_string(code) + ", version " +
+         RegisteredVersion(SetUp::kProductFull) + " registered");
+}
+
+// The desktop client's package over its own earlier release: any command line but "d" upgrades the client
+// in its registered folder (a file deleted since comes back) and registers the new version.
+class ClientUpgradeE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the desktop-client package";
+        ForgetStandinInstallation();
+    }
+    void TearDown() override
+    {
+        SetupE2e::TearDown();
+        ForgetStandinInstallation();
+    }
+};
+
+TEST_F(ClientUpgradeE2e, QuietUpgradeInTheRegisteredFolder)
+{
+    const std::string folder = m_root + "\\Upgraded Client";
+    {
+        SetupProcess setup(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    std::vector<std::string> files;
+    ListFiles(folder + "\\Client", "", files);
+    ASSERT_FALSE(files.empty());
+    const std::string removed = folder + "\\Client\\" + files.front();
+    ASSERT_TRUE(DeleteFileW(Base::StringToWString(removed).c_str()));
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductClient));
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"/q", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("quiet client upgrade in [" + folder + "]"), std::string::npos) << log;
+    EXPECT_NE(log.find("the quiet client upgrade finished"), std::string::npos) << log;
+    EXPECT_TRUE(Exists(removed)) << "the upgrade puts back " << removed;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductClient), kPackageVersion);
+    Note(m_case + ": the quiet upgrade ended with " + std::to_string(code) + ", version " +
+         RegisteredVersion(SetUp::kProductClient) + " registered");
+}
+
+// The storage-access package's silent upgrade over its earlier release: 0, the new version registered,
+// the product's services running again.
+class PackageUpgradeE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+        if (type != SetUp::kProductSac && type != SetUp::kProductAds && type != SetUp::kProductOpenApi)
+            GTEST_SKIP() << "a case of the ADS, open-API and storage-access packages";
+        ForgetStandinInstallation();
+    }
+    void TearDown() override
+    {
+        SetupE2e::TearDown();
+        ForgetStandinInstallation();
+    }
+};
+
+TEST_F(PackageUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
+{
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    ASSERT_TRUE(SetInstalledReleaseBack(type));
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess upgrade(L"s", m_temp);
+    ASSERT_TRUE(upgrade.Started());
+    const long long code = upgrade.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("upgrade stage upgrade of the installed parts: done"), std::string::npos) << log;
+    EXPECT_NE(log.find("the silent upgrade finished"), std::string::npos) << log;
+    EXPECT_EQ(RegisteredVersion(type), kPackageVersion);
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent")) << log;
+    Note(m_case + ": the silent upgrade ended with " + std::to_string(code) + ", version " + RegisteredVersion(type) +
+         " registered");
+}
+
+} // namespace
