@@ -168,4 +168,42 @@ std::vector<std::string> PlatformServerServices()
     return services;
 }
 
+namespace {
+
+std::string OwnUninstallKey()
+{
+    SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
+    return kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(config->GetProductType());
+}
+
+} // namespace
+
+bool SetInstalledReleaseBack(const std::string& root, const std::string& version, bool rozMarked)
+{
+    if (!SetRegString(HKEY_LOCAL_MACHINE, OwnUninstallKey(), KEY_WOW64_64KEY, "DisplayVersion", version))
+        return false;
+    if (!rozMarked)
+        return true;
+    const std::string product = root + "\\VRX Servers\\Product.xml";
+    WriteFile(product, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Product>\n    <Version>" + version +
+                           ".ROZ</Version>\n</Product>\n");
+    return Exists(product);
+}
+
+std::string RegisteredVersion()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, OwnUninstallKey().c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+        ERROR_SUCCESS)
+        return std::string();
+    char value[256] = {};
+    DWORD size = sizeof(value) - 1;
+    DWORD type = 0;
+    const bool read = RegQueryValueExA(key, "DisplayVersion", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                      ERROR_SUCCESS;
+    RegCloseKey(key);
+    return read ? std::string(value) : std::string();
+}
+
 } // namespace e2e
+

@@ -170,6 +170,15 @@ void EndProcessTree(DWORD pid);
 // brand's main stream service), of the components that carry an archive in the test package.
 std::vector<std::string> PlatformServerServices();
 
+// An earlier release of this package's installed product, made from an installation of the test package
+// rather than from a second set of packages: the registered version of the product's uninstall entry set
+// back to `version`; with rozMarked, the installed platform's product file (<root>\VRX Servers\Product.xml)
+// carries that version with a fourth part marked "ROZ". True when both were written.
+bool SetInstalledReleaseBack(const std::string& root, const std::string& version, bool rozMarked = false);
+
+// The registered version of this package's product ("" when it has no entry).
+std::string RegisteredVersion();
+
 class SetupE2e : public testing::Test {
 protected:
     void SetUp() override
