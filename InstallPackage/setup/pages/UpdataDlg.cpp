@@ -99,11 +99,12 @@ BOOL CUpdataDlg::OnInitDialog()
     ShowWindow(GetItem(IDC_PAGE_PICTURE), SW_HIDE);
     ShowWindow(GetItem(IDC_PAGE_DETAIL_PICTURE), SW_HIDE);
 
-    SetLabel(IDC_UPGRADE_HEADING, 242, 167, 400, 32, g_fontUpgradeTitle,
+    // Room for the heading in two lines: in 28 px the brand and version do not fit one line of 400 px.
+    SetLabel(IDC_UPGRADE_HEADING, 242, 150, 460, 64, g_fontUpgradeTitle,
              Text("secondinstallguide", {m_brandName, m_version}), 0);
     SetUp::CRegeditInfo registry;
     const CString installed = Base::StringToWString(registry.GetDisplayVersion());
-    SetLabel(IDC_UPGRADE_VERSIONS, 242, 218, 400, 20, g_fontUpgradeText, Text("updatadetails", {installed, m_version}),
+    SetLabel(IDC_UPGRADE_VERSIONS, 242, 218, 460, 20, g_fontUpgradeText, Text("updatadetails", {installed, m_version}),
              1);
 
     m_btnUpgrade.SetButtonType(1);

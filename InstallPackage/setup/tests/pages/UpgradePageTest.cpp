@@ -109,8 +109,8 @@ TEST_F(UpgradePage, ShowsBothVersionsAndKeepsThePageUnlessLaterIsConfirmed)
         EXPECT_EQ(UiDriver::Text(page, IDC_UPGRADE_NOW), L"Upgrade");
         EXPECT_EQ(UiDriver::Text(page, IDC_UPGRADE_LATER), L"Later");
     }
-    EXPECT_TRUE(HasRect(page, IDC_UPGRADE_HEADING, 242, 167, 400, 32));
-    EXPECT_TRUE(HasRect(page, IDC_UPGRADE_VERSIONS, 242, 218, 400, 20));
+    EXPECT_TRUE(HasRect(page, IDC_UPGRADE_HEADING, 242, 150, 460, 64));
+    EXPECT_TRUE(HasRect(page, IDC_UPGRADE_VERSIONS, 242, 218, 460, 20));
     EXPECT_TRUE(HasRect(page, IDC_UPGRADE_NOW, 488, 396, 96, 32));
     EXPECT_TRUE(HasRect(page, IDC_UPGRADE_LATER, 596, 396, 96, 32));
     EXPECT_TRUE(UiDriver::IsEnabled(page, IDC_UPGRADE_NOW));
