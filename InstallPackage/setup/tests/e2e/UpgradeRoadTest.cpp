@@ -296,6 +296,39 @@ TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuc
         Base::CFileUtils::GetPublicDir() + kListedBrand + "\\" + kListedProductGuid;
     WriteFile(listedPublic + "\\Config.xml", "<Config/>");
 
+    {
+        SCOPED_TRACE("a failing unit: the older product's entry and public folder stay");
+        WriteFile(StandinRecordFolder() + "\\PreInstall.fail", "");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_TRUE(AcceptAndInstall(setup));
+        HWND finish = nullptr;
+        UiDriver::WaitUntil(
+            [&] {
+                const Box box = NextBox(setup, 0);
+                if (box.hwnd)
+                    Answer(box, IDCANCEL); // keeps whatever a question would clear; closes the failure's message
+                finish = setup.WaitWindow(IDC_FINISH_COMPLETE, 0);
+                return finish != nullptr || setup.WaitExit(0) != -1;
+            },
+            kInstallTimeoutMs);
+        if (finish) {
+            UiDriver::Settle(finish);
+            Shoot(finish, m_case + "_failed_finish_page");
+            EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        }
+        const long long code = setup.WaitExit(kPageTimeoutMs);
+        EXPECT_NE(code, 0) << RunLog();
+        EXPECT_NE(code, -1) << RunLog();
+        EXPECT_TRUE(RegKeyExists(listedKey)) << "the older product's entry went after a failed upgrade\n" << RunLog();
+        EXPECT_TRUE(Exists(listedPublic)) << listedPublic;
+        DeleteFileA((StandinRecordFolder() + "\\PreInstall.fail").c_str());
+        // What the failed run registered of this product is not what the next run is about.
+        DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
+        Note(m_case + ": a failing unit ended with " + std::to_string(code) + ", the older product's entry kept");
+    }
+
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
