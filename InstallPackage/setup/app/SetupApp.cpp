@@ -25,6 +25,7 @@
 #include "pages/PageRun.h"
 #include "pages/PageText.h"
 #include "pages/StartDlg.h"
+#include "pages/UpdataDlg.h"
 
 CsetupApp theApp;
 
@@ -142,6 +143,27 @@ void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
     LOG("the start page returned");
 }
 
+void CsetupApp::OpenUpgradePage(int productType)
+{
+    // The upgrade keeps the installed product's install type: the steps read it from the mode manager.
+    switch (productType) {
+    case SetUp::kProductFull:
+    case SetUp::kProductOpenApi:
+    case SetUp::kProductSac:
+    case SetUp::kProductCalderin: {
+        const int installType = SetUp::CProcessMgr::GetInstance()->GetInstallType();
+        SetUp::CModeMgr::GetInstance()->SetInstallType(installType);
+        LOG("InstallType = %d", installType);
+        break;
+    }
+    default: break;
+    }
+    CUpdataDlg page(nullptr);
+    RunPage(page, "upgrade page");
+    // The page ends the process itself; a page that returns ended without finishing.
+    LOG("the upgrade page returned");
+}
+
 void CsetupApp::InteractiveDispatch(int mode, int productType)
 {
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
@@ -180,9 +202,9 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
     case SetUp::kInstallModeUpgrade:
         if (RefusedBeforeUpdate())
             return;
-        NotAvailable("the upgrade page");
+        OpenUpgradePage(productType);
         return;
-    case SetUp::kInstallModePatchUpgrade: NotAvailable("the upgrade page"); return;
+    case SetUp::kInstallModePatchUpgrade: OpenUpgradePage(productType); return;
     case SetUp::kInstallModeNewerInstalled:
     case SetUp::kInstallModePatchOnOlder: RefusedByInstalledVersion(mode); return;
     default: return;

@@ -109,6 +109,8 @@ private:
     void InteractiveDispatch(int mode, int productType);
     void UnattendedDispatch(int mode, int productType);
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
+    // Install modes 3 and 7: the installed product's install type read, then the upgrade page.
+    void OpenUpgradePage(int productType);
     // The first installation without pages (command line "s"): every check that can refuse it, then
     // our programs ended, the old folders cleared, and the installation.
     void SilentInstall(int productType);

@@ -102,6 +102,9 @@ bool CsetupApp::IsOrloProductInstalled()
 {
     SetUp::CRegeditInfo registry;
     for (int type : {SetUp::kProductOrloClient, SetUp::kProductOrloProMain, SetUp::kProductOrloAds}) {
+        // The product of the upgrade list this run takes over is no conflict: it is what the run upgrades.
+        if (m_upgrade && registry.GetProductGUID(type) == m_upgrade->updateGuid)
+            continue;
         const std::string key = registry.GetUninstallKeyPath(type, HKEY_LOCAL_MACHINE);
         if (!key.empty() && registry.KeyExists(key, HKEY_LOCAL_MACHINE))
             return true;

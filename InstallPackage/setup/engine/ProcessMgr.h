@@ -98,6 +98,9 @@ public:
     RunBounds GetRunBounds() const;
     // The install root; read from the own product's registered "InstallLocation" while empty.
     std::string GetInstallPath();
+    // The install root an operation runs in when it is not this product's own registered one (the
+    // take-over of an older product of the upgrade list runs in that product's registered folder).
+    void SetInstallPath(const std::string& root) { m_strInstallPath = root; }
 
     // --- the current operation ----------------------------------------------------------------------
     // The operation the engine's members speak of: the last one begun (an idle one before the first).

@@ -253,7 +253,7 @@ BOOL CInstallingDlg::OnInitDialog()
     case SetUp::kInstallModePatchUpgrade:
         Pages::SkinCloseButtonDisabled(m_btnClose);
         ShowClose(false);
-        NotAvailable("the upgrade of an installed product");
+        StartUpgrade();
         break;
     default: break;
     }

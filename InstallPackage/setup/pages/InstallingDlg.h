@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AgentCall.h"
+#include "UpgradeStart.h"
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
 #include "controls/MyProgress.h"
@@ -86,6 +87,10 @@ private:
     void EndAfterAgentCall(bool reported);
     LRESULT WaitCancelCallBack();
     LRESULT DBUpgradeImplicitCallBack();
+    // The upgrade (InstallingDlgUpgrade.cpp): its start, where it runs, and the take-over at its end.
+    void StartUpgrade();
+    Pages::UpgradeTarget WhereUpgradeRuns() const;
+    void TakeOverOlderProduct();
     // Ends the run where an operation this build does not carry would start.
     void NotAvailable(const char* what);
     void ShowClose(bool shown);
@@ -101,4 +106,5 @@ private:
     std::wstring m_brandName;
     int m_recordedMode = 0;
     bool m_notCancelled = true;
+    bool m_implicitEnded = false;
 };

@@ -32,10 +32,7 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
         RunPage(restart, "restart page");
         return 0;
     }
-    if (m_upgrade) {
-        NotAvailable("the take-over of a product of another package");
-        return 0;
-    }
+    TakeOverOlderProduct();
     if (SetUp::IsFullFamily(productType) &&
         SetUp::CModeMgr::GetInstance()->GetRunMode() == SetUp::kInstallModeSameVersion &&
         SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {
@@ -50,12 +47,5 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
     ShowWindow(GetSafeHwnd(), SW_HIDE);
     CInstallFinishDlg finish(nullptr);
     RunPage(finish, "finish page");
-    return 0;
-}
-
-LRESULT CInstallingDlg::DBUpgradeImplicitCallBack()
-{
-    LOG("Implicit upgrade finish.");
-    NotAvailable("the incremental data upgrade");
     return 0;
 }

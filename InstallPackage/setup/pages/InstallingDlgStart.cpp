@@ -69,7 +69,7 @@ void CInstallingDlg::StartWork()
     case SetUp::kProductVarnetLite:
     case SetUp::kProductWyfeVarnet: {
         if (m_upgrade) {
-            NotAvailable("the take-over of a product of another package");
+            StartUpgrade();
             return;
         }
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();

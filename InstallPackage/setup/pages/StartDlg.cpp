@@ -454,15 +454,18 @@ void CStartDlg::OnBnClickedLicense()
 
 void CStartDlg::OnBnClickedNext()
 {
+    // A click that comes while the take-over's check runs (the wait box's loop dispatches it) is not
+    // a second Install Now.
+    if (m_takeOverChecking)
+        return;
     if (!PreInstallCheck())
         return;
     LOG("********1111111*********");
+    // Over a product of the upgrade list nothing is asked, stored or moved before its database passed.
+    if (m_upgradeConfig && !m_takeOverChecked && !CheckTakeOver())
+        return;
     if (!InstallProcess())
         return;
-    if (m_upgradeConfig) {
-        LOG("the database-upgrade check of a cross-product upgrade is not available in this build");
-        return;
-    }
     // The start page ends once this handler returns; it gives way to the progress page now, as an
     // ended dialog does, and the progress page runs inside this handler.
     OnCancel();

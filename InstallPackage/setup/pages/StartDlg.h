@@ -17,6 +17,7 @@
 #include "controls/MyComboBox.h"
 #include "controls/MyTextButton.h"
 #include "controls/PageFrame.h"
+#include "pages/DbUpgradeCheckWait.h"
 #include "pages/StartDetails.h"
 #include "winui/CString.h"
 
@@ -40,6 +41,10 @@ public:
     int PreInstallRefusal() const { return m_preInstallRefusal; }
     bool InstallProcess();
     void OnBnClickedNext();
+    // The database-upgrade check's result callback (on the check thread): stores the answer in the wait's
+    // shared state.
+    static void NotifyDbUpgradeType(const std::shared_ptr<Pages::DbUpgradeCheckWait::Shared>& shared, int type,
+                                    const CString& message);
 
     // The folders the page holds now (what the edits show once the page is open).
     const CString& GetProgramFolder() const { return m_programFolder; }
@@ -143,4 +148,9 @@ private:
     bool m_licenseNotShown = true;
     int m_preInstallRefusal = 0;
     std::shared_ptr<SetUp::UpgradeConfig> m_upgradeConfig;
+    // The take-over of a product of the upgrade list (StartDlgUpgrade.cpp): its database-upgrade check,
+    // run once, with Install Now disabled while it runs; false ends nothing but this click.
+    bool CheckTakeOver();
+    bool m_takeOverChecking = false;
+    bool m_takeOverChecked = false;
 };

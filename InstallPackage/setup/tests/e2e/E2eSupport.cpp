@@ -226,3 +226,4 @@ std::string RegisteredVersion(int productType)
 }
 
 } // namespace e2e
+

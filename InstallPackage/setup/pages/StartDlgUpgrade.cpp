@@ -1,0 +1,70 @@
+// The start page's Install Now over an installed product of the package's upgrade list: the database-
+// upgrade check of the older product, with the implicit-upgrade question, before anything is asked or
+// changed.
+#include "StartDlg.h"
+
+#include "ExitCodes.h"
+#include "PageText.h"
+#include "UpgradeRules.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/RegeditInfo.h"
+#include "controls/TipCertainDlg.h"
+#include "controls/TipDlg.h"
+#include "engine/ProcessMgr.h"
+#include "res/pages/StartIds.h"
+
+using Pages::Text;
+
+void CStartDlg::NotifyDbUpgradeType(const std::shared_ptr<Pages::DbUpgradeCheckWait::Shared>& shared, int type,
+                                    const CString& message)
+{
+    Pages::DbUpgradeCheckWait::Store(*shared, type, message);
+}
+
+bool CStartDlg::CheckTakeOver()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // The check and the upgrade run where the older product is registered: this product has no entry yet.
+    const std::string root = SetUp::CRegeditInfo().GetInstallLocationByGuid(m_upgradeConfig->updateGuid);
+    LOG("the take-over of [%s] in [%s] waits for the database-upgrade check", m_upgradeConfig->updateGuid.c_str(),
+        root.c_str());
+    if (!root.empty())
+        engine->SetInstallPath(root);
+
+    m_takeOverChecking = true;
+    EnableWindow(GetItem(IDC_START_NEXT), FALSE);
+    const Pages::DbUpgradeCheckWait::Answer answer =
+        Pages::DbUpgradeCheckWait::Run(&CStartDlg::NotifyDbUpgradeType, GetSafeHwnd(), 0);
+    Pages::DbUpgradeCheckFacts facts;
+    facts.answered = answer.answered;
+    facts.type = answer.type;
+    facts.hasMessage = !answer.message.IsEmpty();
+    facts.implicit = engine->IsImplicitUpgrade();
+    switch (Pages::DecideAfterDbUpgradeCheck(facts)) {
+    case Pages::DbUpgradeCheckNext::kRefuse: {
+        const CString text = facts.hasMessage ? answer.message : Text("szUpgradefailed");
+        LOG("the database-upgrade check refuses the take-over (type %d): %s", answer.type,
+            Base::WStringToString(text.GetString()).c_str());
+        CTipDlg tip(nullptr);
+        tip.SetMessageText(text);
+        tip.DoModal();
+        Base::ExitProgram(SetUp::kExitDatabaseUpgradeFailed);
+    }
+    case Pages::DbUpgradeCheckNext::kAskImplicit: {
+        CTipCertainDlg question(nullptr);
+        question.SetMessageText(Text("QEND-ControlClient.6d14a65628704d13b7f8b11b10b0c587.msg"));
+        question.SetButtonTexts(Text("Yes"), Text("No"));
+        if (question.DoModal() != IDOK) {
+            LOG("the implicit database upgrade was declined: nothing was changed");
+            Base::ExitProgram(SetUp::kExitDatabaseUpgradeDeclined);
+        }
+        break;
+    }
+    case Pages::DbUpgradeCheckNext::kGoOn: break;
+    }
+    m_takeOverChecked = true;
+    m_takeOverChecking = false;
+    EnableWindow(GetItem(IDC_START_NEXT), TRUE);
+    return true;
+}

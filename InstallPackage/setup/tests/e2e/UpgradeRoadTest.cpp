@@ -1,0 +1,370 @@
+// The upgrade over an earlier release through the pages: the test package installed silently and set back
+// to an earlier release, then run again. The upgrade page and each of its ways out, on one machine, in
+// the order a user may meet them: Later confirmed (nothing changed), the upgrade tool's error (1627), the
+// implicit database upgrade declined (1602), the player running (its message, the page stays), then
+// Upgrade with the tool reporting type 1, and after a second set-back type 2 with the implicit upgrade
+// accepted; each upgrade ends on the finish page with the new version registered.
+#include "E2eSupport.h"
+
+#include <string>
+
+#include "UpgradeIds.h"
+
+using namespace e2e;
+
+namespace {
+
+
+bool RegKeyExists(const std::string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+enum class BoxKind { kNone, kMessage, kQuestion };
+
+struct Box {
+    HWND hwnd = nullptr;
+    BoxKind kind = BoxKind::kNone;
+};
+
+class UpgradeE2e : public FullE2e {
+protected:
+    void SetUp() override
+    {
+        FullE2e::SetUp();
+        if (IsSkipped())
+            return;
+        ForgetTool();
+    }
+    void TearDown() override
+    {
+        ForgetTool();
+        FullE2e::TearDown();
+    }
+
+    // What the stand-in upgrade tool is told to answer (its record folder's files).
+    static void TellTool(const std::string& what, const std::string& value)
+    {
+        WriteFile(StandinRecordFolder() + "\\DBUpgradeTool." + what, value);
+    }
+    static void ForgetTool()
+    {
+        for (const char* what : {"step", "errorcode"})
+            DeleteFileA((StandinRecordFolder() + "\\DBUpgradeTool." + what).c_str());
+    }
+
+    HWND OpenUpgradePage(SetupProcess& setup, const std::string& shot)
+    {
+        HWND page = setup.WaitWindow(IDC_UPGRADE_NOW, kPageTimeoutMs);
+        if (!page) {
+            ADD_FAILURE() << "the upgrade page did not open\n" << RunLog();
+            return nullptr;
+        }
+        UiDriver::Settle(page);
+        if (!shot.empty())
+            Shoot(page, m_case + "_" + shot);
+        return page;
+    }
+
+    // The next box of the run that asks or tells something (a wait box is only noted: waitSeen), or none
+    // once the run has ended or the time-out passed.
+    Box NextBox(SetupProcess& setup, DWORD timeoutMs, bool* waitSeen = nullptr)
+    {
+        Box found;
+        UiDriver::WaitUntil(
+            [&] {
+                UiDriver::WindowQuery query;
+                query.processId = setup.Pid();
+                query.className = L"#32770";
+                for (HWND window : UiDriver::FindWindows(query)) {
+                    if (UiDriver::Control(window, kBoxWaitLine)) {
+                        if (!UiDriver::IsVisible(window, IDCANCEL)) {
+                            if (waitSeen)
+                                *waitSeen = true;
+                            continue;
+                        }
+                        found = {window, BoxKind::kMessage};
+                        return true;
+                    }
+                    if (UiDriver::Control(window, IDOK) && UiDriver::Control(window, IDCANCEL)) {
+                        found = {window, BoxKind::kQuestion};
+                        return true;
+                    }
+                }
+                return setup.WaitExit(0) != -1;
+            },
+            timeoutMs);
+        if (found.hwnd)
+            UiDriver::Settle(found.hwnd);
+        return found;
+    }
+
+    // Answers the box and waits for it to go.
+    static void Answer(const Box& box, int button)
+    {
+        EXPECT_TRUE(UiDriver::Click(box.hwnd, button));
+        EXPECT_TRUE(UiDriver::WaitForClose(box.hwnd, kPageTimeoutMs));
+    }
+
+    // Upgrade clicked: the wait box while the check runs, then its question or message.
+    Box ClickUpgrade(SetupProcess& setup, HWND page, bool* waitSeen)
+    {
+        EXPECT_TRUE(UiDriver::Click(page, IDC_UPGRADE_NOW));
+        return NextBox(setup, kInstallTimeoutMs, waitSeen);
+    }
+
+    // The progress page, then the finish page; Complete ends the run with 0.
+    void ExpectProgressAndFinish(SetupProcess& setup, const std::string& shot)
+    {
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+        UiDriver::Settle(finish);
+        Shoot(finish, m_case + "_" + shot + "_finish_page");
+        EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 500), nullptr) << "one progress page only";
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    }
+
+    std::string Version() const
+    {
+        return SetUp::CConfigXmlHandler::GetInstance()->GetVersion();
+    }
+};
+
+TEST_F(UpgradeE2e, UpgradePageChecksThenUpgradesAnEarlierRelease)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
+
+    {
+        SCOPED_TRACE("Later, then OK");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenUpgradePage(setup, "1_upgrade_page");
+        ASSERT_TRUE(page);
+        EXPECT_EQ(UiDriver::Text(page, IDC_UPGRADE_VERSIONS),
+                  L"Upgrade from version " + Base::StringToWString(kEarlierRelease) + L" to version " +
+                      Base::StringToWString(Version()));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_UPGRADE_LATER));
+        const Box question = NextBox(setup, kPageTimeoutMs);
+        ASSERT_EQ(question.kind, BoxKind::kQuestion);
+        EXPECT_EQ(UiDriver::Text(question.hwnd, -1), L"Confirm to cancel installation?");
+        Answer(question, IDOK);
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+        EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease);
+        EXPECT_EQ(RunLog().find("start wait DBUpgrade check."), std::string::npos) << "Later runs no check";
+    }
+
+    {
+        SCOPED_TRACE("the upgrade tool's error");
+        TellTool("errorcode", "3");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenUpgradePage(setup, "");
+        ASSERT_TRUE(page);
+        bool waitSeen = false;
+        const Box message = ClickUpgrade(setup, page, &waitSeen);
+        ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
+        EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_UPGRADE_NOW)) << "no second Upgrade while the check answers";
+        Shoot(message.hwnd, m_case + "_2_tool_error");
+        EXPECT_FALSE(BoxMessage(message.hwnd).empty());
+        Answer(message, IDCANCEL);
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1627) << RunLog();
+        EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
+        EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
+        EXPECT_NE(RunLog().find("start wait DBUpgrade check."), std::string::npos) << RunLog();
+        Note(m_case + ": the tool's error ended with 1627; wait box seen: " + (waitSeen ? "yes" : "no"));
+        ForgetTool();
+    }
+
+    {
+        SCOPED_TRACE("the implicit upgrade declined");
+        TellTool("step", "2");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenUpgradePage(setup, "");
+        ASSERT_TRUE(page);
+        bool waitSeen = false;
+        const Box question = ClickUpgrade(setup, page, &waitSeen);
+        ASSERT_EQ(question.kind, BoxKind::kQuestion) << RunLog();
+        EXPECT_NE(UiDriver::Text(question.hwnd, -1).find(L"Silently upgrade the database?"), std::wstring::npos);
+        EXPECT_EQ(UiDriver::Text(question.hwnd, IDOK), L"Yes");
+        EXPECT_EQ(UiDriver::Text(question.hwnd, IDCANCEL), L"No");
+        Shoot(question.hwnd, m_case + "_3_implicit_question");
+        Answer(question, IDCANCEL);
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1602) << RunLog();
+        EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
+        ForgetTool();
+    }
+
+    {
+        SCOPED_TRACE("the player running, then Upgrade with the tool's type 1");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenUpgradePage(setup, "");
+        ASSERT_TRUE(page);
+        {
+            IdleProgram player(m_root + "\\Player\\Pelvane.exe");
+            ASSERT_TRUE(player.Running());
+            const Box message = ClickUpgrade(setup, page, nullptr);
+            ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
+            EXPECT_EQ(BoxMessage(message.hwnd), L"Please exit Pelvane.exe first.");
+            Shoot(message.hwnd, m_case + "_4_player_running");
+            Answer(message, IDCANCEL);
+            UiDriver::Settle(page);
+            EXPECT_TRUE(::IsWindowVisible(page)) << "the page stays";
+            EXPECT_TRUE(UiDriver::IsEnabled(page, IDC_UPGRADE_NOW));
+            EXPECT_TRUE(UiDriver::IsEnabled(page, IDC_UPGRADE_LATER));
+            EXPECT_TRUE(player.Running()) << "the player is the user's to close";
+        }
+        EXPECT_TRUE(UiDriver::Click(page, IDC_UPGRADE_NOW));
+        ExpectProgressAndFinish(setup, "5_type_1");
+        EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), Version()) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("database upgrade type 1"), std::string::npos) << log;
+        EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
+    }
+
+    {
+        SCOPED_TRACE("Upgrade with the tool's type 2, the implicit upgrade accepted");
+        ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
+        TellTool("step", "2");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenUpgradePage(setup, "");
+        ASSERT_TRUE(page);
+        const Box question = ClickUpgrade(setup, page, nullptr);
+        ASSERT_EQ(question.kind, BoxKind::kQuestion) << RunLog();
+        Answer(question, IDOK);
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        ASSERT_TRUE(progress) << RunLog();
+        const Box done = NextBox(setup, kInstallTimeoutMs);
+        ASSERT_EQ(done.kind, BoxKind::kQuestion) << RunLog();
+        EXPECT_NE(UiDriver::Text(done.hwnd, -1).find(L"The silent upgrade is done."), std::wstring::npos);
+        Shoot(progress, m_case + "_6_implicit_progress");
+        EXPECT_NE(UiDriver::Text(progress, IDC_INSTALL_HEADING).find(L"is being upgraded silently"), std::wstring::npos);
+        Answer(done, IDOK);
+        ExpectProgressAndFinish(setup, "7_type_2");
+        EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), Version()) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("Implicit upgrade finish."), std::string::npos) << log;
+        EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
+    }
+    Note(m_case + ": Later 0, tool error 1627, implicit declined 1602, player kept the page, type 1 and type 2 "
+                  "upgraded to " + Version());
+}
+
+// The product of the full test package's upgrade list (res/config/full/MultiProductGUID.xml) and its brand.
+const char kListedProductGuid[] = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";
+const char kListedBrand[] = "Orlo Center";
+
+// An installation of the test package made into an older product of the upgrade list (its entry moved to
+// that product's key with an older version, a public folder of its own): Install Now on the start page
+// shows the notice, runs the database-upgrade check before anything is asked, and one click gives one
+// progress page and the finish page. The upgrade runs in the older product's folder; only once it has
+// succeeded is the older product's entry and public folder gone and this product's entry there.
+TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuccess)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    const std::string ownKey =
+        std::string(kWowUninstall) + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    const std::string listedKey = std::string(kWowUninstall) + kListedProductGuid;
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY, "DisplayVersion", "2.0.0"));
+    DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
+    const std::string listedPublic =
+        Base::CFileUtils::GetPublicDir() + kListedBrand + "\\" + kListedProductGuid;
+    WriteFile(listedPublic + "\\Config.xml", "<Config/>");
+
+    {
+        SCOPED_TRACE("a failing unit: the older product's entry and public folder stay");
+        WriteFile(StandinRecordFolder() + "\\PreInstall.fail", "");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_TRUE(AcceptAndInstall(setup));
+        HWND finish = nullptr;
+        UiDriver::WaitUntil(
+            [&] {
+                const Box box = NextBox(setup, 0);
+                if (box.hwnd)
+                    Answer(box, IDCANCEL); // keeps whatever a question would clear; closes the failure's message
+                finish = setup.WaitWindow(IDC_FINISH_COMPLETE, 0);
+                return finish != nullptr || setup.WaitExit(0) != -1;
+            },
+            kInstallTimeoutMs);
+        if (finish) {
+            UiDriver::Settle(finish);
+            Shoot(finish, m_case + "_failed_finish_page");
+            EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        }
+        const long long code = setup.WaitExit(kPageTimeoutMs);
+        EXPECT_NE(code, 0) << RunLog();
+        EXPECT_NE(code, -1) << RunLog();
+        EXPECT_TRUE(RegKeyExists(listedKey)) << "the older product's entry went after a failed upgrade\n" << RunLog();
+        EXPECT_TRUE(Exists(listedPublic)) << listedPublic;
+        DeleteFileA((StandinRecordFolder() + "\\PreInstall.fail").c_str());
+        // What the failed run registered of this product is not what the next run is about.
+        DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
+        Note(m_case + ": a failing unit ended with " + std::to_string(code) + ", the older product's entry kept");
+    }
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(UiDriver::IsVisible(start, IDC_START_UPGRADE_NOTICE));
+    EXPECT_NE(UiDriver::Text(start, IDC_START_UPGRADE_NOTICE).find(L"Orlo Center Professional"), std::wstring::npos)
+        << Base::WStringToString(UiDriver::Text(start, IDC_START_UPGRADE_NOTICE));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    // Whatever the page asks comes after the check; each is answered so that nothing is cleared.
+    for (;;) {
+        const Box box = NextBox(setup, kPageTimeoutMs);
+        if (box.kind == BoxKind::kNone)
+            break;
+        if (box.kind == BoxKind::kMessage) {
+            ADD_FAILURE() << Base::WStringToString(BoxMessage(box.hwnd)) << "\n" << RunLog();
+            Answer(box, IDCANCEL);
+            break;
+        }
+        EXPECT_NE(RunLog().find("database upgrade type 1"), std::string::npos)
+            << "a question before the check has passed\n" << RunLog();
+        Answer(box, IDCANCEL);
+    }
+    ExpectProgressAndFinish(setup, "takeover");
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("start wait DBUpgrade check."), std::string::npos) << log;
+    EXPECT_NE(log.find("the upgrade's repair starts in [" + m_installRoot + "]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
+    // The older product's entry and public folder are gone; this product's entry names the same folder.
+    EXPECT_FALSE(RegKeyExists(listedKey)) << "the older product's entry stayed";
+    EXPECT_FALSE(Exists(listedPublic)) << listedPublic;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), Version()) << log;
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull), m_installRoot);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY);
+    RemoveTree(Base::CFileUtils::GetPublicDir() + kListedBrand);
+    Note(m_case + ": one Install Now, the check, progress and finish pages; the listed product's entry taken over");
+}
+
+} // namespace
+
