@@ -75,6 +75,9 @@ private:
     void LoadConfigValues();
     void RegisterCallbacks();
     void StartWork();
+    // The same version installed: the repair (the desktop client's reinstall) or the modify the
+    // maintenance page recorded.
+    void StartMaintenance();
     CString Heading() const;
     void SetImplicitUpgradeTitle(bool implicit);
     void OnBnClickedCancel();

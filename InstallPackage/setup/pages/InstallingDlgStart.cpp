@@ -6,12 +6,15 @@
 #include <string>
 
 #include "ExitCodes.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "engine/ProcessMgr.h"
+#include "components/PlatformProcesses.h"
+#include "config/RegeditInfo.h"
 
 namespace {
 
@@ -106,5 +109,42 @@ void CInstallingDlg::StartWork()
         return;
     }
     default: LOG("product type %d starts no operation", productType); return;
+    }
+}
+
+void CInstallingDlg::StartMaintenance()
+{
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    m_link->started = std::chrono::steady_clock::now();
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    switch (state->GetOperateType()) {
+    case SetUp::kOperateModify:
+        LOG("modify started with %d part(s)", static_cast<int>(state->GetParts().size()));
+        EndIfRefused(engine->modify(state->GetParts()));
+        return;
+    case SetUp::kOperateRepair:
+        if (productType == SetUp::kProductClient) {
+            // The client's repair is its reinstall into the folder registered for this run's scope.
+            SetUp::CRegeditInfo registry;
+            wchar_t system[MAX_PATH] = {};
+            GetSystemDirectoryW(system, MAX_PATH);
+            const std::string folder = SetUp::QuietClientReinstallFolder(
+                "repair", SetUp::CInstallScope::GetInstance()->IsAllUsers(),
+                registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE),
+                registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER), system[0] ? system[0] : L'C',
+                SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+            if (folder.empty() || !Base::CFileUtils::IsValidPath(folder)) {
+                LOG("no valid client folder is registered ([%s]): nothing is reinstalled", folder.c_str());
+                EndIfRefused(SetUp::kExitInstallFailure);
+            }
+            LOG("client reinstall started into [%s]", folder.c_str());
+            engine->installClient(folder, false);
+            return;
+        }
+        LOG("repair started");
+        engine->restore(false);
+        return;
+    default: LOG("maintenance operation %d starts nothing", state->GetOperateType()); return;
     }
 }
