@@ -69,7 +69,6 @@ void CSecondInstallDlg::LoadConfigValues()
 void CSecondInstallDlg::BindControls()
 {
     HWND page = GetSafeHwnd();
-    m_btnNext.SetStyle(3);
     m_btnNext.Attach(page, IDC_MAINT_NEXT);
     m_btnCancel.Attach(page, IDC_MAINT_CANCEL);
     m_btnClose.Attach(page, IDC_MAINT_CLOSE);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MaintenanceIds.h"
+#include "res/ui/UiResourceIds.h"
 #include "base/ServerManager.h"
 #include "components/ComponentTable.h"
 
@@ -199,6 +200,10 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
         EXPECT_EQ(MissingServices(), "") << log;
         Note(m_case + ": Modify added the client part into " + ClientFolder());
     }
+    // The client's own setup registers the client, by which the next run finds the part installed; the
+    // test package's stand-in of that setup registers nothing.
+    const std::string clientKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductClient);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY, "InstallLocation", ClientFolder()));
     DeleteRegTree(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY);
 
     // The client part removed again; the platform's servers stay and run.
@@ -208,13 +213,23 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
         ASSERT_TRUE(setup.Started());
         HWND page = OpenPage(setup);
         ASSERT_TRUE(page);
+        // Remove, its question answered, then the keep-data question closed with its X: nothing happens.
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the removal's question";
+        const std::wstring keep = AnswerBox(setup, page, IDC_BOX_CLOSE, m_case + "_6_keep_data_question");
+        EXPECT_NE(keep.find(L"Keep the database files?"), std::wstring::npos) << Base::WStringToString(keep);
+        EXPECT_NE(RunLog().find("the keep-data question was closed without an answer"), std::string::npos) << RunLog();
+        EXPECT_TRUE(::IsWindowVisible(page)) << "the X cancels the removal; the page stays";
+        EXPECT_TRUE(Exists(file)) << "nothing was removed";
+
         EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
         ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
         EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
         UiDriver::Settle(page);
-        EXPECT_EQ(NextToFinish(setup, page, "6_client_removed"), 0) << RunLog();
+        EXPECT_EQ(NextToFinish(setup, page, "7_client_removed"), 0) << RunLog();
         const std::string log = RunLog();
         EXPECT_NE(log.find("modify started with 1 part(s)"), std::string::npos) << log;
+        EXPECT_NE(log.find("modify: 0 part(s) added, 1 removed"), std::string::npos) << log;
         EXPECT_FALSE(Exists(ClientFolder())) << log;
         EXPECT_EQ(MissingServices(), "") << log;
         EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("SYS")) << log;
@@ -222,25 +237,56 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
     }
 }
 
-// The page in the user's language (the test runs once with a Chinese user language): shot, then left
-// through its X and the confirmation, which ends the run with 0 and changes nothing.
-TEST_F(MaintenanceE2e, PageInTheUsersLanguageAndItsCancel)
+// The page in the user's language (the test runs with a Chinese user language): shot; its X asks and
+// Cancel keeps the page; then Remove (preselected), its question and the keep-data question answered
+// Yes: the removal runs behind its wait box, tells its outcome and ends with 0, the product unregistered
+// and the database's data kept at their path.
+TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
 {
     {
         SetupProcess install(L"s", m_temp);
         ASSERT_TRUE(install.Started());
         ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
     }
+    const std::string data = m_installRoot + "\\VRX Servers\\PGData\\base\\1\\rows.dat";
+    WriteFile(data, "the user's rows");
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
     HWND page = OpenPage(setup);
     ASSERT_TRUE(page);
-    Shoot(page, m_case + "_maintenance_page");
+    Shoot(page, m_case + "_1_maintenance_page");
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
-    AnswerBox(setup, page, IDOK);
+    EXPECT_FALSE(AnswerBox(setup, page, IDCANCEL, m_case + "_2_cancel_question").empty());
+    EXPECT_TRUE(::IsWindowVisible(page)) << "Cancel in the question keeps the page";
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_3_remove_question").empty());
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_4_keep_data_question").empty());
+    // The outcome's box: one button; the wait box before it has none shown.
+    UiDriver::WindowQuery query;
+    query.processId = setup.Pid();
+    query.className = L"#32770";
+    HWND outcome = nullptr;
+    ASSERT_TRUE(UiDriver::WaitUntil(
+        [&] {
+            for (HWND box : UiDriver::FindWindows(query))
+                if (box != page && UiDriver::Control(box, kBoxWaitLine) && UiDriver::IsVisible(box, IDCANCEL))
+                    outcome = box;
+            return outcome != nullptr;
+        },
+        kInstallTimeoutMs))
+        << RunLog();
+    UiDriver::Settle(outcome);
+    Shoot(outcome, m_case + "_5_removal_outcome");
+    EXPECT_TRUE(UiDriver::Click(outcome, IDCANCEL));
     EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
-    EXPECT_EQ(MissingServices(), "");
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("remove chosen"), std::string::npos) << log;
+    EXPECT_NE(log.find("keep the database's files: yes"), std::string::npos) << log;
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), "") << log;
+    EXPECT_EQ(ReadFile(data), "the user's rows") << "the kept data stay at their path\n" << log;
+    Note(m_case + ": Remove through the page ended with 0, the data kept at " + data);
 }
 
 class ClientMaintenanceE2e : public SetupE2e {
