@@ -78,6 +78,10 @@ private:
     // The same version installed: the repair (the desktop client's reinstall) or the modify the
     // maintenance page recorded.
     void StartMaintenance();
+    // A repair or modify that its operation stopped (a database that could not be initialised): no
+    // roll-back takes the installed product away; the run ends with the operation's code once its
+    // worker has ended.
+    void EndMaintenanceAfterStop();
     CString Heading() const;
     void SetImplicitUpgradeTitle(bool implicit);
     void OnBnClickedCancel();

@@ -18,6 +18,10 @@
 
 namespace {
 
+// A stopped operation's worker ends its unit and the stages after it end at once; the bound only keeps
+// a hung step from holding the program.
+const unsigned long kStoppedWorkerBoundMs = 10 * 60 * 1000;
+
 // The engine refused to start the installation and told the user why (a port taken, a service name of
 // another program): nothing changed, and the program ends with the refusal's code.
 void EndIfRefused(int refusal)
@@ -147,4 +151,16 @@ void CInstallingDlg::StartMaintenance()
         return;
     default: LOG("maintenance operation %d starts nothing", state->GetOperateType()); return;
     }
+}
+
+void CInstallingDlg::EndMaintenanceAfterStop()
+{
+    m_link->Detach();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (!engine->StopAndWaitForWorker(kStoppedWorkerBoundMs))
+        LOG("the operation's worker did not end within %lu ms", kStoppedWorkerBoundMs);
+    const int code = engine->OperationExitCode();
+    LOG("the maintenance operation stopped (exit code %d); the installed product stays as it was registered",
+        code);
+    Base::ExitProgram(code == SetUp::kExitSuccess ? SetUp::kExitInstallFailure : code);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "MaintenanceIds.h"
 #include "res/ui/UiResourceIds.h"
 #include "base/ServerManager.h"
@@ -87,6 +88,25 @@ protected:
             return -1;
         }
         Note(m_case + ": page passed: progress page (" + name + ")");
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        if (!finish) {
+            ADD_FAILURE() << "the finish page did not open\n" << RunLog();
+            return -1;
+        }
+        UiDriver::Settle(finish);
+        Shoot(finish, m_case + "_" + name + "_finish_page");
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        return setup.WaitExit(kPageTimeoutMs);
+    }
+
+    // The progress page after a Next already clicked, then the finish page, Complete; the exit code.
+    long long NextToFinishAfterClick(SetupProcess& setup, const std::string& name)
+    {
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        if (!progress) {
+            ADD_FAILURE() << "the progress page did not open\n" << RunLog();
+            return -1;
+        }
         HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
         if (!finish) {
             ADD_FAILURE() << "the finish page did not open\n" << RunLog();
@@ -287,6 +307,84 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
     EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), "") << log;
     EXPECT_EQ(ReadFile(data), "the user's rows") << "the kept data stay at their path\n" << log;
     Note(m_case + ": Remove through the page ended with 0, the data kept at " + data);
+}
+
+// The servers taken away by a Modify (the keep-data question answered No), then added again while the
+// database cannot be initialised: the modify stops there and the run ends with 1603 after the step's
+// message; no roll-back removes what is installed, and the servers' services are not registered half.
+TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
+        UiDriver::Settle(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_FALSE(AnswerBox(setup, page, IDCANCEL).empty()) << "the keep-data question, answered No";
+        EXPECT_EQ(NextToFinishAfterClick(setup, "1_servers_removed"), 0) << RunLog();
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << RunLog();
+    }
+    const std::string client = m_installRoot + "\\Client";
+    const std::string clientKey = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY, "InstallLocation", client));
+    WriteFile(StandinRecordFolder() + "\\initdb.2", ""); // the stand-in initdb script: creation failed
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_SERVER); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::IsVisible(page, IDC_MAINT_DATA_EDIT)) << "the servers are not installed";
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        UiDriver::Settle(page);
+        Shoot(page, m_case + "_2_servers_added_again");
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << RunLog();
+        // The step's message, then the end.
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.className = L"#32770";
+        long long code = -1;
+        const ULONGLONG end = GetTickCount64() + kInstallTimeoutMs;
+        while (GetTickCount64() < end && (code = setup.WaitExit(0)) == -1) {
+            HWND box = nullptr;
+            UiDriver::WaitUntil(
+                [&] {
+                    for (HWND found : UiDriver::FindWindows(query))
+                        if (UiDriver::Control(found, kBoxWaitLine) && UiDriver::IsVisible(found, IDCANCEL))
+                            box = found;
+                    return box != nullptr || setup.WaitExit(0) != -1;
+                },
+                static_cast<DWORD>(end - GetTickCount64()));
+            if (box) {
+                UiDriver::Settle(box);
+                Note(m_case + ": message: " + Base::WStringToString(BoxMessage(box)));
+                UiDriver::Click(box, IDCANCEL);
+                UiDriver::WaitForClose(box, kPageTimeoutMs);
+            }
+        }
+        const std::string log = RunLog();
+        EXPECT_EQ(code, SetUp::kExitInstallFailure) << log;
+        EXPECT_NE(log.find("the maintenance operation stopped (exit code 1603)"), std::string::npos) << log;
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << log;
+        EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot)
+            << "the product stays registered as it was\n" << log;
+        Note(m_case + ": the modify stopped at the database and the run ended with " + std::to_string(code));
+    }
+    DeleteFileA((StandinRecordFolder() + "\\initdb.2").c_str());
 }
 
 class ClientMaintenanceE2e : public SetupE2e {
