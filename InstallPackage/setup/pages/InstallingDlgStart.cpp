@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ExitCodes.h"
 #include "base/FileUtils.h"
@@ -156,11 +157,15 @@ void CInstallingDlg::StartMaintenance()
 void CInstallingDlg::EndMaintenanceAfterStop()
 {
     m_link->Detach();
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (!engine->StopAndWaitForWorker(kStoppedWorkerBoundMs))
-        LOG("the operation's worker did not end within %lu ms", kStoppedWorkerBoundMs);
-    const int code = engine->OperationExitCode();
-    LOG("the maintenance operation stopped (exit code %d); the installed product stays as it was registered",
-        code);
-    Base::ExitProgram(code == SetUp::kExitSuccess ? SetUp::kExitInstallFailure : code);
+    // Waited for on a thread of its own: the page keeps answering the messages the worker may still
+    // send it while it ends its unit.
+    std::thread([] {
+        SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+        if (!engine->StopAndWaitForWorker(kStoppedWorkerBoundMs))
+            LOG("the operation's worker did not end within %lu ms", kStoppedWorkerBoundMs);
+        const int code = engine->OperationExitCode();
+        LOG("the maintenance operation stopped (exit code %d); the installed product stays as it was registered",
+            code);
+        Base::ExitProgram(code == SetUp::kExitSuccess ? SetUp::kExitInstallFailure : code);
+    }).detach();
 }
