@@ -24,6 +24,7 @@
 #include "run/UserPrompt.h"
 #include "pages/PageRun.h"
 #include "pages/PageText.h"
+#include "pages/SecondInstallDlg.h"
 #include "pages/StartDlg.h"
 #include "pages/UpdataDlg.h"
 
@@ -164,6 +165,20 @@ void CsetupApp::OpenUpgradePage(int productType)
     LOG("the upgrade page returned");
 }
 
+void CsetupApp::OpenMaintenancePage(int mode, int productType)
+{
+    // The page's Remove asks its questions itself, then runs the removal the uninstaller runs: the
+    // command line "d" with nobody to answer the engine's boxes, behind the wait box.
+    CSecondInstallDlg::SetRemovalRoad([this, mode, productType] {
+        SetUp::CInstallState::GetInstance()->SetUnattended(true);
+        m_cmdLine = L"d";
+        return RunRemovalBehindWaitBox(mode, productType);
+    });
+    CSecondInstallDlg page(false, nullptr);
+    RunPage(page, "maintenance page");
+    LOG("the maintenance page returned");
+}
+
 void CsetupApp::InteractiveDispatch(int mode, int productType)
 {
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
@@ -198,7 +213,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
         default: LOG("product type %d has no first page", productType); return;
         }
     }
-    case SetUp::kInstallModeSameVersion: NotAvailable("the maintenance page (repair, modify, uninstall)"); return;
+    case SetUp::kInstallModeSameVersion: OpenMaintenancePage(mode, productType); return;
     case SetUp::kInstallModeUpgrade:
         if (RefusedBeforeUpdate())
             return;

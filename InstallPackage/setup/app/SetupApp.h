@@ -147,6 +147,11 @@ private:
     // The copy's road: the removal's questions, then the removal of the command line "d" behind a wait
     // box, and its outcome told; the exit code is the removal's.
     void UninstallerDispatch(int mode, int productType);
+    // The removal of the command line "d" behind a wait box, its outcome told; returns its exit code.
+    // The uninstaller's road after its questions, and the maintenance page's Remove after its own.
+    int RunRemovalBehindWaitBox(int mode, int productType);
+    // The maintenance page (install mode 2), Remove checked.
+    void OpenMaintenancePage(int mode, int productType);
     bool ConfirmRemoval();
     // The keep-data question, where the product's database goes with it; false when the user closed it
     // with its X, which cancels the removal.

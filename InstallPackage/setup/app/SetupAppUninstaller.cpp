@@ -311,6 +311,11 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
         }
     }
 
+    RunRemovalBehindWaitBox(mode, productType);
+}
+
+int CsetupApp::RunRemovalBehindWaitBox(int mode, int productType)
+{
     const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
     std::wstring waitLine = Text("uninstallsoft", {CString(brand)});
     // The wait box animates dots of its own.
@@ -338,4 +343,5 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
         break;
     }
     LOG("the uninstaller ends with exit code %d", m_exitCode);
+    return m_exitCode;
 }

@@ -23,6 +23,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_parts.insert(m_parts.end(), parts.begin(), parts.end());
     }
+    // The parts chosen again (the maintenance page's Modify): they replace the earlier choice.
+    void SetParts(const std::vector<int>& parts) { Write(m_parts, parts); }
     std::vector<int> GetParts() const { return Read(m_parts); }
     void SetInstallPath(const CString& path) { Write(m_installPath, path); }
     CString GetInstallPath() const { return Read(m_installPath); }

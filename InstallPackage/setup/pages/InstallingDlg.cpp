@@ -244,10 +244,7 @@ BOOL CInstallingDlg::OnInitDialog()
         break;
     case SetUp::kInstallModeSameVersion:
         ShowClose(false);
-        if (SetUp::CInstallState::GetInstance()->GetOperateType() == SetUp::kOperateModify)
-            NotAvailable("the modification of an installed product");
-        else if (SetUp::CInstallState::GetInstance()->GetOperateType() == SetUp::kOperateRepair)
-            NotAvailable("the repair of an installed product");
+        StartMaintenance();
         break;
     case SetUp::kInstallModeUpgrade:
     case SetUp::kInstallModePatchUpgrade:

@@ -76,6 +76,13 @@ private:
     void LoadConfigValues();
     void RegisterCallbacks();
     void StartWork();
+    // The same version installed: the repair (the desktop client's reinstall) or the modify the
+    // maintenance page recorded.
+    void StartMaintenance();
+    // A repair or modify that its operation stopped (a database that could not be initialised): no
+    // roll-back takes the installed product away; the run ends with the operation's code once its
+    // worker has ended.
+    void EndMaintenanceAfterStop();
     CString Heading() const;
     void SetImplicitUpgradeTitle(bool implicit);
     void OnBnClickedCancel();

@@ -93,6 +93,10 @@ void CInstallingDlg::EndAfterAgentCall(bool reported)
 
 LRESULT CInstallingDlg::WaitCancelCallBack()
 {
+    if (m_recordedMode == SetUp::kInstallModeSameVersion) {
+        EndMaintenanceAfterStop();
+        return 0;
+    }
     WaitCancelBegin();
     return 0;
 }

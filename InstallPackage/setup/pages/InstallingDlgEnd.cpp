@@ -11,6 +11,7 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/ModeMgr.h"
+#include "engine/ProcessMgr.h"
 
 using Pages::MillisecondsSince;
 
@@ -36,8 +37,8 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
     if (SetUp::IsFullFamily(productType) &&
         SetUp::CModeMgr::GetInstance()->GetRunMode() == SetUp::kInstallModeSameVersion &&
         SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {
-        NotAvailable("the removal of the database folder");
-        return 0;
+        // A modify took the servers: their database folder goes too, unless its data were kept.
+        SetUp::CProcessMgr::GetInstance()->delDBPath();
     }
     LOG("the finish page opens %lld ms after the operation started", MillisecondsSince(m_link->started));
     // This page ends here: the engine's reports stop reaching it, and it leaves the screen to the

@@ -4,16 +4,24 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ExitCodes.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "engine/ProcessMgr.h"
+#include "components/PlatformProcesses.h"
+#include "config/RegeditInfo.h"
 
 namespace {
+
+// A stopped operation's worker ends its unit and the stages after it end at once; the bound only keeps
+// a hung step from holding the program.
+const unsigned long kStoppedWorkerBoundMs = 10 * 60 * 1000;
 
 // The engine refused to start the installation and told the user why (a port taken, a service name of
 // another program): nothing changed, and the program ends with the refusal's code.
@@ -107,4 +115,57 @@ void CInstallingDlg::StartWork()
     }
     default: LOG("product type %d starts no operation", productType); return;
     }
+}
+
+void CInstallingDlg::StartMaintenance()
+{
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    m_link->started = std::chrono::steady_clock::now();
+    const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    switch (state->GetOperateType()) {
+    case SetUp::kOperateModify:
+        LOG("modify started with %d part(s)", static_cast<int>(state->GetParts().size()));
+        EndIfRefused(engine->modify(state->GetParts()));
+        return;
+    case SetUp::kOperateRepair:
+        if (productType == SetUp::kProductClient) {
+            // The client's repair is its reinstall into the folder registered for this run's scope.
+            SetUp::CRegeditInfo registry;
+            wchar_t system[MAX_PATH] = {};
+            GetSystemDirectoryW(system, MAX_PATH);
+            const std::string folder = SetUp::QuietClientReinstallFolder(
+                "repair", SetUp::CInstallScope::GetInstance()->IsAllUsers(),
+                registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE),
+                registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER), system[0] ? system[0] : L'C',
+                SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+            if (folder.empty() || !Base::CFileUtils::IsValidPath(folder)) {
+                LOG("no valid client folder is registered ([%s]): nothing is reinstalled", folder.c_str());
+                EndIfRefused(SetUp::kExitInstallFailure);
+            }
+            LOG("client reinstall started into [%s]", folder.c_str());
+            engine->installClient(folder, false);
+            return;
+        }
+        LOG("repair started");
+        engine->restore(false);
+        return;
+    default: LOG("maintenance operation %d starts nothing", state->GetOperateType()); return;
+    }
+}
+
+void CInstallingDlg::EndMaintenanceAfterStop()
+{
+    m_link->Detach();
+    // Waited for on a thread of its own: the page keeps answering the messages the worker may still
+    // send it while it ends its unit.
+    std::thread([] {
+        SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+        if (!engine->StopAndWaitForWorker(kStoppedWorkerBoundMs))
+            LOG("the operation's worker did not end within %lu ms", kStoppedWorkerBoundMs);
+        const int code = engine->OperationExitCode();
+        LOG("the maintenance operation stopped (exit code %d); the installed product stays as it was registered",
+            code);
+        Base::ExitProgram(code == SetUp::kExitSuccess ? SetUp::kExitInstallFailure : code);
+    }).detach();
 }

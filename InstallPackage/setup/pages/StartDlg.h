@@ -59,6 +59,8 @@ public:
     // chooser puts the shell's back.
     using FolderChooser = std::function<bool(HWND owner, const CString& title, CString& folder)>;
     static void SetFolderChooser(FolderChooser chooser);
+    // Asks for a folder with that chooser, titled "choosecontents" (the maintenance page's too).
+    static bool ChooseFolderWithBrowser(HWND owner, CString& folder);
 
     // The details view (StartDlgDetails.cpp): the switch between the compact and the details view, the
     // part boxes' and install-type radios' interlocks, the folder browsing and the free-space headings.

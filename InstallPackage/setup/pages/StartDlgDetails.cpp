@@ -72,6 +72,11 @@ void CStartDlg::SetFolderChooser(FolderChooser chooser)
     Chooser() = std::move(chooser);
 }
 
+bool CStartDlg::ChooseFolderWithBrowser(HWND owner, CString& folder)
+{
+    return ChooseFolder(owner, folder);
+}
+
 void CStartDlg::OnBnClickedDetails()
 {
     Relayout();

@@ -1,0 +1,232 @@
+// The maintenance page's Next: the checked action's checks against running programs and companion
+// products, what it records for the engine, the keep-data question, and the hand-over.
+#include "SecondInstallDlg.h"
+
+#include "PageText.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ServerManager.h"
+#include "base/StringUtils.h"
+#include "components/PlatformProcesses.h"
+#include "config/CharacterMgr.h"
+#include "config/Codes.h"
+#include "config/InstallState.h"
+#include "config/ModeMgr.h"
+#include "config/TargetExeController.h"
+#include "controls/TipCertainDlg.h"
+#include "controls/TipDlg.h"
+#include "controls/UiText.h"
+#include "engine/ProcessMgr.h"
+#include "pages/RemoveRules.h"
+#include "res/pages/MaintenanceIds.h"
+
+using Pages::Text;
+
+void CSecondInstallDlg::OnBnClickedNext()
+{
+    if (m_radModify.GetCheckState())
+        NextModify();
+    else if (m_radRepair.GetCheckState())
+        NextRepair();
+    else if (m_radRemove.GetCheckState())
+        NextRemove();
+}
+
+void CSecondInstallDlg::Tell(const CString& message)
+{
+    LOG("message: %s", Base::CStringToString(message).c_str());
+    CTipDlg box(nullptr);
+    box.SetMessageText(message);
+    box.DoModal();
+}
+
+void CSecondInstallDlg::NextModify()
+{
+    if (CheckBeforeModify())
+        return;
+    SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
+    state->SetOperateType(SetUp::kOperateModify);
+
+    Pages::PartBoxes boxes;
+    boxes.server = m_chkServer.GetCheckState() != 0;
+    boxes.stream = m_chkStream.GetCheckState() != 0;
+    boxes.client = m_chkClient.GetCheckState() != 0;
+    boxes.databaseSet = m_chkDatabaseSet.GetCheckState() != 0;
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const Pages::ModifyDecision decision = Pages::DecideModify(m_productType, boxes, engine->GetInstalledParts());
+    if (!decision.productHasParts) {
+        LOG("product type %d has no parts to modify", m_productType);
+        return;
+    }
+    if (!decision.parts.empty()) {
+        SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+        modes->SetServerSelected(boxes.server);
+        modes->SetStreamServerSelected(boxes.stream);
+        modes->SetClientSelected(boxes.client);
+        modes->SetDatabaseSetSelected(boxes.databaseSet);
+    }
+    if (decision.refusal) {
+        LOG("the modify is refused: %s", decision.refusal);
+        Tell(Text(decision.refusal));
+        return;
+    }
+    // The selection replaces what an earlier Next recorded: a Next after a stop never adds it twice.
+    state->SetParts(decision.parts);
+
+    if (decision.removesServer) {
+        SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+        Pages::RemoveFacts inside;
+        inside.productType = SetUp::kProductFull;
+        inside.openApiInstalled = modes->IsOpenAPIInstalled();
+        inside.sacInstalled = modes->IsSACInstalled();
+        if (const char* refusal = Pages::RemovalRefusal(inside)) {
+            Tell(Text(refusal));
+            return;
+        }
+        EnableCloseButtons(false);
+        EnableNextButton(false);
+        const bool answered = AskKeepData();
+        EnableCloseButtons(true);
+        EnableNextButton(true);
+        if (!answered)
+            return;
+        modes->SetDeleteDbPathFlag(true);
+    }
+
+    if (decision.addsServer) {
+        const CString path = ControlText(IDC_MAINT_DATA_EDIT);
+        const std::string narrow = Base::CStringToString(path);
+        if (!Pages::IsAcceptedFolder(path)) {
+            LOG("the database folder [%s] breaks the path rule", narrow.c_str());
+            Tell(Text("illegalpathtip"));
+            return;
+        }
+        if (Base::CFileUtils::IsFileExist(narrow) && !Base::CFileUtils::isFolderEmpty(path)) {
+            Tell(Text("QEND-InstallPackage.34d1d4055734487a80d8e17abfa78d23.msg"));
+            LOG("PGData is not empty!!");
+            return;
+        }
+        engine->SetDataPath(narrow);
+        SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+        SetUp::CModeMgr::GetInstance()->SetDatabaseCollation(texts->FindLanguage(ControlText(IDC_MAINT_COLLATION)));
+    }
+    LOG("modify: %d part(s) selected", static_cast<int>(decision.parts.size()));
+    RunProgressPage();
+}
+
+void CSecondInstallDlg::NextRepair()
+{
+    if (CheckBeforeRepair())
+        return;
+    SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
+    LOG("repair chosen");
+    RunProgressPage();
+}
+
+void CSecondInstallDlg::NextRemove()
+{
+    CTipCertainDlg confirm(nullptr);
+    confirm.SetButtonTexts(UiText("ok"), UiText("cancel"));
+    confirm.SetMessageText(Text("uninstalltip"));
+    if (confirm.DoModal() != IDOK) {
+        LOG("the removal was declined");
+        return;
+    }
+    if (CheckBeforeRemove())
+        return;
+    LOG("remove chosen");
+    HandOverToRemoval();
+}
+
+bool CSecondInstallDlg::CheckBeforeModify()
+{
+    return RunPreCheck(Pages::MaintenanceAction::kModify);
+}
+
+bool CSecondInstallDlg::CheckBeforeRepair()
+{
+    return RunPreCheck(Pages::MaintenanceAction::kRepair);
+}
+
+bool CSecondInstallDlg::CheckBeforeRemove()
+{
+    return RunPreCheck(Pages::MaintenanceAction::kRemove);
+}
+
+bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
+{
+    const Pages::PreCheck check = Pages::PreCheckOf(action, m_productType);
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+
+    if (check.keepDataFirst) {
+        Pages::RemoveFacts facts;
+        facts.productType = m_productType;
+        facts.fullInstalled = modes->IsFullInstalled();
+        if (Pages::AsksKeepDataOnRemove(facts) && !AskKeepData())
+            return true;
+    }
+
+    CString message;
+    switch (check.processes) {
+    case Pages::ProcessCheck::kPlatform:
+    case Pages::ProcessCheck::kClient: {
+        SetUp::CTargetExeController lookup("");
+        if (lookup.GetProcessidFromName(SetUp::kVideoPlayerExeName)) {
+            LOG("%s is running.", SetUp::kVideoPlayerExeName);
+            message = Text("PleaseTurnOffssDLmlJb", {Base::StringToWString(SetUp::kVideoPlayerExeName)});
+        } else if (engine->IsClientRunning()) {
+            LOG("Client is running.");
+            message = Text("closeprocesstip", {m_brandName});
+        } else {
+            engine->TerminateTuvoPD();
+            if (check.processes == Pages::ProcessCheck::kPlatform && engine->IsAnyWatchDogRunning())
+                engine->TerminateWachDog();
+        }
+        break;
+    }
+    case Pages::ProcessCheck::kAgentGui:
+        if (engine->IsAnyWatchDogRunning())
+            engine->TerminateWachDog();
+        break;
+    case Pages::ProcessCheck::kNone: break;
+    }
+
+    if (message.empty() && check.packageRule) {
+        Pages::RemoveFacts facts;
+        facts.productType = m_productType;
+        facts.openApiInstalled = modes->IsOpenAPIInstalled();
+        facts.sacInstalled = modes->IsSACInstalled();
+        facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
+        if (const char* refusal = Pages::RemovalRefusal(facts))
+            message = Text(refusal);
+        else if (Pages::AsksKeepDataOnRemove(facts) && !AskKeepData())
+            return true;
+    }
+    if (message.empty())
+        return false;
+    Tell(message);
+    return true;
+}
+
+bool CSecondInstallDlg::AskKeepData()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    CString question = Text("QEND-ControlClient.41efe88fae134a7fb788132b16ef6d6e.msg");
+    question += L"\n";
+    question += Text("QEND-ControlClient.f8df780ffc0c413c8fdb80fb926d1cd4.msg");
+    question += Base::StringToWString(engine->GetDataPath());
+    CTipCertainDlg box(nullptr);
+    box.SetButtonTexts(Text("Yes"), Text("No"));
+    box.SetMessageText(question);
+    const INT_PTR answer = box.DoModal();
+    // The X answers neither: the user left the question, and the database is not deleted unasked.
+    if (answer != IDOK && answer != IDCANCEL) {
+        LOG("the keep-data question was closed without an answer: the action is cancelled");
+        return false;
+    }
+    const bool keep = answer == IDOK;
+    LOG("keep the database's files: %s", keep ? "yes" : "no");
+    engine->SetKeepDbData(keep);
+    return true;
+}

@@ -1,0 +1,453 @@
+// The maintenance page: a run started again where the same version is installed opens it (Remove
+// checked); its Repair and Modify go through the progress page to the finish page, its refusals keep it
+// open, and its Remove is refused while the open-API product is installed in the platform's root.
+#include "E2eSupport.h"
+
+#include <string>
+#include <vector>
+
+#include "ExitCodes.h"
+#include "MaintenanceIds.h"
+#include "res/ui/UiResourceIds.h"
+#include "base/ServerManager.h"
+#include "components/ComponentTable.h"
+
+using namespace e2e;
+
+namespace {
+
+bool RemoveService(const std::string& service)
+{
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    services->stopService(service);
+    services->deleteService(service);
+    return UiDriver::WaitUntil([&] { return !services->isServiceExist(service); }, kPageTimeoutMs);
+}
+
+std::string MissingServices()
+{
+    std::string missing;
+    for (const std::string& service : PlatformServerServices())
+        if (!Base::CServerManager::GetInstance()->isServiceExist(service))
+            missing += " \"" + service + "\"";
+    return missing;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class MaintenanceE2e : public FullE2e {
+protected:
+    // The maintenance page of a run started without a command line.
+    HWND OpenPage(SetupProcess& setup)
+    {
+        HWND page = setup.WaitWindow(IDC_MAINT_NEXT, kPageTimeoutMs);
+        if (!page) {
+            ADD_FAILURE() << "the maintenance page did not open\n" << RunLog();
+            return nullptr;
+        }
+        UiDriver::Settle(page);
+        return page;
+    }
+
+    // A box of the run other than the page; its message is returned and the box closed with its button.
+    std::wstring AnswerBox(SetupProcess& setup, HWND page, int button, const std::string& shot = "")
+    {
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.className = L"#32770";
+        query.childId = button;
+        query.exclude = page;
+        HWND box = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+        if (!box) {
+            ADD_FAILURE() << "no box opened\n" << RunLog();
+            return L"";
+        }
+        UiDriver::Settle(box);
+        if (!shot.empty())
+            Shoot(box, shot);
+        const std::wstring message = BoxMessage(box);
+        EXPECT_TRUE(UiDriver::Click(box, button));
+        EXPECT_TRUE(UiDriver::WaitForClose(box, kPageTimeoutMs));
+        UiDriver::Settle(page);
+        return message;
+    }
+
+    // Next, then the progress page and the finish page, Complete; the run's exit code.
+    long long NextToFinish(SetupProcess& setup, HWND page, const std::string& name)
+    {
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        if (!progress) {
+            ADD_FAILURE() << "the progress page did not open\n" << RunLog();
+            return -1;
+        }
+        Note(m_case + ": page passed: progress page (" + name + ")");
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        if (!finish) {
+            ADD_FAILURE() << "the finish page did not open\n" << RunLog();
+            return -1;
+        }
+        UiDriver::Settle(finish);
+        Shoot(finish, m_case + "_" + name + "_finish_page");
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        return setup.WaitExit(kPageTimeoutMs);
+    }
+
+    // The progress page after a Next already clicked, then the finish page, Complete; the exit code.
+    long long NextToFinishAfterClick(SetupProcess& setup, const std::string& name)
+    {
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        if (!progress) {
+            ADD_FAILURE() << "the progress page did not open\n" << RunLog();
+            return -1;
+        }
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        if (!finish) {
+            ADD_FAILURE() << "the finish page did not open\n" << RunLog();
+            return -1;
+        }
+        UiDriver::Settle(finish);
+        Shoot(finish, m_case + "_" + name + "_finish_page");
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        return setup.WaitExit(kPageTimeoutMs);
+    }
+
+    std::string ClientFolder() const { return m_installRoot + "\\Client"; }
+};
+
+// Installed silently, then run again three times: the page with its rows (Remove checked, the database
+// folder hidden beside installed servers); Modify's refusals keep the page; Repair brings back a deleted
+// file and service through the finish page; with the open-API product registered Remove and a Modify
+// that takes the servers are refused, and Next again after that refusal modifies with the parts chosen
+// then (never twice); the client part added, then removed again with the platform's services staying.
+TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    const std::string file = m_installRoot + "\\VRX Servers\\QuavServer\\standin.txt";
+    ASSERT_TRUE(Exists(file));
+    ASSERT_TRUE(DeleteFileA(file.c_str()));
+    const std::string service = SetUp::Row(SetUp::kComponentQuavServer).services.front();
+    ASSERT_TRUE(RemoveService(service)) << service;
+
+    // The page, its refusals and Repair.
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        Note(m_case + ": page passed: maintenance page");
+        Shoot(page, m_case + "_1_maintenance_page");
+        EXPECT_EQ(UiDriver::Text(page, IDC_MAINT_MODIFY_LINE), L"1. Add or remove features of the current installation.");
+        EXPECT_EQ(UiDriver::Text(page, IDC_MAINT_REPAIR_LINE), L"2. Reinstall all installed features.");
+        EXPECT_EQ(UiDriver::Text(page, IDC_MAINT_REMOVE_LINE), L"3. Remove all installed features.");
+        EXPECT_TRUE(UiDriver::IsVisible(page, IDC_MAINT_SERVER));
+        EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_MAINT_SERVER)) << "Remove is checked: the boxes wait";
+        EXPECT_FALSE(UiDriver::IsVisible(page, IDC_MAINT_DATA_EDIT)) << "the servers are installed";
+        EXPECT_NE(RunLog().find("Remove checked"), std::string::npos);
+
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_SERVER); }, kPageTimeoutMs));
+        // The installed parts again: use Repair.
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_EQ(AnswerBox(setup, page, kBoxAction, m_case + "_2_same_parts"),
+                  L"The selected features are the same as the installed ones. Use Repair instead.");
+        // No part at all.
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        UiDriver::Settle(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_FALSE(AnswerBox(setup, page, kBoxAction).empty());
+        EXPECT_NE(RunLog().find("the modify is refused: checkcomponenttip"), std::string::npos) << RunLog();
+        EXPECT_TRUE(::IsWindowVisible(page)) << "a refusal keeps the page";
+
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REPAIR));
+        UiDriver::Settle(page);
+        EXPECT_EQ(NextToFinish(setup, page, "3_repair"), 0) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_EQ(Occurrences(log, "repair chosen"), 1u) << "one click, one action\n" << log;
+        EXPECT_NE(log.find("repair started"), std::string::npos) << log;
+        EXPECT_TRUE(Exists(file)) << "the deleted file is back";
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << "the deleted service is back";
+        EXPECT_EQ(MissingServices(), "") << log;
+        Note(m_case + ": Repair through the finish page ended with 0, " + file + " and \"" + service + "\" back");
+    }
+
+    // The open-API product inside the root: Remove and a Modify that takes the servers are refused.
+    SetUp::CRegeditInfo registry;
+    const std::string openApiKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductOpenApi);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "DisplayVersion", "2.4.1"));
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the removal's question";
+        EXPECT_EQ(AnswerBox(setup, page, kBoxAction, m_case + "_4_remove_refused"),
+                  L"The OpenAPI product is installed. Uninstall it first.");
+        EXPECT_TRUE(::IsWindowVisible(page));
+        EXPECT_TRUE(Exists(file)) << "nothing was removed";
+
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
+        UiDriver::Settle(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_EQ(AnswerBox(setup, page, kBoxAction), L"The OpenAPI product is installed. Uninstall it first.");
+        DeleteRegTree(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY);
+
+        // The servers kept and the client added: the parts of this Next, never those of the refused one too.
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        UiDriver::Settle(page);
+        EXPECT_EQ(NextToFinish(setup, page, "5_client_added"), 0) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_EQ(Occurrences(log, "modify started with"), 1u) << log;
+        EXPECT_NE(log.find("modify started with 2 part(s)"), std::string::npos) << log;
+        EXPECT_TRUE(Exists(ClientFolder())) << log;
+        EXPECT_EQ(MissingServices(), "") << log;
+        Note(m_case + ": Modify added the client part into " + ClientFolder());
+    }
+    // The client's own setup registers the client, by which the next run finds the part installed; the
+    // test package's stand-in of that setup registers nothing.
+    const std::string clientKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductClient);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY, "InstallLocation", ClientFolder()));
+    DeleteRegTree(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY);
+
+    // The client part removed again; the platform's servers stay and run.
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        // Remove, its question answered, then the keep-data question closed with its X: nothing happens.
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the removal's question";
+        const std::wstring keep = AnswerBox(setup, page, IDC_BOX_CLOSE, m_case + "_6_keep_data_question");
+        EXPECT_NE(keep.find(L"Keep the database files?"), std::wstring::npos) << Base::WStringToString(keep);
+        EXPECT_NE(RunLog().find("the keep-data question was closed without an answer"), std::string::npos) << RunLog();
+        EXPECT_TRUE(::IsWindowVisible(page)) << "the X cancels the removal; the page stays";
+        EXPECT_TRUE(Exists(file)) << "nothing was removed";
+
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
+        UiDriver::Settle(page);
+        EXPECT_EQ(NextToFinish(setup, page, "7_client_removed"), 0) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("modify started with 1 part(s)"), std::string::npos) << log;
+        EXPECT_NE(log.find("modify: 0 part(s) added, 1 removed"), std::string::npos) << log;
+        EXPECT_FALSE(Exists(ClientFolder())) << log;
+        EXPECT_EQ(MissingServices(), "") << log;
+        EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("SYS")) << log;
+        Note(m_case + ": Modify removed the client part; the platform's services stay");
+    }
+}
+
+// The page in the user's language (the test runs with a Chinese user language): shot; its X asks and
+// Cancel keeps the page; then Remove (preselected), its question and the keep-data question answered
+// Yes: the removal runs behind its wait box, tells its outcome and ends with 0, the product unregistered
+// and the database's data kept at their path.
+TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    const std::string data = m_installRoot + "\\VRX Servers\\PGData\\base\\1\\rows.dat";
+    WriteFile(data, "the user's rows");
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = OpenPage(setup);
+    ASSERT_TRUE(page);
+    Shoot(page, m_case + "_1_maintenance_page");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
+    EXPECT_FALSE(AnswerBox(setup, page, IDCANCEL, m_case + "_2_cancel_question").empty());
+    EXPECT_TRUE(::IsWindowVisible(page)) << "Cancel in the question keeps the page";
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_3_remove_question").empty());
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_4_keep_data_question").empty());
+    // The outcome's box: one button; the wait box before it has none shown.
+    UiDriver::WindowQuery query;
+    query.processId = setup.Pid();
+    query.className = L"#32770";
+    HWND outcome = nullptr;
+    ASSERT_TRUE(UiDriver::WaitUntil(
+        [&] {
+            for (HWND box : UiDriver::FindWindows(query))
+                if (box != page && UiDriver::Control(box, kBoxWaitLine) && UiDriver::IsVisible(box, IDCANCEL))
+                    outcome = box;
+            return outcome != nullptr;
+        },
+        kInstallTimeoutMs))
+        << RunLog();
+    UiDriver::Settle(outcome);
+    Shoot(outcome, m_case + "_5_removal_outcome");
+    EXPECT_TRUE(UiDriver::Click(outcome, IDCANCEL));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("remove chosen"), std::string::npos) << log;
+    EXPECT_NE(log.find("keep the database's files: yes"), std::string::npos) << log;
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), "") << log;
+    EXPECT_EQ(ReadFile(data), "the user's rows") << "the kept data stay at their path\n" << log;
+    Note(m_case + ": Remove through the page ended with 0, the data kept at " + data);
+}
+
+// The servers taken away by a Modify (the keep-data question answered No), then added again while the
+// database cannot be initialised: the modify stops there and the run ends with 1603 after the step's
+// message; no roll-back removes what is installed, and the servers' services are not registered half.
+TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
+{
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
+        UiDriver::Settle(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_FALSE(AnswerBox(setup, page, IDCANCEL).empty()) << "the keep-data question, answered No";
+        EXPECT_EQ(NextToFinishAfterClick(setup, "1_servers_removed"), 0) << RunLog();
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << RunLog();
+    }
+    const std::string client = m_installRoot + "\\Client";
+    const std::string clientKey = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY, "InstallLocation", client));
+    WriteFile(StandinRecordFolder() + "\\initdb.2", ""); // the stand-in initdb script: creation failed
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_SERVER); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::IsVisible(page, IDC_MAINT_DATA_EDIT)) << "the servers are not installed";
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        UiDriver::Settle(page);
+        Shoot(page, m_case + "_2_servers_added_again");
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << RunLog();
+        // The step's message, then the end.
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.className = L"#32770";
+        long long code = -1;
+        const ULONGLONG end = GetTickCount64() + kInstallTimeoutMs;
+        while (GetTickCount64() < end && (code = setup.WaitExit(0)) == -1) {
+            HWND box = nullptr;
+            UiDriver::WaitUntil(
+                [&] {
+                    for (HWND found : UiDriver::FindWindows(query))
+                        if (UiDriver::Control(found, kBoxWaitLine) && UiDriver::IsVisible(found, IDCANCEL))
+                            box = found;
+                    return box != nullptr || setup.WaitExit(0) != -1;
+                },
+                static_cast<DWORD>(end - GetTickCount64()));
+            if (box) {
+                UiDriver::Settle(box);
+                Note(m_case + ": message: " + Base::WStringToString(BoxMessage(box)));
+                UiDriver::Click(box, IDCANCEL);
+                UiDriver::WaitForClose(box, kPageTimeoutMs);
+            }
+        }
+        const std::string log = RunLog();
+        EXPECT_EQ(code, SetUp::kExitInstallFailure) << log;
+        EXPECT_NE(log.find("the maintenance operation stopped (exit code 1603)"), std::string::npos) << log;
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << log;
+        EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot)
+            << "the product stays registered as it was\n" << log;
+        Note(m_case + ": the modify stopped at the database and the run ended with " + std::to_string(code));
+    }
+    DeleteFileA((StandinRecordFolder() + "\\initdb.2").c_str());
+}
+
+class ClientMaintenanceE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the desktop-client package";
+        ForgetStandinInstallation();
+    }
+    void TearDown() override
+    {
+        SetupE2e::TearDown();
+        ForgetStandinInstallation();
+    }
+};
+
+// The client installed quietly into a folder of its own, then run again: the page offers Repair and
+// Remove only, and Repair reinstalls the client into the registered folder through the finish page.
+TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
+{
+    const std::string folder = m_root + "\\My Client";
+    {
+        SetupProcess install(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
+    std::string marker = folder + "\\" + files.front();
+    for (const std::string& name : files)
+        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "standin.txt") == 0)
+            marker = folder + "\\" + name;
+    ASSERT_TRUE(DeleteFileA(marker.c_str()));
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = setup.WaitWindow(IDC_MAINT_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(page) << RunLog();
+    UiDriver::Settle(page);
+    Note(m_case + ": page passed: maintenance page");
+    Shoot(page, m_case + "_1_maintenance_page");
+    EXPECT_FALSE(UiDriver::IsVisible(page, IDC_MAINT_MODIFY));
+    EXPECT_EQ(UiDriver::Text(page, IDC_MAINT_REPAIR_LINE), L"1. Reinstall all installed features.");
+    EXPECT_EQ(UiDriver::Text(page, IDC_MAINT_REMOVE_LINE), L"2. Remove all installed features.");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REPAIR));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << RunLog();
+    HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << RunLog();
+    UiDriver::Settle(finish);
+    Shoot(finish, m_case + "_2_finish_page");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("client reinstall started into [" + folder + "]"), std::string::npos) << log;
+    EXPECT_TRUE(Exists(marker)) << "the client's files are back in the registered folder\n" << log;
+    Note(m_case + ": Repair reinstalled the client into " + folder);
+    RemoveTree(folder);
+}
+
+} // namespace
