@@ -2,6 +2,8 @@
 // flags, the component factory and the look-ups around the installed product.
 #include "ProcessMgr.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -251,6 +253,24 @@ void CProcessMgr::StartWorker(std::function<void()> work, bool join)
         worker.join();
     else
         worker.detach();
+}
+
+void CProcessMgr::StartDecidedOperation(OperationRun& operation, std::function<void()> work, bool join)
+{
+    // What the caller's thread decided, before the worker starts: the stage list and the total it counts.
+    std::string names;
+    for (const std::string& name : operation.operation.StageNames())
+        names += (names.empty() ? "" : ", ") + name;
+    LOG("the %s operation is decided on thread %lu: its stages [%s], %d counted", operation.Name().c_str(),
+        static_cast<unsigned long>(GetCurrentThreadId()), names.c_str(), operation.StageTotal());
+    StartWorker(std::move(work), join);
+}
+
+void CProcessMgr::RunDecidedOperation(OperationRun& operation)
+{
+    LOG("the %s operation runs on thread %lu", operation.Name().c_str(),
+        static_cast<unsigned long>(GetCurrentThreadId()));
+    m_runner.Run(operation.operation);
 }
 
 // --- component objects ----------------------------------------------------------------------------------

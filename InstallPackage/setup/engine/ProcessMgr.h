@@ -33,6 +33,7 @@ struct UpgradeConfig;
 class CMenuAndDesk;
 class ComponentUnit;
 struct DeploymentWork;
+struct PartChange;
 struct StepFacts;
 
 using FnProgress = std::function<void(int)>;
@@ -459,6 +460,11 @@ private:
     // A new operation, clean, from now on the current one; it stops itself after an abort when nobody
     // is there to end it (stopsOnAbort: an unattended run).
     std::shared_ptr<OperationRun> BeginOperation(const std::string& name, bool stopsOnAbort);
+    // Starts the worker of an operation the calling thread decided (its run, its stage list, its total),
+    // with a log line that names that thread, the stages and the total; RunDecidedOperation is the worker's
+    // side: it runs that list, with a line that names the worker's thread.
+    void StartDecidedOperation(OperationRun& operation, std::function<void()> work, bool join);
+    void RunDecidedOperation(OperationRun& operation);
 
     // The works of the install operation's single stages (InstallOperation.h), without their counting
     // and their cancel checks, which the runner does.
@@ -497,11 +503,19 @@ private:
                                                const std::string& installRoot);
     // The same for the client-only installation.
     void PrepareClientOperation(OperationRun& operation, const std::string& installRoot);
+    // The same for the modify of the parts (the selection the steps read set first, as the run reads it)
+    // and for the removal of the installed product, each with its record's start.
+    void PrepareModifyOperation(OperationRun& operation, const PartChange& change, const std::string& installRoot);
+    void PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot);
     // The batch of the current operation's component stage that the runner takes, on the calling thread.
     void RunGroupOfOperation(ComponentRunner runner, const std::string& installRoot);
     // One component's removal unit on the run (UninstallOperation.h).
     UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
                                    const std::shared_ptr<const Run>& run);
+    // One removal unit per component, in the given order, each counting one stage, on the calling thread,
+    // on the run.
+    void RemoveComponentUnits(const std::vector<int>& components, const std::string& installRoot,
+                              const std::shared_ptr<const Run>& run);
     // The Calderin package's start-menu uninstall shortcut and web-client shortcuts.
     void DeleteCalderinShortcuts();
     // Whether data the user keeps are still inside the folder (there the folder stays).

@@ -165,7 +165,7 @@ private:
 
 int CProcessMgr::modify(const std::vector<int>& wantedParts)
 {
-    BeginOperation("modify", IsWait());
+    const std::shared_ptr<OperationRun> operation = BeginOperation("modify", IsWait());
     if (wantedParts.empty()) {
         // Every part removed is the product's removal, with its own questions and clean-up: a modify
         // would take the components and leave the entry, the folders and the data behind.
@@ -190,49 +190,44 @@ int CProcessMgr::modify(const std::vector<int>& wantedParts)
     if (refusal != kExitSuccess)
         return refusal;
 
-    const std::vector<int> removals =
-        ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted));
-    const ComponentStagePlan plan =
-        ModifyAddPlan(ComponentPlan(change.added, GatherRunFacts(root)), GetComponentsOfParts(change.kept));
-    const bool writesEntry = ModifyWritesUninstallEntry(change.added);
-    setTotalStage(ModifyStageTotal(removals, plan, writesEntry));
+    // Decided here, once: the selection, the run, the stages and their total; the worker runs them.
+    PrepareModifyOperation(*operation, change, root);
+    m_runner.Begin(operation->recordPath, operation->recordStart);
 
-    RunRecordStart start;
-    start.operation = "modify";
-    start.root = root;
-    start.dataPath = m_strDataPath;
-    start.parts = change.wanted;
-    start.components = removals;
-    const std::vector<int> added = plan.Components();
-    start.components.insert(start.components.end(), added.begin(), added.end());
-    m_runner.Begin(InstallRunRecordPath(), start);
-
-    StartWorker([this, change] { modifyProcess(change.added, change.removed, change.wanted); }, IsWait());
+    StartDecidedOperation(*operation, [this, change] { modifyProcess(change.added, change.removed, change.wanted); },
+                          IsWait());
     return kExitSuccess;
 }
 
-void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted)
+void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChange& change,
+                                         const std::string& installRoot)
 {
-    Base::CStopWatch watch;
-    const std::string root = m_strInstallPath;
-    LOG("modify: %d part(s) added, %d removed", static_cast<int>(added.size()), static_cast<int>(removed.size()));
+    LOG("modify: %d part(s) added, %d removed", static_cast<int>(change.added.size()),
+        static_cast<int>(change.removed.size()));
     // The selection the registry stage and the added parts' steps read: the parts that will be installed.
-    const PartSelection selection = SelectionOfParts(wanted);
+    // Set before the run is gathered, which reads it.
+    const PartSelection selection = SelectionOfParts(change.wanted);
     CModeMgr* mode = CModeMgr::GetInstance();
     mode->SetServerSelected(selection.server);
     mode->SetStreamServerSelected(selection.stream);
     mode->SetClientSelected(selection.client);
     mode->SetDatabaseSetSelected(selection.databaseSet);
 
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(root));
-    const std::vector<int> removals = ModifyRemovals(GetComponentsOfParts(removed), GetComponentsOfParts(wanted));
+    // The run every component object of the operation shares, gathered once.
+    operation.run = std::make_shared<const Run>(GatherRun(installRoot));
+    const std::vector<int> removals =
+        ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted));
     // The parts that stay installed: the wanted ones not added.
-    const std::vector<int> kept = Without(wanted, added);
-    const ComponentStagePlan plan = ModifyAddPlan(ComponentPlan(added, run->step), GetComponentsOfParts(kept));
-    ModifyStepsOfEngine steps(*this, root, run);
-    Operation operation = ModifyOperation(removals, plan, ModifyWritesUninstallEntry(added), steps);
-    operation.ended = [this, &watch](RunEnd, bool endedByStage) {
-        LOG("modify time = [%d]", watch.ElapsedSeconds());
+    const std::vector<int> kept = Without(change.wanted, change.added);
+    const ComponentStagePlan plan =
+        ModifyAddPlan(ComponentPlan(change.added, operation.run->step), GetComponentsOfParts(kept));
+    const bool writesEntry = ModifyWritesUninstallEntry(change.added);
+    auto steps = std::make_shared<ModifyStepsOfEngine>(*this, installRoot, operation.run);
+    operation.works = steps;
+    operation.operation = ModifyOperation(removals, plan, writesEntry, *steps);
+    auto watch = std::make_shared<Base::CStopWatch>();
+    operation.operation.ended = [this, watch](RunEnd, bool endedByStage) {
+        LOG("modify time = [%d]", watch->ElapsedSeconds());
         // Signalled in every case: a cancel raised by a failed database initialisation waits for it.
         notifyFinished();
         if (endedByStage)
@@ -240,7 +235,37 @@ void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed
         if (IsWait() && m_fpInstallFinished)
             m_fpInstallFinished();
     };
-    m_runner.Run(operation);
+    operation.SetStageTotal(ModifyStageTotal(removals, plan, writesEntry));
+
+    // The record of what this operation begins, before its first change: the removed components, then the
+    // added ones.
+    operation.recordPath = InstallRunRecordPath();
+    operation.recordStart = RunRecordStart();
+    operation.recordStart.operation = "modify";
+    operation.recordStart.root = installRoot;
+    operation.recordStart.dataPath = m_strDataPath;
+    operation.recordStart.parts = change.wanted;
+    operation.recordStart.components = removals;
+    const std::vector<int> added = plan.Components();
+    operation.recordStart.components.insert(operation.recordStart.components.end(), added.begin(), added.end());
+}
+
+void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted)
+{
+    // The worker of modify runs the operation modify decided on its thread, once; a caller without one has
+    // the modify of those parts decided here first.
+    std::shared_ptr<OperationRun> operation = CurrentRun();
+    if (operation->Name() != "modify" || !operation->run || !operation->Take()) {
+        operation = BeginOperation("modify", IsWait());
+        PartChange change;
+        change.added = std::move(added);
+        change.removed = std::move(removed);
+        change.wanted = std::move(wanted);
+        change.kept = Without(change.wanted, change.added);
+        PrepareModifyOperation(*operation, change, m_strInstallPath);
+        operation->Take();
+    }
+    RunDecidedOperation(*operation);
 }
 
 } // namespace SetUp

@@ -191,7 +191,7 @@ bool CProcessMgr::uninstall(bool wait)
         LOG("no installation of this product is registered: nothing to remove");
         return false;
     }
-    BeginOperation("uninstall", wait);
+    const std::shared_ptr<OperationRun> operation = BeginOperation("uninstall", wait);
     CInstallState* state = CInstallState::GetInstance();
     state->SetInstallPath(CString(Base::StringToWString(root)));
     // A removal ended halfway may have taken what tells the data path (SYS's settings): its record has it.
@@ -217,7 +217,12 @@ bool CProcessMgr::uninstall(bool wait)
         NoteKeptData();
     setProcessText(UiText("cancelinstall"));
 
-    StartWorker(
+    // Decided here, once: the components, the run, the stages and their total; the worker runs them.
+    PrepareUninstallOperation(*operation, root);
+    m_runner.Begin(operation->recordPath, operation->recordStart);
+
+    StartDecidedOperation(
+        *operation,
         [this, wait] {
             uninstallProcess();
             if (wait && m_fpInstallFinished)
@@ -227,53 +232,87 @@ bool CProcessMgr::uninstall(bool wait)
     return true;
 }
 
-void CProcessMgr::uninstallProcess()
+void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot)
 {
-    Base::CStopWatch watch;
-    const std::string root = m_strInstallPath;
     const int ownType = CConfigXmlHandler::GetInstance()->GetProductType();
     const RemovalFolders folders =
-        RemovalFoldersOf(ownType, Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root)))));
-    const std::vector<int> components = OwnComponentsOfRemoval(GetInstalledComponents(), root, folders);
-    setTotalStage(UninstallStageTotal(components));
-
-    // The record of what this operation begins, before its first change.
-    RunRecordStart start;
-    start.operation = "uninstall";
-    start.root = root;
-    start.dataPath = m_strDataPath;
-    start.components = components;
-    m_runner.Begin(UninstallRunRecordPath(), start);
+        RemovalFoldersOf(ownType, Base::CStringToString(GetInstallDir(CString(Base::StringToWString(installRoot)))));
+    const std::vector<int> components = OwnComponentsOfRemoval(GetInstalledComponents(), installRoot, folders);
 
     // The run every component object of the operation shares, gathered once.
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(root));
-    UninstallStepsOfEngine steps(*this, root, folders.own, RemovalMayTake(root, folders.own, folders.others), run);
+    operation.run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
+    auto steps = std::make_shared<UninstallStepsOfEngine>(
+        *this, installRoot, folders.own, RemovalMayTake(installRoot, folders.own, folders.others), operation.run);
+    operation.works = steps;
     UninstallOperationFacts facts;
-    facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
-    Operation operation = UninstallOperation(components, facts, steps);
-    operation.ended = [&watch, facts](RunEnd how, bool) {
-        LOG("product [%d] uninstall time = [%d], %s", facts.productType, watch.ElapsedSeconds(),
+    facts.productType = ownType;
+    operation.operation = UninstallOperation(components, facts, *steps);
+    auto watch = std::make_shared<Base::CStopWatch>();
+    OperationRun* self = &operation;
+    operation.operation.ended = [self, watch, facts](RunEnd how, bool) {
+        LOG("product [%d] uninstall time = [%d], %s", facts.productType, watch->ElapsedSeconds(),
             how == RunEnd::kSucceeded ? "everything removed" : "something stayed");
+        // Its end is signalled: a caller that stops it waits for this, and its run is no longer the one a
+        // component object made later on the root is given.
+        self->Outcome().Finish();
     };
-    m_runner.Run(operation);
+    operation.SetStageTotal(UninstallStageTotal(components));
+
+    // The record of what this operation begins, before its first change.
+    operation.recordPath = UninstallRunRecordPath();
+    operation.recordStart = RunRecordStart();
+    operation.recordStart.operation = "uninstall";
+    operation.recordStart.root = installRoot;
+    operation.recordStart.dataPath = m_strDataPath;
+    operation.recordStart.components = components;
+}
+
+void CProcessMgr::uninstallProcess()
+{
+    // The worker of uninstall runs the operation uninstall decided on its thread, once; a caller without one
+    // has the removal decided here first, its record begun.
+    std::shared_ptr<OperationRun> operation = CurrentRun();
+    if (operation->Name() != "uninstall" || !operation->run || !operation->Take()) {
+        operation = BeginOperation("uninstall", IsWait());
+        PrepareUninstallOperation(*operation, m_strInstallPath);
+        m_runner.Begin(operation->recordPath, operation->recordStart);
+        operation->Take();
+    }
+    RunDecidedOperation(*operation);
 }
 
 void CProcessMgr::uninstallComponents(const std::vector<int>& components, const std::string& installRoot)
 {
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
-    m_runner.RunStage(
-        RemovalStage(components, [this, &installRoot, &run](int id) { return RemoveComponentUnit(id, installRoot, run); }));
+    // Inside an operation on the root, its run; outside any, a removal's run of its own.
+    std::shared_ptr<const Run> run = RunningOperationRun(installRoot);
+    if (!run)
+        run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
+    RemoveComponentUnits(components, installRoot, run);
 }
 
 void CProcessMgr::uninstallParts(const std::vector<int>& parts, const std::string& installRoot)
 {
     const std::vector<int> staying = StayingParts(GetInstalledParts(), parts);
     const std::vector<int> removal = ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(staying));
-    Run gathered = GatherRemovalRun(installRoot);
-    gathered.operateType = RemovalOperateType(gathered.operateType, staying);
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(std::move(gathered));
+    std::shared_ptr<const Run> run = RunningOperationRun(installRoot);
+    if (!run)
+        run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
+    // While parts stay, the steps see a modify's removal (the product's records stay): the same run with that
+    // operation type, never a run gathered again.
+    const int operateType = RemovalOperateType(run->operateType, staying);
+    if (operateType != run->operateType) {
+        Run asModify = *run;
+        asModify.operateType = operateType;
+        run = std::make_shared<const Run>(std::move(asModify));
+    }
+    RemoveComponentUnits(removal, installRoot, run);
+}
+
+void CProcessMgr::RemoveComponentUnits(const std::vector<int>& components, const std::string& installRoot,
+                                       const std::shared_ptr<const Run>& run)
+{
     m_runner.RunStage(
-        RemovalStage(removal, [this, &installRoot, &run](int id) { return RemoveComponentUnit(id, installRoot, run); }));
+        RemovalStage(components, [this, &installRoot, &run](int id) { return RemoveComponentUnit(id, installRoot, run); }));
 }
 
 UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& installRoot,

@@ -149,8 +149,10 @@ Run GatherRun(const std::string& installRoot)
     static Records records;
     static Report report;
 
-    // One line per gathering: an operation gathers its run once (the log shows it).
-    LOG("the run is gathered for [%s]", installRoot.c_str());
+    // One line per gathering, with the thread that gathers: an operation gathers its run once, on the
+    // caller's thread (the log shows it).
+    LOG("the run is gathered for [%s] on thread %lu", installRoot.c_str(),
+        static_cast<unsigned long>(GetCurrentThreadId()));
     const CModeMgr* mode = CModeMgr::GetInstance();
     const CInstallState* state = CInstallState::GetInstance();
     const CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
@@ -228,7 +230,7 @@ StepFacts GatherRunFacts(const std::string& installRoot)
     return GatherRun(installRoot).step;
 }
 
-std::shared_ptr<const Run> RunForComponent(const std::string& installRoot)
+std::shared_ptr<const Run> RunningOperationRun(const std::string& installRoot)
 {
     const std::shared_ptr<OperationRun> operation = CProcessMgr::GetInstance()->CurrentRun();
     std::string root = installRoot;
@@ -238,6 +240,13 @@ std::shared_ptr<const Run> RunForComponent(const std::string& installRoot)
         CompareStringOrdinal(Base::StringToWString(operation->run->step.root).c_str(), -1,
                              Base::StringToWString(root).c_str(), -1, TRUE) == CSTR_EQUAL)
         return operation->run;
+    return nullptr;
+}
+
+std::shared_ptr<const Run> RunForComponent(const std::string& installRoot)
+{
+    if (std::shared_ptr<const Run> running = RunningOperationRun(installRoot))
+        return running;
     return std::make_shared<const Run>(GatherRun(installRoot));
 }
 

@@ -19,6 +19,8 @@ Run GatherRun(const std::string& installRoot);
 Run GatherRemovalRun(const std::string& installRoot);
 // Only its step facts.
 StepFacts GatherRunFacts(const std::string& installRoot);
+// The run of the operation that runs now on the install root (begun, not finished); nullptr when none does.
+std::shared_ptr<const Run> RunningOperationRun(const std::string& installRoot);
 // The run a component object made without one is given: the running operation's, when it runs on that
 // install root (an object a step or a stage makes for its own work); else, outside an operation (a test's
 // object, a helper after its operation ended), one gathered for it.

@@ -10,6 +10,7 @@
 //   engine_install_damaged_tests  the same with damaged archives (INSTALL_DAMAGED_IDS)
 //   engine_client_install_tests   the client configuration and the client test payload
 #include "TestSupport.h"
+#include "OperationDecision.h"
 #include "RemovalSupport.h"
 
 #include <gtest/gtest.h>
@@ -1242,6 +1243,8 @@ void ExpectRemovedUnattended(int productType)
     const size_t failuresBefore = 0;
     Reports reports;
     Listen(reports);
+    const size_t logStart = StopLogAndRead(kLogDir).size();
+    StartLog(kLogDir);
     // The clean-up after the components is a stage of the removal.
     ASSERT_TRUE(engine->uninstall(true));
 
@@ -1264,9 +1267,11 @@ void ExpectRemovedUnattended(int productType)
     EXPECT_NE(record.find("\nfinished "), std::string::npos) << record;
     for (int id : installed)
         EXPECT_NE(record.find("end " + std::to_string(id) + " removed\n"), std::string::npos) << record;
-    const std::string log = StopLogAndRead(kLogDir);
+    const std::string log = StopLogAndRead(kLogDir).substr(logStart);
     for (int id : installed)
         EXPECT_NE(log.find("uninstall component " + std::to_string(id)), std::string::npos) << id;
+    // Decided once on this thread (its run, its stage list and total), run by its worker.
+    ExpectDecidedHereAndRunByItsWorker(log, "uninstall", static_cast<int>(installed.size()) + 2);
 }
 
 TEST(Uninstall, PlatformServersRemovedUnattended)

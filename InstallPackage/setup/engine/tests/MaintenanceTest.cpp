@@ -6,6 +6,7 @@
 //   engine_maintenance_tests      the full configuration and the full test payload
 //   engine_maintenance_ads_tests  the ADS package with its own
 #include "TestSupport.h"
+#include "OperationDecision.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,7 @@ TEST(Modify, AddingAPartBesideThePlatformServersLeavesTheirComponentsUntouched)
     EXPECT_EQ(Failures(), std::vector<std::string>()) << log;
     EXPECT_EQ(reports.finished.load(), 1) << "the modify tells its end";
     ExpectProgressOfWholeRun(reports.Progress(), 1 + 5 + 1);
+    ExpectDecidedHereAndRunByItsWorker(log, "modify", 1 + 5 + 1);
     EXPECT_TRUE(Exists(FolderOf(SetUp::kComponentStreamMediaServer) + "\\standin.txt")) << log;
     EXPECT_EQ(Count(log, "start installing component[102]"), 1) << log;
     for (int id : servers)
@@ -462,6 +464,8 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
     EXPECT_NE(record.find(" removed\n"), std::string::npos) << "the other removals: " << record;
     EXPECT_EQ(record.find("end " + std::to_string(SetUp::kComponentSys) + " installed"), std::string::npos) << record;
     EXPECT_NE(record.find("finished failed"), std::string::npos) << record;
+    // The removals' units shared the run the modify gathered once, on this thread.
+    ExpectDecidedHereAndRunByItsWorker(log, "modify", engine->CurrentRun()->StageTotal());
 
     // Last: its refusal, told as the end of an operation that could not start.
     std::vector<std::string> before;
