@@ -132,13 +132,9 @@ private:
     BOOL HandOverToCopy();
     // The copy: waits for the program that started it to end and has its own file deleted at restart.
     void TakeOverFromOriginal(HANDLE original);
-    // The copy's road: the removal's questions, then the removal of the command line "d" behind a wait
-    // box, and its outcome told; the exit code is the removal's.
+    // The copy's road: the removal's questions and pages (Pages::RunRemoveRoad) where the product is
+    // installed; the exit code is the removal's.
     void UninstallerDispatch(int mode, int productType);
-    bool ConfirmRemoval();
-    // The keep-data question, where the product's database goes with it; false when the user closed it
-    // with its X, which cancels the removal.
-    bool AskKeepData(int productType);
 
     std::wstring m_cmdLine;
     int m_exitCode = 0;
