@@ -241,6 +241,7 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
     EXPECT_EQ(seen.pages, (std::vector<std::string>{"uninstall", "finish"})) << log;
     EXPECT_TRUE(seen.messages.empty()) << Base::WStringToString(seen.messages.front());
     EXPECT_FALSE(seen.status.empty()) << "the uninstall page's status line";
+    EXPECT_EQ(seen.status.find(L"Cancelling"), std::wstring::npos) << "a removal, not a cancel's roll-back";
 
     // The removal: the product is gone, nothing is left.
     EXPECT_EQ(code, 0) << log;
