@@ -144,8 +144,8 @@ private:
     BOOL HandOverToCopy();
     // The copy: waits for the program that started it to end and has its own file deleted at restart.
     void TakeOverFromOriginal(HANDLE original);
-    // The copy's road: the removal's questions, then the removal of the command line "d" behind a wait
-    // box, and its outcome told; the exit code is the removal's.
+    // The copy's road: the removal's questions and pages (Pages::RunRemoveRoad) where the product is
+    // installed; the exit code is the removal's.
     void UninstallerDispatch(int mode, int productType);
     // The removal of the command line "d" behind a wait box, its outcome told; returns its exit code.
     // The uninstaller's road after its questions, and the maintenance page's Remove after its own.

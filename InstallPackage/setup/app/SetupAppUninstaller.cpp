@@ -4,8 +4,8 @@
 // itself into a new folder of its own in the user's temporary folder, starts the copy there, with that
 // folder as its current folder, and ends, because the removal deletes the folder it was started from
 // (and a program's current folder cannot be deleted). The copy waits for it to end, asks the removal's
-// questions and runs the removal of the command line "d" behind a wait box; it ends with that
-// removal's exit code, and its file and folder are deleted at the next restart.
+// questions and removes the product through the uninstall pages (Pages::RunRemoveRoad), which end it
+// with the removal's exit code; its file and folder are deleted at the next restart.
 #include "SetupApp.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@
 #include "controls/UiText.h"
 #include "engine/ProcessMgr.h"
 #include "pages/PageText.h"
-#include "pages/RemoveRules.h"
+#include "pages/UninstallPages.h"
 
 using Pages::Text;
 
@@ -141,20 +141,6 @@ void Tell(const CString& message)
     CBoxPrompt().Tell(message);
 }
 
-// The box's answer: IDOK, IDCANCEL, or IDCLOSE for its X.
-INT_PTR AskFor(const CString& question, const CString& yes, const CString& no)
-{
-    CTipCertainDlg box(nullptr);
-    box.SetButtonTexts(yes, no);
-    box.SetMessageText(question);
-    return box.DoModal();
-}
-
-bool Ask(const CString& question, const CString& yes, const CString& no)
-{
-    return AskFor(question, yes, no) == IDOK;
-}
-
 } // namespace
 
 bool CsetupApp::IsUninstallerCopy(HANDLE* original) const
@@ -249,39 +235,6 @@ void CsetupApp::TakeOverFromOriginal(HANDLE original)
         DeleteAtNextRestart(folder);
 }
 
-bool CsetupApp::ConfirmRemoval()
-{
-    if (Ask(Text("uninstalltip"), UiText("ok"), UiText("cancel")))
-        return true;
-    LOG("the removal was declined");
-    return false;
-}
-
-bool CsetupApp::AskKeepData(int productType)
-{
-    Pages::RemoveFacts facts;
-    facts.productType = productType;
-    facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
-    facts.fullInstalled = SetUp::CModeMgr::GetInstance()->IsFullInstalled();
-    if (!Pages::AsksKeepDataOnRemove(facts))
-        return true;
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    CString question = Text("QEND-ControlClient.41efe88fae134a7fb788132b16ef6d6e.msg");
-    question += L"\n";
-    question += Text("QEND-ControlClient.f8df780ffc0c413c8fdb80fb926d1cd4.msg");
-    question += Base::StringToWString(engine->GetDataPath());
-    // The X answers neither: the user left the question, and the database is not deleted unasked.
-    const INT_PTR answer = AskFor(question, Text("Yes"), Text("No"));
-    if (answer != IDOK && answer != IDCANCEL) {
-        LOG("the keep-data question was closed without an answer: the removal is cancelled, nothing is removed");
-        return false;
-    }
-    const bool keep = answer == IDOK;
-    LOG("keep the database's files: %s", keep ? "yes" : "no");
-    engine->SetKeepDbData(keep);
-    return true;
-}
-
 void CsetupApp::UninstallerDispatch(int mode, int productType)
 {
     if (IsAnotherInstanceRunning()) {
@@ -289,28 +242,19 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
         Refuse(SetUp::kExitAnotherInstall, FALSE);
         return;
     }
-    // The questions concern an installed product; without one the removal's own refusal follows.
+    // The installed product is removed through the pages, after the removal's questions; without an
+    // installation the progress page says that there is nothing to remove (1605). The pages end the
+    // program; a road that stopped before anything was removed returns its code.
     if (mode == SetUp::kInstallModeSameVersion) {
-        if (!ConfirmRemoval()) {
-            Refuse(SetUp::kExitRemovalDeclined, FALSE);
-            return;
-        }
-        // The open-API and storage-access products inside the platform's root go first: nothing is removed.
-        Pages::RemoveFacts inside;
-        inside.productType = productType;
-        inside.openApiInstalled = SetUp::CModeMgr::GetInstance()->IsOpenAPIInstalled();
-        inside.sacInstalled = SetUp::CModeMgr::GetInstance()->IsSACInstalled();
-        if (const char* refusal = Pages::RemovalRefusal(inside)) {
-            Tell(Text(refusal));
-            Refuse(SetUp::kExitProductConflict, FALSE);
-            return;
-        }
-        if (!AskKeepData(productType)) {
-            Refuse(SetUp::kExitRemovalDeclined, FALSE);
-            return;
-        }
+        Refuse(Pages::RunRemoveRoad(productType, nullptr), FALSE);
+        return;
+    }
+    if (mode == SetUp::kInstallModeFirstInstall) {
+        Refuse(Pages::RunUninstallPages(), FALSE);
+        return;
     }
 
+    // Another version installed: the command line "d"'s own refusal, told in a box.
     RunRemovalBehindWaitBox(mode, productType);
 }
 

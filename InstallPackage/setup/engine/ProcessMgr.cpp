@@ -86,6 +86,10 @@ void CProcessMgr::setInstallFinishedFunc(FnNotify fn)
 {
     m_fpInstallFinished = std::move(fn);
 }
+void CProcessMgr::setBeforeCleanUpFunc(FnNotify fn)
+{
+    m_fpBeforeCleanUp = std::move(fn);
+}
 void CProcessMgr::setCancelFinishedFunc(FnNotify fn)
 {
     m_fpCancelFinished = std::move(fn);

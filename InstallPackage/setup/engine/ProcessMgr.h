@@ -65,6 +65,9 @@ public:
     void setAbortInstallFunc(FnNotify fn);
     void setDbInitFailedFunc(FnNotify fn);
     void setImplicitUpgradeFinishedFunc(FnNotify fn);
+    // Called on the uninstall operation's worker right before its clean-up (the page ends the programs
+    // of ours that outlived the components' removal there, so that their files can go with the folder).
+    void setBeforeCleanUpFunc(FnNotify fn);
 
     // --- notifications raised by component steps -------------------------------------------------
     // Each stops the unit the step runs in (the step's own object's, CComponentImp::InstallingUnit),
@@ -536,6 +539,7 @@ private:
     FnNotify m_fpAbortInstall;
     FnNotify m_fpDbInitFailed;
     FnNotify m_fpImplicitUpgradeFinished;
+    FnNotify m_fpBeforeCleanUp;
     std::string m_strInstallPath;
     std::string m_strDataPath;
     bool m_bKeepDbData = false;

@@ -147,7 +147,12 @@ public:
         return m_engine.RemoveComponentUnit(componentId, m_root, m_run);
     }
     void CalderinShortcuts() override { m_engine.DeleteCalderinShortcuts(); }
-    void CleanUp() override { m_engine.cleanupAfterUninstall(); }
+    void CleanUp() override
+    {
+        if (m_engine.m_fpBeforeCleanUp)
+            m_engine.m_fpBeforeCleanUp();
+        m_engine.cleanupAfterUninstall();
+    }
     RemovalOutcome WhatStayed() override
     {
         RemovalOutcome outcome;
@@ -225,6 +230,8 @@ bool CProcessMgr::uninstall(bool wait)
         *operation,
         [this, wait] {
             uninstallProcess();
+            // The removal's finished signal: a page waits on it before it reads the outcome.
+            notifyFinished();
             if (wait && m_fpInstallFinished)
                 m_fpInstallFinished();
         },

@@ -26,4 +26,27 @@ const char* RemovalRefusal(const RemoveFacts& facts);
 // keeps the database for them; no other product has a database of its own.
 bool AsksKeepDataOnRemove(const RemoveFacts& facts);
 
+// Which programs a removal checks for before it starts: none; the platform's (the video player or the
+// desktop client running stops it; otherwise the client's companions and the agents' desktop programs of
+// ours are ended); the desktop client's (the same two stop it; otherwise the companions are ended); the
+// agents' desktop programs only (ended when they run).
+enum class ProgramCheck { kNone, kPlatform, kClient, kAgentGui };
+
+// The checks a removal of the product type makes before it starts, in their order.
+struct RemoveChecks {
+    ProgramCheck programs = ProgramCheck::kNone;
+    // The keep-data question (where AsksKeepDataOnRemove) comes before the program check (the ADS and
+    // open-API packages) instead of last.
+    bool keepDataFirst = false;
+    // The platform waits for the products of ours inside its root (RemovalRefusal).
+    bool packageRule = false;
+};
+RemoveChecks RemoveChecksOf(int productType);
+
+// The page a removal through the pages ends on, by its exit code: the restart page when only files that
+// Windows deletes at its next restart stayed (3010), the finish page otherwise (which says that the
+// removal did not finish when the code is not 0).
+enum class PageAfterRemoval { kFinish, kRestart };
+PageAfterRemoval PageAfter(int removalExitCode);
+
 } // namespace Pages

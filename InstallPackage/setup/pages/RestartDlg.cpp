@@ -1,4 +1,5 @@
-// The restart page, opened by the progress page after an installation of the open-API package.
+// The restart page, opened by the progress page after an installation of the open-API package and by
+// the uninstall progress page after a removal that left files to the next restart.
 #include "RestartDlg.h"
 
 #include <commctrl.h>
@@ -203,7 +204,7 @@ void CRestartDialog::EndAfterAgentCall(bool reported)
     if (reported)
         Base::CFileUtils::delTempDir();
     LOG("restart later.");
-    int exitCode = SetUp::kExitSuccess;
+    int exitCode = m_mode == kAfterUninstall ? m_laterExitCode : SetUp::kExitSuccess;
     // An installation that left components out did not do what it was asked (the engine has told the
     // user which ones at its end): the exit code says so, as the finish page's does.
     if (m_mode != kAfterUninstall && SetUp::CProcessMgr::GetInstance()->HasFailures()) {

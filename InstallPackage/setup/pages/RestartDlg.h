@@ -28,6 +28,9 @@ public:
     // Set before the page runs.
     void SetMode(int mode) { m_mode = mode; }
     int GetMode() const { return m_mode; }
+    // After an uninstall: the exit code restart later ends the program with (the removal's, which says
+    // that the computer still has to restart; 0 unless set).
+    void SetLaterExitCode(int exitCode) { m_laterExitCode = exitCode; }
 
     void OnBnClickedRestartNow();
     void OnBnClickedRestartLater();
@@ -56,6 +59,7 @@ private:
     void EndAfterAgentCall(bool reported);
 
     int m_mode = kAfterInstall;
+    int m_laterExitCode = 0;
     CString m_displayName;
     CButtonST m_checkRestartNow;
     CButtonST m_checkRestartLater;

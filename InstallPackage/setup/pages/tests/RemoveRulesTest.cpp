@@ -70,3 +70,45 @@ TEST(RemoveRules, ThePlatformWaitsForTheProductsInsideItsRoot)
 }
 
 } // namespace
+
+// What a removal through the pages checks before it starts, by product type: the platform's programs and
+// the products inside its root for the platform's family, the client's programs for the desktop client,
+// the keep-data question ahead of the agents' programs for the ADS and open-API packages.
+TEST(RemoveRules, ChecksBeforeARemovalByProductType)
+{
+    using namespace SetUp;
+    using Pages::ProgramCheck;
+    const struct {
+        const char* what;
+        int productType;
+        ProgramCheck programs;
+        bool keepDataFirst;
+        bool packageRule;
+    } cases[] = {
+        {"full platform", kProductFull, ProgramCheck::kPlatform, false, true},
+        {"Varnet Pro", kProductVarnetPro, ProgramCheck::kPlatform, false, true},
+        {"WyfeVarnet", kProductWyfeVarnet, ProgramCheck::kPlatform, false, true},
+        {"desktop client", kProductClient, ProgramCheck::kClient, false, false},
+        {"ADS", kProductAds, ProgramCheck::kAgentGui, true, false},
+        {"open-API stack", kProductOpenApi, ProgramCheck::kAgentGui, true, false},
+        {"storage access", kProductSac, ProgramCheck::kAgentGui, false, false},
+        {"Calderin", kProductCalderin, ProgramCheck::kNone, false, false},
+        {"language pack", kProductLanguage, ProgramCheck::kNone, false, false},
+    };
+    for (const auto& c : cases) {
+        const Pages::RemoveChecks checks = Pages::RemoveChecksOf(c.productType);
+        EXPECT_EQ(checks.programs, c.programs) << c.what;
+        EXPECT_EQ(checks.keepDataFirst, c.keepDataFirst) << c.what;
+        EXPECT_EQ(checks.packageRule, c.packageRule) << c.what;
+    }
+}
+
+// The removal ends on the restart page only when nothing but files Windows deletes at its next restart
+// stayed; a removal that left anything else, or nothing, ends on the finish page.
+TEST(RemoveRules, TheRestartPageOnlyForFilesLeftToTheNextRestart)
+{
+    EXPECT_EQ(Pages::PageAfter(0), Pages::PageAfterRemoval::kFinish);
+    EXPECT_EQ(Pages::PageAfter(3010), Pages::PageAfterRemoval::kRestart);
+    EXPECT_EQ(Pages::PageAfter(1603), Pages::PageAfterRemoval::kFinish);
+    EXPECT_EQ(Pages::PageAfter(1605), Pages::PageAfterRemoval::kFinish);
+}

@@ -12,54 +12,6 @@ using namespace e2e;
 
 namespace {
 
-// A folder that cannot be cleared, as one whose file a running program holds: a file in it is held
-// open without sharing, and the machine's recycle bin (Wine's is the XDG trash, which moves a folder by
-// its Unix name whatever is open in it) takes nothing, so that the shell's deletion meets the held file.
-// Both are given back when it ends.
-class UnclearableFolder {
-public:
-    explicit UnclearableFolder(const std::string& folder)
-    {
-        MakeFolders(folder);
-        WriteFile(folder + "\\held.dat", "in use");
-        m_held = CreateFileW(Base::StringToWString(folder + "\\held.dat").c_str(), GENERIC_READ, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        wchar_t data[MAX_PATH] = {};
-        if (!GetEnvironmentVariableW(L"XDG_DATA_HOME", data, MAX_PATH))
-            return;
-        std::wstring trash = L"Z:" + std::wstring(data) + L"/Trash";
-        for (wchar_t& c : trash)
-            if (c == L'/')
-                c = L'\\';
-        MakeFolders(Base::WStringToString(trash));
-        m_trashFiles = trash + L"\\files";
-        m_trashKept = trash + L"\\files.kept";
-        if (GetFileAttributesW(m_trashFiles.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !MoveFileW(m_trashFiles.c_str(), m_trashKept.c_str()))
-            return;
-        HANDLE blocker = CreateFileW(m_trashFiles.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        if (blocker == INVALID_HANDLE_VALUE)
-            return;
-        CloseHandle(blocker);
-        m_trashBlocked = true;
-    }
-    ~UnclearableFolder()
-    {
-        if (m_held != INVALID_HANDLE_VALUE)
-            CloseHandle(m_held);
-        if (m_trashBlocked) {
-            DeleteFileW(m_trashFiles.c_str());
-            MoveFileW(m_trashKept.c_str(), m_trashFiles.c_str());
-        }
-    }
-    bool Ready() const { return m_held != INVALID_HANDLE_VALUE && m_trashBlocked; }
-
-private:
-    HANDLE m_held = INVALID_HANDLE_VALUE;
-    std::wstring m_trashFiles, m_trashKept;
-    bool m_trashBlocked = false;
-};
-
 class ClientStartE2e : public SetupE2e {
 protected:
     void SetUp() override

@@ -5,13 +5,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cwctype>
 #include <utility>
+
+#include "RestartIds.h"
+#include "UninstallIds.h"
 
 #include "components/ComponentTable.h"
 #include "config/Catalogue.h"
 #include "config/VCRedist.h"
 #include "engine/Deployment.h"
 #include "engine/PartsAndComponents.h"
+#include "res/ui/UiResourceIds.h"
 
 namespace e2e {
 
@@ -227,3 +233,175 @@ std::string RegisteredVersion(int productType)
 
 } // namespace e2e
 
+// --- the uninstaller's copy and its pages --------------------------------------------------------------
+
+namespace e2e {
+
+namespace {
+
+std::wstring LowerW(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = towlower(c);
+    return text;
+}
+
+} // namespace
+
+std::vector<RunningProgram> ProcessesWhere(const std::function<bool(const std::wstring& image)>& accept)
+{
+    std::vector<RunningProgram> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        wchar_t image[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(process, 0, image, &size) && accept(std::wstring(image)))
+            found.push_back({entry.th32ProcessID, image});
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::vector<RunningProgram> ProcessesOf(const std::wstring& program)
+{
+    return ProcessesWhere([&](const std::wstring& image) { return _wcsicmp(image.c_str(), program.c_str()) == 0; });
+}
+
+std::vector<RunningProgram> UninstallerCopiesIn(const std::string& temp, const std::string& guid)
+{
+    const std::wstring folderStart = LowerW(Base::StringToWString(temp + "\\uninstall-" + guid + "-"));
+    const std::wstring name = LowerW(Base::StringToWString("\\uninstall-" + guid + ".exe"));
+    return ProcessesWhere([&](const std::wstring& image) {
+        const std::wstring lower = LowerW(image);
+        return lower.size() > folderStart.size() + name.size() && lower.compare(0, folderStart.size(), folderStart) == 0 &&
+               lower.compare(lower.size() - name.size(), name.size(), name) == 0 &&
+               lower.find(L'\\', folderStart.size()) == lower.size() - name.size();
+    });
+}
+
+DWORD StartStayingProgram(const std::string& path)
+{
+    const char* tool = std::getenv("E2E_STANDIN_TOOL");
+    if (!tool)
+        return 0;
+    std::string standin = std::string("Z:") + tool;
+    for (char& c : standin)
+        c = c == '/' ? '\\' : c;
+    MakeFolders(path.substr(0, path.find_last_of('\\')));
+    if (!CopyFileW(Base::StringToWString(standin).c_str(), Base::StringToWString(path).c_str(), FALSE))
+        return 0;
+    std::wstring command = L"\"" + Base::StringToWString(path) + L"\" stay";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &info))
+        return 0;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return info.dwProcessId;
+}
+
+long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& seen)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return -1;
+    UiDriver::WindowQuery query;
+    query.processId = pid;
+    query.className = L"#32770";
+    enum class Kind { kNone, kUninstallPage, kFinishPage, kRestartPage, kQuestion, kMessage };
+    std::vector<HWND> handled;
+    auto isHandled = [&](HWND window) { return std::find(handled.begin(), handled.end(), window) != handled.end(); };
+    auto classify = [&](HWND window) -> Kind {
+        if (!IsWindowVisible(window) || isHandled(window))
+            return Kind::kNone;
+        if (UiDriver::Control(window, IDC_RESTART_NOW))
+            return Kind::kRestartPage;
+        if (UiDriver::Control(window, IDC_UNINSTALL_COMPLETE))
+            return Kind::kFinishPage;
+        if (UiDriver::Control(window, IDC_UNINSTALL_PROGRESS))
+            return Kind::kUninstallPage;
+        if (UiDriver::Control(window, kBoxWaitLine))
+            // The wait box (a one-button box without its button) only shows.
+            return UiDriver::IsVisible(window, IDCANCEL) ? Kind::kMessage : Kind::kNone;
+        return Kind::kQuestion;
+    };
+    const ULONGLONG end = GetTickCount64() + kInstallTimeoutMs;
+    for (;;) {
+        HWND window = nullptr;
+        Kind kind = Kind::kNone;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end || !UiDriver::WaitUntil(
+                              [&] {
+                                  if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+                                      return true;
+                                  for (HWND found : UiDriver::FindWindows(query))
+                                      if ((kind = classify(found)) != Kind::kNone) {
+                                          window = found;
+                                          return true;
+                                      }
+                                  return false;
+                              },
+                              static_cast<DWORD>(end - now)) ||
+            !window)
+            break;
+        handled.push_back(window);
+        UiDriver::Settle(window);
+        switch (kind) {
+        case Kind::kUninstallPage:
+            seen.pages.push_back("uninstall");
+            seen.status = UiDriver::Text(window, IDC_UNINSTALL_STATUS);
+            Shoot(window, answers.shots + "_uninstall_page");
+            continue; // it ends by itself
+        case Kind::kFinishPage:
+            seen.pages.push_back("finish");
+            seen.finishMessage = UiDriver::Text(window, IDC_UNINSTALL_MESSAGE);
+            Shoot(window, answers.shots + "_uninstall_finish_page");
+            UiDriver::Click(window, IDC_UNINSTALL_COMPLETE);
+            break;
+        case Kind::kRestartPage:
+            seen.pages.push_back("restart");
+            seen.restartHeading = UiDriver::Text(window, IDC_RESTART_HEADING);
+            seen.restartAdvice = UiDriver::Text(window, IDC_RESTART_ADVICE);
+            Shoot(window, answers.shots + "_restart_page");
+            UiDriver::Click(window, IDC_RESTART_LATER);
+            UiDriver::Settle(window);
+            UiDriver::Click(window, IDC_RESTART_COMPLETE);
+            break;
+        case Kind::kMessage:
+            Shoot(window, answers.shots + "_message_" + std::to_string(seen.messages.size()));
+            seen.messages.push_back(BoxMessage(window));
+            UiDriver::Click(window, IDCANCEL);
+            break;
+        case Kind::kQuestion: {
+            Shoot(window, answers.shots + "_question_" + std::to_string(seen.questions.size()));
+            seen.questions.push_back(BoxMessage(window));
+            // The first question is the removal's confirmation; a later one the keep-data question.
+            int button = IDOK;
+            if (seen.questions.size() == 1)
+                button = answers.confirm ? IDOK : IDCANCEL;
+            else if (answers.keepData == KeepDataAnswer::kNo)
+                button = IDCANCEL;
+            else if (answers.keepData == KeepDataAnswer::kClose)
+                button = IDC_BOX_CLOSE;
+            UiDriver::Click(window, button);
+            break;
+        }
+        case Kind::kNone: break;
+        }
+        UiDriver::WaitForClose(window, kPageTimeoutMs);
+    }
+    DWORD code = 0;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return ended ? static_cast<long long>(code) : -1;
+}
+
+} // namespace e2e

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,96 @@ const char kEarlierRelease[] = "2.4.0";
 bool SetInstalledReleaseBack(int productType, const std::string& version = kEarlierRelease, bool rozMarked = false);
 // The version the product is registered with ("" when it is not).
 std::string RegisteredVersion(int productType);
+// A folder that cannot be cleared, as one whose file a running program holds: a file in it is held
+// open without sharing, and the machine's recycle bin (Wine's is the XDG trash, which moves a folder by
+// its Unix name whatever is open in it) takes nothing, so that the shell's deletion meets the held file.
+// Both are given back when it ends.
+class UnclearableFolder {
+public:
+    explicit UnclearableFolder(const std::string& folder)
+    {
+        MakeFolders(folder);
+        WriteFile(folder + "\\held.dat", "in use");
+        m_held = CreateFileW(Base::StringToWString(folder + "\\held.dat").c_str(), GENERIC_READ, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        wchar_t data[MAX_PATH] = {};
+        if (!GetEnvironmentVariableW(L"XDG_DATA_HOME", data, MAX_PATH))
+            return;
+        std::wstring trash = L"Z:" + std::wstring(data) + L"/Trash";
+        for (wchar_t& c : trash)
+            if (c == L'/')
+                c = L'\\';
+        MakeFolders(Base::WStringToString(trash));
+        m_trashFiles = trash + L"\\files";
+        m_trashKept = trash + L"\\files.kept";
+        if (GetFileAttributesW(m_trashFiles.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            !MoveFileW(m_trashFiles.c_str(), m_trashKept.c_str()))
+            return;
+        HANDLE blocker = CreateFileW(m_trashFiles.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (blocker == INVALID_HANDLE_VALUE)
+            return;
+        CloseHandle(blocker);
+        m_trashBlocked = true;
+    }
+    ~UnclearableFolder()
+    {
+        if (m_held != INVALID_HANDLE_VALUE)
+            CloseHandle(m_held);
+        if (m_trashBlocked) {
+            DeleteFileW(m_trashFiles.c_str());
+            MoveFileW(m_trashKept.c_str(), m_trashFiles.c_str());
+        }
+    }
+    bool Ready() const { return m_held != INVALID_HANDLE_VALUE && m_trashBlocked; }
+
+private:
+    HANDLE m_held = INVALID_HANDLE_VALUE;
+    std::wstring m_trashFiles, m_trashKept;
+    bool m_trashBlocked = false;
+};
+
+// A program running on the machine: its process id and its program's path.
+struct RunningProgram {
+    DWORD pid = 0;
+    std::wstring image;
+};
+
+// The running processes whose program's path the test accepts.
+std::vector<RunningProgram> ProcessesWhere(const std::function<bool(const std::wstring& image)>& accept);
+// The processes whose program is that file.
+std::vector<RunningProgram> ProcessesOf(const std::wstring& program);
+
+// The uninstaller's copies that run from a folder of their own right below the temporary folder, one
+// named after the product: <temp>\uninstall-<guid>-<...>\uninstall-<guid>.exe.
+std::vector<RunningProgram> UninstallerCopiesIn(const std::string& temp, const std::string& guid);
+
+// The stand-in program of the test packages (E2E_STANDIN_TOOL names it), copied to the path and started
+// there with the argument "stay": it runs until it is ended. Its process id, 0 when it did not start.
+DWORD StartStayingProgram(const std::string& path);
+
+// How a test answers the uninstaller's copy: the removal's confirmation (OK or Cancel), the keep-data
+// question (the questions after the first: "Yes", "No" or its X), every message closed, and on the
+// restart page "restart later" and Complete.
+enum class KeepDataAnswer { kNo, kYes, kClose };
+struct RemovalAnswers {
+    bool confirm = true;
+    KeepDataAnswer keepData = KeepDataAnswer::kNo;
+    std::string shots; // the screenshots' names begin with it
+};
+
+// What the copy showed, in order.
+struct RemovalSeen {
+    std::vector<std::wstring> questions;
+    std::vector<std::wstring> messages;
+    std::vector<std::string> pages;     // "uninstall", "finish", "restart"
+    std::wstring status;                // the uninstall page's status line when the test first saw it
+    std::wstring finishMessage;         // the uninstall finish page's message
+    std::wstring restartHeading, restartAdvice;
+};
+
+// Answers the copy's boxes and drives its pages until it ends; returns its exit code, -1 when it did not
+// end within the installation's time-out.
+long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& seen);
 
 class SetupE2e : public testing::Test {
 protected:

@@ -1,56 +1,20 @@
 // The uninstaller's keep-data question, answered as a user does: the X cancels the removal and nothing
-// goes; "Yes" removes the product and leaves the database's data at the path the question showed, and the
+// goes; "Yes" removes the product through the uninstall page and its finish page and leaves the database's data at the path the question showed, and the
 // point-in-time archive wherever it lay, also where both lie inside the install root (they wait beside
 // the root while its folder goes), and for a root right under a drive root ("C:\<brand>", chosen in the
 // start page's folder browser), whose kept data wait in the drive's root folder.
 #include "E2eSupport.h"
-
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
 #include "ExitCodes.h"
 #include "base/ServerManager.h"
-#include "res/ui/UiResourceIds.h"
 #include "run/InstallFolders.h"
 
 using namespace e2e;
 
 namespace {
-
-// How the test answers the keep-data question.
-enum class KeepAnswer { kYes, kClose };
-
-// The processes of the uninstaller's copy: <temp>\uninstall-<guid>-<...>\uninstall-<guid>.exe, the copy
-// running from a folder of its own right below the temporary folder.
-std::vector<DWORD> CopiesIn(const std::string& temp, const std::string& guid)
-{
-    const std::wstring folderStart = Base::StringToWString(temp + "\\uninstall-" + guid + "-");
-    const std::wstring name = Base::StringToWString("\\uninstall-" + guid + ".exe");
-    std::vector<DWORD> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (!process)
-            continue;
-        wchar_t image[MAX_PATH * 2] = {};
-        DWORD size = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(process, 0, image, &size)) {
-            const std::wstring path = image;
-            if (path.size() > folderStart.size() + name.size() &&
-                _wcsnicmp(path.c_str(), folderStart.c_str(), folderStart.size()) == 0 &&
-                _wcsicmp(path.c_str() + path.size() - name.size(), name.c_str()) == 0 &&
-                path.find(L'\\', folderStart.size()) == path.size() - name.size())
-                found.push_back(entry.th32ProcessID);
-        }
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
 
 // The shell's folder browser the page opened (a dialog of the process with a tree of folders).
 HWND WaitForFolderBrowser(SetupProcess& setup, HWND page, HWND* tree)
@@ -88,12 +52,6 @@ std::string ShownDataPath(const std::wstring& question)
     return first == std::wstring::npos ? "" : Base::WStringToString(path.substr(first, last - first + 1));
 }
 
-// What the copy asked and told.
-struct Seen {
-    std::vector<std::wstring> questions;
-    std::vector<std::wstring> messages;
-};
-
 class KeepDataE2e : public FullE2e {
 protected:
     // The database's data and a point-in-time archive with a base backup, as the database's scripts leave
@@ -117,63 +75,28 @@ protected:
         EXPECT_EQ(ReadFile(m_archive + "\\000000010000000000000001"), "a write-ahead log segment") << m_archive;
     }
 
-    // Runs the uninstall entry as Windows' list of programs does, confirms the removal and answers the
-    // keep-data question; returns the copy's exit code (-1: it did not end, or no copy ran).
-    long long RemoveAnswering(KeepAnswer answer, Seen& seen)
+    // Runs the uninstall entry as Windows' list of programs does, confirms the removal, answers the
+    // keep-data question and drives the pages; returns the copy's exit code (-1: it did not end, or no copy
+    // ran).
+    long long RemoveAnswering(KeepDataAnswer answer, RemovalSeen& seen)
     {
         m_logStart = ReadFile(m_logFile).size();
         const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
         SetupProcess list(SetupProcess::OtherProgram{L"uninstaller.exe --remove " + Base::StringToWString(guid)},
                           m_temp);
         EXPECT_TRUE(list.Started());
-        std::vector<DWORD> copies;
-        if (!UiDriver::WaitUntil([&] { return !(copies = CopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs)) {
+        std::vector<RunningProgram> copies;
+        if (!UiDriver::WaitUntil([&] { return !(copies = UninstallerCopiesIn(m_temp, guid)).empty(); },
+                                 kPageTimeoutMs)) {
             ADD_FAILURE() << "no copy runs from the temporary folder\n" << RunLog();
             return -1;
         }
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copies[0]);
-        if (!process)
-            return -1;
-        UiDriver::WindowQuery query;
-        query.processId = copies[0];
-        query.className = L"#32770";
-        // A box that waits for an answer; the wait box (a one-button box without its button) only shows.
-        auto answerable = [&]() -> HWND {
-            for (HWND box : UiDriver::FindWindows(query))
-                if (!UiDriver::Control(box, kBoxWaitLine) || UiDriver::IsVisible(box, IDCANCEL))
-                    return box;
-            return nullptr;
-        };
-        const std::string shots = m_case + (answer == KeepAnswer::kYes ? "_yes" : "_x");
-        const ULONGLONG end = GetTickCount64() + kInstallTimeoutMs;
-        for (;;) {
-            HWND box = nullptr;
-            const ULONGLONG now = GetTickCount64();
-            if (now >= end ||
-                !UiDriver::WaitUntil(
-                    [&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || (box = answerable()) != nullptr; },
-                    static_cast<DWORD>(end - now)) ||
-                !box)
-                break;
-            UiDriver::Settle(box);
-            const std::wstring message = BoxMessage(box);
-            if (UiDriver::Control(box, kBoxWaitLine)) {
-                Shoot(box, shots + "_message_" + std::to_string(seen.messages.size()));
-                seen.messages.push_back(message);
-                UiDriver::Click(box, IDCANCEL);
-            } else {
-                Shoot(box, shots + "_question_" + std::to_string(seen.questions.size()));
-                seen.questions.push_back(message);
-                const bool keepData = message.find(L"Keep the database files?") != std::wstring::npos;
-                UiDriver::Click(box, !keepData ? IDOK : answer == KeepAnswer::kYes ? IDOK : IDC_BOX_CLOSE);
-            }
-            UiDriver::WaitForClose(box, kPageTimeoutMs);
-        }
-        DWORD code = 0;
-        const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
-        CloseHandle(process);
+        RemovalAnswers answers;
+        answers.keepData = answer;
+        answers.shots = m_case + (answer == KeepDataAnswer::kYes ? "_yes" : "_x");
+        const long long code = DriveRemoval(copies[0].pid, answers, seen);
         EXPECT_GE(list.WaitExit(kPageTimeoutMs), 0) << "the started program did not end";
-        return ended ? static_cast<long long>(code) : -1;
+        return code;
     }
 
     // The files below the folder that are neither the kept data nor the archive.
@@ -210,10 +133,11 @@ TEST_F(KeepDataE2e, ClosedKeepDataQuestionRemovesNothingAndYesKeepsTheDataAndThe
     std::vector<std::string> installed;
     ListFiles(m_installRoot, "", installed);
 
-    Seen closed;
-    EXPECT_EQ(RemoveAnswering(KeepAnswer::kClose, closed), SetUp::kExitRemovalDeclined) << RunLog();
+    RemovalSeen closed;
+    EXPECT_EQ(RemoveAnswering(KeepDataAnswer::kClose, closed), SetUp::kExitRemovalDeclined) << RunLog();
     ASSERT_EQ(closed.questions.size(), 2u) << RunLog();
     EXPECT_TRUE(closed.messages.empty()) << "a cancelled removal tells no outcome";
+    EXPECT_TRUE(closed.pages.empty()) << "a cancelled removal opens no page";
     EXPECT_NE(RunLog().find("the keep-data question was closed without an answer"), std::string::npos) << RunLog();
     EXPECT_EQ(RunLog().find("uninstall component"), std::string::npos) << RunLog();
     EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
@@ -224,13 +148,17 @@ TEST_F(KeepDataE2e, ClosedKeepDataQuestionRemovesNothingAndYesKeepsTheDataAndThe
     EXPECT_EQ(after, installed) << "the X removed files";
     ExpectDataAndArchiveWhole();
 
-    Seen kept;
-    const long long code = RemoveAnswering(KeepAnswer::kYes, kept);
+    RemovalSeen kept;
+    const long long code = RemoveAnswering(KeepDataAnswer::kYes, kept);
     const std::string log = RunLog();
     ASSERT_EQ(kept.questions.size(), 2u) << log;
     EXPECT_EQ(ShownDataPath(kept.questions[1]), m_data) << Base::WStringToString(kept.questions[1]);
     EXPECT_EQ(code, 0) << log;
     EXPECT_NE(log.find("keep the database's files: yes"), std::string::npos) << log;
+    // Through the uninstall page to its finish page, which tells a complete removal.
+    EXPECT_EQ(kept.pages, (std::vector<std::string>{"uninstall", "finish"})) << log;
+    EXPECT_EQ(kept.finishMessage, L"Uninstallation completed");
+    EXPECT_TRUE(kept.messages.empty());
     EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
     for (const std::string& service : PlatformServerServices())
         EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
@@ -285,8 +213,8 @@ TEST_F(KeepDataE2e, KeptDataBelowARootUnderADriveRootComeBackToTheShownPath)
     ASSERT_EQ(SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull), root);
     WriteDataAndArchive(root, root + "\\PITR Archive");
 
-    Seen kept;
-    const long long code = RemoveAnswering(KeepAnswer::kYes, kept);
+    RemovalSeen kept;
+    const long long code = RemoveAnswering(KeepDataAnswer::kYes, kept);
     const std::string log = RunLog();
     ASSERT_EQ(kept.questions.size(), 2u) << log;
     EXPECT_EQ(ShownDataPath(kept.questions[1]), m_data) << Base::WStringToString(kept.questions[1]);

@@ -1,8 +1,8 @@
 // The product's uninstaller: written by the installation into the product's public folder, named by the
 // uninstall entry and the "Uninstall" shortcut, and started as Windows' list of programs starts it and
 // as Explorer and the shortcut start it (in its own folder). It hands over to a copy of itself in a new
-// folder of the temporary folder, which asks the removal's questions and runs the removal of the
-// package's command line "d". The platform and the desktop client are each removed by every road.
+// folder of the temporary folder, which asks the removal's questions and removes the product through the
+// uninstall page and its finish page. The platform and the desktop client are each removed by every road.
 #include "E2eSupport.h"
 
 #include <shlobj.h>
@@ -74,60 +74,6 @@ std::string PackageResource(const std::wstring& package, int id, const wchar_t* 
     return bytes;
 }
 
-struct RunningProgram {
-    DWORD pid = 0;
-    std::wstring image;
-};
-
-// The running processes whose program's path the test accepts.
-template <class Accept>
-std::vector<RunningProgram> ProcessesWhere(Accept accept)
-{
-    std::vector<RunningProgram> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (!process)
-            continue;
-        wchar_t image[MAX_PATH * 2] = {};
-        DWORD size = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(process, 0, image, &size) && accept(std::wstring(image)))
-            found.push_back({entry.th32ProcessID, image});
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
-
-// The processes whose program is that file.
-std::vector<RunningProgram> ProcessesOf(const std::wstring& program)
-{
-    return ProcessesWhere([&](const std::wstring& image) { return _wcsicmp(image.c_str(), program.c_str()) == 0; });
-}
-
-std::wstring LowerW(std::wstring text)
-{
-    for (wchar_t& c : text)
-        c = towlower(c);
-    return text;
-}
-
-// The uninstaller's copies that run from a folder of their own right below the temporary folder, one
-// named after the product: <temp>\uninstall-<guid>-<...>\uninstall-<guid>.exe.
-std::vector<RunningProgram> CopiesIn(const std::string& temp, const std::string& guid)
-{
-    const std::wstring folderStart = LowerW(Base::StringToWString(temp + "\\uninstall-" + guid + "-"));
-    const std::wstring name = LowerW(Base::StringToWString("\\uninstall-" + guid + ".exe"));
-    return ProcessesWhere([&](const std::wstring& image) {
-        const std::wstring lower = LowerW(image);
-        return lower.size() > folderStart.size() + name.size() && lower.compare(0, folderStart.size(), folderStart) == 0 &&
-               lower.compare(lower.size() - name.size(), name.size(), name) == 0 &&
-               lower.find(L'\\', folderStart.size()) == lower.size() - name.size();
-    });
-}
-
 std::wstring FolderOf(const std::wstring& path)
 {
     return path.substr(0, path.find_last_of(L'\\'));
@@ -158,64 +104,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-// What the copy showed and how the test answered.
-struct CopyBoxes {
-    std::vector<std::wstring> questions;
-    std::vector<std::wstring> messages;
-    std::wstring waitLine;
-};
-
-// Answers the copy's boxes until it ends: the removal's confirmation with OK (or Cancel), the keep-data
-// question with No (nothing is to stay), every message closed. Returns its exit code, -1 when it did
-// not end.
-long long DriveCopy(DWORD pid, bool confirm, CopyBoxes& seen, const std::string& testCase)
-{
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return -1;
-    UiDriver::WindowQuery query;
-    query.processId = pid;
-    query.className = L"#32770";
-    // A box that waits for an answer; the wait box (a one-button box without its button) only shows.
-    auto answerable = [&]() -> HWND {
-        for (HWND box : UiDriver::FindWindows(query)) {
-            if (UiDriver::Control(box, kBoxWaitLine) && !UiDriver::IsVisible(box, IDCANCEL)) {
-                seen.waitLine = UiDriver::Text(box, kBoxWaitLine);
-                continue;
-            }
-            return box;
-        }
-        return nullptr;
-    };
-    const ULONGLONG end = GetTickCount64() + kInstallTimeoutMs;
-    for (;;) {
-        HWND box = nullptr;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= end ||
-            !UiDriver::WaitUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || (box = answerable()) != nullptr; },
-                                 static_cast<DWORD>(end - now)) ||
-            !box)
-            break;
-        UiDriver::Settle(box);
-        const std::wstring message = BoxMessage(box);
-        if (UiDriver::Control(box, kBoxWaitLine)) {
-            Shoot(box, testCase + "_message_" + std::to_string(seen.messages.size()));
-            seen.messages.push_back(message);
-            UiDriver::Click(box, IDCANCEL);
-        } else {
-            Shoot(box, testCase + "_question_" + std::to_string(seen.questions.size()));
-            seen.questions.push_back(message);
-            const bool keepData = message.find(L"Keep the database files?") != std::wstring::npos;
-            UiDriver::Click(box, keepData || !confirm ? IDCANCEL : IDOK);
-        }
-        UiDriver::WaitForClose(box, kPageTimeoutMs);
-    }
-    DWORD code = 0;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
-    CloseHandle(process);
-    return ended ? static_cast<long long>(code) : -1;
-}
-
 // The runs of the uninstaller a test makes, on the fixture of its package.
 template <class Package>
 class UninstallerRuns : public Package {
@@ -223,7 +111,7 @@ protected:
     // Runs the uninstall entry of the product as Windows' list of programs does and drives the copy it
     // hands over to; returns the copy's exit code (-1: it did not end, or no copy ran).
     long long RunFromListOfPrograms(const std::string& guid, const std::string& uninstaller, bool confirm,
-                                    CopyBoxes& seen, long long* started = nullptr)
+                                    RemovalSeen& seen, long long* started = nullptr)
     {
         return RunAndDriveCopy({L"uninstaller.exe --remove " + Base::StringToWString(guid), L""}, guid, uninstaller,
                                confirm, seen, started);
@@ -232,7 +120,7 @@ protected:
     // Starts the program, which starts the uninstaller, and drives the copy it hands over to. The started
     // program's own exit code goes to *started when asked.
     long long RunAndDriveCopy(const SetupProcess::OtherProgram& program, const std::string& guid,
-                              const std::string& uninstaller, bool confirm, CopyBoxes& seen,
+                              const std::string& uninstaller, bool confirm, RemovalSeen& seen,
                               long long* started = nullptr)
     {
         this->m_logStart = ReadFile(this->m_logFile).size();
@@ -241,7 +129,7 @@ protected:
         SetupProcess list(program, this->m_temp);
         EXPECT_TRUE(list.Started());
         std::vector<RunningProgram> copies;
-        if (!UiDriver::WaitUntil([&] { return !(copies = CopiesIn(this->m_temp, guid)).empty(); }, kPageTimeoutMs)) {
+        if (!UiDriver::WaitUntil([&] { return !(copies = UninstallerCopiesIn(this->m_temp, guid)).empty(); }, kPageTimeoutMs)) {
             ADD_FAILURE() << "no copy runs from a folder of its own in the temporary folder\n" << this->RunLog();
             return -1;
         }
@@ -259,8 +147,10 @@ protected:
         EXPECT_TRUE(UiDriver::WaitUntil([&] { return ProcessesOf(Base::StringToWString(uninstaller)).empty(); },
                                         kPageTimeoutMs))
             << "the uninstaller in the public folder still runs";
-        const long long code =
-            DriveCopy(copies[0].pid, confirm, seen, this->m_case + (confirm ? "_remove" : "_decline"));
+        RemovalAnswers answers;
+        answers.confirm = confirm;
+        answers.shots = this->m_case + (confirm ? "_remove" : "_decline");
+        const long long code = DriveRemoval(copies[0].pid, answers, seen);
         // The copy and then its folder are deleted at the next restart.
         const std::string pending = Lower(MultiStringValue(
             HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations"));
@@ -330,16 +220,16 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
     EXPECT_EQ(shortcuts[0].rfind(L"Uninstall ", 0), 0u) << Base::WStringToString(shortcuts[0]);
 
     // Windows' list of programs runs the entry's UninstallString; the first time the removal is declined.
-    CopyBoxes declined;
+    RemovalSeen declined;
     ASSERT_EQ(RunFromListOfPrograms(guid, uninstaller, false, declined), SetUp::kExitRemovalDeclined) << RunLog();
     EXPECT_EQ(declined.questions.size(), 1u) << "no keep-data question after Cancel";
-    EXPECT_TRUE(declined.waitLine.empty()) << "nothing runs";
+    EXPECT_TRUE(declined.pages.empty()) << "nothing runs";
     EXPECT_TRUE(declined.messages.empty());
     EXPECT_NE(RunLog().find("the removal was declined"), std::string::npos);
     EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
     EXPECT_TRUE(Exists(uninstaller));
 
-    CopyBoxes seen;
+    RemovalSeen seen;
     const long long code = RunFromListOfPrograms(guid, uninstaller, true, seen);
     const std::string log = RunLog();
     ASSERT_GE(seen.questions.size(), 2u) << log;
@@ -347,18 +237,15 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
     EXPECT_NE(seen.questions[1].find(L"Keep the database files?"), std::wstring::npos);
     EXPECT_NE(seen.questions[1].find(L"Database path:"), std::wstring::npos);
     EXPECT_NE(log.find("keep the database's files: no"), std::string::npos) << log;
-    const std::wstring waitLine = L"Uninstalling " + Base::StringToWString(config->GetBrandName());
-    // A removal that ends at once may close its wait box before the test sees it.
-    if (!seen.waitLine.empty()) {
-        EXPECT_EQ(seen.waitLine.rfind(waitLine, 0), 0u) << Base::WStringToString(seen.waitLine);
-    }
-    EXPECT_NE(log.find("the removal runs as the command line \"d\" does"), std::string::npos) << log;
-    ASSERT_FALSE(seen.messages.empty()) << "the outcome is told";
+    // The removal runs on the uninstall page and ends on its finish page, no box telling the outcome.
+    EXPECT_EQ(seen.pages, (std::vector<std::string>{"uninstall", "finish"})) << log;
+    EXPECT_TRUE(seen.messages.empty()) << Base::WStringToString(seen.messages.front());
+    EXPECT_FALSE(seen.status.empty()) << "the uninstall page's status line";
+    EXPECT_EQ(seen.status.find(L"Cancelling"), std::wstring::npos) << "a removal, not a cancel's roll-back";
 
     // The removal: the product is gone, nothing is left.
     EXPECT_EQ(code, 0) << log;
-    EXPECT_NE(seen.messages.back().find(L"Uninstallation completed"), std::wstring::npos)
-        << Base::WStringToString(seen.messages.back());
+    EXPECT_EQ(seen.finishMessage, L"Uninstallation completed");
     EXPECT_EQ(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
     for (const std::string& service : PlatformServerServices())
         EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
@@ -391,7 +278,7 @@ TEST_F(UninstallerE2e, PlatformUninstallerBesideTheStorageAccessProductShowsItMu
                                     "\\uninstall.exe";
     ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
 
-    CopyBoxes seen;
+    RemovalSeen seen;
     const long long code = RunFromListOfPrograms(guid, uninstaller, true, seen);
     DeleteRegTree(HKEY_LOCAL_MACHINE, sacKey, KEY_WOW64_64KEY);
     const std::string log = RunLog();
@@ -399,7 +286,7 @@ TEST_F(UninstallerE2e, PlatformUninstallerBesideTheStorageAccessProductShowsItMu
     ASSERT_EQ(seen.questions.size(), 1u) << "only the removal's confirmation, no keep-data question\n" << log;
     ASSERT_EQ(seen.messages.size(), 1u) << log;
     EXPECT_EQ(seen.messages[0], L"The SAC product is installed. Uninstall it first.");
-    EXPECT_TRUE(seen.waitLine.empty()) << "nothing runs";
+    EXPECT_TRUE(seen.pages.empty()) << "nothing runs";
     EXPECT_EQ(log.find("uninstall component"), std::string::npos) << log;
     EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
     for (const std::string& service : PlatformServerServices())
@@ -409,9 +296,9 @@ TEST_F(UninstallerE2e, PlatformUninstallerBesideTheStorageAccessProductShowsItMu
          ", nothing removed");
 }
 
-// With nothing installed the copy asks nothing and ends with the exit code the package's own command
-// line "d" ends with on the same machine; the uninstaller started by the user ends with 0 once it
-// has handed over.
+// With nothing installed the copy asks nothing; its uninstall page cannot start a removal, says so and
+// ends with the exit code the package's own command line "d" ends with on the same machine (1605); the
+// uninstaller started by the user ends with 0 once it has handed over.
 TEST_F(UninstallerE2e, WithNothingInstalledTheCopyEndsAsTheCommandLineDDoes)
 {
     long long silent = -1;
@@ -425,16 +312,20 @@ TEST_F(UninstallerE2e, WithNothingInstalledTheCopyEndsAsTheCommandLineDDoes)
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     const std::string uninstaller = m_root + "\\public\\uninstall.exe";
     WriteFile(uninstaller, PackageResource(g_setup, 176, L"EXE"));
-    CopyBoxes seen;
+    RemovalSeen seen;
     long long started = -1;
     const long long code = RunAndDriveCopy({L"\"" + Base::StringToWString(uninstaller) + L"\"", L""}, guid, uninstaller,
                                            true, seen, &started);
     EXPECT_EQ(started, 0) << "the uninstaller that handed over";
     EXPECT_EQ(code, silent) << RunLog();
     EXPECT_TRUE(seen.questions.empty()) << "nothing installed, nothing to ask";
+    // The uninstall page cannot start a removal: it says so and ends with 1605, never waiting for a
+    // progress that does not come.
+    EXPECT_EQ(code, SetUp::kExitNothingToRemove);
+    EXPECT_EQ(seen.pages, std::vector<std::string>{"uninstall"});
     ASSERT_EQ(seen.messages.size(), 1u) << RunLog();
-    EXPECT_NE(seen.messages[0].find(L"did not finish (code " + std::to_wstring(silent) + L")"), std::wstring::npos)
-        << Base::WStringToString(seen.messages[0]);
+    EXPECT_EQ(seen.messages[0], L"No installation of " + Base::StringToWString(m_brand) +
+                                    L" is registered on this computer: there is nothing to uninstall.");
     Note(m_case + ": the copy ended with " + std::to_string(code) + " as \"d\" did");
 }
 
@@ -519,7 +410,7 @@ protected:
         ASSERT_FALSE(installed.empty()) << m_folder;
 
         long long code = -1;
-        CopyBoxes seen;
+        RemovalSeen seen;
         long long started = -1;
         switch (road) {
         case Road::kOwnFolder:
@@ -541,9 +432,9 @@ protected:
             EXPECT_EQ(started, 0) << "the uninstaller that handed over";
         }
         if (road != Road::kCommandLineD) {
-            ASSERT_FALSE(seen.messages.empty()) << "the outcome is told";
-            EXPECT_NE(seen.messages.back().find(L"Uninstallation completed"), std::wstring::npos)
-                << Base::WStringToString(seen.messages.back());
+            EXPECT_EQ(seen.pages, (std::vector<std::string>{"uninstall", "finish"})) << log;
+            const bool chinese = GetUserDefaultLangID() == 0x0804;
+            EXPECT_EQ(seen.finishMessage, chinese ? L"\u5378\u8f7d\u5b8c\u6210" : L"Uninstallation completed");
             ExpectCopyRanInItsOwnFolder();
         }
         EXPECT_EQ(log.find("quiet client reinstall"), std::string::npos) << "a removal, never a reinstall";
@@ -586,7 +477,7 @@ TEST_F(ProductRemovalE2e, UninstallerStartedAgainWhileACopyRunsEndsWith1618)
     SetupProcess first(fromItsFolder, m_temp);
     ASSERT_TRUE(first.Started());
     std::vector<RunningProgram> copies;
-    ASSERT_TRUE(UiDriver::WaitUntil([&] { return !(copies = CopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs))
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return !(copies = UninstallerCopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs))
         << RunLog();
     UiDriver::WindowQuery question;
     question.processId = copies[0].pid;
@@ -603,10 +494,13 @@ TEST_F(ProductRemovalE2e, UninstallerStartedAgainWhileACopyRunsEndsWith1618)
         << Base::WStringToString(BoxMessage(box));
     EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
     EXPECT_EQ(second.WaitExit(kPageTimeoutMs), SetUp::kExitAnotherInstall);
-    EXPECT_EQ(CopiesIn(m_temp, guid).size(), 1u) << "no second copy";
+    EXPECT_EQ(UninstallerCopiesIn(m_temp, guid).size(), 1u) << "no second copy";
 
-    CopyBoxes seen;
-    EXPECT_EQ(DriveCopy(copies[0].pid, false, seen, m_case), SetUp::kExitRemovalDeclined) << RunLog();
+    RemovalSeen seen;
+    RemovalAnswers decline;
+    decline.confirm = false;
+    decline.shots = m_case;
+    EXPECT_EQ(DriveRemoval(copies[0].pid, decline, seen), SetUp::kExitRemovalDeclined) << RunLog();
     EXPECT_EQ(first.WaitExit(kPageTimeoutMs), 0);
     EXPECT_TRUE(Exists(uninstaller));
     EXPECT_TRUE(EntryExists(guid));

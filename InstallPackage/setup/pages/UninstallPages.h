@@ -1,0 +1,24 @@
+#pragma once
+// The Remove road through the pages, for every caller that removes the installed product with a user
+// there: the product's uninstaller and the maintenance page's Remove.
+#include <functional>
+
+namespace Pages {
+
+// The removal's questions and then its pages. In order: the confirmation ("uninstalltip"), the checks
+// before a removal of the product type (RemoveChecksOf: programs that hold the product's files, the
+// products of ours that must go first, the keep-data question, whose answer goes to the engine), and,
+// when none stopped it, beforePages (the caller ends its own page there), then the uninstall progress
+// page, its finish page or the restart page, which end the program with the removal's exit code.
+// Returns only when the road stopped before anything was removed (after its box), with the exit code
+// that says why: kExitRemovalDeclined (the confirmation declined, the keep-data question closed with its
+// X), kExitProductConflict (another product of ours in the root must be removed first),
+// kExitProgramRunning (a program that holds the product's files runs); or kExitInstallFailure when the
+// progress page could not open.
+int RunRemoveRoad(int productType, const std::function<void()>& beforePages);
+
+// The uninstall progress page and what follows it, without the questions (RunRemoveRoad asks them).
+// Returns kExitInstallFailure only when the page could not open; otherwise the pages end the program.
+int RunUninstallPages();
+
+} // namespace Pages

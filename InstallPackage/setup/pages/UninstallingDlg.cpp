@@ -1,0 +1,302 @@
+// The uninstall progress page: its link to the engine's worker, its window, the start of the removal and
+// the hand-over to the finish page or the restart page.
+#include "UninstallingDlg.h"
+
+#include <commctrl.h>
+
+#include <thread>
+
+#include "ExitCodes.h"
+#include "PagePaint.h"
+#include "PageRun.h"
+#include "PageSkin.h"
+#include "PageText.h"
+#include "RemoveRules.h"
+#include "RestartDlg.h"
+#include "UninstallFinishDlg.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/ConfigXmlHandler.h"
+#include "config/TargetExeController.h"
+#include "controls/BoxCommon.h"
+#include "controls/TipDlg.h"
+#include "engine/OperationRun.h"
+#include "engine/ProcessMgr.h"
+#include "engine/UninstallOperation.h"
+#include "res/pages/UninstallIds.h"
+
+using Pages::Text;
+
+namespace {
+
+const COLORREF kStatusColour = RGB(0xE6, 0xE6, 0xE6);
+const COLORREF kTitleColour = RGB(0xFF, 0xFF, 0xFF);
+const DWORD kProgressPauseMs = 100;
+// The page reads the outcome once the worker has signalled its end; at 100 % only the record's end line
+// is left to write, so this bound is never met unless the worker hangs.
+const DWORD kWorkerEndBoundMs = 60 * 1000;
+// Programs of ours that outlive the removal's own stops (a crash monitor restarts what it watches).
+const char* const kLeftoverPrograms[] = {"CrashServerDamon.exe", "patrol.s.exe"};
+// How many programs of one name the page ends, one after the other.
+const int kLeftoverEndsPerName = 8;
+
+} // namespace
+
+// --- the link the engine's worker uses -------------------------------------------------------------
+
+void CUninstallingDlg::Link::Detach()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    page = nullptr;
+    progress = nullptr;
+    status = nullptr;
+}
+
+void CUninstallingDlg::Link::PostFinishOnce()
+{
+    int open = 1;
+    if (!finishGate.compare_exchange_strong(open, 2))
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (page)
+        PostMessageW(page, WM_UNINSTALL_FINISH, 0, 0);
+}
+
+void CUninstallingDlg::Link::NotifyProgress(int percent)
+{
+    HWND bar;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bar = progress;
+    }
+    if (!bar)
+        return; // the page is gone
+    // Sent, not posted: the worker goes on once the user-interface thread has moved the bar.
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    Sleep(kProgressPauseMs);
+    if (percent == 100)
+        PostFinishOnce();
+}
+
+void CUninstallingDlg::Link::NotifyStatusText(const std::wstring& text)
+{
+    HWND dialog, label;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        dialog = page;
+        label = status;
+    }
+    if (!label)
+        return;
+    SetWindowTextW(label, text.c_str());
+    InvalidateCtrlArea(dialog, IDC_UNINSTALL_STATUS);
+}
+
+// --- the page ---------------------------------------------------------------------------------------
+
+CUninstallingDlg::CUninstallingDlg(HWND parent)
+    : CPageWindow(IDD_UNINSTALLING_PAGE, parent, Frame{}), m_link(std::make_shared<Link>())
+{
+    LoadConfigValues();
+}
+
+CUninstallingDlg::~CUninstallingDlg()
+{
+    m_link->Detach();
+}
+
+void CUninstallingDlg::LoadConfigValues()
+{
+    m_brandName = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+}
+
+void CUninstallingDlg::BindControls()
+{
+    m_btnClose.Attach(GetSafeHwnd(), IDC_PAGE_CLOSE);
+    m_progress.Attach(GetSafeHwnd(), IDC_UNINSTALL_PROGRESS);
+}
+
+void CUninstallingDlg::RegisterCallbacks()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // Each callback holds the link, never the page.
+    std::shared_ptr<Link> link = m_link;
+    engine->setProcessTextFunc([link](const std::wstring& text) { link->NotifyStatusText(text); });
+    engine->setProcessValueFunc([link](int percent) { link->NotifyProgress(percent); });
+    // On the worker, before the clean-up takes the install folder: the crash monitor and the patrol
+    // program of ours that still run would hold their files in it.
+    const std::string root = engine->GetInstallPath();
+    engine->setBeforeCleanUpFunc([root] { EndLeftoverProgramsOfOurs(root); });
+}
+
+void CUninstallingDlg::UnregisterCallbacks()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    engine->setProcessTextFunc(nullptr);
+    engine->setProcessValueFunc(nullptr);
+    engine->setBeforeCleanUpFunc(nullptr);
+}
+
+BOOL CUninstallingDlg::OnInitDialog()
+{
+    using BoxCommon::MoveControl;
+    using BoxCommon::SetFontOf;
+    HideWhileBuilding();
+    HWND page = GetSafeHwnd();
+    CreatePageFonts();
+
+    for (int id : {IDC_PAGE_PICTURE, IDC_PAGE_DETAIL_PICTURE, IDC_PAGE_TITLE})
+        ShowWindow(GetItem(id), SW_HIDE);
+    SetFontOf(page, IDC_PAGE_TITLE, g_fontTitle);
+    SetDlgItemTextW(page, IDC_PAGE_TITLE, Text("installguide", {m_brandName}).GetString());
+    Pages::SkinCloseButton(m_btnClose);
+    MoveControl(page, IDC_PAGE_CLOSE, 688, 10, 24, 24);
+    EnableWindow(GetItem(IDC_PAGE_CLOSE), FALSE);
+    ShowWindow(GetItem(IDC_PAGE_CLOSE), SW_HIDE);
+
+    MoveControl(page, IDC_UNINSTALL_STATUS, 12, 420, 600, 20);
+    SetFontOf(page, IDC_UNINSTALL_STATUS, g_fontText);
+    SetDlgItemTextW(page, IDC_UNINSTALL_STATUS, Text("uninstallsoft", {m_brandName}).GetString());
+    MoveControl(page, IDC_UNINSTALL_PROGRESS, 12, 408, 696, 4);
+    SendMessageW(GetItem(IDC_UNINSTALL_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SendMessageW(GetItem(IDC_UNINSTALL_PROGRESS), PBM_SETPOS, 0, 0);
+
+    {
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->page = page;
+        m_link->progress = GetItem(IDC_UNINSTALL_PROGRESS);
+        m_link->status = GetItem(IDC_UNINSTALL_STATUS);
+    }
+    RegisterCallbacks();
+
+    ShowCentered(720, 456, true);
+    ShowWindow(page, SW_SHOWNORMAL);
+    LOG("uninstall page shown");
+
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    // Without the wait flag: the worker runs the removal and reports through the link.
+    if (!engine->uninstall(false)) {
+        NothingToRemove();
+        return TRUE;
+    }
+    m_operation = engine->CurrentRun();
+    // The engine's first status is the one of a roll-back ("cancelinstall"); this page removes what the
+    // user asked to remove. The worker's own texts (each component's removal) follow this one.
+    SetDlgItemTextW(page, IDC_UNINSTALL_STATUS, Text("uninstallsoft", {m_brandName}).GetString());
+    InvalidateCtrlArea(page, IDC_UNINSTALL_STATUS);
+    // A removal that ends before 100 % (a stage that ends it) still ends the page: the worker's end
+    // signal posts the finish too, once.
+    std::thread([operation = m_operation, link = m_link] {
+        operation->Outcome().WaitFinished(INFINITE);
+        link->PostFinishOnce();
+    }).detach();
+    return TRUE;
+}
+
+void CUninstallingDlg::NothingToRemove()
+{
+    LOG("the removal cannot start: no install folder of this product is registered (exit code %d)",
+        SetUp::kExitNothingToRemove);
+    UnregisterCallbacks();
+    m_link->Detach();
+    CTipDlg tip(nullptr);
+    tip.SetMessageText(Text("UninstallNothingRegisteredTip", {m_brandName}));
+    tip.DoModal();
+    OnCancel();
+    Base::ExitProgram(SetUp::kExitNothingToRemove);
+}
+
+void CUninstallingDlg::EndLeftoverProgramsOfOurs(const std::string& installRoot)
+{
+    // Only a program whose file lies in this product's folder is ours; one of the name elsewhere is
+    // another product's and runs on. Without a folder nothing is ours.
+    const std::string ownFolder = Base::CStringToString(
+        SetUp::CProcessMgr::GetInstance()->GetInstallDir(CString(Base::StringToWString(installRoot))));
+    SetUp::CTargetExeController ours(installRoot.empty() ? std::string() : ownFolder);
+    for (const char* name : kLeftoverPrograms) {
+        for (int ended = 0; ended < kLeftoverEndsPerName && ours.TerminateProcessByName(name, false); ++ended) {
+            LOG("%s is running!!", name);
+            LOG("%s terminate!!", name);
+        }
+    }
+}
+
+LRESULT CUninstallingDlg::dealCallBack()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (m_operation && !m_operation->Outcome().WaitFinished(kWorkerEndBoundMs))
+        LOG("the removal's worker has not ended %lu s after its end was reported", kWorkerEndBoundMs / 1000);
+    // The worker has ended: nothing of the engine reaches this page any more.
+    UnregisterCallbacks();
+    m_link->Detach();
+
+    SetUp::RemovalOutcome outcome;
+    outcome.leftovers = static_cast<int>(engine->GetFailures().size());
+    outcome.filesInUseLeftovers = engine->FilesInUseFailures();
+    const int exitCode = SetUp::RemovalExitCode(outcome);
+    for (const std::string& failure : engine->GetFailures())
+        LOG("stayed: %s", failure.c_str());
+    LOG("the removal ended (exit code %d)", exitCode);
+
+    EndDialog(IDCANCEL);
+    ShowWindow(GetSafeHwnd(), SW_HIDE);
+    if (Pages::PageAfter(exitCode) == Pages::PageAfterRemoval::kRestart) {
+        // Files of the install folder stay until Windows restarts.
+        SetUp::CTargetExeController anywhere("");
+        for (const char* name : kLeftoverPrograms)
+            if (anywhere.GetProcessidFromName(name))
+                LOG("%s is still running!!", name);
+        CRestartDialog restart(nullptr);
+        restart.SetMode(CRestartDialog::kAfterUninstall);
+        restart.SetLaterExitCode(exitCode);
+        RunPage(restart, "restart page");
+        return 0;
+    }
+    CUninstallFinishDlg finish(nullptr);
+    finish.SetExitCode(exitCode);
+    RunPage(finish, "uninstall finish page");
+    return 0;
+}
+
+bool CUninstallingDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        return true;
+    return CPageWindow::PreTranslateMessage(msg);
+}
+
+bool CUninstallingDlg::OnCommand(int id, int code, HWND control)
+{
+    if (id == IDOK || id == IDCANCEL)
+        return true; // a removal that has started runs to its end
+    return CPageWindow::OnCommand(id, code, control);
+}
+
+bool CUninstallingDlg::OnPaint()
+{
+    PaintPageBitmap(GetSafeHwnd(), IDB_PAGE_BACKGROUND);
+    return true;
+}
+
+HBRUSH CUninstallingDlg::OnCtlColor(HDC dc, HWND control, UINT)
+{
+    const int id = GetDlgCtrlID(control);
+    if (id != IDC_PAGE_TITLE && id != IDC_UNINSTALL_STATUS)
+        return nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, id == IDC_PAGE_TITLE ? kTitleColour : kStatusColour);
+    return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+bool CUninstallingDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
+{
+    if (message != WM_UNINSTALL_FINISH)
+        return false;
+    *result = dealCallBack();
+    return true;
+}
+
+void CUninstallingDlg::OnDestroy()
+{
+    m_link->Detach();
+}
