@@ -236,4 +236,37 @@ TEST_F(CancelE2e, SilentDatabaseInitialisationFailureIsRolledBackAndEndsWith1603
          std::to_string(recorded.back().start.components.size()) + " units taken back, nothing left");
 }
 
+// The database cannot be initialised in an installation through the pages: no question is asked, the
+// wait box shows while the component groups finish their units, the installation is rolled back, the
+// stop message is shown, and the run ends with 1603 (nobody asked for the roll-back).
+TEST_F(CancelE2e, AttendedDatabaseInitialisationFailureIsRolledBackAndEndsWith1603)
+{
+    WriteFile(StandinRecordFolder() + "\\initdb.2", "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << "the progress page did not open";
+    // The database step's own message (a one-button box) comes first, then the stop message.
+    std::vector<std::wstring> messages;
+    for (int shown = 0; shown < 3; ++shown) {
+        HWND box = WaitMessageBox(setup, false, kInstallTimeoutMs);
+        if (!box)
+            break;
+        UiDriver::Settle(box);
+        messages.push_back(BoxMessage(box));
+        EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+        UiDriver::WaitForClose(box, kPageTimeoutMs);
+        if (messages.back() == L"The installation has been cancelled.")
+            break;
+    }
+    ASSERT_FALSE(messages.empty()) << RunLog();
+    EXPECT_EQ(messages.back(), L"The installation has been cancelled.") << RunLog();
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_EQ(log.find("cancel question"), std::string::npos) << "nobody was asked";
+    EXPECT_NE(log.find("the installation was rolled back (it could not go on)"), std::string::npos) << log;
+    Note(m_case + ": " + std::to_string(messages.size()) + " message(s), rolled back, nothing left, exit 1603");
+}
+
 } // namespace
