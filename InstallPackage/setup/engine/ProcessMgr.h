@@ -276,6 +276,28 @@ public:
     // Records what a removal left that a running program holds (deleted at the next restart).
     void RecordFilesInUse(const std::string& what);
 
+    // --- cancel and roll-back (ProcessMgrCancel.cpp) ----------------------------------------------
+    // Stops the running operation (the user's cancel, or the reason noted before: a failed database
+    // initialisation) and starts a detached waiter that tells the cancel-finished callback once the
+    // operation's worker has ended. The components inside their steps finish them, no other starts, and
+    // a client setup program that runs is ended with its whole process tree. Returns at once. A second
+    // cancel of the same operation does nothing.
+    void cancel();
+    // The waiter's body: waits (bounded) for the operation's end, then reports it once.
+    void waitCancelThreadProc(std::shared_ptr<OperationRun> operation);
+    // The waiter's test: whether the operation's worker has ended; the first time it has, the
+    // cancel-finished callback is called.
+    bool cancelWaitPredicate(OperationRun& operation);
+    // Takes back what the stopped installation began (Rollback.h), as an operation of its own that
+    // starts with the progress at 0: the units its record shows begun, last first, then after a first
+    // installation its uninstall entry and the folders it created. The runtimes stay. Unattended (wait)
+    // the call returns after its worker; else the worker runs detached and signals its end. A roll-back
+    // nobody asked for (the database could not be initialised) ends failed (1603). Once per operation.
+    void rollbackAfterCancel(bool wait = false);
+    // Why the last roll-back was made: the user's cancel, or the stop reason of the installation (kNone
+    // when none was made).
+    StopReason RollbackCause() const { return m_rollbackCause; }
+
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
     void installClientProcess(std::string installRoot);
@@ -512,6 +534,13 @@ private:
     void PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot);
     // The batch of the current operation's component stage that the runner takes, on the calling thread.
     void RunGroupOfOperation(ComponentRunner runner, const std::string& installRoot);
+    // The folders of the install root (the root, the product's folder, its log folder, the folders right
+    // below it that the components' folders lie in), the data path and the public data folder that are not
+    // there yet: those the installation about to start creates (its record names them for a roll-back).
+    std::vector<std::string> FoldersToCreate(const std::string& installRoot, const std::string& dataPath,
+                                             const std::vector<int>& components);
+    // The roll-back's work on its worker.
+    void RollbackProcess(std::shared_ptr<OperationRun> operation, const RecordedOperation& recorded, bool firstInstall);
     // One component's removal unit on the run (UninstallOperation.h).
     UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
                                    const std::shared_ptr<const Run>& run);
@@ -529,6 +558,7 @@ private:
     friend class ClientInstallStepsOfEngine;
     friend class ModifyStepsOfEngine;
     friend class UninstallStepsOfEngine;
+    friend class RollbackStepsOfEngine;
 
     FnProgress m_fpProcessValue;
     FnProgress m_fpProcessImplicitValue;
@@ -572,6 +602,12 @@ private:
     std::string m_strClusterSharePath;
     // The last database-upgrade check found the implicit upgrade (written by the check's thread).
     std::atomic<bool> m_bImplicitUpgrade{false};
+    // The operation a cancel was made for (a second cancel of it does nothing), whether its end was
+    // reported, and the one a roll-back was made for.
+    std::mutex m_mtxCancel;
+    std::shared_ptr<OperationRun> m_cancelled;
+    std::shared_ptr<OperationRun> m_rolledBack;
+    std::atomic<StopReason> m_rollbackCause{StopReason::kNone};
     // The running install operation's record of what it began (begun before its first change).
     CRunRecordFile m_runRecord;
     // Runs the operations' stages and units; the component stage's group threads are its own.

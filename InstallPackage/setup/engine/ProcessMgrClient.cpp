@@ -30,6 +30,7 @@ void CProcessMgr::installClient(const std::string& installRoot, bool wait)
     start.root = installRoot;
     start.parts = parts;
     start.components = GetComponentsOfParts(parts);
+    start.created = FoldersToCreate(installRoot, std::string(), start.components);
     m_runner.Begin(InstallRunRecordPath(), start);
 
     StartWorker([this, installRoot] { installClientProcess(installRoot); }, wait);

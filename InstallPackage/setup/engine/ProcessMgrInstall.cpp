@@ -177,11 +177,19 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
     start.dataPath = m_strDataPath;
     start.parts = parts;
     start.components = GetComponentsOfParts(parts);
+    if (!m_bRestore)
+        start.created = FoldersToCreate(installRoot, m_strDataPath, start.components);
     m_runner.Begin(InstallRunRecordPath(), start);
 
     DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
 
     StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
+    // Without a page to roll it back, an unattended installation whose database could not be initialised
+    // is taken back here, once every component group has finished the unit it was in; the run ends 1603.
+    if (wait && operation->Outcome().Stopped() == StopReason::kDatabaseInitFailed) {
+        LOG("the database could not be initialised: the installation is rolled back");
+        rollbackAfterCancel(true);
+    }
     return kExitSuccess;
 }
 

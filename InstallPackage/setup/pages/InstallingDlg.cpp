@@ -237,9 +237,9 @@ BOOL CInstallingDlg::OnInitDialog()
 
     switch (m_recordedMode) {
     case SetUp::kInstallModeFirstInstall:
-        // This build carries no cancel and roll-back: an installation that has started runs to its end
-        // rather than leaving a half-installed product behind.
-        ShowClose(false);
+        // A first installation can be cancelled and is then rolled back; the language pack's cannot, nor
+        // the take-over of another package's product.
+        ShowClose(SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductLanguage && !m_upgrade);
         StartWork();
         break;
     case SetUp::kInstallModeSameVersion:

@@ -90,8 +90,11 @@ private:
     LRESULT InstallFinishCallBack();
     LRESULT CancelCallBack();
     LRESULT AbortCallBack();
-    // The end of the abort, once its agent call has reported back (or its bound has passed).
+    // The end of the abort (or of the roll-back), once its agent call has reported back (or its bound
+    // has passed).
     void EndAfterAgentCall(bool reported);
+    // The roll-back reached 100 %: the agent is started again on a worker, then the stop message.
+    void EndAfterRollback();
     LRESULT WaitCancelCallBack();
     LRESULT DBUpgradeImplicitCallBack();
     // The upgrade (InstallingDlgUpgrade.cpp): its start, where it runs, and the take-over at its end.
@@ -114,4 +117,11 @@ private:
     int m_recordedMode = 0;
     bool m_notCancelled = true;
     bool m_implicitEnded = false;
+    // The cancel question is open: the operation's end and the database step's failure wait for its
+    // answer (each noted here), so that no page or box opens inside it.
+    bool m_asking = false;
+    bool m_finishWaits = false;
+    bool m_dbInitFailureWaits = false;
+    // The roll-back runs (its 100 % ends the run with the stop message).
+    bool m_rollingBack = false;
 };

@@ -1,5 +1,6 @@
-// The progress page's cancel and abort: the user's cancel (not carried by this build), and a
-// component step's abort, after which the component groups stop and the agent is started again
+// The progress page's cancel and abort: the user's cancel (or a failed database initialisation), the
+// wait for the installation's threads and the roll-back of what it began, ended by the stop message;
+// and a component step's abort, after which the component groups stop and the agent is started again
 // before the program ends.
 #include "InstallingDlg.h"
 
@@ -29,31 +30,69 @@ const unsigned long kAbortStopTimeoutMs = 10 * 60 * 1000;
 
 void CInstallingDlg::OnBnClickedCancel()
 {
+    // One cancel per run: the controls are disabled once it begins, and a click that was on its way
+    // then changes nothing.
+    if (!m_notCancelled || m_asking)
+        return;
+    m_asking = true;
     CTipCertainDlg question(nullptr);
     question.SetMessageText(Text("cancelinstalltip"));
-    if (question.DoModal() != IDOK)
+    const int answer = question.DoModal();
+    m_asking = false;
+    if (m_finishWaits) {
+        // The installation reached its end while the question was open: it is complete, nothing is taken
+        // back, whatever the answer.
+        LOG("the installation finished while the cancel question was open (answer %d): nothing is taken back",
+            answer);
+        m_finishWaits = false;
+        InstallFinishCallBack();
         return;
-    WaitCancelBegin();
+    }
+    if (answer == IDOK) {
+        WaitCancelBegin();
+        return;
+    }
+    LOG("the cancel question was answered %d: the installation goes on", answer);
+    if (m_dbInitFailureWaits) {
+        m_dbInitFailureWaits = false;
+        WaitCancelBegin();
+    }
 }
 
 void CInstallingDlg::WaitCancelBegin()
 {
+    if (!m_notCancelled)
+        return; // a failed database initialisation after the user's cancel: the same cancel goes on
     m_link->cancelFinished = false;
     m_notCancelled = false;
     m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_CLOSE_DISABLED, 0, 0, 0, 0, 0);
     EnableWindow(GetItem(IDC_PAGE_CLOSE), FALSE);
     EnableWindow(GetItem(IDC_INSTALL_CANCEL), FALSE);
-    // No operation this build starts can be cancelled (the language pack shows no cancel control).
-    NotAvailable("the cancel and roll-back of an installation");
+    SetUp::CProcessMgr::GetInstance()->cancel();
+    // The engine may have reported the end already (the installation's worker had ended).
+    if (m_link->cancelFinished)
+        return;
+    if (!m_waitBox) {
+        m_waitBox = new CTipDlg(nullptr);
+        m_waitBox->SetWaitMode();
+        m_waitBox->SetWaitText(Text("cancelinstall"));
+    }
+    LOG("start wait cancel operator.");
+    m_waitBox->DoModal();
 }
 
 LRESULT CInstallingDlg::CancelCallBack()
 {
+    if (m_rollingBack)
+        return 0;
     if (m_waitBox) {
         LOG("cancel operator finished.");
         m_waitBox->OnBnClickedClose();
     }
-    NotAvailable("the roll-back after a cancel");
+    // The installation's own 100 % can no longer come: the roll-back's ends the run.
+    m_rollingBack = true;
+    m_link->finishGate = 1;
+    SetUp::CProcessMgr::GetInstance()->rollbackAfterCancel();
     return 0;
 }
 
@@ -85,16 +124,58 @@ LRESULT CInstallingDlg::AbortCallBack()
     return 0;
 }
 
+void CInstallingDlg::EndAfterRollback()
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    LOG("the roll-back reached its end");
+    m_link->Detach();
+    // On a worker, as after an abort: the roll-back's last lines are written, then the agent, which the
+    // installation stopped, is started again where it still exists (another installation's, which this
+    // one used). The page keeps answering meanwhile.
+    const std::string root = engine->GetInstallPath();
+    const std::shared_ptr<SetUp::OperationRun> rollback = engine->CurrentRun();
+    m_agentCall.Start(GetSafeHwnd(), [root, rollback]() {
+        if (!rollback->Outcome().WaitFinished(kAbortStopTimeoutMs))
+            LOG("the roll-back did not end within %lu ms", kAbortStopTimeoutMs);
+        if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
+            SetUp::CComponent agent(SetUp::kComponentAgent, root, rollback->run);
+            agent.StartWatchDogByProduct(false);
+        }
+    });
+}
+
 void CInstallingDlg::EndAfterAgentCall(bool reported)
 {
-    if (m_agentCall.Finish(reported))
+    if (!m_agentCall.Finish(reported))
+        return;
+    if (!m_rollingBack)
         Base::ExitProgram(SetUp::kExitInstallFailure);
+    // The user's cancel ends with 0; a roll-back nobody asked for (the database could not be
+    // initialised) with the failure's code. Either way the user is told that the installation stopped.
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const bool asked = engine->RollbackCause() == SetUp::StopReason::kUserCancel;
+    const int code = asked ? engine->OperationExitCode() : SetUp::kExitInstallFailure;
+    LOG("the installation was rolled back (%s); the run ends with %d",
+        asked ? "the user's cancel" : "it could not go on", code);
+    ShowWindow(GetSafeHwnd(), SW_HIDE);
+    CTipDlg stop(nullptr);
+    stop.SetMessageText(Text("installstop"));
+    stop.DoModal();
+    Base::ExitProgram(code);
 }
 
 LRESULT CInstallingDlg::WaitCancelCallBack()
 {
+    // A repair or modify stopped by its operation ends with the operation's code: the installed product
+    // is never rolled back.
     if (m_recordedMode == SetUp::kInstallModeSameVersion) {
         EndMaintenanceAfterStop();
+        return 0;
+    }
+    // The database could not be initialised: the installation is cancelled without asking. While the
+    // user's cancel question is open, its answer comes first.
+    if (m_asking) {
+        m_dbInitFailureWaits = true;
         return 0;
     }
     WaitCancelBegin();

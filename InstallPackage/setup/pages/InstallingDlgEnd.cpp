@@ -17,8 +17,18 @@ using Pages::MillisecondsSince;
 
 LRESULT CInstallingDlg::InstallFinishCallBack()
 {
+    if (m_asking) {
+        // No page opens inside the cancel question: its answer decides (OnBnClickedCancel).
+        m_finishWaits = true;
+        return 0;
+    }
+    if (m_rollingBack) {
+        EndAfterRollback();
+        return 0;
+    }
     if (!m_notCancelled) {
-        NotAvailable("the roll-back after a cancel");
+        // The installation's own end, reported before its worker saw the cancel: the roll-back follows.
+        LOG("the installation reached 100 %% as it was cancelled: the roll-back follows");
         return 0;
     }
     const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();

@@ -59,12 +59,21 @@ bool LeadingId(const std::string& text, int& id)
     return true;
 }
 
+std::string CreatedLines(const std::vector<std::string>& folders)
+{
+    std::string lines;
+    for (const std::string& folder : folders)
+        lines += "created " + OneLine(folder) + "\n";
+    return lines;
+}
+
 } // namespace
 
 std::string RunRecordStartLines(const RunRecordStart& start)
 {
     return "operation " + OneLine(start.operation) + "\nroot " + OneLine(start.root) + "\ndata " +
-           OneLine(start.dataPath) + "\nparts " + Ids(start.parts) + "\ncomponents " + Ids(start.components) + "\n";
+           OneLine(start.dataPath) + "\nparts " + Ids(start.parts) + "\ncomponents " + Ids(start.components) + "\n" +
+           CreatedLines(start.created);
 }
 
 std::string UnitBeginLine(int componentId, bool removal)
@@ -180,6 +189,8 @@ RunRecordReading ReadRunRecord(const std::string& text)
             operation.start.parts = ParseIds(value);
         } else if (Field(line, "components", value)) {
             operation.start.components = ParseIds(value);
+        } else if (Field(line, "created", value)) {
+            operation.start.created.push_back(value);
         } else if (Field(line, "begin", value) && LeadingId(value, id)) {
             operation.begun.push_back(id);
             operation.notEnded.push_back(id);

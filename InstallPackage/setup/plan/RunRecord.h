@@ -9,6 +9,7 @@
 //     data <data path>
 //     parts <part ids>
 //     components <component ids, the selection in its order>
+//     created <folder>                       (one line per folder the operation makes, before it makes it)
 //     begin <component id> [removal]
 //     end <component id> installed | removed | failed: <reason> | stopped: <reason>
 //     stage <stage name>: done | cut short | skipped | ends the operation
@@ -17,7 +18,7 @@
 // stay apart; a plain stage (one without units) has one line when it is over. The end line names why the
 // operation stopped early (user-cancel, abort, database-init-failed, group-bound, ended-by-stage) and the
 // exit code its outcome gives. Earlier records lack the removal word, the stage lines and the end line's
-// additions; their readers take a line by its first word and its leading id, so the additions are never
+// additions and the created lines; their readers take a line by its first word and its leading id, so the additions are never
 // misread by them. A line without its newline was cut short (the program ended while it was written) and
 // counts for nothing. A record whose last operation finished is replaced by the next operation's; one whose last
 // operation did not finish is kept, and the next operation's lines follow it, so that what every
@@ -34,6 +35,9 @@ struct RunRecordStart {
     std::string dataPath;
     std::vector<int> parts;
     std::vector<int> components;
+    // The folders the operation is about to make (they were not there before it): only these may a
+    // roll-back delete whole.
+    std::vector<std::string> created;
 };
 
 enum class UnitEnd { kInstalled, kFailed, kStopped, kRemoved };

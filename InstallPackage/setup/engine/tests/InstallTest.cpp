@@ -933,7 +933,8 @@ TEST(Install, DamagedArchiveIsRecordedAndTheRunGoesOn)
 // The database's cluster not created in an unattended installation of the platform servers: with no
 // page to cancel the run, the engine stops it as after an abort. The database group starts neither the
 // upgrade tool nor the central server, which need the database; no later stage runs (no uninstall entry
-// claims the platform), the finished callback still comes, and the run's code is the failure's.
+// claims the platform), the finished callback still comes; then the engine rolls the installation back
+// by itself (the database's unit, begun, is taken back), and the run's code is the failure's.
 TEST(Install, DatabaseInitFailureUnattendedStopsTheRun)
 {
     WriteFile(StandinRecordFolder() + "\\initdb.2", ""); // the stand-in initdb script: creation failed
@@ -948,13 +949,16 @@ TEST(Install, DatabaseInitFailureUnattendedStopsTheRun)
     engine->install({SetUp::kPartPlatformServers}, kRoot, true);
 
     EXPECT_EQ(reports.finished.load(), 1);
-    EXPECT_TRUE(engine->CancelRequested());
+    EXPECT_EQ(engine->RollbackCause(), SetUp::StopReason::kDatabaseInitFailed);
+    EXPECT_EQ(engine->CurrentRun()->Name(), "rollback");
     const std::vector<std::string> failures = engine->GetFailures();
     EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& failure) {
-        return failure.find("the database could not be initialised") != std::string::npos;
+        return failure.find("rolled back after it stopped (database-init-failed)") != std::string::npos;
     })) << testing::PrintToString(failures);
     EXPECT_EQ(engine->FailureExitCode(), static_cast<int>(SetUp::kExitInstallFailure));
-    ExpectArchivesUnpacked({SetUp::kComponentDatabase});
+    const SetUp::DeploymentRow* database = SetUp::FindDeploymentRow(SetUp::kComponentDatabase);
+    ASSERT_TRUE(database);
+    EXPECT_FALSE(Exists(kRoot + "\\VRX Servers\\" + database->folder)) << "the database's unit is taken back";
     EXPECT_FALSE(Exists(kRoot + "\\VRX Servers\\SYS"));
     EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS"));
     EXPECT_EQ(UninstallValue(SetUp::kProductFull, "InstallLocation"), "");
@@ -965,6 +969,7 @@ TEST(Install, DatabaseInitFailureUnattendedStopsTheRun)
     }
     EXPECT_NE(log.find("Slient install error: Generating database cluster failed."), std::string::npos) << log;
     EXPECT_NE(log.find("the installation stops after the failed database initialisation"), std::string::npos);
+    EXPECT_NE(log.find("the roll-back of the installation into"), std::string::npos) << log;
 }
 
 // The desktop-client package: five stages (and the MSI client's entry check, counted beyond them),

@@ -145,4 +145,25 @@ TEST(RunRecord, LinesBeforeAnyOperationOrOfNoKnownKindAreIgnored)
     EXPECT_EQ(reading.operations.front().notEnded, Ids{5});
 }
 
+TEST(RunRecord, TheFoldersAnInstallationCreatesAreReadBackAndAnOldRecordHasNone)
+{
+    RunRecordStart start = Start();
+    start.created = {"C:\\Program Files (x86)\\Brand", "D:\\data base"};
+    const std::string text = RunRecordStartLines(start) + UnitBeginLine(1) + RunEndLine(RunEnd::kCancelled);
+    EXPECT_NE(text.find("components 1 5 9 11\ncreated C:\\Program Files (x86)\\Brand\ncreated D:\\data base\n"),
+              std::string::npos)
+        << text;
+    const RunRecordReading reading = ReadRunRecord(text);
+    ASSERT_EQ(reading.operations.size(), 1u);
+    EXPECT_EQ(reading.operations[0].start.created, start.created);
+    EXPECT_EQ(reading.operations[0].begun, Ids{1});
+
+    // A record written before the created lines existed reads as before, with no folder created.
+    const RunRecordReading old = ReadRunRecord(RunRecordStartLines(Start()) + UnitBeginLine(1));
+    ASSERT_EQ(old.operations.size(), 1u);
+    EXPECT_TRUE(old.operations[0].start.created.empty());
+    EXPECT_EQ(old.operations[0].start.components, (Ids{1, 5, 9, 11}));
+    EXPECT_EQ(old.operations[0].notEnded, Ids{1});
+}
+
 } // namespace

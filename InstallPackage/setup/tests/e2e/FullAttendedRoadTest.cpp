@@ -22,9 +22,9 @@ TEST_F(FullE2e, AttendedRoadLeavesAnotherInstallationsWatchdog)
     HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
     ASSERT_TRUE(progress) << "the progress page did not open";
     Note(m_case + ": page passed: progress page");
-    // Without roll-back an installation that started runs to its end: no cancel, no close.
-    EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
-    EXPECT_FALSE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE));
+    // A first installation can be cancelled (and is then rolled back): its close and cancel are shown.
+    EXPECT_TRUE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
+    EXPECT_TRUE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE));
 
     HWND bar = UiDriver::Control(progress, IDC_INSTALL_PROGRESS);
     if (UiDriver::WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) >= 20; }, kInstallTimeoutMs))

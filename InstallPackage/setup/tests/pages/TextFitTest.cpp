@@ -52,6 +52,7 @@ TEST(TextFit, FindsEveryCutTextAndNoOther)
         {12, L"Button", BS_OWNERDRAW, 0, 0, 40, 32, L"Install Now", true},
         {13, L"Button", BS_AUTOCHECKBOX, 0, 0, 90, 24, L"Check box text", true},
         {14, L"Button", BS_GROUPBOX, 0, 0, 20, 20, L"A group box's caption", false},
+        {15, L"Button", BS_PUSHBUTTON, 200, 208, 96, 32, L"Wholly below the edge", false},
     };
     std::set<int> expected;
     for (const Case& c : cases) {

@@ -87,6 +87,13 @@ void Check(HWND control, std::vector<std::wstring>& cut)
     if (text.empty())
         return;
     const RECT shown = ShownClientRect(control);
+    // A control wholly past its page's edge shows nothing: no text of it is seen cut (the progress page's
+    // cancel button lies below the page, its close button being the visible way to cancel).
+    // A control of no size at all is cut (a layout that forgot it).
+    RECT own{};
+    GetClientRect(control, &own);
+    if (IsRectEmpty(&shown) && !IsRectEmpty(&own))
+        return;
     const int roomWidth = std::max(0, static_cast<int>(shown.right - shown.left) - boxWidth);
     const int roomHeight = std::max(0, static_cast<int>(shown.bottom - shown.top));
 

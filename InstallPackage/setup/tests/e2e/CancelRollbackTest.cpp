@@ -1,0 +1,272 @@
+// A first installation of the full platform cancelled on its progress page, and one whose database could
+// not be initialised: each is rolled back, and the machine is as before (no service, no entry in the
+// list of programs, no install root or product folder, no shortcuts, no public data folder), but for a
+// folder of the user's that was there before, which keeps its files. The stand-ins hold the installation
+// at a known point while a test's file lies in their record folder.
+#include "E2eSupport.h"
+
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "base/ServerManager.h"
+#include "config/MenuAndDesk.h"
+#include "plan/RunRecord.h"
+#include "plan/RunRecordFile.h"
+
+using namespace e2e;
+
+namespace {
+
+std::wstring SpecialFolder(int csidl)
+{
+    wchar_t path[MAX_PATH] = {};
+    return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : L"";
+}
+
+class CancelE2e : public FullE2e {
+protected:
+    // A file in the stand-ins' record folder that holds the named program or service script.
+    std::string HoldFile(const std::string& name) const { return StandinRecordFolder() + "\\" + name + ".hold"; }
+
+    std::string Guid() const { return SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull); }
+    std::string PublicData() const { return Base::CFileUtils::GetPublicDir() + m_brand + "\\" + Guid(); }
+
+    // Everything a first installation makes is gone again; what is still there is named.
+    std::string WhatIsLeft() const
+    {
+        std::string left;
+        for (const std::string& service : PlatformServerServices())
+            if (Base::CServerManager::GetInstance()->isServiceExist(service))
+                left += " service " + service + ";";
+        if (OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(Guid()) != std::string::npos)
+            left += " the entry in the list of programs;";
+        if (Exists(m_installRoot + "\\VRX Servers"))
+            left += " the product's folder;";
+        const std::wstring startMenu = SpecialFolder(CSIDL_COMMON_STARTMENU) + L"\\Programs\\" +
+                                       SetUp::ShortcutFileName(Base::StringToWString(
+                                           SetUp::CConfigXmlHandler::GetInstance()->GetProductFolderName()));
+        if (Exists(Base::WStringToString(startMenu)))
+            left += " the start-menu folder;";
+        if (Exists(PublicData()))
+            left += " the public data folder;";
+        return left;
+    }
+
+    // The one-button box of the run (the wait box has its button hidden), when it opens.
+    HWND WaitMessageBox(SetupProcess& setup, bool waitBox, DWORD timeoutMs)
+    {
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.childId = kBoxWaitLine;
+        HWND box = nullptr;
+        UiDriver::WaitUntil(
+            [&] {
+                for (HWND found : UiDriver::FindWindows(query))
+                    if (IsWindowVisible(found) && UiDriver::IsVisible(found, IDCANCEL) != waitBox)
+                        box = found;
+                return box != nullptr;
+            },
+            timeoutMs);
+        return box;
+    }
+
+    // The cancel question after a click on the page's close button.
+    HWND AskCancel(SetupProcess& setup, HWND progress)
+    {
+        EXPECT_TRUE(UiDriver::Click(progress, IDC_PAGE_CLOSE));
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.childId = IDOK;
+        query.exclude = progress;
+        HWND box = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+        if (box)
+            UiDriver::Settle(box);
+        return box;
+    }
+
+    // Cancels the installation held by the hold file: asked and answered Cancel first (nothing changes),
+    // then confirmed; the wait box shows until the hold ends; the roll-back ends with the stop message and
+    // exit 0. Screenshots of the question, the wait box and the stop message under the prefix.
+    void CancelHeldInstallation(SetupProcess& setup, HWND progress, const std::string& hold, const std::string& shots,
+                                bool english)
+    {
+        HWND question = AskCancel(setup, progress);
+        ASSERT_TRUE(question) << "the cancel question";
+        Shoot(question, shots + "_cancel_question");
+        if (english)
+            EXPECT_EQ(UiDriver::Text(question, -1), L"Confirm to cancel installation?");
+        EXPECT_TRUE(UiDriver::Click(question, IDCANCEL));
+        EXPECT_TRUE(UiDriver::WaitForClose(question, kPageTimeoutMs));
+        UiDriver::Settle(progress);
+        EXPECT_TRUE(UiDriver::IsEnabled(progress, IDC_PAGE_CLOSE)) << "a cancel answered Cancel changes nothing";
+        EXPECT_EQ(RunLog().find("operation is cancelled"), std::string::npos) << "nothing was cancelled";
+
+        question = AskCancel(setup, progress);
+        ASSERT_TRUE(question) << "the cancel question, again";
+        EXPECT_TRUE(UiDriver::Click(question, IDOK));
+        HWND wait = WaitMessageBox(setup, true, kPageTimeoutMs);
+        ASSERT_TRUE(wait) << "the wait box\n" << RunLog();
+        UiDriver::Settle(wait);
+        Shoot(wait, shots + "_wait_box");
+        if (english)
+            EXPECT_EQ(UiDriver::Text(wait, kBoxWaitLine).find(L"Cancelling the installation"), 0u)
+                << Base::WStringToString(UiDriver::Text(wait, kBoxWaitLine));
+        EXPECT_FALSE(UiDriver::IsEnabled(progress, IDC_PAGE_CLOSE)) << "one cancel per run";
+        // The page keeps answering while its installation's threads finish their units.
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(progress, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+        ASSERT_TRUE(DeleteFileA(hold.c_str())) << hold;
+
+        HWND stop = WaitMessageBox(setup, false, kInstallTimeoutMs);
+        ASSERT_TRUE(stop) << "the stop message\n" << RunLog();
+        UiDriver::Settle(stop);
+        Shoot(stop, shots + "_stop_message");
+        if (english)
+            EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+        EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    }
+};
+
+// Cancelled while the system service's register script runs (its unit begun, the other groups inside or
+// between theirs): every unit begun is removed, last first, and nothing of the installation is left.
+TEST_F(CancelE2e, CancelDuringAUnitsScriptLeavesNothingAndEndsWith0)
+{
+    // The install root is a folder of the user's, not empty: it was there before and keeps its files.
+    WriteFile(m_installRoot + "\\notes.txt", "the user's own");
+    WriteFile(HoldFile("SYS"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptAndInstall(setup);
+    ASSERT_TRUE(start);
+    // Asked whether to clear it first, the user keeps it.
+    UiDriver::WindowQuery query;
+    query.processId = setup.Pid();
+    query.childId = IDCANCEL;
+    query.exclude = start;
+    HWND clear = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+    ASSERT_TRUE(clear) << "the question whether to clear the install folder";
+    UiDriver::Settle(clear);
+    EXPECT_EQ(UiDriver::Text(clear, -1), L"The installation directory already exists. Clear the contents in it first?");
+    EXPECT_TRUE(UiDriver::Click(clear, IDCANCEL));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    EXPECT_TRUE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE)) << "a first installation can be cancelled";
+    EXPECT_TRUE(UiDriver::IsEnabled(progress, IDC_PAGE_CLOSE));
+    EXPECT_TRUE(UiDriver::IsVisible(progress, IDC_INSTALL_CANCEL));
+    // The system service's register script runs in its folder (the client has a script of that name too).
+    const auto sysScriptRuns = [] {
+        for (const std::string& line : Records("installer.bat"))
+            if (line.find("\\SYS\\") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(UiDriver::WaitUntil(sysScriptRuns, kInstallTimeoutMs)) << "the system service's script did not run\n"
+                                                                        << RunLog();
+    EXPECT_TRUE(Exists(m_installRoot + "\\VRX Servers")) << "the installation began";
+
+    CancelHeldInstallation(setup, progress, HoldFile("SYS"), m_case, true);
+    const std::string log = RunLog();
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_EQ(ReadFile(m_installRoot + "\\notes.txt"), "the user's own") << "a folder kept keeps its files";
+    EXPECT_FALSE(Exists(m_installRoot + "\\installation log")) << "the run's own folder in it goes";
+    EXPECT_NE(log.find("the roll-back of the installation into"), std::string::npos) << log;
+    EXPECT_NE(log.find("the runtimes stay"), std::string::npos) << log;
+    // The roll-back's record: every unit it took ended, and it finished.
+    const std::vector<SetUp::RecordedOperation> recorded =
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand + "\\RunRecord-" +
+                                                      Guid() + ".txt"))
+            .operations;
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back().start.operation, "rollback");
+    EXPECT_FALSE(recorded.back().start.components.empty()) << "units were begun and taken back";
+    EXPECT_TRUE(recorded.back().notEnded.empty());
+    EXPECT_TRUE(recorded.back().finished);
+    Note(m_case + ": cancel answered Cancel changed nothing; confirmed: " +
+         std::to_string(recorded.back().start.components.size()) + " units taken back, nothing left, the user's file kept, exit 0");
+}
+
+// Cancelled before the first unit (the cleaner tool holds), in the language of the machine: no
+// unit runs, the folders the run created go, exit 0. Its screenshots show the question, the wait box and
+// the stop message in that language.
+TEST_F(CancelE2e, CancelBeforeTheFirstUnitLeavesNothingAndEndsWith0)
+{
+    WriteFile(HoldFile("RoziRaroz.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    ASSERT_TRUE(UiDriver::WaitUntil([] { return !Records("RoziRaroz.exe").empty(); }, kInstallTimeoutMs))
+        << RunLog();
+    const char* language = getenv("LC_ALL");
+    const bool english = !language || std::string(language).find("zh") == std::string::npos;
+    CancelHeldInstallation(setup, progress, HoldFile("RoziRaroz.exe"), m_case, english);
+    const std::string log = RunLog();
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    EXPECT_EQ(log.find("start installing component"), std::string::npos) << "no unit began\n" << log;
+    Note(m_case + ": cancelled while the cleaner tool ran, nothing left, exit 0");
+}
+
+// The database cannot be initialised in a silent installation: the component groups finish the unit
+// each is in, the installation is rolled back by itself, nothing of the product is left (the root the
+// run created neither), and the run ends with 1603.
+TEST_F(CancelE2e, SilentDatabaseInitialisationFailureIsRolledBackAndEndsWith1603)
+{
+    WriteFile(StandinRecordFolder() + "\\initdb.2", "");
+    SetupProcess setup(L"s", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 1603) << log;
+    EXPECT_NE(log.find("the installation is rolled back"), std::string::npos) << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    const std::vector<SetUp::RecordedOperation> recorded =
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand + "\\RunRecord-" +
+                                                      Guid() + ".txt"))
+            .operations;
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back().start.operation, "rollback");
+    EXPECT_TRUE(recorded.back().notEnded.empty());
+    Note(m_case + ": exit code " + std::to_string(code) + ", " +
+         std::to_string(recorded.back().start.components.size()) + " units taken back, nothing left");
+}
+
+// The database cannot be initialised in an installation through the pages: no question is asked, the
+// wait box shows while the component groups finish their units, the installation is rolled back, the
+// stop message is shown, and the run ends with 1603 (nobody asked for the roll-back).
+TEST_F(CancelE2e, AttendedDatabaseInitialisationFailureIsRolledBackAndEndsWith1603)
+{
+    WriteFile(StandinRecordFolder() + "\\initdb.2", "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << "the progress page did not open";
+    // The database step's own message (a one-button box) comes first, then the stop message.
+    std::vector<std::wstring> messages;
+    for (int shown = 0; shown < 3; ++shown) {
+        HWND box = WaitMessageBox(setup, false, kInstallTimeoutMs);
+        if (!box)
+            break;
+        UiDriver::Settle(box);
+        messages.push_back(BoxMessage(box));
+        EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+        UiDriver::WaitForClose(box, kPageTimeoutMs);
+        if (messages.back() == L"The installation has been cancelled.")
+            break;
+    }
+    ASSERT_FALSE(messages.empty()) << RunLog();
+    EXPECT_EQ(messages.back(), L"The installation has been cancelled.") << RunLog();
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_EQ(log.find("cancel question"), std::string::npos) << "nobody was asked";
+    EXPECT_NE(log.find("the installation was rolled back (it could not go on)"), std::string::npos) << log;
+    Note(m_case + ": " + std::to_string(messages.size()) + " message(s), rolled back, nothing left, exit 1603");
+}
+
+} // namespace
