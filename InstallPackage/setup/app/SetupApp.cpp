@@ -27,6 +27,7 @@
 #include "pages/SecondInstallDlg.h"
 #include "pages/StartDlg.h"
 #include "pages/UpdataDlg.h"
+#include "pages/UninstallPages.h"
 
 CsetupApp theApp;
 
@@ -165,14 +166,14 @@ void CsetupApp::OpenUpgradePage(int productType)
     LOG("the upgrade page returned");
 }
 
-void CsetupApp::OpenMaintenancePage(int mode, int productType)
+void CsetupApp::OpenMaintenancePage()
 {
-    // The page's Remove asks its questions itself, then runs the removal the uninstaller runs: the
-    // command line "d" with nobody to answer the engine's boxes, behind the wait box.
-    CSecondInstallDlg::SetRemovalRoad([this, mode, productType] {
+    // The page's Remove asks its questions itself (the keep-data answer goes to the engine), then
+    // hands over to the uninstall pages, which end the program with the removal's exit code. As in the
+    // uninstaller, the engine's own boxes become log lines: the pages tell the outcome.
+    CSecondInstallDlg::SetRemovalRoad([] {
         SetUp::CInstallState::GetInstance()->SetUnattended(true);
-        m_cmdLine = L"d";
-        return RunRemovalBehindWaitBox(mode, productType);
+        return Pages::RunUninstallPages();
     });
     CSecondInstallDlg page(false, nullptr);
     RunPage(page, "maintenance page");
@@ -213,7 +214,7 @@ void CsetupApp::InteractiveDispatch(int mode, int productType)
         default: LOG("product type %d has no first page", productType); return;
         }
     }
-    case SetUp::kInstallModeSameVersion: OpenMaintenancePage(mode, productType); return;
+    case SetUp::kInstallModeSameVersion: OpenMaintenancePage(); return;
     case SetUp::kInstallModeUpgrade:
         if (RefusedBeforeUpdate())
             return;

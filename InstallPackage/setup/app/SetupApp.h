@@ -148,14 +148,10 @@ private:
     // installed; the exit code is the removal's.
     void UninstallerDispatch(int mode, int productType);
     // The removal of the command line "d" behind a wait box, its outcome told; returns its exit code.
-    // The uninstaller's road after its questions, and the maintenance page's Remove after its own.
+    // The uninstaller's road where another version is installed (the removal's own refusal).
     int RunRemovalBehindWaitBox(int mode, int productType);
-    // The maintenance page (install mode 2), Remove checked.
-    void OpenMaintenancePage(int mode, int productType);
-    bool ConfirmRemoval();
-    // The keep-data question, where the product's database goes with it; false when the user closed it
-    // with its X, which cancels the removal.
-    bool AskKeepData(int productType);
+    // The maintenance page (install mode 2), Remove checked; its Remove hands over to the uninstall pages.
+    void OpenMaintenancePage();
 
     std::wstring m_cmdLine;
     int m_exitCode = 0;

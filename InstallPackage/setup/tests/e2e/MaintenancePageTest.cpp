@@ -259,7 +259,7 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
 
 // The page in the user's language (the test runs with a Chinese user language): shot; its X asks and
 // Cancel keeps the page; then Remove (preselected), its question and the keep-data question answered
-// Yes: the removal runs behind its wait box, tells its outcome and ends with 0, the product unregistered
+// Yes: the removal runs on the uninstall pages to their finish page and ends with 0, the product unregistered
 // and the database's data kept at their path.
 TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
 {
@@ -283,24 +283,13 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
     EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_3_remove_question").empty());
     EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_4_keep_data_question").empty());
-    // The outcome's box: one button; the wait box before it has none shown.
-    UiDriver::WindowQuery query;
-    query.processId = setup.Pid();
-    query.className = L"#32770";
-    HWND outcome = nullptr;
-    ASSERT_TRUE(UiDriver::WaitUntil(
-        [&] {
-            for (HWND box : UiDriver::FindWindows(query))
-                if (box != page && UiDriver::Control(box, kBoxWaitLine) && UiDriver::IsVisible(box, IDCANCEL))
-                    outcome = box;
-            return outcome != nullptr;
-        },
-        kInstallTimeoutMs))
-        << RunLog();
-    UiDriver::Settle(outcome);
-    Shoot(outcome, m_case + "_5_removal_outcome");
-    EXPECT_TRUE(UiDriver::Click(outcome, IDCANCEL));
-    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    // The removal's pages: the uninstall page, then its finish page, whose Complete ends the run.
+    RemovalAnswers answers;
+    answers.shots = m_case + "_5";
+    RemovalSeen seen;
+    EXPECT_EQ(DriveRemoval(setup.Pid(), answers, seen), 0) << RunLog();
+    EXPECT_EQ(seen.pages, (std::vector<std::string>{"uninstall", "finish"})) << RunLog();
+    EXPECT_TRUE(seen.questions.empty()) << "the page asked its questions already";
     const std::string log = RunLog();
     EXPECT_NE(log.find("remove chosen"), std::string::npos) << log;
     EXPECT_NE(log.find("keep the database's files: yes"), std::string::npos) << log;
