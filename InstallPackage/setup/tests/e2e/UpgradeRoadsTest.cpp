@@ -35,7 +35,7 @@ std::string ServicesNotRunning()
     return missing;
 }
 
-class UpgradeE2e : public FullE2e {
+class SilentUpgradeE2e : public FullE2e {
 protected:
     long long RunSilent(std::string& log)
     {
@@ -54,7 +54,7 @@ protected:
 // nothing and leave the earlier version registered; then the check asks for the implicit upgrade, which
 // runs first without a question, and the upgrade ends with 0, the new version registered and every
 // service of the platform registered and running.
-TEST_F(UpgradeE2e, SilentUpgradeOverAnEarlierRelease)
+TEST_F(SilentUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
 {
     {
         SetupProcess install(L"s", m_temp);
