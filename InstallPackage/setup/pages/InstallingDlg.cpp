@@ -61,7 +61,7 @@ void CInstallingDlg::Link::Detach()
     status = nullptr;
 }
 
-void CInstallingDlg::Link::Post(UINT message)
+void CInstallingDlg::Link::Post(UINT message, WPARAM wParam)
 {
     HWND target;
     {
@@ -69,7 +69,18 @@ void CInstallingDlg::Link::Post(UINT message)
         target = page;
     }
     if (target)
-        PostMessageW(target, message, 0, 0);
+        PostMessageW(target, message, wParam, 0);
+}
+
+bool CInstallingDlg::Link::Ask(UpgradeQuestion question)
+{
+    HWND target;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        target = page;
+    }
+    // Sent: the worker waits for the answer, which the page's thread gives with its own box.
+    return target && SendMessageW(target, WM_UPGRADE_QUESTION, static_cast<WPARAM>(question), 0) == 1;
 }
 
 void CInstallingDlg::Link::NotifyProgress(int percent)
@@ -87,6 +98,10 @@ void CInstallingDlg::Link::NotifyProgress(int percent)
     // destroyed meanwhile only makes the call fail.
     SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
     Sleep(kProgressPauseMs);
+    if (percent == 100 && finishHeld) {
+        reachedFull = true;
+        return;
+    }
     int open = 1;
     if (percent == 100 && finishGate.compare_exchange_strong(open, 2))
         Post(WM_INSTALL_FINISH);
@@ -94,12 +109,9 @@ void CInstallingDlg::Link::NotifyProgress(int percent)
 
 void CInstallingDlg::Link::NotifyImplicitUpgradeProgress(int percent)
 {
-    int open = 1;
-    if (percent > 100 && implicitGate.compare_exchange_strong(open, 2)) {
-        LOG("Implicit upgrade finish[%d].", percent);
-        Post(WM_IMPLICIT_UPGRADE_FINISH);
+    // The upgrade's data-part question, not a progress beyond 100, follows the implicit upgrade's end.
+    if (percent > 100)
         return;
-    }
     HWND bar;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -314,14 +326,15 @@ void CInstallingDlg::OnTimer(UINT_PTR id)
     InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
 }
 
-bool CInstallingDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
+bool CInstallingDlg::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result)
 {
     switch (message) {
     case WM_INSTALL_FINISH: *result = InstallFinishCallBack(); return true;
     case WM_CANCEL_FINISH: *result = CancelCallBack(); return true;
     case WM_INSTALL_ABORT: *result = AbortCallBack(); return true;
     case WM_WAIT_CANCEL: *result = WaitCancelCallBack(); return true;
-    case WM_IMPLICIT_UPGRADE_FINISH: *result = DBUpgradeImplicitCallBack(); return true;
+    case WM_UPGRADE_QUESTION: *result = AskUpgradeQuestion(wParam); return true;
+    case WM_UPGRADE_FINISHED: *result = UpgradeFinishedCallBack(static_cast<int>(wParam)); return true;
     case WM_AGENT_CALL_DONE:
         EndAfterAgentCall(true);
         *result = 0;

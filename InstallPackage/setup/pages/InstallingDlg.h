@@ -14,11 +14,11 @@
 #include <string>
 
 #include "AgentCall.h"
-#include "UpgradeStart.h"
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
 #include "controls/MyProgress.h"
 #include "controls/PageFrame.h"
+#include "engine/UpgradeOperation.h"
 #include "winui/CString.h"
 #include "winui/ToolTip.h"
 
@@ -30,7 +30,11 @@ struct UpgradeConfig;
 #define WM_CANCEL_FINISH (WM_USER + 201)
 #define WM_INSTALL_ABORT (WM_USER + 202)
 #define WM_WAIT_CANCEL (WM_USER + 203)
-#define WM_IMPLICIT_UPGRADE_FINISH (WM_USER + 204)
+// Sent by the upgrade's worker: one of its questions (wParam: CInstallingDlg::UpgradeQuestion), answered
+// on the page's thread (1 yes, 0 no).
+#define WM_UPGRADE_QUESTION (WM_USER + 205)
+// Posted by the upgrade's worker at its end (wParam: its exit code).
+#define WM_UPGRADE_FINISHED (WM_USER + 206)
 
 class CTipDlg;
 
@@ -40,6 +44,12 @@ public:
     ~CInstallingDlg() override;
 
     void SetUpgradeConfig(std::shared_ptr<SetUp::UpgradeConfig> config) { m_upgrade = std::move(config); }
+    // The page before ran the database-upgrade check and got this type; for the implicit upgrade it has
+    // asked its question too and was answered yes. Without it the upgrade runs the check itself.
+    void SetCheckedUpgradeType(int type) { m_checkedType = type; }
+
+    // The questions the upgrade asks the user on the page's thread (WM_UPGRADE_QUESTION).
+    enum UpgradeQuestion { kAskImplicitUpgrade = 1, kAskDataPart = 2 };
 
     // What the engine's threads may reach of a page: the windows to send to and the once-only gates.
     // The page cuts it (Detach) before its windows go; every report after that is dropped.
@@ -49,7 +59,10 @@ public:
         HWND progress = nullptr;
         HWND status = nullptr;
         std::atomic<int> finishGate{1};
-        std::atomic<int> implicitGate{1};
+        // The upgrade's end, not its repair's 100 %, opens the finish page: the take-over follows the
+        // repair. The 100 % is only noted then.
+        std::atomic<bool> finishHeld{false};
+        std::atomic<bool> reachedFull{false};
         std::atomic<bool> cancelFinished{false};
         std::chrono::steady_clock::time_point started;
 
@@ -58,7 +71,9 @@ public:
         void NotifyProgress(int percent);
         void NotifyImplicitUpgradeProgress(int percent);
         void NotifyStatusText(const std::wstring& text);
-        void Post(UINT message);
+        void Post(UINT message, WPARAM wParam = 0);
+        // Sends the question to the page and waits for its answer; no page: no.
+        bool Ask(UpgradeQuestion question);
     };
 
 protected:
@@ -96,11 +111,14 @@ private:
     // The roll-back reached 100 %: the agent is started again on a worker, then the stop message.
     void EndAfterRollback();
     LRESULT WaitCancelCallBack();
-    LRESULT DBUpgradeImplicitCallBack();
-    // The upgrade (InstallingDlgUpgrade.cpp): its start, where it runs, and the take-over at its end.
+    // The upgrade (InstallingDlgUpgrade.cpp): its start as the engine's one upgrade operation, its
+    // questions on this page, and its end.
     void StartUpgrade();
-    Pages::UpgradeTarget WhereUpgradeRuns() const;
-    void TakeOverOlderProduct();
+    LRESULT AskUpgradeQuestion(WPARAM question);
+    LRESULT UpgradeFinishedCallBack(int exitCode);
+    // The database of the upgrade's repair could not be initialised: the repair stops, and the upgrade
+    // ends with its code.
+    void StopUpgradeAfterDbInitFailure();
     // Ends the run where an operation this build does not carry would start.
     void NotAvailable(const char* what);
     void ShowClose(bool shown);
@@ -116,7 +134,10 @@ private:
     std::wstring m_brandName;
     int m_recordedMode = 0;
     bool m_notCancelled = true;
-    bool m_implicitEnded = false;
+    int m_checkedType = SetUp::kDbUpgradeNotChecked;
+    // The engine's upgrade runs (its end comes through WM_UPGRADE_FINISHED).
+    bool m_upgrading = false;
+    bool m_upgradeStopped = false;
     // The cancel question is open: the operation's end and the database step's failure wait for its
     // answer (each noted here), so that no page or box opens inside it.
     bool m_asking = false;

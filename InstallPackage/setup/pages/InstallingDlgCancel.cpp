@@ -172,6 +172,11 @@ LRESULT CInstallingDlg::WaitCancelCallBack()
         EndMaintenanceAfterStop();
         return 0;
     }
+    // Nor is an upgraded one: the upgrade ends with its repair's code.
+    if (m_upgrading) {
+        StopUpgradeAfterDbInitFailure();
+        return 0;
+    }
     // The database could not be initialised: the installation is cancelled without asking. While the
     // user's cancel question is open, its answer comes first.
     if (m_asking) {

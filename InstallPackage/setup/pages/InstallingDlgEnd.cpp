@@ -43,7 +43,6 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
         RunPage(restart, "restart page");
         return 0;
     }
-    TakeOverOlderProduct();
     if (SetUp::IsFullFamily(productType) &&
         SetUp::CModeMgr::GetInstance()->GetRunMode() == SetUp::kInstallModeSameVersion &&
         SetUp::CModeMgr::GetInstance()->GetDeleteDbPathFlag()) {

@@ -52,7 +52,6 @@ void CInstallingDlg::RegisterCallbacks()
         link->Post(WM_INSTALL_ABORT);
     });
     engine->setDbInitFailedFunc([link] { link->Post(WM_WAIT_CANCEL); });
-    engine->setImplicitUpgradeFinishedFunc([link] { link->Post(WM_IMPLICIT_UPGRADE_FINISH); });
 }
 
 void CInstallingDlg::StartWork()

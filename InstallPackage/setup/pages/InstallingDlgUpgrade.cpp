@@ -1,17 +1,14 @@
-// The progress page's upgrade: the start of the upgrade over the installed product (install modes 3
-// and 7, and the take-over of an older product of the upgrade list from the start page), the end of its
-// implicit database upgrade, and the take-over of the older product's entry once the upgrade succeeded.
+// The progress page's upgrade: the engine's one upgrade operation started over the installed product
+// (install modes 3 and 7, and the take-over of an older product of the upgrade list from the start page),
+// its questions asked on this page, and its end. The engine runs the check, the implicit database
+// upgrade, the repair and the take-over; the page only shows them and answers.
 #include "InstallingDlg.h"
 
 #include <commctrl.h>
 
 #include "ExitCodes.h"
 #include "PageText.h"
-#include "UpgradeStart.h"
-#include "base/CommandLine.h"
-#include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
@@ -40,16 +37,6 @@ std::string RegisteredClientFolder()
 
 } // namespace
 
-Pages::UpgradeTarget CInstallingDlg::WhereUpgradeRuns() const
-{
-    Pages::UpgradeTarget target;
-    if (m_upgrade) {
-        target.takeOver = true;
-        target.root = SetUp::CRegeditInfo().GetInstallLocationByGuid(m_upgrade->updateGuid);
-    }
-    return target;
-}
-
 void CInstallingDlg::StartUpgrade()
 {
     m_link->started = std::chrono::steady_clock::now();
@@ -59,75 +46,86 @@ void CInstallingDlg::StartUpgrade()
         SetUp::CProcessMgr::GetInstance()->installClient(folder, false);
         return;
     }
-    const Pages::UpgradeTarget target = WhereUpgradeRuns();
-    if (target.takeOver && target.root.empty()) {
-        // Without its folder the older product cannot be upgraded in place; nothing was changed.
-        LOG("the older product [%s] has no registered folder: the take-over cannot start",
-            m_upgrade->updateGuid.c_str());
-        m_link->Detach();
-        CTipDlg tip(nullptr);
-        tip.SetMessageText(Text("szUpgradefailed"));
-        tip.DoModal();
-        Base::ExitProgram(SetUp::kExitDatabaseUpgradeFailed);
+    SetUp::CProcessMgr::UpgradeRequest request;
+    if (m_upgrade) {
+        // The take-over runs where the older product is registered: this product has no entry yet.
+        request.root = SetUp::CRegeditInfo().GetInstallLocationByGuid(m_upgrade->updateGuid);
+        if (request.root.empty()) {
+            // Without its folder the older product cannot be upgraded in place; nothing was changed.
+            LOG("the older product [%s] has no registered folder: the take-over cannot start",
+                m_upgrade->updateGuid.c_str());
+            m_link->Detach();
+            CTipDlg tip(nullptr);
+            tip.SetMessageText(Text("szUpgradefailed"));
+            tip.DoModal();
+            Base::ExitProgram(SetUp::kExitDatabaseUpgradeFailed);
+        }
+        request.takeOver = m_upgrade;
     }
-    if (Pages::StartUpgradeOperation(target))
-        SetImplicitUpgradeTitle(true);
+    request.checkedType = m_checkedType;
+    // Each callback holds the link, never the page.
+    std::shared_ptr<Link> link = m_link;
+    request.askImplicit = [link] { return link->Ask(kAskImplicitUpgrade); };
+    request.askDataPart = [link] { return link->Ask(kAskDataPart); };
+    request.finished = [link](int exitCode) { link->Post(WM_UPGRADE_FINISHED, static_cast<WPARAM>(exitCode)); };
+    m_link->finishHeld = true;
+    m_upgrading = true;
+    SetUp::CProcessMgr::GetInstance()->Upgrade(request, false);
 }
 
-LRESULT CInstallingDlg::DBUpgradeImplicitCallBack()
+LRESULT CInstallingDlg::AskUpgradeQuestion(WPARAM question)
 {
-    // Both the implicit upgrade's last progress and its finished callback tell its end: one answer.
-    if (m_implicitEnded)
+    if (question == kAskImplicitUpgrade) {
+        // The page before has asked already when it ran the check itself.
+        bool accepted = m_checkedType == SetUp::kDbUpgradeImplicit;
+        if (!accepted) {
+            CTipCertainDlg ask(nullptr);
+            ask.SetMessageText(Text("QEND-ControlClient.6d14a65628704d13b7f8b11b10b0c587.msg"));
+            ask.SetButtonTexts(Text("Yes"), Text("No"));
+            accepted = ask.DoModal() == IDOK;
+        }
+        if (!accepted) {
+            LOG("the implicit database upgrade was declined: nothing was changed");
+            return 0;
+        }
+        SetImplicitUpgradeTitle(true);
+        return 1;
+    }
+    if (question != kAskDataPart)
         return 0;
-    m_implicitEnded = true;
     LOG("Implicit upgrade finish.");
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const int exitCode = engine->OperationExitCode();
-    if (exitCode != SetUp::kExitSuccess) {
-        // The engine has told the user why; the program and its data stay as they were.
-        LOG("the implicit database upgrade did not succeed (exit code %d): the upgrade ends", exitCode);
-        m_link->Detach();
-        Base::ExitProgram(exitCode);
-    }
-    CTipCertainDlg question(nullptr);
-    question.SetMessageText(Text("QEND-ControlClient.192be8f65edb446183e11a7e0bd99486.msg"));
-    if (question.DoModal() == IDOK) {
-        SetImplicitUpgradeTitle(false);
-        SendMessageW(GetItem(IDC_INSTALL_PROGRESS), PBM_SETPOS, 0, 0);
-        Pages::StartProgramUpgrade(WhereUpgradeRuns());
+    CTipCertainDlg ask(nullptr);
+    ask.SetMessageText(Text("QEND-ControlClient.192be8f65edb446183e11a7e0bd99486.msg"));
+    if (ask.DoModal() != IDOK) {
+        LOG("User choose not to upgrade increment data.");
         return 0;
     }
-    std::string root = engine->GetInstallPath();
-    if (root.empty())
-        root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
-    const std::string tool = root + "\\VRX Servers\\DBUpgradeTool";
-    Base::CFileUtils::CreateFileBySelf(tool + "\\incre_upgrade_cancel.txt");
-    const std::string command = "/c cd /d \"" + tool + "\" && .\\DBUpgradeTool.exe 2";
-    LOG("%s", command.c_str());
-    // Not waited for: the tool undoes the incremental part on its own.
-    const Base::ChildResult undo = Base::RunHiddenCmd(command, 0, false);
-    if (!undo.started)
-        LOG("the upgrade tool's undo could not be started: %lu", undo.error);
-    LOG("User choose not to upgrade increment data.");
+    SetImplicitUpgradeTitle(false);
+    SendMessageW(GetItem(IDC_INSTALL_PROGRESS), PBM_SETPOS, 0, 0);
+    return 1;
+}
+
+LRESULT CInstallingDlg::UpgradeFinishedCallBack(int exitCode)
+{
+    m_upgrading = false;
+    LOG("the upgrade reached the progress page's end with exit code %d", exitCode);
+    // A repair that ran to its end shows its failures on the finish page, which ends with their code; any
+    // other end has been told by the engine already (or was the user's no) and ends with the upgrade's code.
+    const bool repairEnded = m_link->reachedFull && !m_upgradeStopped;
+    if (exitCode == SetUp::kExitSuccess ||
+        (repairEnded && SetUp::CProcessMgr::GetInstance()->HasFailures()))
+        return InstallFinishCallBack();
     m_link->Detach();
-    Base::ExitProgram(SetUp::kExitDatabaseUpgradeDeclined);
+    Base::ExitProgram(exitCode);
     return 0;
 }
 
-void CInstallingDlg::TakeOverOlderProduct()
+void CInstallingDlg::StopUpgradeAfterDbInitFailure()
 {
-    if (!m_upgrade)
+    if (m_upgradeStopped)
         return;
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    // A failed upgrade leaves the older product's entry, shortcuts and public folder: they are what a
-    // repair or a second attempt still finds.
-    if (engine->HasFailures()) {
-        LOG("the upgrade finished with failures: the entry of [%s] stays", m_upgrade->updateGuid.c_str());
-        return;
-    }
-    LOG("the older product [%s] is taken over: its entry, shortcuts and public folder go",
-        m_upgrade->updateGuid.c_str());
-    engine->DeleteUninstallSubKey(m_upgrade->updateGuid);
-    engine->RemoveOldShortcuts(m_upgrade->brandName);
-    engine->DelPublicFolder(m_upgrade->brandName, m_upgrade->updateGuid);
+    m_upgradeStopped = true;
+    LOG("the upgrade's repair stops: its database could not be initialised");
+    // Not waited for here: the upgrade's end reaches the page once the repair's worker has ended.
+    SetUp::CProcessMgr::GetInstance()->RequestStop();
 }

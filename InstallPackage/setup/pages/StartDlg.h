@@ -17,6 +17,7 @@
 #include "controls/MyComboBox.h"
 #include "controls/MyTextButton.h"
 #include "controls/PageFrame.h"
+#include "engine/UpgradeOperation.h"
 #include "pages/DbUpgradeCheckWait.h"
 #include "pages/StartDetails.h"
 #include "winui/CString.h"
@@ -155,4 +156,6 @@ private:
     bool CheckTakeOver();
     bool m_takeOverChecking = false;
     bool m_takeOverChecked = false;
+    // The check's type for the progress page's upgrade (the implicit one asked for and accepted here).
+    int m_takeOverCheckedType = SetUp::kDbUpgradeNotChecked;
 };

@@ -59,9 +59,10 @@ bool CStartDlg::CheckTakeOver()
             LOG("the implicit database upgrade was declined: nothing was changed");
             Base::ExitProgram(SetUp::kExitDatabaseUpgradeDeclined);
         }
+        m_takeOverCheckedType = SetUp::kDbUpgradeImplicit;
         break;
     }
-    case Pages::DbUpgradeCheckNext::kGoOn: break;
+    case Pages::DbUpgradeCheckNext::kGoOn: m_takeOverCheckedType = answer.type; break;
     }
     m_takeOverChecked = true;
     m_takeOverChecking = false;

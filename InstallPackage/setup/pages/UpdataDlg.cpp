@@ -218,8 +218,9 @@ void CUpdataDlg::CheckDatabaseUpgrade()
             LOG("the implicit database upgrade was declined: nothing was changed");
             Base::ExitProgram(SetUp::kExitDatabaseUpgradeDeclined);
         }
+        m_checkedType = SetUp::kDbUpgradeImplicit;
         return;
-    case Pages::DbUpgradeCheckNext::kGoOn: return;
+    case Pages::DbUpgradeCheckNext::kGoOn: m_checkedType = answer.type; return;
     }
 }
 
@@ -271,6 +272,7 @@ void CUpdataDlg::HandOver()
     // The page ends once this handler returns; the progress page runs inside it and starts the upgrade
     // by the recorded install mode.
     CInstallingDlg progress(nullptr);
+    progress.SetCheckedUpgradeType(m_checkedType);
     OnCancel();
     ShowWindow(GetSafeHwnd(), SW_HIDE);
     RunPage(progress, "progress page");

@@ -12,6 +12,7 @@
 #include "DbUpgradeCheckWait.h"
 #include "controls/MyButton.h"
 #include "controls/PageFrame.h"
+#include "engine/UpgradeOperation.h"
 #include "winui/CString.h"
 #include "winui/ToolTip.h"
 
@@ -57,4 +58,6 @@ private:
     CMyButton m_btnLater;
     std::unique_ptr<WinUI::CToolTip> m_tips[2];
     bool m_busy = false;
+    // The database-upgrade check's type once this page ran it (and asked the implicit question).
+    int m_checkedType = SetUp::kDbUpgradeNotChecked;
 };

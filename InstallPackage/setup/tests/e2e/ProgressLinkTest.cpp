@@ -1,6 +1,7 @@
 // The progress page's link to the engine's threads and the finish page's search of the 7-Zip logs,
 // in-process: the once-only hand-over when several threads report 100 %, reports after the page is
-// gone, and which log counts as reporting an extraction error.
+// gone, the upgrade's held hand-over and its questions, and which log counts as reporting an extraction
+// error.
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -96,6 +97,56 @@ TEST(ProgressLink, ReportsAfterThePageIsGoneAreDropped)
     // No pause is spent for a page that no longer shows anything.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
     EXPECT_EQ(link->finishGate.load(), 1);
+}
+
+// The page's answers to the upgrade's questions in this test: yes to the implicit upgrade, no to the
+// data part, and the thread that answered.
+std::atomic<DWORD> g_answeringThread{0};
+WNDPROC g_staticProc = nullptr;
+
+LRESULT CALLBACK AnsweringPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_UPGRADE_QUESTION) {
+        g_answeringThread = GetCurrentThreadId();
+        return wParam == CInstallingDlg::kAskImplicitUpgrade ? 1 : 0;
+    }
+    return CallWindowProcW(g_staticProc, window, message, wParam, lParam);
+}
+
+// The upgrade's repair reports 100 % before the take-over: the hand-over waits for the upgrade's end, which
+// the worker posts with its code. Its questions are answered on the page's thread, and no page is a no.
+TEST(ProgressLink, UpgradeHoldsTheHandOverAndAsksOnThePagesThread)
+{
+    PageWindows windows;
+    g_staticProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(windows.page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AnsweringPage)));
+    auto link = std::make_shared<CInstallingDlg::Link>();
+    link->page = windows.page;
+    link->progress = windows.bar;
+    link->status = windows.status;
+    link->finishHeld = true;
+    bool implicit = false, dataPart = true;
+    RunOnWorkers({[&] {
+        link->NotifyProgress(100);
+        implicit = link->Ask(CInstallingDlg::kAskImplicitUpgrade);
+        dataPart = link->Ask(CInstallingDlg::kAskDataPart);
+        link->Post(WM_UPGRADE_FINISHED, 1603);
+    }});
+    EXPECT_EQ(CountPosted(windows.page, WM_INSTALL_FINISH), 0) << "the repair's 100 % does not hand over";
+    EXPECT_TRUE(link->reachedFull.load());
+    EXPECT_TRUE(implicit);
+    EXPECT_FALSE(dataPart);
+    EXPECT_EQ(g_answeringThread.load(), GetCurrentThreadId());
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, windows.page, WM_UPGRADE_FINISHED, WM_UPGRADE_FINISHED, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 1603u);
+
+    link->Detach();
+    g_answeringThread = 0;
+    bool lateAnswer = true;
+    RunOnWorkers({[&] { lateAnswer = link->Ask(CInstallingDlg::kAskImplicitUpgrade); }});
+    EXPECT_FALSE(lateAnswer) << "a page that is gone answers no";
+    EXPECT_EQ(g_answeringThread.load(), 0u);
 }
 
 // Whether the message comes to the window within the time, this thread answering messages meanwhile.

@@ -337,20 +337,24 @@ TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuc
     EXPECT_NE(UiDriver::Text(start, IDC_START_UPGRADE_NOTICE).find(L"Orlo Center Professional"), std::wstring::npos)
         << Base::WStringToString(UiDriver::Text(start, IDC_START_UPGRADE_NOTICE));
     EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
-    // Whatever the page asks comes after the check; each is answered so that nothing is cleared.
-    for (;;) {
-        const Box box = NextBox(setup, kPageTimeoutMs);
-        if (box.kind == BoxKind::kNone)
-            break;
-        if (box.kind == BoxKind::kMessage) {
-            ADD_FAILURE() << Base::WStringToString(BoxMessage(box.hwnd)) << "\n" << RunLog();
-            Answer(box, IDCANCEL);
-            break;
-        }
-        EXPECT_NE(RunLog().find("database upgrade type 1"), std::string::npos)
-            << "a question before the check has passed\n" << RunLog();
-        Answer(box, IDCANCEL);
-    }
+    // Whatever the page asks comes after the check; each is answered so that nothing is cleared, until the
+    // progress page shows (it gives way to the finish page once the upgrade has ended).
+    UiDriver::WaitUntil(
+        [&] {
+            const Box box = NextBox(setup, 0);
+            if (box.kind == BoxKind::kMessage) {
+                ADD_FAILURE() << Base::WStringToString(BoxMessage(box.hwnd)) << "\n" << RunLog();
+                Answer(box, IDCANCEL);
+                return true;
+            }
+            if (box.kind == BoxKind::kQuestion) {
+                EXPECT_NE(RunLog().find("database upgrade type 1"), std::string::npos)
+                    << "a question before the check has passed\n" << RunLog();
+                Answer(box, IDCANCEL);
+            }
+            return setup.WaitWindow(IDC_INSTALL_PROGRESS, 0) != nullptr || setup.WaitExit(0) != -1;
+        },
+        kInstallTimeoutMs);
     ExpectProgressAndFinish(setup, "takeover");
     const std::string log = RunLog();
     EXPECT_NE(log.find("start wait DBUpgrade check."), std::string::npos) << log;
