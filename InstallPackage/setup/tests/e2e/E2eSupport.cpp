@@ -12,6 +12,7 @@
 #include "RestartIds.h"
 #include "UninstallIds.h"
 
+#include "base/ServerManager.h"
 #include "components/ComponentTable.h"
 #include "config/Catalogue.h"
 #include "config/VCRedist.h"
@@ -172,6 +173,23 @@ std::vector<std::string> PlatformServerServices()
             services.insert(services.end(), row.services.begin(), row.services.end());
     }
     return services;
+}
+
+bool RemoveService(const std::string& service)
+{
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    services->stopService(service);
+    services->deleteService(service);
+    return UiDriver::WaitUntil([&] { return !services->isServiceExist(service); }, kPageTimeoutMs);
+}
+
+std::string MissingServices()
+{
+    std::string missing;
+    for (const std::string& service : PlatformServerServices())
+        if (!Base::CServerManager::GetInstance()->isServiceExist(service))
+            missing += " \"" + service + "\"";
+    return missing;
 }
 
 namespace {

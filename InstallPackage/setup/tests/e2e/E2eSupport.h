@@ -170,6 +170,10 @@ void EndProcessTree(DWORD pid);
 // The services that the installed platform servers' rows must leave registered (the stream rows: the
 // brand's main stream service), of the components that carry an archive in the test package.
 std::vector<std::string> PlatformServerServices();
+// Stops the service, deletes it and waits until it is gone (a test's own damage to an installation).
+bool RemoveService(const std::string& service);
+// The platform servers' services that are not registered, each quoted ("" when none is missing).
+std::string MissingServices();
 
 // An earlier release of the product, made from an installation of the test package: its registered
 // version (for all users, else for this user) set back, so that the package meets it as an older version

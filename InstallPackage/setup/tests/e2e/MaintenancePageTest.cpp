@@ -16,23 +16,6 @@ using namespace e2e;
 
 namespace {
 
-bool RemoveService(const std::string& service)
-{
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
-    services->stopService(service);
-    services->deleteService(service);
-    return UiDriver::WaitUntil([&] { return !services->isServiceExist(service); }, kPageTimeoutMs);
-}
-
-std::string MissingServices()
-{
-    std::string missing;
-    for (const std::string& service : PlatformServerServices())
-        if (!Base::CServerManager::GetInstance()->isServiceExist(service))
-            missing += " \"" + service + "\"";
-    return missing;
-}
-
 size_t Occurrences(const std::string& text, const std::string& part)
 {
     size_t count = 0;

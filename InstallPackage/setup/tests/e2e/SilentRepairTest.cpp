@@ -13,24 +13,6 @@ using namespace e2e;
 
 namespace {
 
-// Stops the service, deletes it and waits until it is gone.
-bool RemoveService(const std::string& service)
-{
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
-    services->stopService(service);
-    services->deleteService(service);
-    return UiDriver::WaitUntil([&] { return !services->isServiceExist(service); }, kPageTimeoutMs);
-}
-
-std::string MissingServices()
-{
-    std::string missing;
-    for (const std::string& service : PlatformServerServices())
-        if (!Base::CServerManager::GetInstance()->isServiceExist(service))
-            missing += " \"" + service + "\"";
-    return missing;
-}
-
 // A silent installation, then a component's file deleted and a component's service stopped and deleted:
 // the silent repair brings both back, ends with 0 and leaves every service of the platform registered.
 TEST_F(FullE2e, SilentRepairBringsBackADeletedFileAndServiceAndEndsWith0)
