@@ -199,3 +199,26 @@ void CPageWindow::OnMove(int x, int y)
     GetWindowRect(GetSafeHwnd(), &rect);
     SetLastPageRect(rect);
 }
+
+void CPageWindow::PlaceControl(int id, int x, int y, int w, int h)
+{
+    SetWindowPos(GetItem(id), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPageWindow::SetControlText(int id, const CString& text, HFONT font)
+{
+    HWND control = GetItem(id);
+    SetWindowTextW(control, text.c_str());
+    if (font)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+CString CPageWindow::ControlText(int id) const
+{
+    HWND control = GetItem(id);
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, &text[0], length + 1);
+    text.resize(static_cast<size_t>(length));
+    return CString(text);
+}

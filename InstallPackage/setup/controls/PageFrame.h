@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "winui/CString.h"
 #include "winui/DialogWindow.h"
 #include "winui/ToolTip.h"
 
@@ -64,6 +65,10 @@ protected:
     void ShowCentered(int width, int height, bool appWindow);
     // Tooltips whose mouse messages the page relays.
     void AddRelayedToolTip(WinUI::CToolTip* tip);
+    // A control of the page: placed (page coordinates), its text set (with a font, when given), its text.
+    void PlaceControl(int id, int x, int y, int w, int h);
+    void SetControlText(int id, const CString& text, HFONT font);
+    CString ControlText(int id) const;
 
     bool PreTranslateMessage(MSG* msg) override;
     bool OnEraseBackground(HDC dc, BOOL* erased) override;

@@ -53,9 +53,6 @@ private:
     void EnablePartBoxes(bool enable);
     void UpdateFreeSpaceText();
     void SkinBrowseButton(bool enabled);
-    void PlaceControl(int id, int x, int y, int w, int h);
-    void SetControlText(int id, const CString& text, HFONT font);
-    CString ControlText(int id) const;
     void AddTip(int id, const CString& text);
 
     void OnBnClickedClose();

@@ -112,29 +112,6 @@ void CStartDlg::BindControls()
     m_cmbLanguage.Attach(page, IDC_START_LANGUAGE);
 }
 
-void CStartDlg::PlaceControl(int id, int x, int y, int w, int h)
-{
-    SetWindowPos(GetItem(id), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void CStartDlg::SetControlText(int id, const CString& text, HFONT font)
-{
-    HWND control = GetItem(id);
-    SetWindowTextW(control, text.c_str());
-    if (font)
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-}
-
-CString CStartDlg::ControlText(int id) const
-{
-    HWND control = GetItem(id);
-    const int length = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    GetWindowTextW(control, &text[0], length + 1);
-    text.resize(static_cast<size_t>(length));
-    return CString(text);
-}
-
 void CStartDlg::EnableNext(bool enable)
 {
     EnableWindow(GetItem(IDC_START_NEXT), enable ? TRUE : FALSE);

@@ -91,8 +91,6 @@ private:
     void InitDetailsControls();
     void InitFolders();
     void CenterEditText(int id);
-    void PlaceControl(int id, int x, int y, int w, int h);
-    void SetControlText(int id, const CString& text, HFONT font);
     void EnableNext(bool enable);
     bool RefusePreInstall(const CString& message, int exitCode);
     // The details view's handlers and helpers (StartDlgDetails.cpp).
@@ -122,7 +120,6 @@ private:
     bool ChooseFolders(bool shared);
     bool CheckBeforeInstalling();
     void HandOverChoices(const std::vector<int>& parts, bool shared);
-    CString ControlText(int id) const;
 
     CMyButton m_btnNext;
     CButtonST m_btnClose;
