@@ -232,6 +232,12 @@ void CsetupApp::SilentInstall(int productType)
         Refuse(SetUp::kExitInstallFailure, FALSE);
         return;
     }
+    if (completion.completes && completion.clearsDataPath && Base::CFileUtils::IsFileExist(dataPath) &&
+        !ClearFolder(CString(Base::StringToWString(dataPath)))) {
+        LOG("the data path [%s] the unfinished installation began could not be cleared", dataPath.c_str());
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return;
+    }
     const std::string userData = Base::CFileUtils::GetUserDataDir();
     if (Base::CFileUtils::IsFileExist(userData) && !ClearFolder(CString(Base::StringToWString(userData)))) {
         LOG("user data delete failed!");

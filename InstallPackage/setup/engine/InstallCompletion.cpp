@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/Codes.h"
 #include "run/InstallFolders.h"
 
 namespace SetUp {
@@ -65,6 +66,10 @@ InstallCompletion InstallToComplete(const std::vector<RecordedOperation>& unfini
     completion.start.components = last.start.components;
     for (int id : last.start.components)
         (Contains(installed, id) ? completion.kept : completion.takenUp).push_back(id);
+    if (Contains(completion.takenUp, kComponentDatabase) && !completion.start.dataPath.empty())
+        for (const std::string& folder : completion.start.created)
+            if (IsSamePath(completion.start.dataPath, folder) || IsPathInside(completion.start.dataPath, folder))
+                completion.clearsDataPath = true;
     return completion;
 }
 

@@ -17,6 +17,10 @@ struct InstallCompletion {
     RunRecordStart start;
     std::vector<int> takenUp; // of the selection, the units done again or for the first time, in its order
     std::vector<int> kept;    // of the selection, the units installed already, in its order
+    // The database's unit is taken up and the data path is one the unfinished runs created (or lies in
+    // one): what their database unit began there (a cluster its initialisation made before the run was
+    // ended) goes first, or the unit done again would meet it as an old cluster.
+    bool clearsDataPath = false;
 };
 
 // From the record's unfinished operations (RunRecordReading::Unfinished): when the last of them is an

@@ -105,6 +105,34 @@ TEST(InstallCompletion, TheFoldersTheUnfinishedRunsCreatedAreTheCompletionsOnceE
     EXPECT_EQ(completion.start.created, (std::vector<std::string>{"C:\\Program Files\\Brand", "D:\\data", "D:\\logs"}));
 }
 
+// The database's unit (id 0) done again meets what its first run made in the data path: that goes first,
+// but only from a data path the unfinished runs created.
+TEST(InstallCompletion, TheDataPathIsClearedOnlyForTheDatabasesUnitAndOnlyWhereTheRunsCreatedIt)
+{
+    const std::string data = std::string(kRoot) + "\\data";
+    struct DataCase {
+        const char* what;
+        std::vector<std::string> created;
+        std::string units;
+        bool clears;
+    };
+    const std::vector<DataCase> cases = {
+        {"the database's unit begun, the data path created", {data}, UnitBeginLine(0), true},
+        {"the database's unit begun, the data path inside the root created", {kRoot}, UnitBeginLine(0), true},
+        {"the database's unit not begun yet", {kRoot}, "", true},
+        {"the database's unit kept", {kRoot}, Installed(0), false},
+        {"the data path was there before", {"C:\\Program Files\\Brand\\logs"}, UnitBeginLine(0), false},
+        {"an older record without created lines", {}, UnitBeginLine(0), false},
+    };
+    for (const DataCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string record = Started("install", kRoot, {0, 3, 5}, c.created) + c.units;
+        EXPECT_EQ(InstallToComplete(ReadRunRecord(record).Unfinished()).clearsDataPath, c.clears);
+    }
+    const std::string noDatabase = Started("install", kRoot, {3, 5}, {kRoot});
+    EXPECT_FALSE(InstallToComplete(ReadRunRecord(noDatabase).Unfinished()).clearsDataPath) << "no database selected";
+}
+
 TEST(InstallCompletion, ItsLineNamesTheRootTheUnitsTakenUpAndThoseKept)
 {
     const InstallCompletion completion =
