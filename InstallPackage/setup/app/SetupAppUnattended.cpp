@@ -14,6 +14,7 @@
 #include "base/StringUtils.h"
 #include "components/ComponentSteps.h"
 #include "config/CharacterMgr.h"
+#include "config/Catalogue.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
@@ -22,6 +23,7 @@
 #include "components/Component.h"
 #include "run/InstallFolders.h"
 #include "components/PlatformProcesses.h"
+#include "engine/InstallCompletion.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UninstallOperation.h"
 #include "pages/RemoveRules.h"
@@ -158,14 +160,26 @@ void CsetupApp::SilentInstall(int productType)
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
 
     bool serverSelected = false;
-    const std::vector<int> parts = SetUp::SilentInstallParts(productType, &serverSelected);
+    std::vector<int> parts = SetUp::SilentInstallParts(productType, &serverSelected);
     if (parts.empty()) {
         LOG("Don't support slient install");
         Refuse(SetUp::kExitBadCommandLine, FALSE);
         return;
     }
-    const std::string root = SetUp::SilentInstallRoot(SystemDrive(), config->GetBrandName());
-    const std::string dataPath = root + "\\VRX Servers\\PGData";
+    std::string root = SetUp::SilentInstallRoot(SystemDrive(), config->GetBrandName());
+    std::string dataPath = root + "\\VRX Servers\\PGData";
+    // An installation that did not finish is completed: its root, data path and parts, and what it
+    // installed kept.
+    const SetUp::InstallCompletion completion = SetUp::InstallToComplete(
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).Unfinished());
+    if (completion.completes) {
+        LOG("%s", SetUp::InstallCompletionLine(completion, SetUp::GetComponentName).c_str());
+        root = completion.start.root;
+        if (!completion.start.dataPath.empty())
+            dataPath = completion.start.dataPath;
+        if (!completion.start.parts.empty())
+            parts = completion.start.parts;
+    }
     const CString programFolder = engine->GetInstallDir(CString(Base::StringToWString(root)));
     LOG("silent install into [%s], program folder [%s]", root.c_str(), Base::CStringToString(programFolder).c_str());
 
@@ -212,8 +226,15 @@ void CsetupApp::SilentInstall(int productType)
     // (another product's programs of the same names are left alone).
     if (!Base::CFileUtils::isFolderEmpty(programFolder) && !SetUp::EndInstallationPrograms(root))
         LOG("a program of the earlier installation in [%s] is still running", root.c_str());
-    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
+    // A completion keeps what the unfinished run installed there.
+    if (!completion.completes && !Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
         LOG("install path delete failed!");
+        Refuse(SetUp::kExitInstallFailure, FALSE);
+        return;
+    }
+    if (completion.completes && completion.clearsDataPath && Base::CFileUtils::IsFileExist(dataPath) &&
+        !ClearFolder(CString(Base::StringToWString(dataPath)))) {
+        LOG("the data path [%s] the unfinished installation began could not be cleared", dataPath.c_str());
         Refuse(SetUp::kExitInstallFailure, FALSE);
         return;
     }
@@ -228,6 +249,8 @@ void CsetupApp::SilentInstall(int productType)
     state->SetDBDataPath(dataPath);
     state->AddParts(parts);
 
+    if (completion.completes)
+        engine->CompleteInstallation(completion);
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: the engine joins its worker before it returns (the wait flag).
     const int refused = engine->install(parts, root, true);

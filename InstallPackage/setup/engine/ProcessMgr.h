@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "InstallCompletion.h"
 #include "OperationRun.h"
 #include "OperationRunner.h"
 #include "UpgradeOperation.h"
@@ -200,6 +201,10 @@ public:
     // of the refusal, or kExitSuccess. Asked by install itself, and by a caller that must not change
     // anything before it knows the installation will start.
     int InstallRefusal(const std::vector<int>& parts, const std::string& installRoot);
+    // The next install completes an installation that did not finish (InstallToComplete): its kept
+    // units are not done again, and the folders the unfinished runs created count as this run's (a
+    // roll-back of it may take them). The caller installs the completion's parts into its root.
+    void CompleteInstallation(const InstallCompletion& completion);
     // The worker of install and restore: runs the operation they prepared (once); a caller without one
     // has an operation prepared here first.
     void installAllProcess(std::vector<int> parts, std::string installRoot);
@@ -584,6 +589,8 @@ private:
     bool m_bPlatformPresent = false;
     // The repair operation runs (set by restore, and kept for the rest of the process).
     std::atomic<bool> m_bRestore{false};
+    // The installation the next install completes (CompleteInstallation); set before it starts.
+    InstallCompletion m_completion;
     std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
     std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
     // The operations: the current one's outcome and stage count stand for the engine's.

@@ -156,6 +156,11 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
     return kExitSuccess;
 }
 
+void CProcessMgr::CompleteInstallation(const InstallCompletion& completion)
+{
+    m_completion = completion;
+}
+
 int CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
 {
     m_strInstallPath = installRoot;
@@ -179,6 +184,10 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
     start.components = GetComponentsOfParts(parts);
     if (!m_bRestore)
         start.created = FoldersToCreate(installRoot, m_strDataPath, start.components);
+    if (m_completion.completes)
+        for (const std::string& folder : m_completion.start.created)
+            if (std::find(start.created.begin(), start.created.end(), folder) == start.created.end())
+                start.created.push_back(folder);
     m_runner.Begin(InstallRunRecordPath(), start);
 
     DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
@@ -314,9 +323,22 @@ BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const 
     const ComponentStageFacts facts = StageFacts(run->step);
     return [this, installRoot, run, facts](const ComponentBatch& batch) {
         BatchWork work;
+        // A unit that the run this one completes installed is not done again.
+        const std::vector<int> kept = m_completion.kept;
+        const auto isKept = [this, kept](int id) {
+            if (std::find(kept.begin(), kept.end(), id) == kept.end())
+                return false;
+            LOG("%s is kept: the unfinished run installed it", GetComponentName(id).c_str());
+            // The agent the unfinished run unpacked has its shortcuts made as one unpacked now.
+            if (id == kComponentAgent)
+                m_bAgentDeployed = true;
+            return true;
+        };
         if (batch.runner == ComponentRunner::kClientSetup) {
             // The client's setup program runs whatever the cancel flag says.
-            work.unit = [this, installRoot](int) { return InstallClientSetupUnit(installRoot); };
+            work.unit = [this, installRoot, isKept](int id) {
+                return isKept(id) ? UnitResult() : InstallClientSetupUnit(installRoot);
+            };
             work.stopsOnCancel = false;
             return work;
         }
@@ -333,7 +355,9 @@ BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const 
         // A component object of the batch's own, on the thread that runs it, sharing the run.
         auto watch = std::make_shared<Base::CStopWatch>();
         std::shared_ptr<CComponentImp> component = CreateComponent(installRoot, run);
-        work.unit = [this, installRoot, component](int id) { return InstallUnit(id, installRoot, *component); };
+        work.unit = [this, installRoot, component, isKept](int id) {
+            return isKept(id) ? UnitResult() : InstallUnit(id, installRoot, *component);
+        };
         if (timeFormat)
             work.end = [watch, timeFormat](bool whole) {
                 if (whole)

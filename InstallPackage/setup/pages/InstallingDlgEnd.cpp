@@ -19,6 +19,7 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
 {
     if (m_asking) {
         // No page opens inside the cancel question: its answer decides (OnBnClickedCancel).
+        LOG("the installation reached 100 %% while the cancel question is open: the finish page waits for the answer");
         m_finishWaits = true;
         return 0;
     }
