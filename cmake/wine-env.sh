@@ -410,3 +410,44 @@ wine_display_stop() {
         rm -f "$f"
     fi
 }
+
+# --- processor time of a run -------------------------------------------------------------------------
+
+# With WINE_CPU_DIR set (scripts/run-tests.sh sets it), a run counts the processor time of everything
+# it starts, the machine's wine server and the services and programs it runs included (they leave the
+# run's process tree, but not its cpuacct control group; needs root and cgroup v1's cpuacct), and
+# wine_cpu_account_end writes one line to $WINE_CPU_DIR/<name>: the name, then the processor seconds of
+# the machine's start, of the program, of the machine's end and in all, then the wall seconds.
+wine_cpu_account_start() {
+    WINE_CPU_GROUP=""
+    [ -n "${WINE_CPU_DIR:-}" ] || return 0
+    local base=/sys/fs/cgroup/cpuacct
+    [ -w "$base/cgroup.procs" ] || return 0
+    WINE_CPU_GROUP="$base/wine-run.$1"
+    mkdir -p "$WINE_CPU_GROUP" 2>/dev/null && echo "$BASHPID" >"$WINE_CPU_GROUP/cgroup.procs" 2>/dev/null || {
+        WINE_CPU_GROUP=""
+        return 0
+    }
+    WINE_CPU_MARKS=()
+    WINE_CPU_BEGIN=$(date +%s.%N)
+}
+
+# wine_cpu_mark: notes the processor time used so far (the ends of the run's phases).
+wine_cpu_mark() {
+    [ -n "${WINE_CPU_GROUP:-}" ] || return 0
+    WINE_CPU_MARKS+=("$(cat "$WINE_CPU_GROUP/cpuacct.usage" 2>/dev/null || echo 0)")
+}
+
+# wine_cpu_account_end <name>: writes the run's line (phases between the marks) and gives the group up.
+wine_cpu_account_end() {
+    [ -n "${WINE_CPU_GROUP:-}" ] || return 0
+    wine_cpu_mark
+    mkdir -p "$WINE_CPU_DIR"
+    awk -v name="$1" -v begin="$WINE_CPU_BEGIN" -v now="$(date +%s.%N)" -v marks="${WINE_CPU_MARKS[*]}" 'BEGIN {
+        n = split(marks, m, " "); line = name; last = 0
+        for (i = 1; i <= n; i++) { line = line sprintf(" %.1f", (m[i] - last) / 1e9); last = m[i] }
+        print line sprintf(" %.1f %.1f", last / 1e9, now - begin) }' >"$WINE_CPU_DIR/$1"
+    echo "$BASHPID" >/sys/fs/cgroup/cpuacct/cgroup.procs 2>/dev/null || true
+    rmdir "$WINE_CPU_GROUP" 2>/dev/null || true
+    WINE_CPU_GROUP=""
+}

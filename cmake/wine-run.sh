@@ -21,6 +21,7 @@ wine_env_init
 wine_prefix_ensure
 
 name="${WINE_TEST_NAME:-run}.$$"
+wine_cpu_account_start "$name"
 # A run that failed keeps the log files its machine holds (the installer's, the stand-ins' records
 # and event logs; below 2 MB each, none of Wine's own) in <build>/test-results/failed/<name>.
 keep_logs() {
@@ -44,6 +45,7 @@ finish() {
     [ "$status" -ne 0 ] && keep_logs
     wine_machine_end
     wine_display_end
+    wine_cpu_account_end "${WINE_TEST_NAME:-run}"
 }
 trap finish EXIT
 # A run ended from outside (CTest, a terminal) still takes its machine away.
@@ -55,6 +57,7 @@ else
     unset DISPLAY
 fi
 wine_machine_start "$name"
+wine_cpu_mark
 
 # The program runs under wine-exit-keeper (built beside the tests), which writes the program's exit
 # code to a file before it ends: Wine's server kills a program's Unix process with SIGKILL when it
@@ -95,6 +98,7 @@ limit=${WINE_TEST_TIMEOUT:-0}
 if [ "$limit" -le 0 ]; then
     status=0
     wine_exec "$@" || status=$?
+    wine_cpu_mark
     exit "$(kept_status $status)"
 fi
 
@@ -105,6 +109,7 @@ timer=$!
 status=0
 ended=""
 wait -n -p ended "$program" "$timer" || status=$?
+wine_cpu_mark
 if [ "$ended" = "$program" ]; then
     kill "$timer" 2>/dev/null || true
     exit "$(kept_status $status)"

@@ -85,8 +85,20 @@ print_failed_outputs() {
         ' "$dir/LastTest.log" | tail -n 80
     done <"$dir/LastTestsFailed.log"
 }
+# Each Windows test's processor time, its machine's wine server, services and programs included
+# (wine-run.sh; its columns: the machine's start, the program, the machine's end, in all, wall seconds):
+# the time a small machine pays, which its wall time on a large one hides. The total and the costliest
+# tests are printed after the tests.
+export WINE_CPU_DIR=$PWD/build/win64/test-results/cpu
+print_cpu() {
+    [ -d "$WINE_CPU_DIR" ] || return 0
+    echo "=== processor time of the Windows tests (s: start, program, end, all; wall)"
+    cat "$WINE_CPU_DIR"/* | sort -k5,5 -g -r | head -n 15 | awk '{ printf "  %-70s %6s %7s %6s %7s %7s\n", $1, $2, $3, $4, $5, $6 }'
+    cat "$WINE_CPU_DIR"/* | awk '{ all += $5; wall += $6; n++ } END { printf "  %d runs: %.0f processor seconds, %.0f wall seconds\n", n, all, wall }'
+}
 phase "tests native" test_run native "$jobs"
 phase "tests win64" test_run win64 "$wine_jobs"
+print_cpu
 for preset in "${failed_presets[@]}"; do print_failed_outputs "$preset"; done
 wait_win32() {
     echo "=== build win32 (beside the tests)"
