@@ -12,6 +12,15 @@
 # GUI: the test opens windows and gets a private Xvfb display of its own.
 # OWN_PREFIX: the mark of the tests that install something; every test has a machine of its own, so
 # the keyword changes nothing and is kept for the calls that carry it.
+# INSTALLED: the machine is a copy of the one that the fixture test setup.e2e.full.InstalledMachine left:
+# the full platform installed silently by the full test package, its services registered (they start
+# with the machine, as after a restart). The test's code reaches it through e2e::InstalledPlatform(),
+# which installs silently itself only on a machine that is not such a copy.
+# With -DINSTALLPACKAGE_INSTALLED_MACHINES=OFF the mark is ignored: such a test installs the platform
+# on its fresh machine itself (to tell a fault of the copy from one of the test, and to compare times).
+# KEEP_MACHINE <name>: the test is the CTest fixture <name> (FIXTURES_SETUP): when its program ends
+# with 0, its machine (its wine server ended, its registry saved) is kept as <build>/machines/<name>
+# for the tests that start from a copy of it.
 # DRIVE_C_MIB: the machine's drive C: is a file system of that size of its own (a tmpfs in a mount
 # namespace of the machine's, needs root), so that a test meets a drive with little free space for
 # real; Wine's own folder C:\windows stays on the disk.
@@ -20,6 +29,7 @@
 # only catches a hung test: give about four times the test's time on a quiet 8-core run, so that a 2-core
 # machine running four tests at once (each slower by half or more) stays well inside it.
 
+option(INSTALLPACKAGE_INSTALLED_MACHINES "Windows tests marked INSTALLED start on a copy of the installed machine" ON)
 if(NOT TARGET wine_fixture_marker)
   add_custom_target(wine_fixture_marker)
   # Keeps each program's Windows exit code for wine-run.sh, beside the build's prefix.
@@ -46,7 +56,7 @@ if(NOT TARGET wine_fixture_marker)
 endif()
 
 function(add_wine_test)
-  cmake_parse_arguments(WT "GUI;OWN_PREFIX" "NAME;TIMEOUT;WORKING_DIRECTORY;DRIVE_C_MIB" "COMMAND;ENVIRONMENT;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(WT "GUI;OWN_PREFIX;INSTALLED" "NAME;TIMEOUT;WORKING_DIRECTORY;DRIVE_C_MIB;KEEP_MACHINE" "COMMAND;ENVIRONMENT;LABELS;LOCKS" ${ARGN})
   set(env "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${WT_ENVIRONMENT})
   if(WT_DRIVE_C_MIB)
     list(APPEND env "WINE_DRIVE_C_MIB=${WT_DRIVE_C_MIB}")
@@ -71,7 +81,16 @@ function(add_wine_test)
     math(EXPR _limit "${WT_TIMEOUT} * 3 / 4")
   endif()
   list(APPEND env "WINE_TEST_NAME=${WT_NAME}" "WINE_TEST_TIMEOUT=${_limit}")
-  set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${env}"
+  set(fixtures wine)
+  if(WT_INSTALLED AND INSTALLPACKAGE_INSTALLED_MACHINES)
+    list(APPEND env "WINE_MACHINE_FROM=installed-full")
+    list(APPEND fixtures installed-full)
+  endif()
+  if(WT_KEEP_MACHINE)
+    list(APPEND env "WINE_MACHINE_KEEP=${WT_KEEP_MACHINE}")
+    set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_SETUP ${WT_KEEP_MACHINE})
+  endif()
+  set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${env}"
                        LABELS "${labels}" TIMEOUT ${WT_TIMEOUT})
   # Every machine has its own ports: a call that would lock the host's ones is a mistake, not a no-op.
   if(WT_LOCKS)

@@ -218,12 +218,20 @@ wine_machine_start() {
     # Wine's files linked, the others copied (wine_prefix_list_shared); the fresh prefix is not made
     # again meanwhile, nor test-results emptied (wine-fixture.sh setup, under the same lock), and from
     # now on the run's results stay.
+    # With WINE_MACHINE_FROM=<name> the machine is a copy of the kept machine <build>/machines/<name>
+    # (wine_machine_keep) instead, made the same way.
+    local from=$WINEPREFIX
+    [ -z "${WINE_MACHINE_FROM:-}" ] || from="$WINE_BUILD_ROOT/machines/$WINE_MACHINE_FROM"
     (
         flock -s 9
         mkdir -p "$SCREENSHOT_DIR"
-        cp -a --link "$WINEPREFIX" "$WINE_MACHINE"
-        if [ -s "$WINEPREFIX/.private-files" ]; then
-            cd "$WINEPREFIX" && xargs -0 cp -a --parents --remove-destination -t "$WINE_MACHINE" <.private-files
+        if [ ! -f "$from/.private-files" ]; then
+            echo "wine-run: there is no kept machine $from (its fixture test did not pass)" >&2
+            exit 1
+        fi
+        cp -a --link "$from" "$WINE_MACHINE"
+        if [ -s "$from/.private-files" ]; then
+            cd "$from" && xargs -0 cp -a --parents --remove-destination -t "$WINE_MACHINE" <.private-files
         fi
     ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
     if [ -n "${WINE_DRIVE_C_MIB:-}" ]; then
@@ -238,6 +246,30 @@ wine_machine_start() {
     # services they start write to their error output (Wine's error lines) goes to the machine's
     # system-processes.err, kept with a failed run's logs.
     wine_exec cmd /c exit </dev/null >/dev/null 2>"$WINE_MACHINE/system-processes.err" 9>&- || true
+}
+
+# wine_machine_keep <name>: ends the machine's wine server (which saves its registry) and keeps the
+# machine as <build>/machines/<name>, in place of an earlier one, for the runs that start from a copy of
+# it (WINE_MACHINE_FROM). Its files but Wine's own, which stay links to the fresh prefix's, are listed
+# in its .private-files: every copy gets copies of those.
+wine_machine_keep() {
+    local kept="$WINE_BUILD_ROOT/machines/$1"
+    WINEPREFIX="$WINE_MACHINE" wine_server_end
+    mkdir -p "$WINE_BUILD_ROOT/machines"
+    rm -rf "$kept.new"
+    mv "$WINE_MACHINE" "$kept.new"
+    rm -f "$WINE_MACHINE.owner" "$kept.new/exit-code"
+    (
+        cd "$kept.new"
+        rm -f .private-files # a link to the fresh prefix's list
+        find . -type f ! -name '.*-files*' -printf '%P\0' |
+            grep -zvxF -f <(cut -d' ' -f3- "$WINE_BUILD_ROOT/wineprefix/.shared-files") >.private-files || true
+    )
+    (
+        flock 9
+        rm -rf "$kept"
+        mv "$kept.new" "$kept"
+    ) 9>"$WINE_BUILD_ROOT/.wineprefix.lock"
 }
 
 # Drive C: of the machine on a tmpfs of <MiB> (the caller runs in a mount namespace of its own,

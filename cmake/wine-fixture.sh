@@ -17,7 +17,7 @@ case "${1:-}" in
             # The results of the runs before, unless another CTest run on this build has tests going
             # (machines of their own), whose results are theirs.
             if [ -z "$(ls -A "$WINE_BUILD_ROOT/prefixes" 2>/dev/null)" ]; then
-                rm -rf "$WINE_BUILD_ROOT/test-results" "$WINE_BUILD_ROOT/wineprefix-fresh"
+                rm -rf "$WINE_BUILD_ROOT/test-results" "$WINE_BUILD_ROOT/wineprefix-fresh" "$WINE_BUILD_ROOT/machines"
             fi
             mkdir -p "$SCREENSHOT_DIR"
             wine_prefix_create

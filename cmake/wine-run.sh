@@ -43,6 +43,9 @@ keep_logs() {
 finish() {
     local status=$?
     [ "$status" -ne 0 ] && keep_logs
+    if [ "$status" -eq 0 ] && [ -n "${WINE_MACHINE_KEEP:-}" ]; then
+        wine_machine_keep "$WINE_MACHINE_KEEP"
+    fi
     wine_machine_end
     wine_display_end
     wine_cpu_account_end "${WINE_TEST_NAME:-run}"

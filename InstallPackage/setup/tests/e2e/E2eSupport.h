@@ -242,6 +242,15 @@ std::vector<RunningProgram> ProcessesWhere(const std::function<bool(const std::w
 // The processes whose program is that file.
 std::vector<RunningProgram> ProcessesOf(const std::wstring& program);
 
+// Whether this machine is a copy of the installed machine (add_wine_test's INSTALLED): the full platform
+// installed silently by the fixture test FullE2e.InstalledMachine, its services started with the machine.
+bool OnInstalledMachine();
+// The file in which the fixture test lists the services of the installation that ran at its end, one
+// a line.
+std::string InstalledMachineServicesFile();
+// The running services whose program lies below the folder.
+std::vector<std::string> RunningServicesBelow(const std::string& folder);
+
 // The uninstaller's copies that run from a folder of their own right below the temporary folder, one
 // named after the product: <temp>\uninstall-<guid>-<...>\uninstall-<guid>.exe.
 std::vector<RunningProgram> UninstallerCopiesIn(const std::string& temp, const std::string& guid);
@@ -290,7 +299,8 @@ protected:
         m_brand = config->GetBrandName();
         m_logFile = Base::CFileUtils::GetPublicDir() + m_brand + "\\install_log\\" + Today();
         m_logStart = ReadFile(m_logFile).size();
-        ClearRegistrations();
+        if (!OnInstalledMachine())
+            ClearRegistrations();
     }
 
     void TearDown() override { ClearRegistrations(); }
@@ -421,11 +431,15 @@ protected:
         wchar_t system[MAX_PATH] = {};
         GetSystemDirectoryW(system, MAX_PATH);
         m_installRoot = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
-        RemoveTree(m_installRoot);
-        ForgetStandinInstallation();
+        if (!OnInstalledMachine()) {
+            RemoveTree(m_installRoot);
+            ForgetStandinInstallation();
+        }
     }
     void TearDown() override
     {
+        if (m_keepInstallation)
+            return;
         SetupE2e::TearDown();
         RemoveTree(m_installRoot);
         ForgetStandinInstallation();
@@ -473,6 +487,12 @@ protected:
         return start;
     }
 
+    // The full platform installed silently, the run ended with 0: the first step of the tests whose subject
+    // is an installed platform (ASSERT_NO_FATAL_FAILURE(InstalledPlatform())). On a copy of the installed
+    // machine (add_wine_test's INSTALLED) that installation is there already, and this waits until its
+    // services run again, as at the end of the installation.
+    void InstalledPlatform();
+
     bool InstallRootHolds(const std::string& name) const { return Exists(m_installRoot + "\\" + name); }
 
     // Whether the agent's desktop program was started (the stand-in records its run; it is started
@@ -483,6 +503,7 @@ protected:
     }
 
     std::string m_installRoot;
+    bool m_keepInstallation = false; // the fixture test leaves its installation to the machine it keeps
 };
 
 } // namespace e2e

@@ -107,11 +107,7 @@ std::string UnixPath(const std::string& path)
 
 TEST_F(FullE2e, SilentUninstallAfterSilentInstallLeavesNothing)
 {
-    {
-        SetupProcess setup(L"s", m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     const std::wstring startMenu = SpecialFolder(CSIDL_COMMON_STARTMENU) + L"\\Programs\\" +
                                    SetUp::ShortcutFileName(Base::StringToWString(

@@ -123,11 +123,7 @@ protected:
 // lay, both whole.
 TEST_F(KeepDataE2e, ClosedKeepDataQuestionRemovesNothingAndYesKeepsTheDataAndTheArchiveWhereTheyWere)
 {
-    {
-        SetupProcess setup(L"s", m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     WriteDataAndArchive(m_installRoot, m_installRoot + "\\VRX Servers\\PostgreSQL11.8\\pitr archive");
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     std::vector<std::string> installed;

@@ -17,11 +17,7 @@ const char kListedProductGuid[] = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";
 
 TEST_F(FullE2e, SilentRepairAndRemovalBesideAProductOfTheUpgradeListAreNotRefused)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string key = std::string(kWowUninstall) + kListedProductGuid;
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "InstallLocation", m_root + "\\Orlo"));
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "DisplayVersion", "3.0.0"));

@@ -111,11 +111,7 @@ protected:
 // then (never twice); the client part added, then removed again with the platform's services staying.
 TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string file = m_installRoot + "\\VRX Servers\\QuavServer\\standin.txt";
     ASSERT_TRUE(Exists(file));
     ASSERT_TRUE(DeleteFileA(file.c_str()));
@@ -246,11 +242,7 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
 // and the database's data kept at their path.
 TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string data = m_installRoot + "\\VRX Servers\\PGData\\base\\1\\rows.dat";
     WriteFile(data, "the user's rows");
     m_logStart = ReadFile(m_logFile).size();
@@ -286,11 +278,7 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
 // message; no roll-back removes what is installed, and the servers' services are not registered half.
 TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     {
         m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(L"", m_temp);

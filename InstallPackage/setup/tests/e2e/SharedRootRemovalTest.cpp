@@ -141,11 +141,7 @@ TEST_F(FullE2e, PlatformRemovalWaitsForTheStorageAccessProductWhoseRemovalLeaves
 // public data folder and uninstaller, and a second "d" removes the rest, ending with 0 and nothing left.
 TEST_F(FullE2e, RemovalKilledAfterSysIsCompletedByASecondRemoval)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string& database = SetUp::Row(SetUp::kComponentDatabase).services.front();
     std::string program;
     ASSERT_TRUE(Base::CServerManager::GetInstance()->getServiceCommandLine(database, program));

@@ -17,11 +17,7 @@ namespace {
 // the silent repair brings both back, ends with 0 and leaves every service of the platform registered.
 TEST_F(FullE2e, SilentRepairBringsBackADeletedFileAndServiceAndEndsWith0)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string file = m_installRoot + "\\VRX Servers\\QuavServer\\standin.txt";
     ASSERT_TRUE(Exists(file));
     ASSERT_TRUE(DeleteFileA(file.c_str()));
@@ -53,11 +49,7 @@ TEST_F(FullE2e, SilentRepairBringsBackADeletedFileAndServiceAndEndsWith0)
 // and ends with 0.
 TEST_F(FullE2e, SilentRepairBringsBackTheDeletedSystemAndDatabaseServicesRunning)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::vector<std::string> deleted = {"SYS", "PostgreSQL"};
     for (const std::string& service : deleted)
         ASSERT_TRUE(RemoveService(service)) << service;
@@ -109,11 +101,7 @@ TEST_F(FullE2e, KilledAfterItsEntryThenSilentRepairEndsWith0WithEveryService)
 // is not refused by the checks that decide whether a first installation may go beside it.
 TEST_F(FullE2e, SilentRepairBesideTheOpenApiStackIsNotRefused)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     SetUp::CRegeditInfo registry;
     const std::string key = kWowUninstall + registry.GetProductGUID(SetUp::kProductOpenApi);
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));

@@ -20,11 +20,7 @@ class UninstallPagesE2e : public FullE2e {};
 
 TEST_F(UninstallPagesE2e, HeldFileEndsOnTheRestartPageAndOnlyOurCrashMonitorIsEnded)
 {
-    {
-        SetupProcess setup(L"s", m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     const std::string ours = m_installRoot + "\\Crash Monitor\\CrashServerDamon.exe";
     const std::string theirs = m_root + "\\Other Product\\CrashServerDamon.exe";

@@ -190,11 +190,7 @@ class UninstallerE2e : public UninstallerRuns<FullE2e> {};
 
 TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
 {
-    {
-        SetupProcess setup(L"s", m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     const std::string publicFolder = Base::CFileUtils::GetPublicDir() + config->GetBrandName() + "\\" + guid;
@@ -263,11 +259,7 @@ TEST_F(UninstallerE2e, UninstallEntryRunsTheUninstallerFromATemporaryCopy)
 // nothing more and ends with 1638, nothing removed.
 TEST_F(UninstallerE2e, PlatformUninstallerBesideTheStorageAccessProductShowsItMustGoFirst)
 {
-    {
-        SetupProcess setup(L"s", m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     SetUp::CRegeditInfo registry;
     const std::string sacKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductSac);
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, sacKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));

@@ -139,11 +139,7 @@ protected:
 
 TEST_F(UpgradeE2e, UpgradePageChecksThenUpgradesAnEarlierRelease)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
 
     {
@@ -280,11 +276,7 @@ const char kListedBrand[] = "Orlo Center";
 // succeeded is the older product's entry and public folder gone and this product's entry there.
 TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuccess)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string ownKey =
         std::string(kWowUninstall) + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
     const std::string listedKey = std::string(kWowUninstall) + kListedProductGuid;

@@ -56,11 +56,7 @@ protected:
 // service of the platform registered and running.
 TEST_F(SilentUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
 {
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     std::string log;
 
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease, true));
