@@ -475,7 +475,7 @@ wine_cpu_account_end() {
     [ -n "${WINE_CPU_GROUP:-}" ] || return 0
     wine_cpu_mark
     mkdir -p "$WINE_CPU_DIR"
-    awk -v name="$1" -v begin="$WINE_CPU_BEGIN" -v now="$(date +%s.%N)" -v marks="${WINE_CPU_MARKS[*]}" 'BEGIN {
+    LC_ALL=C awk -v name="$1" -v begin="$WINE_CPU_BEGIN" -v now="$(date +%s.%N)" -v marks="${WINE_CPU_MARKS[*]}" 'BEGIN {
         n = split(marks, m, " "); line = name; last = 0
         for (i = 1; i <= n; i++) { line = line sprintf(" %.1f", (m[i] - last) / 1e9); last = m[i] }
         print line sprintf(" %.1f %.1f", last / 1e9, now - begin) }' >"$WINE_CPU_DIR/$1"

@@ -5,7 +5,8 @@
 # that left no exit code is said to have left none; and every Windows process of a machine runs
 # without address-space randomisation, nothing of an ended machine is left running, a machine
 # shares only Wine's own files with the fresh prefix, every machine has a network of its own, and a
-# machine is ended by its own run, never by the clearing of what ended runs left.
+# machine is ended by its own run, never by the clearing of what ended runs left; and a kept machine
+# reaches the machines started from it.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINE_BUILD_ROOT:?set by the test}"
@@ -249,6 +250,37 @@ clearing() {
     )
 }
 clearing >"$results/11" &
+# A machine kept by its run (KEEP_MACHINE) holds what its programs wrote, its registry saved by the end
+# of its wine server; a machine started from it (INSTALLED) sees that, and what it writes stays its own.
+# The kept machine shares Wine's files with the fresh prefix, as every machine does.
+kept_machine() {
+    (
+        source "$here/wine-env.sh"
+        wine_env_init
+        local name="harness-kept.$$" kept out
+        kept="$WINE_BUILD_ROOT/machines/$name"
+        trap 'rm -rf "$kept"' EXIT
+        WINE_MACHINE_KEEP=$name WINE_TEST_NAME=harness-keep "$here/wine-run.sh" cmd /c \
+            'echo kept>C:\kept.txt && reg add HKLM\Software\HarnessKept /v Value /d kept /f' >/dev/null 2>&1 </dev/null
+        if [ ! -f "$kept/drive_c/kept.txt" ]; then
+            echo "FAILED: the machine was not kept as $kept"; return
+        fi
+        out=$(WINE_MACHINE_FROM=$name WINE_TEST_NAME=harness-copy "$here/wine-run.sh" cmd /c \
+            'type C:\kept.txt && reg query HKLM\Software\HarnessKept /v Value && echo copy>C:\kept.txt' 2>&1 </dev/null)
+        local lib=drive_c/windows/system32/kernel32.dll
+        if [[ "$out" != *kept*REG_SZ*kept* ]]; then
+            echo "FAILED: the copy of the kept machine did not see its file and registry value: $out"
+        elif [ "$(tr -d '\r\n ' <"$kept/drive_c/kept.txt")" != kept ]; then
+            echo "FAILED: the copy's write reached the kept machine: $(cat "$kept/drive_c/kept.txt")"
+        elif [ "$(stat -c %i "$WINEPREFIX/$lib")" != "$(stat -c %i "$kept/$lib")" ] ||
+             tr '\0' '\n' <"$kept/.private-files" | grep -qxF "$lib"; then
+            echo "FAILED: the kept machine does not share $lib with the fresh prefix"
+        else
+            echo "ok: a kept machine's file and registry reach its copies, and a copy's writes stay its own"
+        fi
+    )
+}
+kept_machine >"$results/12" &
 wait
 cat "$results"/*
 if grep -q '^FAILED' "$results"/*; then exit 1; fi

@@ -93,8 +93,8 @@ export WINE_CPU_DIR=$PWD/build/win64/test-results/cpu
 print_cpu() {
     [ -d "$WINE_CPU_DIR" ] || return 0
     echo "=== processor time of the Windows tests (s: start, program, end, all; wall)"
-    cat "$WINE_CPU_DIR"/* | sort -k5,5 -g -r | head -n 15 | awk '{ printf "  %-70s %6s %7s %6s %7s %7s\n", $1, $2, $3, $4, $5, $6 }'
-    cat "$WINE_CPU_DIR"/* | awk '{ all += $5; wall += $6; n++ } END { printf "  %d runs: %.0f processor seconds, %.0f wall seconds\n", n, all, wall }'
+    cat "$WINE_CPU_DIR"/* | LC_ALL=C sort -k5,5 -g -r | head -n 15 | LC_ALL=C awk '{ printf "  %-70s %6s %7s %6s %7s %7s\n", $1, $2, $3, $4, $5, $6 }'
+    cat "$WINE_CPU_DIR"/* | LC_ALL=C awk '{ all += $5; wall += $6; n++ } END { printf "  %d runs: %.0f processor seconds, %.0f wall seconds\n", n, all, wall }'
 }
 phase "tests native" test_run native "$jobs"
 phase "tests win64" test_run win64 "$wine_jobs"
