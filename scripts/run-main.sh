@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The main job: set up the machine and build every deliverable (setup.exe and setup-full.exe 64- and
-# 32-bit, Skelby for Windows and Linux, the Quillon library), then run what works end to end so far.
+# 32-bit, Skelby for Windows and Linux, the Quillon library), then install the language pack end to end;
+# with --full, the full platform's life instead (installed, repaired, modified, upgraded, removed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 show=0
+full=0
 for arg in "$@"; do
     case "$arg" in
         --show) show=1 ;;
-        -h|--help) echo "usage: $0 [--show]   (--show: the wizard on \$DISPLAY instead of a private Xvfb)"; exit 0 ;;
+        --full) full=1 ;;
+        -h|--help) echo "usage: $0 [--full] [--show]   (--full: the full platform's life instead of the language pack;"
+                   echo "       --show: the wizard on \$DISPLAY instead of a private Xvfb)"; exit 0 ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
@@ -43,6 +47,10 @@ cleanup() {
     rm -rf "$run"
 }
 trap cleanup EXIT
+if [ "$full" = 1 ]; then
+    source scripts/run-main-full.sh
+    exit "$status"
+fi
 echo
 echo "Language pack end to end (throw-away Wine prefix $WINEPREFIX):"
 wine_prefix_create

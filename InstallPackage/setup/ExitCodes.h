@@ -6,7 +6,6 @@ namespace SetUp {
 
 enum ExitCode : int {
     kExitSuccess = 0,                // finished, or cancelled by the user after confirming
-    kExitNotSupportedHere = 120,     // the operation this run asks for is not available in this build
     kExitAccessDenied = 5,           // the client is registered for all users; this user may not reinstall it
     kExitProgramRunning = 32,        // a program of the platform that holds its files is running (video
                                      // player, desktop client, service manager)

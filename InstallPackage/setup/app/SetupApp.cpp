@@ -124,13 +124,6 @@ BOOL CsetupApp::Refuse(int exitCode, BOOL result)
     return result;
 }
 
-BOOL CsetupApp::NotAvailable(const char* what)
-{
-    LOG("%s is not available in this build; the run ends", what);
-    ShowTip(CString(L"This operation is not available in this build."));
-    return Refuse(SetUp::kExitNotSupportedHere, FALSE);
-}
-
 // --- the run --------------------------------------------------------------------------------------
 
 void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)

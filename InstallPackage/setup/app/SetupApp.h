@@ -72,8 +72,6 @@ private:
     void ShowTip(const CString& text);
     // Ends the start with that exit code (the caller returns the value InitInstance gives back).
     BOOL Refuse(int exitCode, BOOL result);
-    // A branch whose operation this build does not carry: logged, told, non-zero exit code.
-    BOOL NotAvailable(const char* what);
     // The start-up's checks before either road, each refusing the run itself (true: refused, the exit
     // code is set): an installed product of another package outside the range this package takes
     // over (inside it, it is taken over: m_upgrade), another instance of an interactive run, and the

@@ -272,16 +272,6 @@ BOOL CInstallingDlg::OnInitDialog()
     return TRUE;
 }
 
-void CInstallingDlg::NotAvailable(const char* what)
-{
-    LOG("%s is not available in this build; the run ends", what);
-    m_link->Detach();
-    CTipDlg tip(nullptr);
-    tip.SetMessageText(CString(L"This operation is not available in this build."));
-    tip.DoModal();
-    Base::ExitProgram(SetUp::kExitNotSupportedHere);
-}
-
 bool CInstallingDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)

@@ -119,8 +119,6 @@ private:
     // The database of the upgrade's repair could not be initialised: the repair stops, and the upgrade
     // ends with its code.
     void StopUpgradeAfterDbInitFailure();
-    // Ends the run where an operation this build does not carry would start.
-    void NotAvailable(const char* what);
     void ShowClose(bool shown);
 
     CButtonST m_btnClose;
