@@ -88,7 +88,8 @@ function(add_wine_test)
   endif()
   if(WT_KEEP_MACHINE)
     list(APPEND env "WINE_MACHINE_KEEP=${WT_KEEP_MACHINE}")
-    set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_SETUP ${WT_KEEP_MACHINE})
+    # Started among the first, so that the tests that start from its machine are not left to the end.
+    set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_SETUP ${WT_KEEP_MACHINE} COST 100000)
   endif()
   set_tests_properties(${WT_NAME} PROPERTIES FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${env}"
                        LABELS "${labels}" TIMEOUT ${WT_TIMEOUT})
