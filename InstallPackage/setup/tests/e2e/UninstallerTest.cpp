@@ -2,7 +2,8 @@
 // uninstall entry and the "Uninstall" shortcut, and started as Windows' list of programs starts it and
 // as Explorer and the shortcut start it (in its own folder). It hands over to a copy of itself in a new
 // folder of the temporary folder, which asks the removal's questions and removes the product through the
-// uninstall page and its finish page. The platform and the desktop client are each removed by every road.
+// uninstall page and its finish page. The platform and the desktop client are each removed by every road, the
+// other packages' products through Windows' list of programs.
 #include "E2eSupport.h"
 
 #include <shlobj.h>
@@ -346,23 +347,25 @@ const char* RoadName(Road road)
     return "";
 }
 
-// The package's product installed (the platform silently, the desktop client quietly into a folder of
-// the test), then removed by one road: whatever the road, the removal ends with 0 and leaves nothing of
-// the product: its folders, its uninstall entry, its public folder with the uninstaller.
+// The package's product installed (the platform, ADS, open-API and storage-access products silently, the
+// desktop client quietly into a folder of the test, the Calderin product, which has no silent road, through
+// the wizard), then removed by one road: whatever the road, the removal ends with 0 and leaves nothing of
+// the product: its folders, its uninstall entry, its public folder with the uninstaller. Every package but
+// the language pack (which registers no product) carries an uninstaller.
 class ProductRemovalE2e : public UninstallerRuns<SetupE2e> {
 protected:
     void SetUp() override
     {
         SetupE2e::SetUp();
         m_type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-        if (m_type != SetUp::kProductFull && m_type != SetUp::kProductClient)
-            GTEST_SKIP() << "a case of the full-platform and the desktop-client packages";
-        if (m_type == SetUp::kProductFull) {
+        if (m_type == SetUp::kProductLanguage)
+            GTEST_SKIP() << "the language pack has no uninstaller";
+        if (m_type == SetUp::kProductClient) {
+            m_folder = m_root + "\\Removed Client";
+        } else {
             wchar_t system[MAX_PATH] = {};
             GetSystemDirectoryW(system, MAX_PATH);
             m_folder = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
-        } else {
-            m_folder = m_root + "\\Removed Client";
         }
         RemoveTree(m_folder);
         ForgetStandinInstallation();
@@ -387,14 +390,50 @@ protected:
         return false;
     }
 
+    // The package's product installed as its package installs it without questions (the Calderin
+    // product through the wizard's start page, Install Now and its finish page).
+    void Install()
+    {
+        if (m_type == SetUp::kProductCalderin) {
+            InstallThroughTheWizard();
+            return;
+        }
+        SetupProcess setup(m_type == SetUp::kProductClient ? Base::StringToWString(m_folder) : std::wstring(L"s"),
+                           m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+
+    void InstallThroughTheWizard()
+    {
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+        ASSERT_TRUE(start) << "the start page did not open\n" << RunLog();
+        UiDriver::Settle(start);
+        if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
+            ASSERT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
+            UiDriver::WindowQuery query;
+            query.processId = setup.Pid();
+            query.childId = IDC_LICENSE_PRINT;
+            query.exclude = start;
+            HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+            ASSERT_TRUE(license) << "the licence page did not open";
+            EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
+            EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
+            UiDriver::Settle(start);
+        }
+        ASSERT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+        UiDriver::Settle(finish);
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+
     void InstallThenRemoveBy(Road road)
     {
-        {
-            SetupProcess setup(m_type == SetUp::kProductFull ? std::wstring(L"s") : Base::StringToWString(m_folder),
-                               m_temp);
-            ASSERT_TRUE(setup.Started());
-            ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-        }
+        ASSERT_NO_FATAL_FAILURE(Install());
         const std::string guid = SetUp::CRegeditInfo().GetProductGUID(m_type);
         const std::string publicFolder = Base::CFileUtils::GetPublicDir() + m_brand + "\\" + guid;
         const std::string uninstaller = publicFolder + "\\uninstall.exe";
@@ -405,6 +444,10 @@ protected:
         ASSERT_EQ(command, "\"" + uninstaller + "\"");
         ASSERT_TRUE(Exists(uninstaller));
         ASSERT_TRUE(EntryExists(guid));
+        // The Calderin product lies in a root of its own: the folder the entry names.
+        const std::string registered = registry.GetInstallLocation(m_type, HKEY_LOCAL_MACHINE);
+        if (m_type != SetUp::kProductClient && !registered.empty())
+            m_folder = registered;
         std::vector<std::string> installed;
         ListFiles(m_folder, "", installed);
         ASSERT_FALSE(installed.empty()) << m_folder;
@@ -462,12 +505,7 @@ protected:
 // nothing removed).
 TEST_F(ProductRemovalE2e, UninstallerStartedAgainWhileACopyRunsEndsWith1618)
 {
-    {
-        SetupProcess setup(m_type == SetUp::kProductFull ? std::wstring(L"s") : Base::StringToWString(m_folder),
-                           m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(Install());
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(m_type);
     const std::string publicFolder = Base::CFileUtils::GetPublicDir() + m_brand + "\\" + guid;
     const std::string uninstaller = publicFolder + "\\uninstall.exe";
@@ -521,5 +559,6 @@ TEST_F(ProductRemovalE2e, CommandLineDRemovesTheProduct)
 {
     InstallThenRemoveBy(Road::kCommandLineD);
 }
+
 
 } // namespace
