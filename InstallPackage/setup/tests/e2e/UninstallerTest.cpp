@@ -561,4 +561,84 @@ TEST_F(ProductRemovalE2e, CommandLineDRemovesTheProduct)
 }
 
 
+// The desktop client's uninstaller started by a user who is no administrator, while the client is
+// registered for all users only: its copy (a user's run, whatever its hand-over command line) tells that an
+// administrator installed the client and ends with 5, nothing removed. Started with the limited token that
+// Windows gives such a user (linked to this program's administrator token).
+class ClientScopeE2e : public UninstallerRuns<SetupE2e> {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the desktop-client package";
+    }
+
+    // Starts the command as a user who is no administrator, with the run's own temporary folder.
+    static HANDLE StartAsNonAdministrator(const std::wstring& command, const std::string& temp)
+    {
+        HANDLE own = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+            return nullptr;
+        TOKEN_LINKED_TOKEN linked{};
+        DWORD size = 0;
+        const bool limited =
+            GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size) && linked.LinkedToken;
+        CloseHandle(own);
+        if (!limited)
+            return nullptr;
+        wchar_t before[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"TEMP", before, MAX_PATH);
+        for (const wchar_t* name : {L"TEMP", L"TMP"})
+            SetEnvironmentVariableW(name, Base::StringToWString(temp).c_str());
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        const BOOL started = CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                                                  nullptr, nullptr, &startup, &info);
+        for (const wchar_t* name : {L"TEMP", L"TMP"})
+            SetEnvironmentVariableW(name, before);
+        CloseHandle(linked.LinkedToken);
+        if (!started)
+            return nullptr;
+        CloseHandle(info.hThread);
+        return info.hProcess;
+    }
+};
+
+TEST_F(ClientScopeE2e, UninstallerOfANonAdministratorTellsThatTheClientIsInstalledForAllUsers)
+{
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    const std::string folder = m_root + "\\All Users Client";
+    WriteFile(folder + "\\Client\\client.dat", "installed");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY, "InstallLocation", folder));
+    const std::string uninstaller = m_root + "\\public\\uninstall.exe";
+    WriteFile(uninstaller, PackageResource(g_setup, 176, L"EXE"));
+
+    HANDLE started = StartAsNonAdministrator(L"\"" + Base::StringToWString(uninstaller) + L"\"", m_temp);
+    ASSERT_TRUE(started) << "no limited token to start the uninstaller with";
+    std::vector<RunningProgram> copies;
+    const bool copied =
+        UiDriver::WaitUntil([&] { return !(copies = UninstallerCopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs);
+    EXPECT_EQ(WaitForSingleObject(started, kPageTimeoutMs), WAIT_OBJECT_0);
+    CloseHandle(started);
+    ASSERT_TRUE(copied) << RunLog();
+    RemovalSeen seen;
+    RemovalAnswers answers;
+    answers.shots = m_case;
+    const long long code = DriveRemoval(copies[0].pid, answers, seen);
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("not admin user run"), std::string::npos) << log;
+    EXPECT_EQ(code, SetUp::kExitAccessDenied) << log;
+    ASSERT_EQ(seen.messages.size(), 1u) << "the copy's refusal is told to the user who started it\n" << log;
+    EXPECT_EQ(seen.messages[0], L"A Control Client is installed by the administrator account. You have no permission "
+                                L"to install it again.");
+    EXPECT_TRUE(seen.questions.empty());
+    EXPECT_TRUE(seen.pages.empty()) << "nothing runs";
+    EXPECT_TRUE(Exists(folder + "\\Client\\client.dat"));
+    Note(m_case + ": the copy told the refusal in a box and ended with " + std::to_string(code));
+}
+
 } // namespace
