@@ -150,7 +150,7 @@ protected:
             << "the uninstaller in the public folder still runs";
         RemovalAnswers answers;
         answers.confirm = confirm;
-        answers.shots = this->m_case + (confirm ? "_remove" : "_decline");
+        answers.shots = m_shotPrefix + this->m_case + (confirm ? "_remove" : "_decline");
         const long long code = DriveRemoval(copies[0].pid, answers, seen);
         // The copy and then its folder are deleted at the next restart.
         const std::string pending = Lower(MultiStringValue(
@@ -185,6 +185,7 @@ protected:
 
     std::wstring m_copy;
     std::vector<std::wstring> m_copyFolderFiles;
+    std::string m_shotPrefix; // the package's pictures under names of their own
 };
 
 class UninstallerE2e : public UninstallerRuns<FullE2e> {};
@@ -360,6 +361,11 @@ protected:
         m_type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
         if (m_type == SetUp::kProductLanguage)
             GTEST_SKIP() << "the language pack has no uninstaller";
+        m_shotPrefix = m_type == SetUp::kProductAds        ? "ads_"
+                       : m_type == SetUp::kProductOpenApi  ? "openapi_"
+                       : m_type == SetUp::kProductSac      ? "sac_"
+                       : m_type == SetUp::kProductCalderin ? "calderin_"
+                                                           : "";
         if (m_type == SetUp::kProductClient) {
             m_folder = m_root + "\\Removed Client";
         } else {
