@@ -21,6 +21,7 @@
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
+#include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
@@ -141,6 +142,13 @@ void Tell(const CString& message)
     CBoxPrompt().Tell(message);
 }
 
+// Once the removal's pages (or the wait box) take over, the engine's and the steps' own boxes become log
+// lines, as on the maintenance page's Remove: the pages tell the outcome.
+void PagesTellTheOutcome()
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+}
+
 } // namespace
 
 bool CsetupApp::IsUninstallerCopy(HANDLE* original) const
@@ -211,6 +219,10 @@ BOOL CsetupApp::HandOverToCopy()
 
 void CsetupApp::TakeOverFromOriginal(HANDLE original)
 {
+    // The copy's command line is the hand-over, not a run without a user: a user started the uninstaller,
+    // and the copy's refusals before the removal (the client registered for all users, this user no
+    // administrator) are told in boxes.
+    SetUp::CInstallState::GetInstance()->SetUnattended(false);
     if (original) {
         const DWORD waited = WaitForSingleObject(original, kOriginalEndBoundMs);
         if (waited == WAIT_OBJECT_0)
@@ -246,10 +258,11 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
     // installation the progress page says that there is nothing to remove (1605). The pages end the
     // program; a road that stopped before anything was removed returns its code.
     if (mode == SetUp::kInstallModeSameVersion) {
-        Refuse(Pages::RunRemoveRoad(productType, nullptr), FALSE);
+        Refuse(Pages::RunRemoveRoad(productType, PagesTellTheOutcome), FALSE);
         return;
     }
     if (mode == SetUp::kInstallModeFirstInstall) {
+        PagesTellTheOutcome();
         Refuse(Pages::RunUninstallPages(), FALSE);
         return;
     }
@@ -260,6 +273,7 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
 
 int CsetupApp::RunRemovalBehindWaitBox(int mode, int productType)
 {
+    PagesTellTheOutcome();
     const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
     std::wstring waitLine = Text("uninstallsoft", {CString(brand)});
     // The wait box animates dots of its own.

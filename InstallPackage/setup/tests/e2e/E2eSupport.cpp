@@ -336,6 +336,22 @@ long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& se
     query.className = L"#32770";
     enum class Kind { kNone, kUninstallPage, kFinishPage, kRestartPage, kQuestion, kMessage };
     std::vector<HWND> handled;
+    // A page whose thread works for the removal would leave a probe unanswered for as long as that work
+    // takes; one that only shows it answers at once.
+    const UINT kProbeTimeoutMs = 5000;
+    HWND uninstallPage = nullptr;
+    auto probePage = [&] {
+        if (!answers.cleanUpRunning || !uninstallPage || !IsWindowVisible(uninstallPage))
+            return;
+        const bool inCleanUp = answers.cleanUpRunning();
+        const ULONGLONG sent = GetTickCount64();
+        DWORD_PTR reply = 0;
+        const bool answered = SendMessageTimeoutW(uninstallPage, WM_NULL, 0, 0, SMTO_BLOCK, kProbeTimeoutMs, &reply) != 0;
+        seen.slowestAnswerMs = std::max(seen.slowestAnswerMs, GetTickCount64() - sent);
+        ++seen.pageProbes;
+        seen.probesInCleanUp += inCleanUp ? 1 : 0;
+        seen.unansweredProbes += answered ? 0 : 1;
+    };
     auto isHandled = [&](HWND window) { return std::find(handled.begin(), handled.end(), window) != handled.end(); };
     auto classify = [&](HWND window) -> Kind {
         if (!IsWindowVisible(window) || isHandled(window))
@@ -360,6 +376,7 @@ long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& se
                               [&] {
                                   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
                                       return true;
+                                  probePage();
                                   for (HWND found : UiDriver::FindWindows(query))
                                       if ((kind = classify(found)) != Kind::kNone) {
                                           window = found;
@@ -375,6 +392,7 @@ long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& se
         switch (kind) {
         case Kind::kUninstallPage:
             seen.pages.push_back("uninstall");
+            uninstallPage = window;
             seen.status = UiDriver::Text(window, IDC_UNINSTALL_STATUS);
             Shoot(window, answers.shots + "_uninstall_page");
             continue; // it ends by itself

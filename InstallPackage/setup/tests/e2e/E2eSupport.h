@@ -267,6 +267,10 @@ struct RemovalAnswers {
     bool confirm = true;
     KeepDataAnswer keepData = KeepDataAnswer::kNo;
     std::string shots; // the screenshots' names begin with it
+    // When set, the uninstall page is asked for an answer (SendMessageTimeout) each time the driver looks
+    // at the copy's windows while the page shows, and a probe counts as made during the clean-up while
+    // this says the clean-up runs.
+    std::function<bool()> cleanUpRunning;
 };
 
 // What the copy showed, in order.
@@ -277,6 +281,11 @@ struct RemovalSeen {
     std::wstring status;                // the uninstall page's status line when the test first saw it
     std::wstring finishMessage;         // the uninstall finish page's message
     std::wstring restartHeading, restartAdvice;
+    // The uninstall page's probes (only with RemovalAnswers::cleanUpRunning).
+    int pageProbes = 0;
+    int probesInCleanUp = 0;
+    int unansweredProbes = 0;
+    ULONGLONG slowestAnswerMs = 0;
 };
 
 // Answers the copy's boxes and drives its pages until it ends; returns its exit code, -1 when it did not

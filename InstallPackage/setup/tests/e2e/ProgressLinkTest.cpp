@@ -1,7 +1,7 @@
 // The progress page's link to the engine's threads and the finish page's search of the 7-Zip logs,
 // in-process: the once-only hand-over when several threads report 100 %, reports after the page is
 // gone, the upgrade's held hand-over and its questions, and which log counts as reporting an extraction
-// error.
+// error; the uninstall page's link the same way.
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -16,6 +16,7 @@
 #include "pages/AgentCall.h"
 #include "pages/InstallFinishDlg.h"
 #include "pages/InstallingDlg.h"
+#include "pages/UninstallingDlg.h"
 #include "TestSupport.h"
 
 using namespace enginetest;
@@ -97,6 +98,50 @@ TEST(ProgressLink, ReportsAfterThePageIsGoneAreDropped)
     // No pause is spent for a page that no longer shows anything.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
     EXPECT_EQ(link->finishGate.load(), 1);
+}
+
+// The uninstall page's link: the removal's 100 % and its worker's end (both signal the end) open the next
+// page once, however many threads report.
+TEST(UninstallLink, HundredAndTheWorkersEndHandOverOnce)
+{
+    PageWindows windows;
+    auto link = std::make_shared<CUninstallingDlg::Link>();
+    link->page = windows.page;
+    link->progress = windows.bar;
+    link->status = windows.status;
+    RunOnWorkers({[&] { link->NotifyStatusText(L"removing"); }, [&] { link->NotifyProgress(100); },
+                  [&] { link->NotifyProgress(100); }, [&] { link->PostFinishOnce(); }});
+    EXPECT_EQ(CountPosted(windows.page, WM_UNINSTALL_FINISH), 1);
+    EXPECT_EQ(SendMessageW(windows.bar, PBM_GETPOS, 0, 0), 100);
+    wchar_t text[32] = {};
+    GetWindowTextW(windows.status, text, 32);
+    EXPECT_STREQ(text, L"removing");
+    link->PostFinishOnce();
+    EXPECT_EQ(CountPosted(windows.page, WM_UNINSTALL_FINISH), 0);
+}
+
+// Once the page has cut its link (it does when the removal's end reaches it and when it goes), the
+// engine's reports reach none of its windows, spend no pause, and open no page; the windows may still
+// exist or be gone.
+TEST(UninstallLink, ReportsAfterThePageCutItsLinkReachNothing)
+{
+    PageWindows windows;
+    auto link = std::make_shared<CUninstallingDlg::Link>();
+    link->page = windows.page;
+    link->progress = windows.bar;
+    link->status = windows.status;
+    link->Detach();
+    const auto start = std::chrono::steady_clock::now();
+    link->NotifyProgress(40);
+    link->NotifyStatusText(L"late");
+    link->NotifyProgress(100);
+    link->PostFinishOnce();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    EXPECT_EQ(CountPosted(windows.page, WM_UNINSTALL_FINISH), 0);
+    EXPECT_EQ(SendMessageW(windows.bar, PBM_GETPOS, 0, 0), 0);
+    wchar_t text[32] = {};
+    GetWindowTextW(windows.status, text, 32);
+    EXPECT_STREQ(text, L"");
 }
 
 // The page's answers to the upgrade's questions in this test: yes to the implicit upgrade, no to the

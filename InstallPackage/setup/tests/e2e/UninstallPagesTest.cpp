@@ -2,7 +2,8 @@
 // folder held open by a program of the machine, a crash monitor of ours and one of another product
 // running. The removal ends our crash monitor before its clean-up and leaves the other product's running;
 // the held file goes at the next restart, so the removal ends on the restart page, whose "restart later"
-// restarts nothing and ends with 3010, as the unattended "d" would.
+// restarts nothing and ends with 3010, as the unattended "d" would. The page keeps answering while the
+// clean-up, slowed by the held folder, runs.
 #include "E2eSupport.h"
 
 #include <algorithm>
@@ -46,6 +47,13 @@ TEST_F(UninstallPagesE2e, HeldFileEndsOnTheRestartPageAndOnlyOurCrashMonitorIsEn
     RemovalSeen seen;
     RemovalAnswers answers;
     answers.shots = m_case;
+    // The clean-up after the removal, from its first deletion (the installation log) to the held folder's
+    // entries left to Windows: the install folder's deletion meets the held file and tries again.
+    answers.cleanUpRunning = [this] {
+        const std::string log = RunLog();
+        return log.find("\\installation log") != std::string::npos &&
+               log.find("entries left to be deleted at the next restart") == std::string::npos;
+    };
     const long long code = DriveRemoval(copies[0].pid, answers, seen);
     EXPECT_GE(list.WaitExit(kPageTimeoutMs), 0) << "the started program did not end";
     const std::string log = RunLog();
@@ -60,6 +68,10 @@ TEST_F(UninstallPagesE2e, HeldFileEndsOnTheRestartPageAndOnlyOurCrashMonitorIsEn
                                           : L"Some files will be removed after the computer restarts.");
     EXPECT_TRUE(seen.messages.empty());
     EXPECT_NE(log.find("restart later."), std::string::npos) << log;
+    // The clean-up runs on the engine's worker: the page answered all along, also while the clean-up ran
+    // (a page whose thread ran it would answer one probe at its end).
+    EXPECT_GE(seen.probesInCleanUp, 3) << seen.pageProbes << " probes in all\n" << log;
+    EXPECT_EQ(seen.unansweredProbes, 0);
     EXPECT_EQ(log.find("shutdown -r"), std::string::npos) << "no restart asked for";
     EXPECT_TRUE(Records("shutdown.exe").empty());
 
@@ -91,6 +103,9 @@ TEST_F(UninstallPagesE2e, HeldFileEndsOnTheRestartPageAndOnlyOurCrashMonitorIsEn
     }
     Note(m_case + ": restart page after the uninstall, restart later: exit code " + std::to_string(code) +
          "; our crash monitor ended, the other product's kept; " + std::to_string(left.size()) + " file(s) left");
+    Note(m_case + ": the uninstall page answered " + std::to_string(seen.pageProbes - seen.unansweredProbes) + " of " +
+         std::to_string(seen.pageProbes) + " probes (" + std::to_string(seen.probesInCleanUp) +
+         " during the clean-up), the slowest in " + std::to_string(seen.slowestAnswerMs) + " ms");
 }
 
 } // namespace

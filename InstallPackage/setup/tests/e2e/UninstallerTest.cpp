@@ -2,7 +2,8 @@
 // uninstall entry and the "Uninstall" shortcut, and started as Windows' list of programs starts it and
 // as Explorer and the shortcut start it (in its own folder). It hands over to a copy of itself in a new
 // folder of the temporary folder, which asks the removal's questions and removes the product through the
-// uninstall page and its finish page. The platform and the desktop client are each removed by every road.
+// uninstall page and its finish page. The platform and the desktop client are each removed by every road, the
+// other packages' products through Windows' list of programs.
 #include "E2eSupport.h"
 
 #include <shlobj.h>
@@ -149,7 +150,7 @@ protected:
             << "the uninstaller in the public folder still runs";
         RemovalAnswers answers;
         answers.confirm = confirm;
-        answers.shots = this->m_case + (confirm ? "_remove" : "_decline");
+        answers.shots = m_shotPrefix + this->m_case + (confirm ? "_remove" : "_decline");
         const long long code = DriveRemoval(copies[0].pid, answers, seen);
         // The copy and then its folder are deleted at the next restart.
         const std::string pending = Lower(MultiStringValue(
@@ -184,6 +185,7 @@ protected:
 
     std::wstring m_copy;
     std::vector<std::wstring> m_copyFolderFiles;
+    std::string m_shotPrefix; // the package's pictures under names of their own
 };
 
 class UninstallerE2e : public UninstallerRuns<FullE2e> {};
@@ -338,23 +340,30 @@ const char* RoadName(Road road)
     return "";
 }
 
-// The package's product installed (the platform silently, the desktop client quietly into a folder of
-// the test), then removed by one road: whatever the road, the removal ends with 0 and leaves nothing of
-// the product: its folders, its uninstall entry, its public folder with the uninstaller.
+// The package's product installed (the platform, ADS, open-API and storage-access products silently, the
+// desktop client quietly into a folder of the test, the Calderin product, which has no silent road, through
+// the wizard), then removed by one road: whatever the road, the removal ends with 0 and leaves nothing of
+// the product: its folders, its uninstall entry, its public folder with the uninstaller. Every package but
+// the language pack (which registers no product) carries an uninstaller.
 class ProductRemovalE2e : public UninstallerRuns<SetupE2e> {
 protected:
     void SetUp() override
     {
         SetupE2e::SetUp();
         m_type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-        if (m_type != SetUp::kProductFull && m_type != SetUp::kProductClient)
-            GTEST_SKIP() << "a case of the full-platform and the desktop-client packages";
-        if (m_type == SetUp::kProductFull) {
+        if (m_type == SetUp::kProductLanguage)
+            GTEST_SKIP() << "the language pack has no uninstaller";
+        m_shotPrefix = m_type == SetUp::kProductAds        ? "ads_"
+                       : m_type == SetUp::kProductOpenApi  ? "openapi_"
+                       : m_type == SetUp::kProductSac      ? "sac_"
+                       : m_type == SetUp::kProductCalderin ? "calderin_"
+                                                           : "";
+        if (m_type == SetUp::kProductClient) {
+            m_folder = m_root + "\\Removed Client";
+        } else {
             wchar_t system[MAX_PATH] = {};
             GetSystemDirectoryW(system, MAX_PATH);
             m_folder = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
-        } else {
-            m_folder = m_root + "\\Removed Client";
         }
         RemoveTree(m_folder);
         ForgetStandinInstallation();
@@ -379,14 +388,50 @@ protected:
         return false;
     }
 
+    // The package's product installed as its package installs it without questions (the Calderin
+    // product through the wizard's start page, Install Now and its finish page).
+    void Install()
+    {
+        if (m_type == SetUp::kProductCalderin) {
+            InstallThroughTheWizard();
+            return;
+        }
+        SetupProcess setup(m_type == SetUp::kProductClient ? Base::StringToWString(m_folder) : std::wstring(L"s"),
+                           m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+
+    void InstallThroughTheWizard()
+    {
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+        ASSERT_TRUE(start) << "the start page did not open\n" << RunLog();
+        UiDriver::Settle(start);
+        if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
+            ASSERT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
+            UiDriver::WindowQuery query;
+            query.processId = setup.Pid();
+            query.childId = IDC_LICENSE_PRINT;
+            query.exclude = start;
+            HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+            ASSERT_TRUE(license) << "the licence page did not open";
+            EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
+            EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
+            UiDriver::Settle(start);
+        }
+        ASSERT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+        UiDriver::Settle(finish);
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+
     void InstallThenRemoveBy(Road road)
     {
-        {
-            SetupProcess setup(m_type == SetUp::kProductFull ? std::wstring(L"s") : Base::StringToWString(m_folder),
-                               m_temp);
-            ASSERT_TRUE(setup.Started());
-            ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-        }
+        ASSERT_NO_FATAL_FAILURE(Install());
         const std::string guid = SetUp::CRegeditInfo().GetProductGUID(m_type);
         const std::string publicFolder = Base::CFileUtils::GetPublicDir() + m_brand + "\\" + guid;
         const std::string uninstaller = publicFolder + "\\uninstall.exe";
@@ -397,6 +442,10 @@ protected:
         ASSERT_EQ(command, "\"" + uninstaller + "\"");
         ASSERT_TRUE(Exists(uninstaller));
         ASSERT_TRUE(EntryExists(guid));
+        // The Calderin product lies in a root of its own: the folder the entry names.
+        const std::string registered = registry.GetInstallLocation(m_type, HKEY_LOCAL_MACHINE);
+        if (m_type != SetUp::kProductClient && !registered.empty())
+            m_folder = registered;
         std::vector<std::string> installed;
         ListFiles(m_folder, "", installed);
         ASSERT_FALSE(installed.empty()) << m_folder;
@@ -454,12 +503,7 @@ protected:
 // nothing removed).
 TEST_F(ProductRemovalE2e, UninstallerStartedAgainWhileACopyRunsEndsWith1618)
 {
-    {
-        SetupProcess setup(m_type == SetUp::kProductFull ? std::wstring(L"s") : Base::StringToWString(m_folder),
-                           m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(Install());
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(m_type);
     const std::string publicFolder = Base::CFileUtils::GetPublicDir() + m_brand + "\\" + guid;
     const std::string uninstaller = publicFolder + "\\uninstall.exe";
@@ -512,6 +556,87 @@ TEST_F(ProductRemovalE2e, UninstallerStartedByTheListOfProgramsRemovesTheProduct
 TEST_F(ProductRemovalE2e, CommandLineDRemovesTheProduct)
 {
     InstallThenRemoveBy(Road::kCommandLineD);
+}
+
+
+// The desktop client's uninstaller started by a user who is no administrator, while the client is
+// registered for all users only: its copy (a user's run, whatever its hand-over command line) tells that an
+// administrator installed the client and ends with 5, nothing removed. Started with the limited token that
+// Windows gives such a user (linked to this program's administrator token).
+class ClientScopeE2e : public UninstallerRuns<SetupE2e> {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the desktop-client package";
+    }
+
+    // Starts the command as a user who is no administrator, with the run's own temporary folder.
+    static HANDLE StartAsNonAdministrator(const std::wstring& command, const std::string& temp)
+    {
+        HANDLE own = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+            return nullptr;
+        TOKEN_LINKED_TOKEN linked{};
+        DWORD size = 0;
+        const bool limited =
+            GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size) && linked.LinkedToken;
+        CloseHandle(own);
+        if (!limited)
+            return nullptr;
+        wchar_t before[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"TEMP", before, MAX_PATH);
+        for (const wchar_t* name : {L"TEMP", L"TMP"})
+            SetEnvironmentVariableW(name, Base::StringToWString(temp).c_str());
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        const BOOL started = CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                                                  nullptr, nullptr, &startup, &info);
+        for (const wchar_t* name : {L"TEMP", L"TMP"})
+            SetEnvironmentVariableW(name, before);
+        CloseHandle(linked.LinkedToken);
+        if (!started)
+            return nullptr;
+        CloseHandle(info.hThread);
+        return info.hProcess;
+    }
+};
+
+TEST_F(ClientScopeE2e, UninstallerOfANonAdministratorTellsThatTheClientIsInstalledForAllUsers)
+{
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    const std::string folder = m_root + "\\All Users Client";
+    WriteFile(folder + "\\Client\\client.dat", "installed");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY, "InstallLocation", folder));
+    const std::string uninstaller = m_root + "\\public\\uninstall.exe";
+    WriteFile(uninstaller, PackageResource(g_setup, 176, L"EXE"));
+
+    HANDLE started = StartAsNonAdministrator(L"\"" + Base::StringToWString(uninstaller) + L"\"", m_temp);
+    ASSERT_TRUE(started) << "no limited token to start the uninstaller with";
+    std::vector<RunningProgram> copies;
+    const bool copied =
+        UiDriver::WaitUntil([&] { return !(copies = UninstallerCopiesIn(m_temp, guid)).empty(); }, kPageTimeoutMs);
+    EXPECT_EQ(WaitForSingleObject(started, kPageTimeoutMs), WAIT_OBJECT_0);
+    CloseHandle(started);
+    ASSERT_TRUE(copied) << RunLog();
+    RemovalSeen seen;
+    RemovalAnswers answers;
+    answers.shots = m_case;
+    const long long code = DriveRemoval(copies[0].pid, answers, seen);
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("not admin user run"), std::string::npos) << log;
+    EXPECT_EQ(code, SetUp::kExitAccessDenied) << log;
+    ASSERT_EQ(seen.messages.size(), 1u) << "the copy's refusal is told to the user who started it\n" << log;
+    EXPECT_EQ(seen.messages[0], L"A Control Client is installed by the administrator account. You have no permission "
+                                L"to install it again.");
+    EXPECT_TRUE(seen.questions.empty());
+    EXPECT_TRUE(seen.pages.empty()) << "nothing runs";
+    EXPECT_TRUE(Exists(folder + "\\Client\\client.dat"));
+    Note(m_case + ": the copy told the refusal in a box and ended with " + std::to_string(code));
 }
 
 } // namespace
