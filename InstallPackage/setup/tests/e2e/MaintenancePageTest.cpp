@@ -11,6 +11,7 @@
 #include "res/ui/UiResourceIds.h"
 #include "base/ServerManager.h"
 #include "components/ComponentTable.h"
+#include "config/MenuAndDesk.h"
 
 using namespace e2e;
 
@@ -359,6 +360,28 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
     DeleteFileA((StandinRecordFolder() + "\\initdb.2").c_str());
 }
 
+std::wstring FolderOf(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// The shortcut files in the folders.
+std::vector<std::wstring> ShortcutsIn(const std::vector<std::wstring>& folders)
+{
+    std::vector<std::wstring> found;
+    for (const std::wstring& folder : folders) {
+        WIN32_FIND_DATAW data{};
+        HANDLE search = FindFirstFileW((folder + L"\\*.lnk").c_str(), &data);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            found.push_back(folder + L"\\" + data.cFileName);
+        while (FindNextFileW(search, &data));
+        FindClose(search);
+    }
+    return found;
+}
+
 class ClientMaintenanceE2e : public SetupE2e {
 protected:
     void SetUp() override
@@ -376,7 +399,8 @@ protected:
 };
 
 // The client installed quietly into a folder of its own, then run again: the page offers Repair and
-// Remove only, and Repair reinstalls the client into the registered folder through the finish page.
+// Remove only, and Repair reinstalls the client into the registered folder through the finish page,
+// the earlier installation's shortcuts (the player's among them) removed first.
 TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
 {
     const std::string folder = m_root + "\\My Client";
@@ -393,6 +417,16 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
         if (name.size() >= 11 && name.compare(name.size() - 11, 11, "standin.txt") == 0)
             marker = folder + "\\" + name;
     ASSERT_TRUE(DeleteFileA(marker.c_str()));
+    // The earlier installation's shortcuts: the client's, made by it, and the video player's, as the
+    // player's own setup leaves them.
+    SetUp::CMenuAndDesk shortcuts(folder);
+    const std::vector<std::wstring> playerShortcuts = {shortcuts.ShortcutFile(true, L"Pelvane"),
+                                                       shortcuts.ShortcutFile(false, L"Pelvane", "Pelvane")};
+    const std::vector<std::wstring> clientShortcuts =
+        ShortcutsIn({FolderOf(playerShortcuts[0]), FolderOf(shortcuts.ShortcutFile(false, L"any"))});
+    ASSERT_GE(clientShortcuts.size(), 3u) << "the client's and its uninstaller's";
+    for (const std::wstring& file : playerShortcuts)
+        WriteFile(Base::WStringToString(file), "a shortcut of the earlier installation");
 
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
@@ -418,6 +452,13 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
     const std::string log = RunLog();
     EXPECT_NE(log.find("client reinstall started into [" + folder + "]"), std::string::npos) << log;
     EXPECT_TRUE(Exists(marker)) << "the client's files are back in the registered folder\n" << log;
+    // The earlier shortcuts went before the reinstall, which made the client's again.
+    const size_t removed = log.find("the client's shortcuts of the earlier installation are removed");
+    EXPECT_LT(removed, log.find("client reinstall started into")) << log;
+    for (const std::wstring& file : playerShortcuts)
+        EXPECT_FALSE(Exists(Base::WStringToString(file))) << Base::WStringToString(file);
+    for (const std::wstring& file : clientShortcuts)
+        EXPECT_TRUE(Exists(Base::WStringToString(file))) << Base::WStringToString(file);
     Note(m_case + ": Repair reinstalled the client into " + folder);
     RemoveTree(folder);
 }
