@@ -283,6 +283,7 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
 }
 
 // The servers taken away by a Modify (the keep-data question answered No), then added again while the
+// database's port is held: refused before anything changes (10048); then added again while the
 // database cannot be initialised: the modify stops there and the run ends with 1603 after the step's
 // message; no roll-back removes what is installed, and the servers' services are not registered half.
 TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
@@ -311,6 +312,51 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
     const std::string client = m_installRoot + "\\Client";
     const std::string clientKey = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY, "InstallLocation", client));
+    // The database's port held by another program: the modify that adds the servers is refused before it
+    // changes anything, told in its box, and the run ends with 10048.
+    {
+        PortHolder database(5432);
+        ASSERT_TRUE(database.Held()) << "port 5432 is taken on this machine already";
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_SERVER); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        UiDriver::Settle(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.className = L"#32770";
+        HWND box = nullptr;
+        EXPECT_TRUE(UiDriver::WaitUntil(
+            [&] {
+                for (HWND found : UiDriver::FindWindows(query))
+                    if (UiDriver::Control(found, kBoxWaitLine) && UiDriver::IsVisible(found, IDCANCEL))
+                        box = found;
+                return box != nullptr || setup.WaitExit(0) != -1;
+            },
+            kPageTimeoutMs))
+            << RunLog();
+        ASSERT_TRUE(box) << "the refusal's box\n" << RunLog();
+        UiDriver::Settle(box);
+        Shoot(box, m_case + "_2_database_port_held");
+        EXPECT_EQ(BoxMessage(box),
+                  L"Port 5432 that the database needs is in use. Release the port and run the installation again.");
+        EXPECT_TRUE(UiDriver::Click(box, IDCANCEL));
+        const long long code = setup.WaitExit(kPageTimeoutMs);
+        const std::string log = RunLog();
+        EXPECT_EQ(code, SetUp::kExitDatabasePortInUse) << log;
+        EXPECT_NE(log.find("Database 5432 port is disabled."), std::string::npos) << log;
+        EXPECT_EQ(log.find("part(s) added"), std::string::npos) << "the modify never started\n" << log;
+        for (const std::string& service : PlatformServerServices())
+            EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service << "\n" << log;
+        EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot)
+            << log;
+        Note(m_case + ": the modify with port 5432 held was refused, the run ended with " + std::to_string(code));
+    }
     WriteFile(StandinRecordFolder() + "\\initdb.2", ""); // the stand-in initdb script: creation failed
     {
         m_logStart = ReadFile(m_logFile).size();
@@ -323,7 +369,7 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
         EXPECT_TRUE(UiDriver::IsVisible(page, IDC_MAINT_DATA_EDIT)) << "the servers are not installed";
         EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
         UiDriver::Settle(page);
-        Shoot(page, m_case + "_2_servers_added_again");
+        Shoot(page, m_case + "_3_servers_added_again");
         EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
         ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << RunLog();
         // The step's message, then the end.
