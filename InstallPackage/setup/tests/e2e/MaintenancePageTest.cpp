@@ -11,6 +11,7 @@
 #include "res/ui/UiResourceIds.h"
 #include "base/ServerManager.h"
 #include "components/ComponentTable.h"
+#include "config/Catalogue.h"
 #include "config/MenuAndDesk.h"
 
 using namespace e2e;
@@ -242,7 +243,8 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
 }
 
 // The page in the user's language (the test runs with a Chinese user language): shot; its X asks and
-// Cancel keeps the page; then Remove (preselected), its question and the keep-data question answered
+// Cancel keeps the page; the servers and the stream server both installed: Modify refuses the two
+// together and the page stays; then Remove, its question and the keep-data question answered
 // Yes: the removal runs on the uninstall pages to their finish page and ends with 0, the product unregistered
 // and the database's data kept at their path.
 TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
@@ -254,6 +256,10 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
     }
     const std::string data = m_installRoot + "\\VRX Servers\\PGData\\base\\1\\rows.dat";
     WriteFile(data, "the user's rows");
+    // The stream media server's folder in the root too: the page finds both the servers and the stream
+    // server installed.
+    const std::string stream = m_installRoot + "\\" + SetUp::GetComponentName(SetUp::kComponentStreamMediaServer);
+    MakeFolders(stream);
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
@@ -264,12 +270,29 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
     EXPECT_FALSE(AnswerBox(setup, page, IDCANCEL, m_case + "_2_cancel_question").empty());
     EXPECT_TRUE(::IsWindowVisible(page)) << "Cancel in the question keeps the page";
 
+    // Modify with both server parts' boxes checked, as installed: refused, the page stays.
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+    UiDriver::Settle(page); // the click's handler enables every box first, then sets them to the installed parts
+    EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_MAINT_SERVER)) << "the installed stream server excludes it";
+    EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_MAINT_STREAM)) << "the installed servers exclude it";
+    Shoot(page, m_case + "_3_server_and_stream_installed");
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
-    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_3_remove_question").empty());
-    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_4_keep_data_question").empty());
+    EXPECT_EQ(AnswerBox(setup, page, kBoxAction, m_case + "_4_server_and_stream_refused"),
+              L"\u53ea\u80fd\u5b89\u88c5\u4e00\u4e2a\u670d\u52a1\u5668\u548c\u4e00\u4e2a\u6d41\u5a92\u4f53"
+              L"\u670d\u52a1\u5668");
+    EXPECT_NE(RunLog().find("the modify is refused: ServerorStream"), std::string::npos) << RunLog();
+    EXPECT_TRUE(::IsWindowVisible(page)) << "a refusal keeps the page";
+    RemoveTree(stream);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REMOVE));
+    UiDriver::Settle(page);
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_5_remove_question").empty());
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_6_keep_data_question").empty());
     // The removal's pages: the uninstall page, then its finish page, whose Complete ends the run.
     RemovalAnswers answers;
-    answers.shots = m_case + "_5";
+    answers.shots = m_case + "_7";
     RemovalSeen seen;
     EXPECT_EQ(DriveRemoval(setup.Pid(), answers, seen), 0) << RunLog();
     EXPECT_EQ(seen.pages, (std::vector<std::string>{"uninstall", "finish"})) << RunLog();
