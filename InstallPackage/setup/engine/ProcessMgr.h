@@ -306,6 +306,9 @@ public:
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
     void installClientProcess(std::string installRoot);
+    // The shortcuts an earlier installation of the client left (the client's and its uninstaller's, the
+    // video player's), removed before the client is installed again over it; the reinstall makes its own.
+    void RemoveClientShortcuts();
 
     // --- failures of the running operation -------------------------------------------------------
     // A component whose archive did not unpack, whose step aborted or that did not leave behind what

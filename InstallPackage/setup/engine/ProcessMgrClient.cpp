@@ -9,8 +9,10 @@
 #include "base/StringUtils.h"
 #include "base/Version.h"
 #include "config/Catalogue.h"
+#include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
+#include "config/MenuAndDesk.h"
 #include "config/RegeditInfo.h"
 #include "run/RunGather.h"
 
@@ -82,6 +84,35 @@ void CProcessMgr::installClientProcess(std::string installRoot)
         operation->Take();
     }
     m_runner.Run(operation->operation);
+}
+
+void CProcessMgr::RemoveClientShortcuts()
+{
+    CCharacterMgr* texts = CCharacterMgr::GetInstance();
+    const std::wstring displayName =
+        Base::StringToWString(CConfigXmlHandler::GetInstance()->MakeDisplayNameA(-1, false));
+    const std::wstring client = Base::FormatWString(texts->GetString("zirkproclient").c_str(), displayName.c_str());
+    const std::wstring uninstaller =
+        Base::FormatWString(texts->GetString("uninstallzirkclient").c_str(), displayName.c_str());
+    struct Shortcut {
+        bool desktop;
+        std::wstring name;
+        const char* folder; // the start menu's program folder; empty: the product's
+    };
+    const Shortcut shortcuts[] = {
+        {true, client, ""},
+        {true, L"Pelvane", ""},
+        {false, uninstaller, ""},
+        {false, client, ""},
+        {false, L"Pelvane", "Pelvane"},
+    };
+    if (!m_pMenuAndDesk)
+        m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(m_strInstallPath);
+    for (const Shortcut& shortcut : shortcuts) {
+        if (!m_pMenuAndDesk->DeleteShortcut(shortcut.desktop, shortcut.name, shortcut.folder))
+            LOG("the shortcut %s could not be removed", Base::WStringToString(shortcut.name).c_str());
+    }
+    LOG("the client's shortcuts of the earlier installation are removed");
 }
 
 void CProcessMgr::DeleteOlderMsiClientEntry()

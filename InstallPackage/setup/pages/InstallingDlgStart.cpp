@@ -142,6 +142,8 @@ void CInstallingDlg::StartMaintenance()
                 LOG("no valid client folder is registered ([%s]): nothing is reinstalled", folder.c_str());
                 EndIfRefused(SetUp::kExitInstallFailure);
             }
+            // Only a reinstall that goes ahead takes the earlier installation's shortcuts away.
+            engine->RemoveClientShortcuts();
             LOG("client reinstall started into [%s]", folder.c_str());
             engine->installClient(folder, false);
             return;

@@ -11,6 +11,8 @@
 #include "res/ui/UiResourceIds.h"
 #include "base/ServerManager.h"
 #include "components/ComponentTable.h"
+#include "config/Catalogue.h"
+#include "config/MenuAndDesk.h"
 
 using namespace e2e;
 
@@ -237,7 +239,8 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
 }
 
 // The page in the user's language (the test runs with a Chinese user language): shot; its X asks and
-// Cancel keeps the page; then Remove (preselected), its question and the keep-data question answered
+// Cancel keeps the page; the servers and the stream server both installed: Modify refuses the two
+// together and the page stays; then Remove, its question and the keep-data question answered
 // Yes: the removal runs on the uninstall pages to their finish page and ends with 0, the product unregistered
 // and the database's data kept at their path.
 TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
@@ -245,6 +248,10 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     const std::string data = m_installRoot + "\\VRX Servers\\PGData\\base\\1\\rows.dat";
     WriteFile(data, "the user's rows");
+    // The stream media server's folder in the root too: the page finds both the servers and the stream
+    // server installed.
+    const std::string stream = m_installRoot + "\\" + SetUp::GetComponentName(SetUp::kComponentStreamMediaServer);
+    MakeFolders(stream);
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
@@ -255,12 +262,29 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
     EXPECT_FALSE(AnswerBox(setup, page, IDCANCEL, m_case + "_2_cancel_question").empty());
     EXPECT_TRUE(::IsWindowVisible(page)) << "Cancel in the question keeps the page";
 
+    // Modify with both server parts' boxes checked, as installed: refused, the page stays.
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+    UiDriver::Settle(page); // the click's handler enables every box first, then sets them to the installed parts
+    EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_MAINT_SERVER)) << "the installed stream server excludes it";
+    EXPECT_FALSE(UiDriver::IsEnabled(page, IDC_MAINT_STREAM)) << "the installed servers exclude it";
+    Shoot(page, m_case + "_3_server_and_stream_installed");
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
-    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_3_remove_question").empty());
-    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_4_keep_data_question").empty());
+    EXPECT_EQ(AnswerBox(setup, page, kBoxAction, m_case + "_4_server_and_stream_refused"),
+              L"\u53ea\u80fd\u5b89\u88c5\u4e00\u4e2a\u670d\u52a1\u5668\u548c\u4e00\u4e2a\u6d41\u5a92\u4f53"
+              L"\u670d\u52a1\u5668");
+    EXPECT_NE(RunLog().find("the modify is refused: ServerorStream"), std::string::npos) << RunLog();
+    EXPECT_TRUE(::IsWindowVisible(page)) << "a refusal keeps the page";
+    RemoveTree(stream);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REMOVE));
+    UiDriver::Settle(page);
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_5_remove_question").empty());
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK, m_case + "_6_keep_data_question").empty());
     // The removal's pages: the uninstall page, then its finish page, whose Complete ends the run.
     RemovalAnswers answers;
-    answers.shots = m_case + "_5";
+    answers.shots = m_case + "_7";
     RemovalSeen seen;
     EXPECT_EQ(DriveRemoval(setup.Pid(), answers, seen), 0) << RunLog();
     EXPECT_EQ(seen.pages, (std::vector<std::string>{"uninstall", "finish"})) << RunLog();
@@ -274,6 +298,7 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
 }
 
 // The servers taken away by a Modify (the keep-data question answered No), then added again while the
+// database's port is held: refused before anything changes (10048); then added again while the
 // database cannot be initialised: the modify stops there and the run ends with 1603 after the step's
 // message; no roll-back removes what is installed, and the servers' services are not registered half.
 TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
@@ -298,6 +323,51 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
     const std::string client = m_installRoot + "\\Client";
     const std::string clientKey = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY, "InstallLocation", client));
+    // The database's port held by another program: the modify that adds the servers is refused before it
+    // changes anything, told in its box, and the run ends with 10048.
+    {
+        PortHolder database(5432);
+        ASSERT_TRUE(database.Held()) << "port 5432 is taken on this machine already";
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenPage(setup);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_SERVER); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        UiDriver::Settle(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.className = L"#32770";
+        HWND box = nullptr;
+        EXPECT_TRUE(UiDriver::WaitUntil(
+            [&] {
+                for (HWND found : UiDriver::FindWindows(query))
+                    if (UiDriver::Control(found, kBoxWaitLine) && UiDriver::IsVisible(found, IDCANCEL))
+                        box = found;
+                return box != nullptr || setup.WaitExit(0) != -1;
+            },
+            kPageTimeoutMs))
+            << RunLog();
+        ASSERT_TRUE(box) << "the refusal's box\n" << RunLog();
+        UiDriver::Settle(box);
+        Shoot(box, m_case + "_2_database_port_held");
+        EXPECT_EQ(BoxMessage(box),
+                  L"Port 5432 that the database needs is in use. Release the port and run the installation again.");
+        EXPECT_TRUE(UiDriver::Click(box, IDCANCEL));
+        const long long code = setup.WaitExit(kPageTimeoutMs);
+        const std::string log = RunLog();
+        EXPECT_EQ(code, SetUp::kExitDatabasePortInUse) << log;
+        EXPECT_NE(log.find("Database 5432 port is disabled."), std::string::npos) << log;
+        EXPECT_EQ(log.find("part(s) added"), std::string::npos) << "the modify never started\n" << log;
+        for (const std::string& service : PlatformServerServices())
+            EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service << "\n" << log;
+        EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot)
+            << log;
+        Note(m_case + ": the modify with port 5432 held was refused, the run ended with " + std::to_string(code));
+    }
     WriteFile(StandinRecordFolder() + "\\initdb.2", ""); // the stand-in initdb script: creation failed
     {
         m_logStart = ReadFile(m_logFile).size();
@@ -310,7 +380,7 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
         EXPECT_TRUE(UiDriver::IsVisible(page, IDC_MAINT_DATA_EDIT)) << "the servers are not installed";
         EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
         UiDriver::Settle(page);
-        Shoot(page, m_case + "_2_servers_added_again");
+        Shoot(page, m_case + "_3_servers_added_again");
         EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
         ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << RunLog();
         // The step's message, then the end.
@@ -347,6 +417,28 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
     DeleteFileA((StandinRecordFolder() + "\\initdb.2").c_str());
 }
 
+std::wstring FolderOf(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// The shortcut files in the folders.
+std::vector<std::wstring> ShortcutsIn(const std::vector<std::wstring>& folders)
+{
+    std::vector<std::wstring> found;
+    for (const std::wstring& folder : folders) {
+        WIN32_FIND_DATAW data{};
+        HANDLE search = FindFirstFileW((folder + L"\\*.lnk").c_str(), &data);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            found.push_back(folder + L"\\" + data.cFileName);
+        while (FindNextFileW(search, &data));
+        FindClose(search);
+    }
+    return found;
+}
+
 class ClientMaintenanceE2e : public SetupE2e {
 protected:
     void SetUp() override
@@ -364,7 +456,8 @@ protected:
 };
 
 // The client installed quietly into a folder of its own, then run again: the page offers Repair and
-// Remove only, and Repair reinstalls the client into the registered folder through the finish page.
+// Remove only, and Repair reinstalls the client into the registered folder through the finish page,
+// the earlier installation's shortcuts (the player's among them) removed first.
 TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
 {
     const std::string folder = m_root + "\\My Client";
@@ -381,6 +474,16 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
         if (name.size() >= 11 && name.compare(name.size() - 11, 11, "standin.txt") == 0)
             marker = folder + "\\" + name;
     ASSERT_TRUE(DeleteFileA(marker.c_str()));
+    // The earlier installation's shortcuts: the client's, made by it, and the video player's, as the
+    // player's own setup leaves them.
+    SetUp::CMenuAndDesk shortcuts(folder);
+    const std::vector<std::wstring> playerShortcuts = {shortcuts.ShortcutFile(true, L"Pelvane"),
+                                                       shortcuts.ShortcutFile(false, L"Pelvane", "Pelvane")};
+    const std::vector<std::wstring> clientShortcuts =
+        ShortcutsIn({FolderOf(playerShortcuts[0]), FolderOf(shortcuts.ShortcutFile(false, L"any"))});
+    ASSERT_GE(clientShortcuts.size(), 3u) << "the client's and its uninstaller's";
+    for (const std::wstring& file : playerShortcuts)
+        WriteFile(Base::WStringToString(file), "a shortcut of the earlier installation");
 
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
@@ -406,6 +509,13 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
     const std::string log = RunLog();
     EXPECT_NE(log.find("client reinstall started into [" + folder + "]"), std::string::npos) << log;
     EXPECT_TRUE(Exists(marker)) << "the client's files are back in the registered folder\n" << log;
+    // The earlier shortcuts went before the reinstall, which made the client's again.
+    const size_t removed = log.find("the client's shortcuts of the earlier installation are removed");
+    EXPECT_LT(removed, log.find("client reinstall started into")) << log;
+    for (const std::wstring& file : playerShortcuts)
+        EXPECT_FALSE(Exists(Base::WStringToString(file))) << Base::WStringToString(file);
+    for (const std::wstring& file : clientShortcuts)
+        EXPECT_TRUE(Exists(Base::WStringToString(file))) << Base::WStringToString(file);
     Note(m_case + ": Repair reinstalled the client into " + folder);
     RemoveTree(folder);
 }
