@@ -176,8 +176,8 @@ TEST_F(ClientUpgradeE2e, QuietUpgradeInTheRegisteredFolder)
          RegisteredVersion(SetUp::kProductClient) + " registered");
 }
 
-// The storage-access package's silent upgrade over its earlier release: 0, the new version registered,
-// the product's services running again.
+// The ADS, open-API and storage-access packages' silent upgrade over their earlier release, one body for
+// the three: 0, the new version registered, the agent running again if it ran before.
 class PackageUpgradeE2e : public SetupE2e {
 protected:
     void SetUp() override
@@ -203,6 +203,8 @@ TEST_F(PackageUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
         ASSERT_TRUE(install.Started());
         ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
     }
+    // The upgrade brings back what ran before it.
+    const bool agentRan = Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent");
     ASSERT_TRUE(SetInstalledReleaseBack(type));
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess upgrade(L"s", m_temp);
@@ -213,9 +215,9 @@ TEST_F(PackageUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
     EXPECT_NE(log.find("upgrade stage upgrade of the installed parts: done"), std::string::npos) << log;
     EXPECT_NE(log.find("the silent upgrade finished"), std::string::npos) << log;
     EXPECT_EQ(RegisteredVersion(type), kPackageVersion);
-    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent")) << log;
+    EXPECT_EQ(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"), agentRan) << log;
     Note(m_case + ": the silent upgrade ended with " + std::to_string(code) + ", version " + RegisteredVersion(type) +
-         " registered");
+         " registered; the agent " + (agentRan ? "ran before and runs again" : "did not run before and does not now"));
 }
 
 } // namespace
