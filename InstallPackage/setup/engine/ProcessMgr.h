@@ -471,6 +471,9 @@ public:
         // user) both go ahead, and the implicit upgrade reports no progress and shows no box.
         std::function<bool()> askImplicit;
         std::function<bool()> askDataPart;
+        // When the upgrade runs the database-upgrade check itself and the check refuses: on the worker,
+        // before the end, with the check's message (empty when it named none). A page tells it.
+        std::function<void(const CString& message)> checkRefused;
         // The older product taken over once the upgrade succeeded (none: nothing taken over).
         std::shared_ptr<const UpgradeConfig> takeOver;
         // At the upgrade's end, on its worker, with its exit code.

@@ -221,7 +221,17 @@ public:
     bool Runtimes() override { return m_engine.InstallRuntimes(); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
-    void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }
+    void UninstallEntry() override
+    {
+        // An upgrade that failed leaves the entry as it was: the earlier version stays registered, so the
+        // next run offers the upgrade again, and an older product of the upgrade list that was not taken
+        // over keeps the folder to itself.
+        if (IsUpgradeMode(m_run->recordedRunMode) && m_engine.HasFailures()) {
+            LOG("the upgrade did not end well: the uninstall entry is left as it was");
+            return;
+        }
+        m_engine.WriteUninstallEntry(m_root);
+    }
     void AgentStart() override { m_engine.StartAgent(m_root); }
     void Shortcuts() override { m_engine.CreateShortcutsIn(m_root); }
 

@@ -28,8 +28,11 @@ public:
     {
         CString message;
         const int type = m_engine.CheckDbUpgradeType(&message);
-        if (type == kDbUpgradeCheckFailed)
+        if (type == kDbUpgradeCheckFailed) {
             LOG("CheckDbUpgradeType failed. error[%s]", Base::CStringToString(message).c_str());
+            if (m_request.checkRefused)
+                m_request.checkRefused(message);
+        }
         return type;
     }
     bool ImplicitUpgradeAccepted() override { return !m_request.askImplicit || m_request.askImplicit(); }

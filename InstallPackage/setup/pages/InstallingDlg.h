@@ -65,6 +65,9 @@ public:
         std::atomic<bool> reachedFull{false};
         std::atomic<bool> cancelFinished{false};
         std::chrono::steady_clock::time_point started;
+        // The upgrade's own database-upgrade check refused (under mutex): told at the upgrade's end.
+        bool checkRefused = false;
+        CString checkRefusal;
 
         void Detach();
         // The progress body: the bar's position (waited for), the pause, and WM_INSTALL_FINISH once.

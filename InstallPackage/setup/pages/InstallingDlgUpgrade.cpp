@@ -9,6 +9,7 @@
 #include "ExitCodes.h"
 #include "PageText.h"
 #include "base/Log.h"
+#include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
@@ -67,6 +68,11 @@ void CInstallingDlg::StartUpgrade()
     std::shared_ptr<Link> link = m_link;
     request.askImplicit = [link] { return link->Ask(kAskImplicitUpgrade); };
     request.askDataPart = [link] { return link->Ask(kAskDataPart); };
+    request.checkRefused = [link](const CString& message) {
+        std::lock_guard<std::mutex> guard(link->mutex);
+        link->checkRefused = true;
+        link->checkRefusal = message;
+    };
     request.finished = [link](int exitCode) { link->Post(WM_UPGRADE_FINISHED, static_cast<WPARAM>(exitCode)); };
     m_link->finishHeld = true;
     m_upgrading = true;
@@ -115,7 +121,22 @@ LRESULT CInstallingDlg::UpgradeFinishedCallBack(int exitCode)
     if (exitCode == SetUp::kExitSuccess ||
         (repairEnded && SetUp::CProcessMgr::GetInstance()->HasFailures()))
         return InstallFinishCallBack();
+    bool checkRefused = false;
+    CString refusal;
+    {
+        std::lock_guard<std::mutex> guard(m_link->mutex);
+        checkRefused = m_link->checkRefused;
+        refusal = m_link->checkRefusal;
+    }
     m_link->Detach();
+    if (checkRefused) {
+        // The check refused before anything changed: its message, as the pages that run it tell it.
+        const CString text = refusal.IsEmpty() ? Text("szUpgradefailed") : refusal;
+        LOG("the database-upgrade check refuses the upgrade: %s", Base::WStringToString(text.GetString()).c_str());
+        CTipDlg tip(nullptr);
+        tip.SetMessageText(text);
+        tip.DoModal();
+    }
     Base::ExitProgram(exitCode);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The upgrade over an earlier release through the pages: the test package installed silently and set back
 // to an earlier release, then run again. The upgrade page and each of its ways out, on one machine, in
-// the order a user may meet them: Later confirmed (nothing changed), the upgrade tool's error (1627), the
+// the order a user may meet them: a ROZ-marked installation's question declined (1602, nothing changed),
+// Later confirmed (nothing changed), the upgrade tool's error (1627), the
 // implicit database upgrade declined (1602), the player running (its message, the page stays), then
 // Upgrade with the tool reporting type 1, and after a second set-back type 2 with the implicit upgrade
 // accepted; each upgrade ends on the finish page with the new version registered.
@@ -8,6 +9,7 @@
 
 #include <string>
 
+#include "ExitCodes.h"
 #include "UpgradeIds.h"
 
 using namespace e2e;
@@ -31,6 +33,57 @@ struct Box {
     BoxKind kind = BoxKind::kNone;
 };
 
+// The next box of the run that asks or tells something (a wait box is only noted: waitSeen), or none
+// once the run has ended or the time-out passed.
+Box NextBox(SetupProcess& setup, DWORD timeoutMs, bool* waitSeen = nullptr)
+{
+    Box found;
+    UiDriver::WaitUntil(
+        [&] {
+            UiDriver::WindowQuery query;
+            query.processId = setup.Pid();
+            query.className = L"#32770";
+            for (HWND window : UiDriver::FindWindows(query)) {
+                if (UiDriver::Control(window, kBoxWaitLine)) {
+                    if (!UiDriver::IsVisible(window, IDCANCEL)) {
+                        if (waitSeen)
+                            *waitSeen = true;
+                        continue;
+                    }
+                    found = {window, BoxKind::kMessage};
+                    return true;
+                }
+                if (UiDriver::Control(window, IDOK) && UiDriver::Control(window, IDCANCEL)) {
+                    found = {window, BoxKind::kQuestion};
+                    return true;
+                }
+            }
+            return setup.WaitExit(0) != -1;
+        },
+        timeoutMs);
+    if (found.hwnd)
+        UiDriver::Settle(found.hwnd);
+    return found;
+}
+
+// Answers the box and waits for it to go.
+void Answer(const Box& box, int button)
+{
+    EXPECT_TRUE(UiDriver::Click(box.hwnd, button));
+    EXPECT_TRUE(UiDriver::WaitForClose(box.hwnd, kPageTimeoutMs));
+}
+
+// What the stand-in upgrade tool is told to answer (its record folder's files).
+void TellTool(const std::string& what, const std::string& value)
+{
+    WriteFile(StandinRecordFolder() + "\\DBUpgradeTool." + what, value);
+}
+void ForgetTool()
+{
+    for (const char* what : {"step", "errorcode"})
+        DeleteFileA((StandinRecordFolder() + "\\DBUpgradeTool." + what).c_str());
+}
+
 class UpgradeE2e : public FullE2e {
 protected:
     void SetUp() override
@@ -46,17 +99,6 @@ protected:
         FullE2e::TearDown();
     }
 
-    // What the stand-in upgrade tool is told to answer (its record folder's files).
-    static void TellTool(const std::string& what, const std::string& value)
-    {
-        WriteFile(StandinRecordFolder() + "\\DBUpgradeTool." + what, value);
-    }
-    static void ForgetTool()
-    {
-        for (const char* what : {"step", "errorcode"})
-            DeleteFileA((StandinRecordFolder() + "\\DBUpgradeTool." + what).c_str());
-    }
-
     HWND OpenUpgradePage(SetupProcess& setup, const std::string& shot)
     {
         HWND page = setup.WaitWindow(IDC_UPGRADE_NOW, kPageTimeoutMs);
@@ -68,46 +110,6 @@ protected:
         if (!shot.empty())
             Shoot(page, m_case + "_" + shot);
         return page;
-    }
-
-    // The next box of the run that asks or tells something (a wait box is only noted: waitSeen), or none
-    // once the run has ended or the time-out passed.
-    Box NextBox(SetupProcess& setup, DWORD timeoutMs, bool* waitSeen = nullptr)
-    {
-        Box found;
-        UiDriver::WaitUntil(
-            [&] {
-                UiDriver::WindowQuery query;
-                query.processId = setup.Pid();
-                query.className = L"#32770";
-                for (HWND window : UiDriver::FindWindows(query)) {
-                    if (UiDriver::Control(window, kBoxWaitLine)) {
-                        if (!UiDriver::IsVisible(window, IDCANCEL)) {
-                            if (waitSeen)
-                                *waitSeen = true;
-                            continue;
-                        }
-                        found = {window, BoxKind::kMessage};
-                        return true;
-                    }
-                    if (UiDriver::Control(window, IDOK) && UiDriver::Control(window, IDCANCEL)) {
-                        found = {window, BoxKind::kQuestion};
-                        return true;
-                    }
-                }
-                return setup.WaitExit(0) != -1;
-            },
-            timeoutMs);
-        if (found.hwnd)
-            UiDriver::Settle(found.hwnd);
-        return found;
-    }
-
-    // Answers the box and waits for it to go.
-    static void Answer(const Box& box, int button)
-    {
-        EXPECT_TRUE(UiDriver::Click(box.hwnd, button));
-        EXPECT_TRUE(UiDriver::WaitForClose(box.hwnd, kPageTimeoutMs));
     }
 
     // Upgrade clicked: the wait box while the check runs, then its question or message.
@@ -141,6 +143,29 @@ TEST_F(UpgradeE2e, UpgradePageChecksThenUpgradesAnEarlierRelease)
 {
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
+
+    {
+        SCOPED_TRACE("a ROZ-marked installation: the question declined");
+        ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease, true));
+        const std::string productFile = m_installRoot + "\\VRX Servers\\Product.xml";
+        const std::string marked = ReadFile(productFile);
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenUpgradePage(setup, "");
+        ASSERT_TRUE(page);
+        const Box question = ClickUpgrade(setup, page, nullptr);
+        ASSERT_EQ(question.kind, BoxKind::kQuestion) << RunLog();
+        EXPECT_NE(UiDriver::Text(question.hwnd, -1).find(L"Confirm to upgrade?"), std::wstring::npos);
+        Shoot(question.hwnd, m_case + "_0_roz_question");
+        Answer(question, IDCANCEL);
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), SetUp::kExitDatabaseUpgradeDeclined) << RunLog();
+        EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
+        EXPECT_EQ(ReadFile(productFile), marked) << "the product file was changed";
+        EXPECT_EQ(RunLog().find("start wait DBUpgrade check."), std::string::npos) << "no check after a no";
+        EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
+        ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
+    }
 
     {
         SCOPED_TRACE("Later, then OK");
@@ -261,7 +286,7 @@ TEST_F(UpgradeE2e, UpgradePageChecksThenUpgradesAnEarlierRelease)
         EXPECT_NE(log.find("Implicit upgrade finish."), std::string::npos) << log;
         EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
     }
-    Note(m_case + ": Later 0, tool error 1627, implicit declined 1602, player kept the page, type 1 and type 2 "
+    Note(m_case + ": ROZ declined 1602, Later 0, tool error 1627, implicit declined 1602, player kept the page, type 1 and type 2 "
                   "upgraded to " + Version());
 }
 
@@ -314,8 +339,9 @@ TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuc
         EXPECT_NE(code, -1) << RunLog();
         EXPECT_TRUE(RegKeyExists(listedKey)) << "the older product's entry went after a failed upgrade\n" << RunLog();
         EXPECT_TRUE(Exists(listedPublic)) << listedPublic;
+        EXPECT_FALSE(RegKeyExists(ownKey)) << "the failed upgrade registered this product beside the older one\n"
+                                           << RunLog();
         DeleteFileA((StandinRecordFolder() + "\\PreInstall.fail").c_str());
-        // What the failed run registered of this product is not what the next run is about.
         DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
         Note(m_case + ": a failing unit ended with " + std::to_string(code) + ", the older product's entry kept");
     }
@@ -362,5 +388,122 @@ TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuc
     Note(m_case + ": one Install Now, the check, progress and finish pages; the listed product's entry taken over");
 }
 
-} // namespace
+// The upgrade page of the ADS, open-API and storage-access packages over their earlier release, one body
+// for the three (each package's test program runs it for its product). The page hands the upgrade to the
+// progress page, which runs the database-upgrade check itself where the product holds the upgrade tool
+// (the ADS server): the tool's error is told there and ends with 1627, nothing changed; then the tool's
+// type 2 asks for the implicit upgrade on the progress page, answered yes, and its data part, answered
+// yes. Every product ends on the finish page with the new version registered.
+class PackageUpgradePageE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+        if (type != SetUp::kProductSac && type != SetUp::kProductAds && type != SetUp::kProductOpenApi)
+            GTEST_SKIP() << "a case of the ADS, open-API and storage-access packages";
+        ForgetStandinInstallation();
+        ForgetTool();
+    }
+    void TearDown() override
+    {
+        ForgetTool();
+        SetupE2e::TearDown();
+        ForgetStandinInstallation();
+    }
 
+    HWND ClickUpgradeOnThePage(SetupProcess& setup, const std::string& shot)
+    {
+        HWND page = setup.WaitWindow(IDC_UPGRADE_NOW, kPageTimeoutMs);
+        if (!page) {
+            ADD_FAILURE() << "the upgrade page did not open\n" << RunLog();
+            return nullptr;
+        }
+        UiDriver::Settle(page);
+        if (!shot.empty())
+            Shoot(page, m_case + "_" + shot);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_UPGRADE_NOW));
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        if (!progress)
+            ADD_FAILURE() << "the progress page did not open\n" << RunLog();
+        return progress;
+    }
+};
+
+TEST_F(PackageUpgradePageE2e, UpgradePageUpgradesAnEarlierRelease)
+{
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    const std::string version = SetUp::CConfigXmlHandler::GetInstance()->GetVersion();
+    const bool checksDatabase = type == SetUp::kProductAds;
+    {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    ASSERT_TRUE(SetInstalledReleaseBack(type));
+
+    if (checksDatabase) {
+        SCOPED_TRACE("the upgrade tool's error, told on the progress page");
+        TellTool("errorcode", "3");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_TRUE(ClickUpgradeOnThePage(setup, "1_upgrade_page"));
+        const Box message = NextBox(setup, kInstallTimeoutMs);
+        ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
+        const std::wstring text = BoxMessage(message.hwnd);
+        EXPECT_FALSE(text.empty());
+        Shoot(message.hwnd, m_case + "_2_tool_error");
+        Answer(message, IDCANCEL);
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), SetUp::kExitDatabaseUpgradeFailed) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("the database-upgrade check refuses the upgrade: " + Base::WStringToString(text)),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("the repair operation begins"), std::string::npos) << "no part upgraded\n" << log;
+        EXPECT_EQ(RegisteredVersion(type), kEarlierRelease) << "nothing was upgraded";
+        ForgetTool();
+        TellTool("step", "2");
+    }
+
+    {
+        SCOPED_TRACE("Upgrade to the finish page");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND progress = ClickUpgradeOnThePage(setup, checksDatabase ? "" : "1_upgrade_page");
+        ASSERT_TRUE(progress);
+        if (checksDatabase) {
+            const Box question = NextBox(setup, kInstallTimeoutMs);
+            ASSERT_EQ(question.kind, BoxKind::kQuestion) << RunLog();
+            EXPECT_NE(UiDriver::Text(question.hwnd, -1).find(L"Silently upgrade the database?"), std::wstring::npos);
+            Shoot(question.hwnd, m_case + "_3_implicit_question");
+            Answer(question, IDOK);
+            const Box done = NextBox(setup, kInstallTimeoutMs);
+            ASSERT_EQ(done.kind, BoxKind::kQuestion) << RunLog();
+            EXPECT_NE(UiDriver::Text(done.hwnd, -1).find(L"The silent upgrade is done."), std::wstring::npos);
+            EXPECT_NE(UiDriver::Text(progress, IDC_INSTALL_HEADING).find(L"is being upgraded silently"),
+                      std::wstring::npos);
+            Shoot(progress, m_case + "_4_implicit_progress");
+            Answer(done, IDOK);
+        }
+        HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+        ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+        UiDriver::Settle(finish);
+        Shoot(finish, m_case + "_5_finish_page");
+        EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 500), nullptr) << "one progress page only";
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+        EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("upgrade stage upgrade of the installed parts: done"), std::string::npos) << log;
+        if (checksDatabase) {
+            EXPECT_NE(log.find("upgrade stage implicit database upgrade: done"), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
+        EXPECT_EQ(RegisteredVersion(type), version) << log;
+    }
+    Note(m_case + ": the upgrade page of product type " + std::to_string(type) + " upgraded " + kEarlierRelease +
+         " to " + version + (checksDatabase ? "; the tool's error told on the progress page, 1627" : ""));
+}
+
+} // namespace

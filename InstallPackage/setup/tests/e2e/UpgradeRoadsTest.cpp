@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExitCodes.h"
+#include "UpgradeIds.h"
 #include "base/ServerManager.h"
 #include "components/PlatformProcesses.h"
 
@@ -100,7 +101,8 @@ TEST_F(SilentUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
 }
 
 // The desktop client's package over its own earlier release: any command line but "d" upgrades the client
-// in its registered folder (a file deleted since comes back) and registers the new version.
+// in its registered folder (a file deleted since comes back) and registers the new version; so does the
+// upgrade page's Upgrade, to the finish page.
 class ClientUpgradeE2e : public SetupE2e {
 protected:
     void SetUp() override
@@ -144,10 +146,34 @@ TEST_F(ClientUpgradeE2e, QuietUpgradeInTheRegisteredFolder)
     EXPECT_EQ(RegisteredVersion(SetUp::kProductClient), kPackageVersion);
     Note(m_case + ": the quiet upgrade ended with " + std::to_string(code) + ", version " +
          RegisteredVersion(SetUp::kProductClient) + " registered");
+
+    // Attended: the upgrade page's Upgrade reinstalls the client in the same folder, to the finish page.
+    ASSERT_TRUE(DeleteFileW(Base::StringToWString(removed).c_str()));
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductClient));
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess attended(L"", m_temp);
+    ASSERT_TRUE(attended.Started());
+    HWND page = attended.WaitWindow(IDC_UPGRADE_NOW, kPageTimeoutMs);
+    ASSERT_TRUE(page) << "the upgrade page did not open\n" << RunLog();
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_UPGRADE_NOW));
+    ASSERT_TRUE(attended.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << RunLog();
+    HWND finish = attended.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+    UiDriver::Settle(finish);
+    Shoot(finish, m_case + "_attended_finish_page");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    EXPECT_EQ(attended.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string attendedLog = RunLog();
+    EXPECT_NE(attendedLog.find("client upgrade started into [" + folder + "]"), std::string::npos) << attendedLog;
+    EXPECT_TRUE(Exists(removed)) << "the upgrade puts back " << removed;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductClient), kPackageVersion);
+    Note(m_case + ": the upgrade page's Upgrade reinstalled the client, version " +
+         RegisteredVersion(SetUp::kProductClient) + " registered");
 }
 
-// The storage-access package's silent upgrade over its earlier release: 0, the new version registered,
-// the product's services running again.
+// The ADS, open-API and storage-access packages' silent upgrade over their earlier release, one body for
+// the three: 0, the new version registered, the agent running again if it ran before.
 class PackageUpgradeE2e : public SetupE2e {
 protected:
     void SetUp() override
@@ -173,6 +199,8 @@ TEST_F(PackageUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
         ASSERT_TRUE(install.Started());
         ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
     }
+    // The upgrade brings back what ran before it.
+    const bool agentRan = Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent");
     ASSERT_TRUE(SetInstalledReleaseBack(type));
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess upgrade(L"s", m_temp);
@@ -183,9 +211,9 @@ TEST_F(PackageUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
     EXPECT_NE(log.find("upgrade stage upgrade of the installed parts: done"), std::string::npos) << log;
     EXPECT_NE(log.find("the silent upgrade finished"), std::string::npos) << log;
     EXPECT_EQ(RegisteredVersion(type), kPackageVersion);
-    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent")) << log;
+    EXPECT_EQ(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent"), agentRan) << log;
     Note(m_case + ": the silent upgrade ended with " + std::to_string(code) + ", version " + RegisteredVersion(type) +
-         " registered");
+         " registered; the agent " + (agentRan ? "ran before and runs again" : "did not run before and does not now"));
 }
 
 } // namespace
