@@ -297,6 +297,7 @@ void CStartDlg::InitDetailsControls()
     ShowWindow(GetItem(IDC_START_DATA_BROWSE), SW_HIDE);
     ShowWindow(GetItem(IDC_START_PROGRAM_BROWSE), SW_HIDE);
 
+    FindUnfinishedInstallation();
     InitFolders();
     ShowDataPathSpace();
     ShowInstallPathSpace();
@@ -332,6 +333,11 @@ void CStartDlg::InitFolders()
         } else {
             program = m_programFolder + L"\\" + brand;
         }
+    }
+    if (m_completion.completes) {
+        program = CString(Base::StringToWString(m_completion.start.root));
+        if (!m_completion.start.dataPath.empty())
+            data = CString(Base::StringToWString(m_completion.start.dataPath));
     }
     SetControlText(IDC_START_DATA_EDIT, data, g_fontOption);
     SetControlText(IDC_START_PROGRAM_EDIT, program, g_fontOption);

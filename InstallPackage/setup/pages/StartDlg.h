@@ -17,6 +17,7 @@
 #include "controls/MyComboBox.h"
 #include "controls/MyTextButton.h"
 #include "controls/PageFrame.h"
+#include "engine/InstallCompletion.h"
 #include "engine/UpgradeOperation.h"
 #include "pages/DbUpgradeCheckWait.h"
 #include "pages/StartDetails.h"
@@ -120,6 +121,13 @@ private:
     bool ChooseFolders(bool shared);
     bool CheckBeforeInstalling();
     void HandOverChoices(const std::vector<int>& parts, bool shared);
+    // An installation that did not finish, completed by Install Now (StartDlgCompletion.cpp): found in the
+    // run record when the page opens (its folders then shown), its root, data path and parts put in place
+    // of the page's, and what it needs before the progress page (this product's programs in the root
+    // ended, the data path it began cleared where it created it). False when that refused (a box said why).
+    void FindUnfinishedInstallation();
+    void TakeUpUnfinishedInstallation(std::vector<int>& parts);
+    bool PrepareCompletion();
 
     CMyButton m_btnNext;
     CButtonST m_btnClose;
@@ -148,6 +156,7 @@ private:
     bool m_licenseNotShown = true;
     int m_preInstallRefusal = 0;
     std::shared_ptr<SetUp::UpgradeConfig> m_upgradeConfig;
+    SetUp::InstallCompletion m_completion; // completes nothing unless a run ended halfway
     // The take-over of a product of the upgrade list (StartDlgUpgrade.cpp): its database-upgrade check,
     // run once, with Install Now disabled while it runs; false ends nothing but this click.
     bool CheckTakeOver();

@@ -201,9 +201,14 @@ bool CStartDlg::InstallProcess()
         return true; // the language pack stores nothing here
     const bool shared = m_radShared.GetCheckState() != 0;
     std::vector<int> parts;
-    if (!ChooseParts(parts) || !ChooseFolders(shared) || !CheckBeforeInstalling())
+    if (!ChooseParts(parts) || !ChooseFolders(shared))
+        return false;
+    TakeUpUnfinishedInstallation(parts);
+    if (!CheckBeforeInstalling())
         return false;
     HandOverChoices(parts, shared);
+    if (m_completion.completes)
+        SetUp::CProcessMgr::GetInstance()->CompleteInstallation(m_completion);
     LOG("********5555555*********");
     return true;
 }
@@ -368,7 +373,8 @@ bool CStartDlg::CheckBeforeInstalling()
             return Refuse("NonadministratorInstIMpUgfsM");
     }
 
-    if (!m_upgradeConfig) {
+    // A completion keeps what the unfinished run installed in its folder.
+    if (!m_upgradeConfig && !m_completion.completes) {
         const CString folder = SetUp::CProcessMgr::GetInstance()->GetInstallDir(m_programFolder);
         if (Base::CFileUtils::IsFileExist(Base::WStringToString(folder)) && !Base::CFileUtils::isFolderEmpty(folder) &&
             !ClearFolderOnRequest(folder, "clearinstalldirtip", "delfolderfailtip", "cancel clear install path..."))
@@ -394,7 +400,7 @@ bool CStartDlg::CheckBeforeInstalling()
         !ClearFolderOnRequest(CString(Base::StringToWString(userData)), "detectuserdatatip", "deluserdatafailtip",
                               "cancel clear userdata path..."))
         return false;
-    return true;
+    return !m_completion.completes || PrepareCompletion();
 }
 
 void CStartDlg::HandOverChoices(const std::vector<int>& parts, bool shared)

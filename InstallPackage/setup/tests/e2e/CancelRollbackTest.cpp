@@ -7,6 +7,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,61 @@ std::wstring SpecialFolder(int csidl)
 
 class CancelE2e : public FullE2e {
 protected:
+    // The machine's recycle bin made ready (without it a deletion to it deletes outright), and what it
+    // held before the run.
+    void SetUp() override
+    {
+        FullE2e::SetUp();
+        if (IsSkipped())
+            return;
+        m_trash = RecycleBin();
+        ASSERT_FALSE(m_trash.empty()) << "no recycle bin of this machine";
+        m_trashedBefore = TrashedPaths(m_trash);
+    }
+
+    // What arrived in the recycle bin during the run and lies outside the install root and the product's
+    // public data folder, where everything the installation makes lies (a folder of the user's there keeps
+    // its files: each test that has one checks them): anything else the run had no business deleting.
+    std::string TrashedBeyondTheRun() const
+    {
+        // Wine records a trashed path through the machine's drive link ("dosdevices/c:/..."): both sides
+        // are compared as the path on drive C:, in lower case.
+        const auto onDriveC = [](const std::string& path, bool unixPath) {
+            std::string rest;
+            if (!unixPath) {
+                rest = path.size() > 2 && path[1] == ':' ? path.substr(2) : path;
+            } else {
+                size_t at = path.rfind("/dosdevices/");
+                if (at != std::string::npos)
+                    rest = path.substr(at + 14); // past "/dosdevices/c:"
+                else if ((at = path.rfind("/drive_c")) != std::string::npos)
+                    rest = path.substr(at + 8);
+                else
+                    rest = path;
+            }
+            for (char& c : rest)
+                c = c == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            return rest;
+        };
+        const std::vector<std::string> created = {onDriveC(m_installRoot, false), onDriveC(PublicData(), false)};
+        std::vector<std::string> before = m_trashedBefore;
+        std::string beyond;
+        for (const std::string& path : TrashedPaths(m_trash)) {
+            const auto old = std::find(before.begin(), before.end(), path);
+            if (old != before.end()) {
+                before.erase(old);
+                continue;
+            }
+            const std::string trashed = onDriveC(path, true);
+            const bool ours = std::any_of(created.begin(), created.end(), [&trashed](const std::string& folder) {
+                return trashed == folder || trashed.rfind(folder + "/", 0) == 0;
+            });
+            if (!ours)
+                beyond += " " + path + " in the recycle bin;";
+        }
+        return beyond;
+    }
+
     // A file in the stand-ins' record folder that holds the named program or service script.
     std::string HoldFile(const std::string& name) const { return StandinRecordFolder() + "\\" + name + ".hold"; }
 
@@ -51,7 +107,7 @@ protected:
             left += " the start-menu folder;";
         if (Exists(PublicData()))
             left += " the public data folder;";
-        return left;
+        return left + TrashedBeyondTheRun();
     }
 
     // The one-button box of the run (the wait box has its button hidden), when it opens.
@@ -128,6 +184,9 @@ protected:
         EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
         EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
     }
+
+    std::wstring m_trash;
+    std::vector<std::string> m_trashedBefore;
 };
 
 // Cancelled while the system service's register script runs (its unit begun, the other groups inside or
@@ -209,6 +268,38 @@ TEST_F(CancelE2e, CancelBeforeTheFirstUnitLeavesNothingAndEndsWith0)
     EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
     EXPECT_EQ(log.find("start installing component"), std::string::npos) << "no unit began\n" << log;
     Note(m_case + ": cancelled while the cleaner tool ran, nothing left, exit 0");
+}
+
+// Cancelled after the last unit, before 100 % (the agent's pre-install tool holds at its "CopyConfig" in
+// the agent's start, the uninstall entry written): everything the installation made is taken back, exit 0.
+TEST_F(CancelE2e, CancelAfterTheLastUnitTakesEverythingBackAndEndsWith0)
+{
+    WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    const auto agentStartHolds = [] {
+        for (const std::string& line : Records("PreInstall.exe"))
+            if (line.find("CopyConfig") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(UiDriver::WaitUntil(agentStartHolds, kInstallTimeoutMs)) << "the agent's start did not begin\n"
+                                                                         << RunLog();
+    EXPECT_EQ(MissingServices(), "") << "every unit has ended";
+    EXPECT_FALSE(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE).empty())
+        << "the entry is written before the agent's start";
+    const LRESULT percent = SendMessageW(UiDriver::Control(progress, IDC_INSTALL_PROGRESS), PBM_GETPOS, 0, 0);
+    EXPECT_LT(percent, 100);
+
+    CancelHeldInstallation(setup, progress, HoldFile("PreInstall.exe.CopyConfig"), m_case + "_after_last_unit", true);
+    const std::string log = RunLog();
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    EXPECT_NE(log.find("the roll-back of the installation into"), std::string::npos) << log;
+    Note(m_case + ": cancelled at " + std::to_string(percent) + " % after the last unit, everything taken back, exit 0");
 }
 
 // The database cannot be initialised in a silent installation: the component groups finish the unit

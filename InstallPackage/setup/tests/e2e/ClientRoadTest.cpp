@@ -1,9 +1,13 @@
-// The desktop client's package: the quiet installation into the folder of its command line, and its
-// road through the pages.
+// The desktop client's package: the quiet installation into the folder of its command line, its road
+// through the pages, and its cancel on the progress page.
 #include "E2eSupport.h"
+
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
+
+#include "config/MenuAndDesk.h"
 
 using namespace e2e;
 
@@ -92,6 +96,120 @@ TEST_F(ClientE2e, AttendedRoad)
     Note(m_case + ": page passed: Complete, exit code 0, installed into " + folder);
     EXPECT_EQ(RegisteredFolder(), folder);
     RemoveTree(folder);
+}
+
+// Cancelled through the pages while the client's player installer runs (its stand-in holds; this package
+// carries no client setup program), after the client's unit: the client is taken back (its folder, entry
+// and shortcuts gone), the stop message is shown, and the run ends with 0.
+TEST_F(ClientE2e, CancelWhileThePlayerInstallerRunsLeavesNoClientAndEndsWith0)
+{
+    const auto specialFolder = [](int csidl) {
+        wchar_t path[MAX_PATH] = {};
+        return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))
+                   ? Base::WStringToString(path)
+                   : std::string();
+    };
+    const std::string menuName = Base::WStringToString(
+        SetUp::ShortcutFileName(Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetProductFolderName())));
+    std::vector<std::string> shortcutPlaces;
+    for (int csidl : {CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU})
+        shortcutPlaces.push_back(specialFolder(csidl) + "\\Programs\\" + menuName);
+    size_t desktopShortcuts = 0;
+    for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY})
+        desktopShortcuts += FilesIn(Base::StringToWString(specialFolder(csidl)), L"*.lnk").size();
+
+    const std::string hold = StandinRecordFolder() + "\\Pelvane.exe.hold";
+    WriteFile(hold, "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(start) << "the start page did not open";
+    UiDriver::Settle(start);
+    const std::string folder = Base::WStringToString(UiDriver::Text(start, IDC_START_PROGRAM_EDIT));
+    ASSERT_FALSE(folder.empty());
+    ASSERT_FALSE(Exists(folder)) << "the run creates the client's folder";
+    if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.childId = IDC_LICENSE_PRINT;
+        query.exclude = start;
+        HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+        ASSERT_TRUE(license) << "the licence page did not open";
+        EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
+        EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
+        UiDriver::Settle(start);
+    }
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    ASSERT_TRUE(UiDriver::WaitUntil([] { return !Records("Pelvane.exe").empty(); }, kInstallTimeoutMs))
+        << "the player installer did not run\n"
+        << RunLog();
+    EXPECT_TRUE(Exists(folder)) << "the client's archive was unpacked";
+    EXPECT_TRUE(UiDriver::IsVisible(progress, IDC_PAGE_CLOSE)) << "the client's installation can be cancelled";
+
+    ASSERT_TRUE(UiDriver::Click(progress, IDC_PAGE_CLOSE));
+    UiDriver::WindowQuery question;
+    question.processId = setup.Pid();
+    question.childId = IDOK;
+    question.exclude = progress;
+    HWND ask = UiDriver::WaitForWindow(question, kPageTimeoutMs);
+    ASSERT_TRUE(ask) << "the cancel question";
+    UiDriver::Settle(ask);
+    EXPECT_EQ(UiDriver::Text(ask, -1), L"Confirm to cancel installation?");
+    const auto confirmed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(UiDriver::Click(ask, IDOK));
+
+    // The wait box (the one-button box with its button hidden) while the player installer holds, then
+    // the stop message (its button shown).
+    UiDriver::WindowQuery boxes;
+    boxes.processId = setup.Pid();
+    boxes.childId = kBoxWaitLine;
+    const auto boxShown = [&](bool waitBox) {
+        HWND box = nullptr;
+        UiDriver::WaitUntil(
+            [&] {
+                for (HWND found : UiDriver::FindWindows(boxes))
+                    if (IsWindowVisible(found) && UiDriver::IsVisible(found, IDCANCEL) != waitBox)
+                        box = found;
+                return box != nullptr;
+            },
+            waitBox ? kPageTimeoutMs : kInstallTimeoutMs);
+        return box;
+    };
+    EXPECT_TRUE(boxShown(true)) << "the wait box\n" << RunLog();
+    EXPECT_TRUE(DeleteFileA(hold.c_str())) << hold;
+    HWND stop = boxShown(false);
+    ASSERT_TRUE(stop) << "the stop message\n" << RunLog();
+    const long long cancelMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - confirmed).count();
+    UiDriver::Settle(stop);
+    Shoot(stop, m_case + "_stop_message");
+    EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+    EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+
+    const std::string log = RunLog();
+    std::string left;
+    if (Exists(folder))
+        left += " the client's folder " + folder + ";";
+    if (!RegisteredFolder().empty())
+        left += " the client's entry;";
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    if (OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid) != std::string::npos)
+        left += " the entry in the list of programs;";
+    for (const std::string& place : shortcutPlaces)
+        if (Exists(place))
+            left += " " + place + ";";
+    size_t desktopAfter = 0;
+    for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY})
+        desktopAfter += FilesIn(Base::StringToWString(specialFolder(csidl)), L"*.lnk").size();
+    if (desktopAfter != desktopShortcuts)
+        left += " desktop shortcuts;";
+    EXPECT_EQ(left, "") << log;
+    Note(m_case + ": cancel confirmed while the player installer ran; stop message after " + std::to_string(cancelMs) +
+         " ms, exit 0" + (left.empty() ? ", no client left" : ", left:" + left));
 }
 
 } // namespace

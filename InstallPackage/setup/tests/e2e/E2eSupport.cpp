@@ -440,4 +440,80 @@ long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& se
     return ended ? static_cast<long long>(code) : -1;
 }
 
+// The file names in a folder matching the pattern ("*.lnk").
+std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+// This machine's recycle bin, made ready: Wine's is the XDG trash of $XDG_DATA_HOME, which the harness points
+// into the machine's own folder (never the host's), on the file system of its drive C: (Wine moves a folder
+// there by renaming it). Wine makes "Trash" with its "files" and "info" there itself, but only inside a folder
+// that exists: without it the trash is not available and a deletion to the recycle bin deletes outright.
+// Returns the trash's folder ("" without XDG_DATA_HOME).
+std::wstring RecycleBin()
+{
+    wchar_t data[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"XDG_DATA_HOME", data, MAX_PATH))
+        return L"";
+    std::wstring home = std::wstring(L"Z:") + data;
+    for (wchar_t& c : home)
+        if (c == L'/')
+            c = L'\\';
+    const std::wstring trash = home + L"\\Trash";
+    for (const std::wstring& folder : {home, trash, trash + L"\\files", trash + L"\\info"})
+        CreateDirectoryW(folder.c_str(), nullptr);
+    return trash;
+}
+
+// The original paths (Unix paths, as Wine records them) of what lies in the trash: the "Path=" line of each
+// entry's ".trashinfo", its %XX escapes decoded.
+std::vector<std::string> TrashedPaths(const std::wstring& trash)
+{
+    std::vector<std::string> paths;
+    for (const std::wstring& info : FilesIn(trash + L"\\info", L"*.trashinfo")) {
+        const std::string text = ReadFile(Base::WStringToString(trash + L"\\info\\" + info));
+        const size_t at = text.find("\nPath=");
+        if (at == std::string::npos)
+            continue;
+        const std::string encoded = text.substr(at + 6, text.find('\n', at + 6) - at - 6);
+        std::string path;
+        for (size_t i = 0; i < encoded.size(); ++i) {
+            if (encoded[i] == '%' && i + 2 < encoded.size()) {
+                path.push_back(static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                path.push_back(encoded[i]);
+            }
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// The Unix path of a Windows path, as Wine maps it ("" when it cannot).
+std::string UnixPath(const std::string& path)
+{
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    const auto toUnix =
+        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* unix = toUnix ? toUnix(Base::StringToWString(path).c_str()) : nullptr;
+    if (!unix)
+        return "";
+    const std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
 } // namespace e2e

@@ -259,6 +259,20 @@ std::vector<RunningProgram> UninstallerCopiesIn(const std::string& temp, const s
 // there with the argument "stay": it runs until it is ended. Its process id, 0 when it did not start.
 DWORD StartStayingProgram(const std::string& path);
 
+// The file names in a folder matching the pattern ("*.lnk").
+std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern);
+
+// This machine's recycle bin, made ready: Wine's is the XDG trash of $XDG_DATA_HOME, which the harness points
+// into the machine's own folder (never the host's). Without its folders a deletion to the recycle bin
+// deletes outright. Returns the trash's folder ("" without XDG_DATA_HOME).
+std::wstring RecycleBin();
+
+// The original paths (Unix paths, as Wine records them) of what lies in the trash.
+std::vector<std::string> TrashedPaths(const std::wstring& trash);
+
+// The Unix path of a Windows path, as Wine maps it ("" when it cannot).
+std::string UnixPath(const std::string& path);
+
 // How a test answers the uninstaller's copy: the removal's confirmation (OK or Cancel), the keep-data
 // question (the questions after the first: "Yes", "No" or its X), every message closed, and on the
 // restart page "restart later" and Complete.

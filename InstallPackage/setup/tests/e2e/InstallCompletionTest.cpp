@@ -34,6 +34,24 @@ protected:
     SetUp::InstallCompletion KillAndComplete(const std::string& held, const std::string& script, int heldUnit,
                                              int mustBeInstalled)
     {
+        const SetUp::InstallCompletion expected = KillInsideAUnit(held, script, heldUnit, mustBeInstalled);
+        const std::string record = SetUp::InstallRunRecordPath();
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess again(L"s", m_temp);
+        EXPECT_TRUE(again.Started());
+        const long long code = again.WaitExit(kInstallTimeoutMs);
+        const std::string missing = ExpectCompleted(expected, code, heldUnit, mustBeInstalled);
+        Note(m_case + ": killed with " + std::to_string(expected.kept.size()) + " unit(s) installed and " +
+             std::to_string(expected.takenUp.size()) + " to do; the rerun kept them, took up the rest and ended with " +
+             std::to_string(code) + (missing.empty() ? ", complete" : ", missing:" + missing));
+        return expected;
+    }
+
+    // The silent installation killed while the script holds (see KillAndComplete); the completion its
+    // record leaves, checked to keep `mustBeInstalled` and take up `heldUnit`.
+    SetUp::InstallCompletion KillInsideAUnit(const std::string& held, const std::string& script, int heldUnit,
+                                             int mustBeInstalled)
+    {
         const std::string heldFolder = m_installRoot + "\\" + SetUp::Row(heldUnit).folder + "\\";
         auto scriptHolds = [&] {
             for (const std::string& line : Records(script))
@@ -70,11 +88,17 @@ protected:
         EXPECT_TRUE(Has(expected.takenUp, heldUnit)) << killedText;
         EXPECT_TRUE(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE).empty())
             << "the entry comes after the units";
+        return expected;
+    }
 
-        m_logStart = ReadFile(m_logFile).size();
-        SetupProcess again(L"s", m_temp);
-        EXPECT_TRUE(again.Started());
-        const long long code = again.WaitExit(kInstallTimeoutMs);
+    // The run after the killed one (its exit code `code`) completed it: it said so and named the units it
+    // takes up and keeps, did none of the kept ones again, took up the held one, ended with 0 with every
+    // service registered, the uninstall entry written, the held and kept units' folders there and the
+    // record settled. Returns what is missing ("" when complete).
+    std::string ExpectCompleted(const SetUp::InstallCompletion& expected, long long code, int heldUnit,
+                                int mustBeInstalled)
+    {
+        const std::string record = SetUp::InstallRunRecordPath();
         const std::string log = RunLog();
         EXPECT_EQ(code, 0) << log;
         const std::string told = SetUp::InstallCompletionLine(expected, SetUp::GetComponentName);
@@ -109,10 +133,7 @@ protected:
         if (!after.operations.empty())
             EXPECT_EQ(after.operations.back().outcome, "succeeded") << afterText;
         DeleteFileW(Base::StringToWString(record).c_str());
-        Note(m_case + ": killed with " + std::to_string(expected.kept.size()) + " unit(s) installed and " +
-             std::to_string(expected.takenUp.size()) + " to do; the rerun kept them, took up the rest and ended with " +
-             std::to_string(code) + (missing.empty() ? ", complete" : ", missing:" + missing));
-        return expected;
+        return missing;
     }
 };
 
@@ -134,6 +155,41 @@ TEST_F(CompletionE2e, InstallationKilledInsideTheDatabasesUnitIsCompletedByTheNe
     const SetUp::InstallCompletion completion =
         KillAndComplete("PostgreSQL", "InstallService.bat", SetUp::kComponentDatabase, SetUp::kComponentThirdPluginServer);
     EXPECT_TRUE(completion.clearsDataPath);
+}
+
+// Killed inside the database's unit as above, then run through its pages: the start page shows the
+// unfinished installation's folders, and Install Now goes on with it (the same completion as the silent
+// run's: the units kept, the database's unit taken up on a cleared data path) to the finish page and 0.
+TEST_F(CompletionE2e, InstallationKilledInsideAUnitIsCompletedThroughThePages)
+{
+    const SetUp::InstallCompletion expected = KillInsideAUnit(
+        "PostgreSQL", "InstallService.bat", SetUp::kComponentDatabase, SetUp::kComponentThirdPluginServer);
+    EXPECT_TRUE(expected.clearsDataPath);
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(Base::WStringToString(UiDriver::Text(start, IDC_START_PROGRAM_EDIT)), expected.start.root);
+    EXPECT_EQ(Base::WStringToString(UiDriver::Text(start, IDC_START_DATA_EDIT)), expected.start.dataPath);
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    // Nothing asks to clear the install folder: what the killed run installed there is kept.
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    Note(m_case + ": page passed: progress page");
+    HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+    UiDriver::Settle(finish);
+    Shoot(finish, m_case + "_finish_page");
+    EXPECT_EQ(UiDriver::Text(finish, -1), L"Installation completed.");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    const long long code = setup.WaitExit(kPageTimeoutMs);
+    EXPECT_NE(RunLog().find("Install Now completes it"), std::string::npos) << RunLog();
+    const std::string missing =
+        ExpectCompleted(expected, code, SetUp::kComponentDatabase, SetUp::kComponentThirdPluginServer);
+    Note(m_case + ": killed with " + std::to_string(expected.kept.size()) + " unit(s) installed and " +
+         std::to_string(expected.takenUp.size()) + " to do; Install Now kept them, took up the rest, finish page, exit " +
+         std::to_string(code) + (missing.empty() ? ", complete" : ", missing:" + missing));
 }
 
 } // namespace

@@ -16,9 +16,9 @@ using namespace e2e;
 namespace {
 
 // A silent installation ended halfway (its process tree killed once the second server group has
-// installed the plug-in device gateway) and run again: the rerun removes the first run's services, waits
-// until each is gone before its script registers it again, and ends with 0 only when every service of
-// the installed rows is registered; otherwise with 1603 and the failure told.
+// installed the plug-in device gateway) and run again: the rerun completes it (the units the first run
+// installed kept, the ones it began done again, their services removed and gone before their scripts
+// register them again) and ends with 0, every service of the installed rows registered.
 TEST_F(FullE2e, KilledHalfwayAndRunAgainEndsWith0OnlyWithEveryServiceRegistered)
 {
     {
@@ -42,13 +42,10 @@ TEST_F(FullE2e, KilledHalfwayAndRunAgainEndsWith0OnlyWithEveryServiceRegistered)
     for (const std::string& service : PlatformServerServices())
         if (!Base::CServerManager::GetInstance()->isServiceExist(service))
             missing += " \"" + service + "\"";
-    if (code == 0) {
-        EXPECT_EQ(missing, "") << "success reported while services are missing\n" << log;
-        EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
-    } else {
-        EXPECT_EQ(code, 1603) << log;
-        EXPECT_NE(log.find("the silent install finished with failures"), std::string::npos) << log;
-    }
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_EQ(missing, "") << log;
+    EXPECT_EQ(log.find("finished with failures"), std::string::npos) << log;
+    EXPECT_NE(log.find("did not finish: this run completes it"), std::string::npos) << log;
     Note(m_case + ": rerun exit code " + std::to_string(code) +
          (missing.empty() ? ", every service registered" : ", missing:" + missing));
 }

@@ -1,0 +1,93 @@
+// The start page over an installation that did not finish (the program was ended halfway): Install Now
+// goes on with that installation, as the silent installation does. Its root, data path and parts replace
+// the page's; the units it installed are kept (the engine leaves them), the ones it began are done again,
+// and the data path is cleared only where the unfinished run created it and began the database there.
+#include "StartDlg.h"
+
+#include <algorithm>
+
+#include "PageText.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "config/Catalogue.h"
+#include "config/Codes.h"
+#include "config/ModeMgr.h"
+#include "controls/TipDlg.h"
+#include "engine/ProcessMgr.h"
+#include "plan/RunRecordFile.h"
+#include "run/InstallFolders.h"
+#include "run/RunGather.h"
+
+namespace {
+
+bool Has(const std::vector<int>& parts, int part)
+{
+    return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+bool IsPlatformFamily(int productType)
+{
+    return productType == SetUp::kProductFull || productType == SetUp::kProductVarnetPro ||
+           productType == SetUp::kProductVarnetLite || productType == SetUp::kProductWyfeVarnet;
+}
+
+} // namespace
+
+void CStartDlg::FindUnfinishedInstallation()
+{
+    m_completion = SetUp::InstallCompletion();
+    // The language pack keeps no record; a take-over of a product of the upgrade list is no first
+    // installation to complete.
+    if (m_productType == SetUp::kProductLanguage || m_upgradeConfig)
+        return;
+    m_completion = SetUp::InstallToComplete(
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).Unfinished());
+    if (m_completion.completes)
+        LOG("the installation into %s did not finish: Install Now completes it",
+            m_completion.start.root.c_str());
+}
+
+void CStartDlg::TakeUpUnfinishedInstallation(std::vector<int>& parts)
+{
+    if (!m_completion.completes)
+        return;
+    LOG("%s", SetUp::InstallCompletionLine(m_completion, SetUp::GetComponentName).c_str());
+    m_programFolder = CString(Base::StringToWString(m_completion.start.root));
+    if (!m_completion.start.dataPath.empty())
+        m_dataFolder = CString(Base::StringToWString(m_completion.start.dataPath));
+    if (m_completion.start.parts.empty())
+        return;
+    parts = m_completion.start.parts;
+    // The part flags follow the parts completed, not the page's boxes.
+    if (IsPlatformFamily(m_productType)) {
+        SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
+        mode->SetServerSelected(Has(parts, SetUp::kPartPlatformServers));
+        mode->SetClientSelected(Has(parts, SetUp::kPartClient));
+        mode->SetStreamServerSelected(Has(parts, SetUp::kPartStreamMediaServer));
+        mode->SetDatabaseSetSelected(Has(parts, SetUp::kPartDatabaseOnly));
+    }
+}
+
+bool CStartDlg::PrepareCompletion()
+{
+    const std::string root = m_completion.start.root;
+    // The unfinished run's services may still run from the program folder, holding the files of the units
+    // taken up: this product's programs there end (another product's of the same names are left alone).
+    const CString programFolder = SetUp::CProcessMgr::GetInstance()->GetInstallDir(m_programFolder);
+    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !SetUp::EndInstallationPrograms(root))
+        LOG("a program of the unfinished installation in [%s] is still running", root.c_str());
+    const std::string dataPath = Base::CStringToString(m_dataFolder);
+    if (!m_completion.clearsDataPath || !Base::CFileUtils::IsFileExist(dataPath))
+        return true;
+    const bool cleared = !SetUp::IsProtectedFolder(dataPath, SetUp::ProtectedSystemFolders()) &&
+                         Base::CFileUtils::delFolder(m_dataFolder, true) &&
+                         Base::CFileUtils::isFolderEmpty(m_dataFolder);
+    if (cleared)
+        return true;
+    LOG("the data path [%s] the unfinished installation began could not be cleared", dataPath.c_str());
+    CTipDlg box(nullptr);
+    box.SetMessageText(Pages::Text("delfolderfailtip"));
+    box.DoModal();
+    return false;
+}
