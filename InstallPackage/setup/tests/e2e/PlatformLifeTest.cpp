@@ -33,25 +33,39 @@ protected:
     std::string ClientFolder() const { return m_installRoot + "\\Client"; }
     std::string Data() const { return m_installRoot + "\\VRX Servers\\PGData\\base\\1\\rows.dat"; }
 
-    // The product's uninstall entry as Windows' list of programs shows it.
+    // The product's uninstall entry, which Windows' list of programs shows (read from the registry: the
+    // list's own program, run before any window of the machine has opened, starts the desktop process,
+    // which keeps the output pipe of its reader open).
     std::string Entry() const
     {
-        if (OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(Guid()) == std::string::npos)
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kWowUninstall + Guid()).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+            ERROR_SUCCESS)
             return "none";
-        return Guid() + " version " + RegisteredVersion(SetUp::kProductFull) + " in [" +
-               SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull) + "]";
+        RegCloseKey(key);
+        const std::string version = RegisteredVersion(SetUp::kProductFull);
+        SetUp::CRegeditInfo registry;
+        return Guid() + " \"" + registry.ReadUninstallValue("DisplayName", SetUp::kProductFull, HKEY_LOCAL_MACHINE) +
+               "\" version " + version + " in [" + registry.GetInstallLocationHKLM(SetUp::kProductFull) +
+               "], uninstall command " + registry.ReadUninstallValue("UninstallString", SetUp::kProductFull, HKEY_LOCAL_MACHINE);
     }
 
     std::string Services() const
     {
         const std::vector<std::string> services = PlatformServerServices();
         int registered = 0, running = 0;
+        std::string stopped;
         for (const std::string& service : services) {
-            registered += Base::CServerManager::GetInstance()->isServiceExist(service) ? 1 : 0;
-            running += Base::CServerManager::GetInstance()->isServiceRunning(service) ? 1 : 0;
+            const bool exists = Base::CServerManager::GetInstance()->isServiceExist(service);
+            const bool runs = exists && Base::CServerManager::GetInstance()->isServiceRunning(service);
+            registered += exists ? 1 : 0;
+            running += runs ? 1 : 0;
+            if (exists && !runs)
+                stopped += " " + service;
         }
         return std::to_string(registered) + " of the platform's " + std::to_string(services.size()) +
-               " services registered, " + std::to_string(running) + " running";
+               " services registered, " + std::to_string(running) + " running" +
+               (stopped.empty() ? "" : " (not running:" + stopped + ")");
     }
 
     std::string Files() const
@@ -67,6 +81,7 @@ protected:
     {
         m_step = step;
         m_pages.clear();
+        m_shots.clear();
         m_entryBefore = Entry();
         m_failuresBefore = Failures();
         m_logStart = ReadFile(m_logFile).size();
@@ -74,6 +89,13 @@ protected:
     }
     std::string Shots() const { return m_case + "_" + m_step.substr(0, m_step.find(' ')); }
     void Passed(const std::string& page) { m_pages.push_back(page); }
+    // A screenshot of the step (run-main.sh --full keeps it as <name>.png).
+    void Shot(HWND window, const std::string& name)
+    {
+        Shoot(window, name);
+        Taken(name);
+    }
+    void Taken(const std::string& name) { m_shots.push_back(name + ".png"); }
 
     // A step ends: what it did, and whether it ended as it should.
     void End(long long code, long long wanted, const std::string& what)
@@ -85,7 +107,7 @@ protected:
         Note(m_case + ":   files: " + Files());
         Note(m_case + ":   uninstall entry before: " + m_entryBefore);
         Note(m_case + ":   uninstall entry after:  " + Entry());
-        Note(m_case + ":   screenshots: " + Shots() + "_*.png");
+        Note(m_case + ":   screenshots: " + Joined(m_shots));
         Note(m_case + ":   " + what);
         const int failed = Failures() - m_failuresBefore;
         Note(m_case + ":   " + (failed == 0 ? std::string("ended as it should")
@@ -106,7 +128,10 @@ protected:
             return nullptr;
         }
         UiDriver::Settle(page);
-        Shoot(page, Shots() + "_" + std::to_string(m_pages.size() + 1) + "_" + name);
+        std::string file = name;
+        for (char& c : file)
+            c = c == ' ' ? '_' : c;
+        Shot(page, Shots() + "_" + std::to_string(m_pages.size() + 1) + "_" + file);
         Passed(name);
         return page;
     }
@@ -122,7 +147,7 @@ protected:
         Passed("progress page");
         HWND bar = UiDriver::Control(progress, IDC_INSTALL_PROGRESS);
         if (UiDriver::WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) >= 20; }, kInstallTimeoutMs))
-            Shoot(progress, Shots() + "_" + std::to_string(m_pages.size()) + "_progress_page");
+            Shot(progress, Shots() + "_" + std::to_string(m_pages.size()) + "_progress_page");
         HWND finish = Page(setup, IDC_FINISH_COMPLETE, "finish page", kInstallTimeoutMs);
         if (!finish)
             return -1;
@@ -150,7 +175,7 @@ protected:
     }
 
     std::string m_step, m_entryBefore;
-    std::vector<std::string> m_pages;
+    std::vector<std::string> m_pages, m_shots;
     int m_failuresBefore = 0;
 };
 
@@ -164,6 +189,8 @@ TEST_F(PlatformLifeE2e, InstallRepairModifyUpgradeAndRemoveOnOneMachine)
         ASSERT_TRUE(start);
         Passed("start page");
         Passed("licence page");
+        Taken(m_case + "_1_start_page");
+        Taken(m_case + "_2_licence_page");
         EXPECT_TRUE(UiDriver::Click(start, IDC_START_CLIENT)); // the client part is added by a modify later
         UiDriver::Settle(start);
         EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
@@ -251,12 +278,23 @@ TEST_F(PlatformLifeE2e, InstallRepairModifyUpgradeAndRemoveOnOneMachine)
         RemovalSeen seen;
         const long long code = DriveRemoval(copies.front().pid, answers, seen);
         EXPECT_GE(list.WaitExit(kPageTimeoutMs), 0) << "the uninstaller Windows started did not end";
-        for (const std::string& page : seen.pages)
-            Passed(page == "uninstall" ? "uninstall page" : page == "finish" ? "uninstall finish page" : page + " page");
+        for (const std::string& page : seen.pages) {
+            const std::string name = page == "finish" ? "uninstall finish page" : page + " page";
+            Passed(name);
+            Taken(Shots() + "_" + (page == "finish" ? "uninstall_finish" : page) + "_page");
+        }
+        for (size_t i = 0; i < seen.questions.size(); ++i)
+            Taken(Shots() + "_question_" + std::to_string(i));
+        for (size_t i = 0; i < seen.messages.size(); ++i)
+            Taken(Shots() + "_message_" + std::to_string(i));
         EXPECT_EQ(seen.pages, (std::vector<std::string>{"uninstall", "finish"})) << RunLog();
         EXPECT_EQ(seen.questions.size(), 2u) << "the removal's question and the keep-data question";
-        for (const std::wstring& question : seen.questions)
-            Note(m_case + ":   asked: \"" + Base::WStringToString(question) + "\" (answered Yes)");
+        for (const std::wstring& question : seen.questions) {
+            std::string text = Base::WStringToString(question);
+            for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+                text.replace(at, 1, " / ");
+            Note(m_case + ":   asked: \"" + text + "\" (answered Yes)");
+        }
         EXPECT_EQ(Entry(), "none");
         EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), "");
         for (const std::string& service : PlatformServerServices())
@@ -278,6 +316,8 @@ TEST_F(PlatformLifeE2e, SecondMachinesInstallationCancelledHalfWay)
     ASSERT_TRUE(AcceptAndInstall(setup));
     Passed("start page");
     Passed("licence page");
+    Taken(m_case + "_1_start_page");
+    Taken(m_case + "_2_licence_page");
     HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
     ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
     const auto sysScriptRuns = [] {
@@ -289,7 +329,7 @@ TEST_F(PlatformLifeE2e, SecondMachinesInstallationCancelledHalfWay)
     ASSERT_TRUE(UiDriver::WaitUntil(sysScriptRuns, kInstallTimeoutMs)) << RunLog();
     const LRESULT position = SendMessageW(UiDriver::Control(progress, IDC_INSTALL_PROGRESS), PBM_GETPOS, 0, 0);
     Passed("progress page (cancelled at " + std::to_string(position) + " %)");
-    Shoot(progress, Shots() + "_3_progress_page");
+    Shot(progress, Shots() + "_3_progress_page");
     const bool installing = Exists(m_installRoot + "\\VRX Servers");
     EXPECT_TRUE(installing) << "the installation began";
 
@@ -301,7 +341,7 @@ TEST_F(PlatformLifeE2e, SecondMachinesInstallationCancelledHalfWay)
     HWND question = UiDriver::WaitForWindow(query, kPageTimeoutMs);
     ASSERT_TRUE(question) << "the cancel question";
     UiDriver::Settle(question);
-    Shoot(question, Shots() + "_4_cancel_question");
+    Shot(question, Shots() + "_4_cancel_question");
     Passed("cancel question (OK)");
     EXPECT_TRUE(UiDriver::Click(question, IDOK));
     // The wait box while the component groups finish the units they are in; the hold then ends.
@@ -325,14 +365,14 @@ TEST_F(PlatformLifeE2e, SecondMachinesInstallationCancelledHalfWay)
     EXPECT_TRUE(wait) << "the wait box\n" << RunLog();
     if (wait) {
         UiDriver::Settle(wait);
-        Shoot(wait, Shots() + "_5_wait_box");
+        Shot(wait, Shots() + "_5_wait_box");
         Passed("wait box");
     }
     EXPECT_TRUE(DeleteFileA(hold.c_str()));
     HWND stop = box(false);
     ASSERT_TRUE(stop) << "the stop message\n" << RunLog();
     UiDriver::Settle(stop);
-    Shoot(stop, Shots() + "_6_stop_message");
+    Shot(stop, Shots() + "_6_stop_message");
     EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
     Passed("stop message");
     EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
