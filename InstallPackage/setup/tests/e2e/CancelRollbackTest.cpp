@@ -1,8 +1,9 @@
 // A first installation of the full platform cancelled on its progress page, and one whose database could
 // not be initialised: each is rolled back, and the machine is as before (no service, no entry in the
 // list of programs, no install root or product folder, no shortcuts, no public data folder), but for a
-// folder of the user's that was there before, which keeps its files. The stand-ins hold the installation
-// at a known point while a test's file lies in their record folder.
+// folder of the user's that was there before, which keeps its files. A cancel while the client's setup
+// program runs ends that program at once. The stand-ins hold the installation at a known point while a
+// test's file lies in their record folder.
 #include "E2eSupport.h"
 
 #include <shlobj.h>
@@ -300,6 +301,70 @@ TEST_F(CancelE2e, CancelAfterTheLastUnitTakesEverythingBackAndEndsWith0)
     EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
     EXPECT_NE(log.find("the roll-back of the installation into"), std::string::npos) << log;
     Note(m_case + ": cancelled at " + std::to_string(percent) + " % after the last unit, everything taken back, exit 0");
+}
+
+// Cancelled while the client's setup program runs (the full package writes it into the temporary folder
+// and bounds its run by half an hour; its stand-in holds): the cancel ends that program at once, without
+// its hold ever ending, and the installation is rolled back, nothing left, exit 0.
+TEST_F(CancelE2e, CancelEndsTheRunningClientSetupAtOnce)
+{
+    WriteFile(HoldFile("setup.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    // The client part is selected in the details view.
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_DETAILS_TOGGLE));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsVisible(start, IDC_START_CLIENT); }, kPageTimeoutMs));
+    UiDriver::Settle(start);
+    if (SendMessageW(UiDriver::Control(start, IDC_START_CLIENT), BM_GETCHECK, 0, 0) != BST_CHECKED)
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_CLIENT));
+    UiDriver::Settle(start);
+    ASSERT_EQ(SendMessageW(UiDriver::Control(start, IDC_START_CLIENT), BM_GETCHECK, 0, 0), BST_CHECKED);
+    Shoot(start, m_case + "_3_details_view");
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_DETAILS_TOGGLE));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsVisible(start, IDC_START_NEXT); }, kPageTimeoutMs));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    // The client setup runs from the temporary folder and holds, its run recorded.
+    const std::wstring program = Base::StringToWString(TempFolder() + "\\setup.exe");
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return !ProcessesOf(program).empty() && !Records("setup.exe").empty(); },
+                                    kInstallTimeoutMs))
+        << "the client setup did not run\n"
+        << RunLog();
+
+    const DWORD confirmed = GetTickCount();
+    HWND question = AskCancel(setup, progress);
+    ASSERT_TRUE(question) << "the cancel question";
+    EXPECT_TRUE(UiDriver::Click(question, IDOK));
+    HWND wait = WaitMessageBox(setup, true, kPageTimeoutMs);
+    ASSERT_TRUE(wait) << "the wait box\n" << RunLog();
+    Shoot(wait, m_case + "_wait_box");
+    // Far within the program's own bound, and with its hold still in place: the cancel ended it.
+    EXPECT_TRUE(UiDriver::WaitUntil([&] { return ProcessesOf(program).empty(); }, kPageTimeoutMs))
+        << "the client setup still runs\n"
+        << RunLog();
+    const DWORD setupEndedMs = GetTickCount() - confirmed;
+    EXPECT_TRUE(Exists(HoldFile("setup.exe"))) << "its hold did not end";
+
+    HWND stop = WaitMessageBox(setup, false, kInstallTimeoutMs);
+    ASSERT_TRUE(stop) << "the stop message\n" << RunLog();
+    UiDriver::Settle(stop);
+    Shoot(stop, m_case + "_stop_message");
+    EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+    const DWORD cancelMs = GetTickCount() - confirmed;
+    EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string log = RunLog();
+    const size_t ended = log.find("the cancel ends the client setup program");
+    ASSERT_NE(ended, std::string::npos) << log;
+    EXPECT_NE(log.substr(ended, log.find('\n', ended) - ended).find(": ended"), std::string::npos) << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    DeleteFileA(HoldFile("setup.exe").c_str());
+    Note(m_case + ": the held client setup ended " + std::to_string(setupEndedMs) + " ms after the confirmed cancel, " +
+         "the stop message after " + std::to_string(cancelMs) + " ms, nothing left, exit 0");
 }
 
 // The database cannot be initialised in a silent installation: the component groups finish the unit
