@@ -69,19 +69,7 @@ TEST_F(ClientE2e, AttendedRoad)
     Shoot(start, m_case + "_1_start_page");
     const std::string folder = Base::WStringToString(UiDriver::Text(start, IDC_START_PROGRAM_EDIT));
     ASSERT_FALSE(folder.empty());
-    if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
-        // The licence first: its first click opens it, leaving it accepted enables Install Now.
-        EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
-        UiDriver::WindowQuery query;
-        query.processId = setup.Pid();
-        query.childId = IDC_LICENSE_PRINT;
-        query.exclude = start;
-        HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
-        ASSERT_TRUE(license) << "the licence page did not open";
-        EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
-        EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
-        UiDriver::Settle(start);
-    }
+    ASSERT_TRUE(AcceptLicenceWhenAsked(setup, start));
     EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
     HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
     ASSERT_TRUE(progress) << "the progress page did not open";
@@ -128,18 +116,7 @@ TEST_F(ClientE2e, CancelWhileThePlayerInstallerRunsLeavesNoClientAndEndsWith0)
     const std::string folder = Base::WStringToString(UiDriver::Text(start, IDC_START_PROGRAM_EDIT));
     ASSERT_FALSE(folder.empty());
     ASSERT_FALSE(Exists(folder)) << "the run creates the client's folder";
-    if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
-        EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
-        UiDriver::WindowQuery query;
-        query.processId = setup.Pid();
-        query.childId = IDC_LICENSE_PRINT;
-        query.exclude = start;
-        HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
-        ASSERT_TRUE(license) << "the licence page did not open";
-        EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
-        EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
-        UiDriver::Settle(start);
-    }
+    ASSERT_TRUE(AcceptLicenceWhenAsked(setup, start));
     EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
     HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
     ASSERT_TRUE(progress) << "the progress page did not open";

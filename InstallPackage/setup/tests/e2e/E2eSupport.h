@@ -357,6 +357,28 @@ protected:
         WriteFile(m_platform + "\\VRX Servers\\SYS\\language\\en_US\\SysMessage.xml", "old");
     }
 
+    // Install Now open: where the start page waits for the licence, its first click opens the licence page,
+    // and leaving that page accepted opens Install Now. False (a failure added) when the page did not open.
+    bool AcceptLicenceWhenAsked(SetupProcess& setup, HWND start)
+    {
+        if (UiDriver::IsEnabled(start, IDC_START_NEXT))
+            return true;
+        EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
+        UiDriver::WindowQuery query;
+        query.processId = setup.Pid();
+        query.childId = IDC_LICENSE_PRINT;
+        query.exclude = start;
+        HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+        if (!license) {
+            ADD_FAILURE() << "the licence page did not open";
+            return false;
+        }
+        EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
+        EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
+        UiDriver::Settle(start);
+        return true;
+    }
+
     // What this run added to the dated log file of the public install-log folder.
     std::string RunLog() const
     {

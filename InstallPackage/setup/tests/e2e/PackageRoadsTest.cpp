@@ -329,21 +329,8 @@ protected:
             return nullptr;
         }
         UiDriver::Settle(start);
-        if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
-            EXPECT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
-            UiDriver::WindowQuery query;
-            query.processId = setup.Pid();
-            query.childId = IDC_LICENSE_PRINT;
-            query.exclude = start;
-            HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
-            if (!license) {
-                ADD_FAILURE() << "the licence page did not open";
-                return nullptr;
-            }
-            EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
-            EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
-            UiDriver::Settle(start);
-        }
+        if (!AcceptLicenceWhenAsked(setup, start))
+            return nullptr;
         EXPECT_TRUE(UiDriver::IsEnabled(start, IDC_START_NEXT));
         return start;
     }

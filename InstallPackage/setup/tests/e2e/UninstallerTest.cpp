@@ -409,18 +409,7 @@ protected:
         HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
         ASSERT_TRUE(start) << "the start page did not open\n" << RunLog();
         UiDriver::Settle(start);
-        if (!UiDriver::IsEnabled(start, IDC_START_NEXT)) {
-            ASSERT_TRUE(UiDriver::Click(start, IDC_START_ACCEPT));
-            UiDriver::WindowQuery query;
-            query.processId = setup.Pid();
-            query.childId = IDC_LICENSE_PRINT;
-            query.exclude = start;
-            HWND license = UiDriver::WaitForWindow(query, kPageTimeoutMs);
-            ASSERT_TRUE(license) << "the licence page did not open";
-            EXPECT_TRUE(UiDriver::Click(license, IDC_LICENSE_CLOSE));
-            EXPECT_TRUE(UiDriver::WaitForClose(license, kPageTimeoutMs));
-            UiDriver::Settle(start);
-        }
+        ASSERT_TRUE(AcceptLicenceWhenAsked(setup, start));
         ASSERT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
         HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
         ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
