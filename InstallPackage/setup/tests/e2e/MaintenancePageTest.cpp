@@ -409,7 +409,12 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
         const std::string log = RunLog();
         EXPECT_EQ(code, SetUp::kExitInstallFailure) << log;
         EXPECT_NE(log.find("the maintenance operation stopped (exit code 1603)"), std::string::npos) << log;
-        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << log;
+        // Every group finishes the unit it is in: SYS's group may have begun SYS's unit before the
+        // database's failure; then the unit ran to its end, never half.
+        if (Base::CServerManager::GetInstance()->isServiceExist("SYS"))
+            EXPECT_NE(log.find("the end of component SYS [1/1] done: check service \"SYS\" registered"),
+                      std::string::npos)
+                << "SYS is registered by a unit that did not end\n" << log;
         EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot)
             << "the product stays registered as it was\n" << log;
         Note(m_case + ": the modify stopped at the database and the run ended with " + std::to_string(code));
