@@ -17,6 +17,8 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
+#include "config/RegeditInfo.h"
+#include "components/PlatformProcesses.h"
 #include "controls/PageFrame.h"
 #include "app/BoxPrompt.h"
 #include "app/CheckDecisions.h"
@@ -288,6 +290,17 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
         return TRUE;
     if (RefusedByClientScope(productType))
         return FALSE;
+    // A roll-back that was ended halfway is completed before this run decides anything on what is
+    // installed (what it had not taken back yet still looks installed). Its record is believed only for
+    // the product's registered root, or the default one.
+    std::string root = SetUp::CRegeditInfo().GetOwnInstallLocation();
+    if (root.empty()) {
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        root = SetUp::SilentInstallRoot(system[0] ? system[0] : L'C', config->GetBrandName());
+    }
+    if (SetUp::CProcessMgr::GetInstance()->CompleteUnfinishedRollback(root))
+        modes->DetectInstallMode();
 
     const int mode = modes->GetRunMode();
     SetUp::CInstallState::GetInstance()->SetRunMode(mode);

@@ -169,9 +169,13 @@ void CsetupApp::SilentInstall(int productType)
     std::string root = SetUp::SilentInstallRoot(SystemDrive(), config->GetBrandName());
     std::string dataPath = root + "\\VRX Servers\\PGData";
     // An installation that did not finish is completed: its root, data path and parts, and what it
-    // installed kept.
-    const SetUp::InstallCompletion completion = SetUp::InstallToComplete(
-        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).Unfinished());
+    // installed kept. Its record is believed only for this run's root.
+    std::vector<std::string> notBelieved;
+    const SetUp::InstallCompletion completion = SetUp::InstallToComplete(SetUp::BelievedOperations(
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).Unfinished(),
+        SetUp::RunRecordTrust(root, dataPath), notBelieved));
+    for (const std::string& line : notBelieved)
+        LOG("%s: the installation does not act on it", line.c_str());
     if (completion.completes) {
         LOG("%s", SetUp::InstallCompletionLine(completion, SetUp::GetComponentName).c_str());
         root = completion.start.root;

@@ -13,6 +13,7 @@
 #include "InstallCompletion.h"
 #include "OperationRun.h"
 #include "OperationRunner.h"
+#include "Rollback.h"
 #include "UpgradeOperation.h"
 #include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
@@ -302,6 +303,11 @@ public:
     // Why the last roll-back was made: the user's cancel, or the stop reason of the installation (kNone
     // when none was made).
     StopReason RollbackCause() const { return m_rollbackCause; }
+    // A roll-back that did not finish (the program was ended halfway; its own record says so) is completed
+    // before this run changes anything: the units it had not removed yet, then its clean-up, on the calling
+    // thread. Its record is believed only for the root given (the product's registered or default one).
+    // True when there was one to complete.
+    bool CompleteUnfinishedRollback(const std::string& root);
 
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
@@ -551,7 +557,9 @@ private:
     std::vector<std::string> FoldersToCreate(const std::string& installRoot, const std::string& dataPath,
                                              const std::vector<int>& components);
     // The roll-back's work on its worker.
-    void RollbackProcess(std::shared_ptr<OperationRun> operation, const RecordedOperation& recorded, bool firstInstall);
+    // completing: an unfinished roll-back is completed (no installation stopped in this run).
+    void RollbackProcess(std::shared_ptr<OperationRun> operation, const RollbackPlan& plan, const std::string& root,
+                         const std::string& dataPath, bool completing);
     // One component's removal unit on the run (UninstallOperation.h).
     UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
                                    const std::shared_ptr<const Run>& run);
@@ -621,6 +629,10 @@ private:
     std::shared_ptr<OperationRun> m_cancelled;
     std::shared_ptr<OperationRun> m_rolledBack;
     std::atomic<StopReason> m_rollbackCause{StopReason::kNone};
+    // While a roll-back's units are removed (on its worker): the folders the installation created, the
+    // only ones the database unit's removal may delete the data path in.
+    bool m_rollingBack = false;
+    std::vector<std::string> m_rollbackFolders;
     // The running install operation's record of what it began (begun before its first change).
     CRunRecordFile m_runRecord;
     // Runs the operations' stages and units; the component stage's group threads are its own.
@@ -631,6 +643,11 @@ private:
 // brand's public folder ("RunRecord-" + the product GUID + ".txt"), so that the removal of that folder
 // never takes the record of the removal itself.
 std::string UninstallRunRecordPath();
+
+// What an installation's or a roll-back's record must agree with (Rollback.h) to be acted on: the root,
+// the data path that is the product's own besides one inside the root, the product's public data folder
+// and this computer's folders that must never be deleted.
+RecordTrust RunRecordTrust(const std::string& root, const std::string& dataPath);
 
 // Where the install operation keeps its run record: "RunRecord.txt" in the product's public data folder,
 // beside its other records. Made by nothing here: the record's writer makes the folder.

@@ -144,6 +144,17 @@ std::vector<std::string> CProcessMgr::FoldersToCreate(const std::string& install
     return folders;
 }
 
+RecordTrust RunRecordTrust(const std::string& root, const std::string& dataPath)
+{
+    RecordTrust trust;
+    trust.root = root;
+    trust.dataPath = dataPath;
+    trust.ownFolders = {Base::CFileUtils::GetPublicDir() + CConfigXmlHandler::GetInstance()->GetBrandName() + "\\" +
+                        Base::CFileUtils::GetProductGUID(-1)};
+    trust.systemFolders = ProtectedSystemFolders();
+    return trust;
+}
+
 // The roll-back's stages as this engine does them, for one install root.
 class RollbackStepsOfEngine : public IRollbackSteps {
 public:
@@ -159,7 +170,7 @@ public:
     {
         return m_engine.RemoveComponentUnit(componentId, m_root, m_run);
     }
-    void CleanUp(const RollbackPlan& plan) override
+    void CleanUp(const RollbackPlan& plan, const std::vector<int>& failed) override
     {
         if (!plan.cleanUp)
             return;
@@ -174,6 +185,16 @@ public:
         for (const std::string& folder : plan.folders) {
             if (!Base::CFileUtils::IsFileExist(folder))
                 continue;
+            // A unit that could not be taken back may keep its services registered: the files they run stay.
+            const auto holdsFailed = std::find_if(failed.begin(), failed.end(), [&](int id) {
+                const std::string own = ComponentRemovalFolder(id, m_root);
+                return IsSamePath(own, folder) || IsPathInside(own, folder);
+            });
+            if (holdsFailed != failed.end()) {
+                m_engine.RecordRunFailure("the folder " + folder + " that the installation created stays: " +
+                                          GetComponentName(*holdsFailed) + " could not be taken back from it");
+                continue;
+            }
             LOG("the roll-back deletes the folder the installation created: %s", folder.c_str());
             Base::CFileUtils::delFolder(CString(Base::StringToWString(folder)), true);
             if (Base::CFileUtils::IsFileExist(folder))
@@ -201,45 +222,78 @@ void CProcessMgr::rollbackAfterCancel(bool wait)
     const StopReason cause = stopped->Outcome().Stopped();
     m_rollbackCause = cause;
 
-    // What the installation began: its record's last operation (written by this run).
-    const RunRecordReading reading = ReadRunRecord(ReadRunRecordFile(InstallRunRecordPath()));
-    RecordedOperation recorded;
-    if (!reading.operations.empty() && reading.operations.back().start.operation == "install")
-        recorded = reading.operations.back();
-    else
+    // What the installation began, as this run's record writer made its record (the unfinished runs into
+    // the root it kept ahead of its own lines, and those lines, also any the file could not take): a file
+    // lost or changed since tells nothing here. The lines of earlier runs are believed only where they
+    // agree with this run (RunRecordTrust).
+    const std::string root = m_strInstallPath;
+    const std::vector<RecordedOperation> taken = OperationsToRollBack(ReadRunRecord(m_runRecord.Text()).operations);
+    std::vector<std::string> notBelieved;
+    const std::vector<RecordedOperation> recorded =
+        BelievedOperations(taken, RunRecordTrust(root, m_strDataPath), notBelieved);
+    for (const std::string& line : notBelieved)
+        LOG("%s: the roll-back does not act on it", line.c_str());
+    if (recorded.empty())
         LOG("the installation's record is missing: nothing it began is known, nothing is taken back");
-    if (recorded.start.root.empty())
-        recorded.start.root = m_strInstallPath;
-    const bool firstInstall = !m_bRestore && recorded.start.operation == "install";
+    else if (recorded.size() > 1)
+        LOG("the roll-back takes back %d unfinished installations into [%s] together",
+            static_cast<int>(recorded.size()), root.c_str());
+    const bool firstInstall = !m_bRestore && !recorded.empty();
+    const RollbackPlan plan = PlanRollback(recorded, firstInstall);
 
     const std::shared_ptr<OperationRun> operation = BeginOperation("rollback", wait);
     // The bar starts again from its beginning.
     if (m_fpProcessValue)
         m_fpProcessValue(0);
-    StartWorker([this, operation, recorded, firstInstall] { RollbackProcess(operation, recorded, firstInstall); },
+    const std::string dataPath = m_strDataPath;
+    StartWorker([this, operation, plan, root, dataPath] { RollbackProcess(operation, plan, root, dataPath, false); },
                 wait);
 }
 
-void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const RecordedOperation& recorded,
-                                  bool firstInstall)
+bool CProcessMgr::CompleteUnfinishedRollback(const std::string& root)
+{
+    const RunRecordReading reading = ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath()));
+    CRegeditInfo registry;
+    const std::string ownDataPath =
+        registry.GetDataInstallString(CConfigXmlHandler::GetInstance()->GetProductType());
+    std::vector<std::string> notBelieved;
+    const RollbackCompletion completion =
+        RollbackToComplete(BelievedOperations(reading.Unfinished(), RunRecordTrust(root, ownDataPath), notBelieved));
+    for (const std::string& line : notBelieved)
+        LOG("%s: nothing is done on its word", line.c_str());
+    if (!completion.completes)
+        return false;
+    LOG("a roll-back of the installation into [%s] did not finish: this run completes it first",
+        completion.root.c_str());
+    m_strInstallPath = completion.root;
+    m_strDataPath = completion.dataPath;
+    const std::shared_ptr<OperationRun> operation = BeginOperation("rollback", true);
+    const RollbackPlan plan = completion.plan;
+    StartWorker([this, operation, plan, completion] {
+        RollbackProcess(operation, plan, completion.root, completion.dataPath, true);
+    }, true);
+    const bool whole = operation->Outcome().ExitCode() == kExitSuccess;
+    LOG("the unfinished roll-back is %s", whole ? "complete" : "complete but for what stayed");
+    // What this run decides next starts from its own choices.
+    m_strInstallPath.clear();
+    m_strDataPath.clear();
+    return true;
+}
+
+void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const RollbackPlan& plan,
+                                  const std::string& root, const std::string& dataPath, bool completing)
 {
     Base::CStopWatch watch;
-    const std::string root = recorded.start.root;
-    const RollbackPlan plan = PlanRollback(recorded.start.components, recorded, firstInstall);
     std::string units;
     for (int id : plan.units)
         units += (units.empty() ? "" : ", ") + std::to_string(id) + " (" + GetComponentName(id) + ")";
     LOG("the roll-back of the installation into [%s] (%s): units to remove, last begun first: %s; folders it "
         "created: %d; the runtimes stay",
-        root.c_str(), StopReasonWord(m_rollbackCause), units.empty() ? "none" : units.c_str(),
+        root.c_str(), completing ? "completed" : StopReasonWord(m_rollbackCause), units.empty() ? "none" : units.c_str(),
         static_cast<int>(plan.folders.size()));
 
-    RunRecordStart start;
-    start.operation = "rollback";
-    start.root = root;
-    start.dataPath = recorded.start.dataPath;
-    start.components = plan.units;
-    m_runner.Begin(UninstallRunRecordPath(), start);
+    // The roll-back's own record, before its first change: a run that finds it unfinished completes it.
+    m_runner.Begin(UninstallRunRecordPath(), RollbackRecordStart(plan, root, dataPath));
 
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(root));
     operation->run = run;
@@ -251,7 +305,7 @@ void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const
         LOG("roll-back time = [%d], %s", watch.ElapsedSeconds(),
             how == RunEnd::kSucceeded ? "everything taken back" : "something stayed");
     };
-    if (cause != StopReason::kUserCancel) {
+    if (cause != StopReason::kUserCancel && !completing) {
         // Nobody asked for it: the installation failed, and the run's exit code says so. Its cause was told
         // already (the database step's message).
         const std::string why =
@@ -260,7 +314,11 @@ void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const
         operation->Outcome().Fail(FailureKind::kOther, why);
         operation->Outcome().TakeUntold();
     }
+    // The database unit's removal deletes the data path only where the installation created it.
+    m_rollbackFolders = plan.folders;
+    m_rollingBack = true;
     m_runner.Run(rollback);
+    m_rollingBack = false;
     operation->Outcome().Finish();
 }
 

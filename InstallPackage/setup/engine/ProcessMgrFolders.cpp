@@ -4,6 +4,7 @@
 // files are asked, and no folder that holds the system or the users' data is ever deleted.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -187,6 +188,19 @@ void CProcessMgr::delDBPath()
         return;
     }
 
+    if (m_rollingBack) {
+        // A roll-back takes only what the installation made: a data path the user chose that was there
+        // before it (with the user's files) stays.
+        const bool created = std::any_of(m_rollbackFolders.begin(), m_rollbackFolders.end(),
+                                         [this](const std::string& folder) {
+                                             return IsSamePath(m_strDataPath, folder) ||
+                                                    IsPathInside(m_strDataPath, folder);
+                                         });
+        if (!created) {
+            LOG("the data path %s was there before the installation: the roll-back keeps it", m_strDataPath.c_str());
+            return;
+        }
+    }
     LOG("del pgdata path is %s", m_strDataPath.c_str());
     DeleteFolderIfSafe(m_strDataPath, true);
     if (!mode->IsSharedStorageHotSpare() || (productType != kProductFull && productType != kProductSac))

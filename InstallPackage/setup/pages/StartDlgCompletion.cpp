@@ -12,6 +12,7 @@
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/Codes.h"
+#include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "controls/TipDlg.h"
 #include "engine/ProcessMgr.h"
@@ -41,8 +42,24 @@ void CStartDlg::FindUnfinishedInstallation()
     // installation to complete.
     if (m_productType == SetUp::kProductLanguage || m_upgradeConfig)
         return;
-    m_completion = SetUp::InstallToComplete(
-        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).Unfinished());
+    // Its record is believed only for the folders this page offers by default (those of the killed run
+    // when it was started from here or silently), never for a root or data path only the record names.
+    const CString brand(Base::StringToWString(m_brandName));
+    CString program = m_programFolder + L"\\" + brand;
+    if (m_productType == SetUp::kProductClient && !SetUp::CInstallScope::GetInstance()->IsAllUsers()) {
+        wchar_t profile[1024] = {};
+        const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile, 1024);
+        program = CString(length < 1024 ? profile : L"") + L"\\AppData\\Roaming\\" + brand;
+    }
+    CString data = m_dataFolder + L"\\" + brand;
+    if (m_productType != SetUp::kProductSac && m_productType != SetUp::kProductCalderin)
+        data += L"\\VRX Servers\\PGData";
+    std::vector<std::string> notBelieved;
+    m_completion = SetUp::InstallToComplete(SetUp::BelievedOperations(
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).Unfinished(),
+        SetUp::RunRecordTrust(Base::WStringToString(program), Base::WStringToString(data)), notBelieved));
+    for (const std::string& line : notBelieved)
+        LOG("%s: Install Now does not act on it", line.c_str());
     if (m_completion.completes)
         LOG("the installation into %s did not finish: Install Now completes it",
             m_completion.start.root.c_str());

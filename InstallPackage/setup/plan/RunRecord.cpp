@@ -202,12 +202,17 @@ RunRecordReading ReadRunRecord(const std::string& text)
             const auto open = std::find(operation.notEnded.begin(), operation.notEnded.end(), id);
             if (open != operation.notEnded.end())
                 operation.notEnded.erase(open);
-            const auto was = std::find(operation.installed.begin(), operation.installed.end(), id);
-            if (was != operation.installed.end())
-                operation.installed.erase(was);
+            for (std::vector<int>* last : {&operation.installed, &operation.removed}) {
+                const auto was = std::find(last->begin(), last->end(), id);
+                if (was != last->end())
+                    last->erase(was);
+            }
             const size_t how = value.find(' ');
-            if (how != std::string::npos && value.compare(how + 1, std::string::npos, "installed") == 0)
+            const std::string word = how == std::string::npos ? std::string() : value.substr(how + 1);
+            if (word == "installed")
                 operation.installed.push_back(id);
+            else if (word == "removed")
+                operation.removed.push_back(id);
         } else if (Field(line, "finished", value)) {
             operation.finished = true;
             // "<outcome> [stop <reason>] [exit <code>]"

@@ -85,6 +85,7 @@ struct RecordedOperation {
     std::vector<int> notEnded; // of those, the ones without their end line, in their order
     std::vector<int> removals; // of the begun ones, those a removal stage took
     std::vector<int> installed; // of the begun ones, those whose last end line says "installed"
+    std::vector<int> removed;   // of the begun ones, those whose last end line says "removed"
     // Each plain stage's line, "<name>: <how>", in their order.
     std::vector<std::string> stages;
     bool finished = false;

@@ -43,6 +43,8 @@ bool CRunRecordFile::Begin(const std::string& path, const RunRecordStart& start)
     // The new record is written beside the old one and then takes its place: a program ended in between
     // leaves either the old record or the new one, never half of either.
     const std::string text = RunRecordKept(ReadRunRecordFile(path)) + RunRecordStartLines(start);
+    m_text = text;
+    m_begun = true;
     const std::wstring target = Base::StringToWString(path);
     const std::wstring fresh = target + L".new";
     HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -100,9 +102,17 @@ void CRunRecordFile::RunEnds(const RunEndFacts& end)
     CloseFile();
 }
 
+std::string CRunRecordFile::Text()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text;
+}
+
 void CRunRecordFile::Append(const std::string& line, bool flush)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_begun)
+        m_text += line;
     if (!m_file)
         return;
     // One write per line; a flushed one is on the disk before the unit goes on.

@@ -2,8 +2,8 @@
 // The run record's file on Windows (the lines: RunRecord.h). An operation begins its record before its
 // first change and appends a line at each unit's boundary and at its end; each line is written whole
 // and flushed, so a program ended at any moment loses at most the line it was writing. Threads may
-// append at once. Without a begun record (the file could not be written, or no operation began one)
-// the appends do nothing: the record never stops an operation.
+// append at once. Without a begun file (it could not be written, or no operation began one) the appends
+// write nothing: the record never stops an operation. The writer keeps its lines in memory besides (Text).
 #include <mutex>
 #include <string>
 
@@ -28,6 +28,10 @@ public:
     void StageEnds(const std::string& name, StageEnd how) override;
     // The operation's last line; the file is closed.
     void RunEnds(const RunEndFacts& end) override;
+    // The record as this writer made it for the last operation begun: the lines it kept of the record
+    // found, and every line of that operation, also those the file could not take. What that operation
+    // began is known from here whatever became of the file since.
+    std::string Text();
 
 private:
     void Append(const std::string& line, bool flush);
@@ -36,6 +40,8 @@ private:
     std::mutex m_mutex;
     void* m_file = nullptr; // the open record's handle, or none
     std::string m_path;
+    std::string m_text; // Text()
+    bool m_begun = false; // an operation was begun: its lines are kept in m_text
 };
 
 // The record's text at `path`, empty when there is none.

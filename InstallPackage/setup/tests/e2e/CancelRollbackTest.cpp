@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "base/ServerManager.h"
+#include "components/ComponentTable.h"
+#include "config/Catalogue.h"
 #include "config/MenuAndDesk.h"
+#include "engine/ProcessMgr.h"
 #include "plan/RunRecord.h"
 #include "plan/RunRecordFile.h"
 
@@ -25,6 +28,37 @@ std::wstring SpecialFolder(int csidl)
 {
     wchar_t path[MAX_PATH] = {};
     return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : L"";
+}
+
+// The shell's folder browser the page opened (a dialog of the process with a tree of folders).
+HWND WaitForFolderBrowser(SetupProcess& setup, HWND page, HWND* tree)
+{
+    UiDriver::WindowQuery query;
+    query.processId = setup.Pid();
+    query.className = L"#32770";
+    query.exclude = page;
+    HWND browser = nullptr;
+    UiDriver::WaitUntil(
+        [&] {
+            for (HWND window : UiDriver::FindWindows(query)) {
+                *tree = FindWindowExW(window, nullptr, WC_TREEVIEWW, nullptr);
+                if (*tree) {
+                    browser = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        kPageTimeoutMs);
+    return browser;
+}
+
+// The names of the files directly in a folder, sorted.
+std::vector<std::wstring> FileNames(const std::string& folder)
+{
+    std::vector<std::wstring> names = FilesIn(Base::StringToWString(folder), L"*");
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class CancelE2e : public FullE2e {
@@ -184,6 +218,37 @@ protected:
             EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
         EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
         EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    }
+
+    // The roll-back's own record (beside the product's public data folder).
+    std::vector<SetUp::RecordedOperation> RollbackRecord() const
+    {
+        return SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand +
+                                                             "\\RunRecord-" + Guid() + ".txt"))
+            .operations;
+    }
+
+    // Confirms the cancel question; the wait box shows.
+    void ConfirmCancel(SetupProcess& setup, HWND progress)
+    {
+        HWND question = AskCancel(setup, progress);
+        ASSERT_TRUE(question) << "the cancel question";
+        EXPECT_TRUE(UiDriver::Click(question, IDOK));
+        ASSERT_TRUE(WaitMessageBox(setup, true, kPageTimeoutMs)) << "the wait box\n" << RunLog();
+    }
+
+    // A silent installation ended halfway (its process tree killed once the second server group has begun
+    // the plug-in device gateway): its record is left unfinished, its services registered.
+    void KillSilentInstallationHalfway()
+    {
+        SetupProcess first(L"s", m_temp);
+        ASSERT_TRUE(first.Started());
+        const bool halfway = UiDriver::WaitUntil(
+            [&] { return RunLog().find("start installing component[11]") != std::string::npos; }, kInstallTimeoutMs);
+        ASSERT_TRUE(halfway) << RunLog();
+        EndProcessTree(first.Pid());
+        EXPECT_NE(first.WaitExit(kPageTimeoutMs), 0);
+        m_logStart = ReadFile(m_logFile).size();
     }
 
     std::wstring m_trash;
@@ -423,6 +488,202 @@ TEST_F(CancelE2e, AttendedDatabaseInitialisationFailureIsRolledBackAndEndsWith16
     EXPECT_EQ(log.find("cancel question"), std::string::npos) << "nobody was asked";
     EXPECT_NE(log.find("the installation was rolled back (it could not go on)"), std::string::npos) << log;
     Note(m_case + ": " + std::to_string(messages.size()) + " message(s), rolled back, nothing left, exit 1603");
+}
+
+// The data folder the details view makes of "C:\" ("C:\<brand>\VRX Servers\PGData") was there before the
+// run with a file of the user's in it; the installation is cancelled after its last unit (the database's
+// removal among the units taken back): the roll-back takes only what the run made, and the user's folder
+// stays with its file.
+TEST_F(CancelE2e, CancelKeepsTheUsersDataFolderThatWasThereBefore)
+{
+    const std::string mine = "C:\\" + m_brand;
+    const std::string data = mine + "\\VRX Servers\\PGData";
+    RemoveTree(mine);
+    WriteFile(data + "\\notes.txt", "the user's own");
+    WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_DETAILS_TOGGLE));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsVisible(start, IDC_START_DATA_BROWSE); }, kPageTimeoutMs));
+    UiDriver::Settle(start);
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_DATA_BROWSE));
+    HWND tree = nullptr;
+    HWND browser = WaitForFolderBrowser(setup, start, &tree);
+    ASSERT_TRUE(browser) << "the folder browser did not open";
+    UiDriver::Settle(browser);
+    std::wstring seen;
+    ASSERT_TRUE(UiDriver::SelectTreePath(tree, {L"desktop", L"my computer|this pc|computer", L"c:"}, kPageTimeoutMs,
+                                         &seen))
+        << Base::WStringToString(seen);
+    EXPECT_TRUE(UiDriver::Click(browser, IDOK));
+    ASSERT_TRUE(UiDriver::WaitForClose(browser, kPageTimeoutMs));
+    UiDriver::Settle(start);
+    ASSERT_EQ(Base::StringToWString(data), UiDriver::Text(start, IDC_START_DATA_EDIT));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_DETAILS_TOGGLE));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsVisible(start, IDC_START_NEXT); }, kPageTimeoutMs));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    const auto agentStartHolds = [] {
+        for (const std::string& line : Records("PreInstall.exe"))
+            if (line.find("CopyConfig") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(UiDriver::WaitUntil(agentStartHolds, kInstallTimeoutMs)) << "the agent's start did not begin\n"
+                                                                         << RunLog();
+    EXPECT_NE(RunLog().find(SetUp::GetComponentName(SetUp::kComponentDatabase) + " installing start"), std::string::npos)
+        << "the database's unit ran";
+
+    CancelHeldInstallation(setup, progress, HoldFile("PreInstall.exe.CopyConfig"), m_case, true);
+    const std::string log = RunLog();
+    EXPECT_EQ(ReadFile(data + "\\notes.txt"), "the user's own") << log;
+    EXPECT_NE(log.find("the data path " + data + " was there before the installation: the roll-back keeps it"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    Note(m_case + ": cancelled after the last unit; the user's data folder " + data + " kept with its file, exit 0");
+    RemoveTree(mine);
+}
+
+// A silent installation killed halfway, then run through the pages: Install Now completes it and is
+// cancelled at once (before the completion's first unit). The roll-back takes back both runs together:
+// the units the killed run began (their services) as well as the folders the runs created, so that no
+// service of ours stays registered for a program that is gone.
+TEST_F(CancelE2e, KilledInstallationAndItsCancelledCompletionAreTakenBackTogether)
+{
+    ASSERT_NO_FATAL_FAILURE(KillSilentInstallationHalfway());
+    const std::string gateway = SetUp::Row(SetUp::kComponentThirdPluginServer).services.front();
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(gateway)) << "the killed run registered it";
+
+    const size_t cleanerRuns = Records("RoziRaroz.exe").size();
+    WriteFile(HoldFile("RoziRaroz.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(Base::WStringToString(UiDriver::Text(start, IDC_START_PROGRAM_EDIT)), m_installRoot);
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return Records("RoziRaroz.exe").size() > cleanerRuns; }, kInstallTimeoutMs))
+        << RunLog();
+    CancelHeldInstallation(setup, progress, HoldFile("RoziRaroz.exe"), m_case, true);
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("Install Now completes it"), std::string::npos) << log;
+    EXPECT_NE(log.find("the roll-back takes back 2 unfinished installations"), std::string::npos) << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the killed run created the root: it goes";
+    Note(m_case + ": the killed run's completion cancelled before its first unit; both runs taken back, nothing left, "
+                  "exit 0");
+}
+
+// Cancelled after its last unit, the roll-back is ended halfway (the program killed while the agent's
+// removal holds). The next silent installation completes that roll-back first (its record says what it
+// had not taken back yet), then installs: every service registered, exit 0, the roll-back's record settled.
+TEST_F(CancelE2e, RollbackKilledHalfwayIsCompletedByTheNextSilentRun)
+{
+    WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
+    {
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        ASSERT_TRUE(AcceptAndInstall(setup));
+        HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        ASSERT_TRUE(progress) << "the progress page did not open";
+        const auto agentStartHolds = [] {
+            for (const std::string& line : Records("PreInstall.exe"))
+                if (line.find("CopyConfig") != std::string::npos)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(UiDriver::WaitUntil(agentStartHolds, kInstallTimeoutMs)) << RunLog();
+        ASSERT_NO_FATAL_FAILURE(ConfirmCancel(setup, progress));
+        WriteFile(HoldFile("PreInstall.exe.UNINSTALL"), "");
+        ASSERT_TRUE(DeleteFileA(HoldFile("PreInstall.exe.CopyConfig").c_str()));
+        const auto agentRemovalHolds = [] {
+            for (const std::string& line : Records("PreInstall.exe"))
+                if (line.find("UNINSTALL") != std::string::npos)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(UiDriver::WaitUntil(agentRemovalHolds, kInstallTimeoutMs)) << "the roll-back did not reach the "
+                                                                                  "agent\n"
+                                                                               << RunLog();
+        EndProcessTree(setup.Pid());
+        EXPECT_NE(setup.WaitExit(kPageTimeoutMs), 0);
+    }
+    ASSERT_TRUE(DeleteFileA(HoldFile("PreInstall.exe.UNINSTALL").c_str()));
+    const std::vector<SetUp::RecordedOperation> killed = RollbackRecord();
+    ASSERT_FALSE(killed.empty());
+    ASSERT_EQ(killed.back().start.operation, "rollback");
+    ASSERT_FALSE(killed.back().finished);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess again(L"s", m_temp);
+    ASSERT_TRUE(again.Started());
+    const long long code = again.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    const size_t completed = log.find("a roll-back of the installation into [" + m_installRoot +
+                                      "] did not finish: this run completes it first");
+    EXPECT_NE(completed, std::string::npos) << log;
+    EXPECT_LT(completed, log.find("silent install into")) << "the roll-back is completed before the installation";
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_EQ(MissingServices(), "") << log;
+    const std::vector<SetUp::RecordedOperation> after = RollbackRecord();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back().start.operation, "rollback");
+    EXPECT_TRUE(after.back().finished) << "the roll-back's record is settled";
+    Note(m_case + ": the roll-back killed at the agent's removal; the next s completed it, then installed, exit " +
+         std::to_string(code));
+}
+
+// A record lies in the product's public folder before the run, forged to name an unfinished installation
+// into the install root that "created" the system's drivers folder and a folder of the user's. Install Now
+// takes up that installation and is cancelled before its first unit: neither folder is touched (nothing
+// outside the run's folders goes to the recycle bin), and the log says those lines were not believed.
+TEST_F(CancelE2e, ForgedRecordsFoldersOutsideTheRunAreNeverTouched)
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::string drivers = Base::WStringToString(system) + "\\drivers";
+    const std::vector<std::wstring> driversBefore = FileNames(drivers);
+    ASSERT_FALSE(driversBefore.empty()) << drivers;
+    const std::string photos = Base::WStringToString(SpecialFolder(CSIDL_PERSONAL)) + "\\Family photos";
+    WriteFile(photos + "\\summer.txt", "the user's own");
+
+    SetUp::RunRecordStart forged;
+    forged.operation = "install";
+    forged.root = m_installRoot;
+    forged.dataPath = m_installRoot + "\\VRX Servers\\PGData";
+    forged.components = {SetUp::kComponentSys};
+    forged.created = {drivers, photos};
+    WriteFile(SetUp::InstallRunRecordPath(), SetUp::RunRecordStartLines(forged));
+
+    const size_t cleanerRuns = Records("RoziRaroz.exe").size();
+    WriteFile(HoldFile("RoziRaroz.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return Records("RoziRaroz.exe").size() > cleanerRuns; }, kInstallTimeoutMs))
+        << RunLog();
+    CancelHeldInstallation(setup, progress, HoldFile("RoziRaroz.exe"), m_case, true);
+    const std::string log = RunLog();
+    EXPECT_EQ(FileNames(drivers), driversBefore) << log;
+    EXPECT_EQ(ReadFile(photos + "\\summer.txt"), "the user's own") << log;
+    for (const std::string& folder : {drivers, photos})
+        EXPECT_NE(log.find("the record's line \"created " + folder + "\" is not believed"), std::string::npos)
+            << folder << "\n" << log;
+    // The public data folder held the forged record before the run: it is not the run's, and stays.
+    EXPECT_EQ(WhatIsLeft(), " the public data folder;") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    Note(m_case + ": a forged record's created lines for " + drivers + " and " + photos +
+         " not believed; both untouched, exit 0");
+    RemoveTree(photos);
 }
 
 } // namespace
