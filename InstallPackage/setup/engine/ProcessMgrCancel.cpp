@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProcessMgr.h"
+#include "ExitCodes.h"
 #include "components/Component.h"
 #include "Rollback.h"
 #include "base/FileUtils.h"

@@ -75,9 +75,10 @@ protected:
         m_trashedBefore = TrashedPaths(m_trash);
     }
 
-    // What arrived in the recycle bin during the run and lies outside the install root and the product's
-    // public data folder, where everything the installation makes lies (a folder of the user's there keeps
-    // its files: each test that has one checks them): anything else the run had no business deleting.
+    // What arrived in the recycle bin during the run and lies outside the install root, the product's
+    // public data folder and the installer's own working folder in the temporary folder, where everything
+    // the installation makes lies (a folder of the user's there keeps its files: each test that has one
+    // checks them): anything else the run had no business deleting.
     std::string TrashedBeyondTheRun() const
     {
         // Wine records a trashed path through the machine's drive link ("dosdevices/c:/..."): both sides
@@ -99,7 +100,8 @@ protected:
                 c = c == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
             return rest;
         };
-        const std::vector<std::string> created = {onDriveC(m_installRoot, false), onDriveC(PublicData(), false)};
+        const std::vector<std::string> created = {onDriveC(m_installRoot, false), onDriveC(PublicData(), false),
+                                                  onDriveC(TempFolder(), false)};
         std::vector<std::string> before = m_trashedBefore;
         std::string beyond;
         for (const std::string& path : TrashedPaths(m_trash)) {
