@@ -688,4 +688,34 @@ TEST_F(CancelE2e, ForgedRecordsFoldersOutsideTheRunAreNeverTouched)
     RemoveTree(photos);
 }
 
+// The installation's record file is deleted while the system service's register script runs (its unit
+// begun, as a cleaner or another program might take the file); then the installation is cancelled. The
+// roll-back takes back what the installation's own list in memory says it began, and nothing is left.
+TEST_F(CancelE2e, CancelWithoutTheRecordFileTakesBackWhatTheRunBegan)
+{
+    WriteFile(HoldFile("SYS"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    const auto sysScriptRuns = [] {
+        for (const std::string& line : Records("installer.bat"))
+            if (line.find("\\SYS\\") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(UiDriver::WaitUntil(sysScriptRuns, kInstallTimeoutMs)) << RunLog();
+    ASSERT_TRUE(DeleteFileW(Base::StringToWString(SetUp::InstallRunRecordPath()).c_str()))
+        << SetUp::InstallRunRecordPath();
+
+    CancelHeldInstallation(setup, progress, HoldFile("SYS"), m_case, true);
+    const std::string log = RunLog();
+    EXPECT_EQ(log.find("the installation's record is missing"), std::string::npos) << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    Note(m_case + ": the record file deleted during the installation; the cancel took back what the run began, "
+                  "nothing left, exit 0");
+}
+
 } // namespace
