@@ -34,8 +34,8 @@ std::string RightsOf(const std::string& path);
 bool MakeAdminOnlyFolder(const std::string& folder);
 
 // The same for a folder below the public users' folder and for each folder between (the brand's
-// public folder, then the product's below it), from the top down. A folder elsewhere is made with its
-// parents and then made safe itself.
+// public folder, then the product's below it), from the top down. Any other folder, the public users'
+// folder itself among them, is refused and keeps its rights.
 bool MakeAdminOnlyPublicFolder(const std::string& folder);
 
 // Whether only administrators may have changed the open file (a record about to be read); logged with

@@ -155,11 +155,10 @@ bool MakeAdminOnlyPublicFolder(const std::string& folder)
 {
     const std::string publicDir = CFileUtils::GetPublicDir(); // ends with a backslash
     const bool below = folder.size() > publicDir.size() && _strnicmp(folder.c_str(), publicDir.c_str(), publicDir.size()) == 0;
+    // The public users' folder itself keeps its own rights: every user's files live there.
     if (!below) {
-        const size_t slash = folder.find_last_of("\\/");
-        if (slash != std::string::npos && !CFileUtils::IsFileExist(folder.substr(0, slash)))
-            CFileUtils::CreateMultiDir(folder.substr(0, slash));
-        return MakeAdminOnlyFolder(folder);
+        LOG("%s is not below the public users' folder: its rights are not changed", folder.c_str());
+        return false;
     }
     // Each folder from the one right below the public users' folder down: none is used before the one
     // above it is safe.
