@@ -10,6 +10,7 @@
 #include "ExitCodes.h"
 #include "base/CrashDump.h"
 #include "base/FileUtils.h"
+#include "base/FolderRights.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/CharacterMgr.h"
@@ -238,7 +239,13 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     ResetLastPageRect();
 
     SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
-    const std::string logDir = Base::CFileUtils::GetPublicDir() + config->GetBrandName() + "\\install_log";
+    // The brand's public folder holds the logs, the run records and the uninstallers, and every user may
+    // create files in the public users' folder: it is made one that only administrators change before
+    // anything is written into it or read from it. Refused, the logs go to the temporary folder.
+    const std::string brandFolder = Base::CFileUtils::GetPublicDir() + config->GetBrandName();
+    const bool brandFolderSafe = !config->GetBrandName().empty() && Base::MakeAdminOnlyPublicFolder(brandFolder);
+    const std::string logDir =
+        brandFolderSafe ? brandFolder + "\\install_log" : Base::CFileUtils::GetTempDir() + "install_log";
     Base::CLog::GetInstance()->SetLogDir(logDir);
     SetUp::CCharacterMgr::GetInstance()->GetCString("");
 
@@ -257,6 +264,17 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     }
     config->InitProductGUID();
     config->InitMultiProductGUID();
+    // The product's folder below it, when one is there already, the same way (a missing one is made so
+    // when it is first needed).
+    const std::string productGuid = Base::CFileUtils::GetProductGUID(-1);
+    const std::string productFolder = brandFolder + "\\" + productGuid;
+    if (!brandFolderSafe || (!productGuid.empty() && Base::CFileUtils::IsFileExist(productFolder) &&
+                             !Base::MakeAdminOnlyFolder(productFolder))) {
+        startWriter();
+        LOG("the public folder %s cannot be made safe: nothing is read from it and nothing is done", brandFolder.c_str());
+        ShowTip(Text("InitializationFailed"));
+        return Refuse(SetUp::kExitInstallFailure, TRUE);
+    }
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
     modes->DetectInstallMode();
 

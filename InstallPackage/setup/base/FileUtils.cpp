@@ -269,8 +269,12 @@ namespace {
 int TellDeleteAtRestart(const std::wstring& folder, int& notTold)
 {
     int told = 0;
+    // A junction or link goes as itself, whatever it points at: what lies behind it is never listed,
+    // neither below the folder nor when the folder itself is one.
+    const DWORD top = GetFileAttributesW(folder.c_str());
+    const bool link = top != INVALID_FILE_ATTRIBUTES && (top & FILE_ATTRIBUTE_REPARSE_POINT);
     WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    HANDLE search = link ? INVALID_HANDLE_VALUE : FindFirstFileW((folder + L"\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = entry.cFileName;

@@ -4,6 +4,7 @@
 
 #include "CharacterMgr.h"
 #include "base/FileUtils.h"
+#include "base/FolderRights.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 
@@ -90,8 +91,8 @@ std::string CFileUtils::GetProductPublicDir(int productType)
 {
     const std::string folder =
         GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() + "\\" + GetProductGUID(productType);
-    if (!IsFileExist(folder))
-        CreateMultiDir(folder);
+    // Made, or made safe, for administrators only: the uninstaller and the records live there.
+    Base::MakeAdminOnlyPublicFolder(folder);
     return folder;
 }
 

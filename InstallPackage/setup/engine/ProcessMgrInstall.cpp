@@ -124,6 +124,64 @@ bool EndProcessesOfImage(const std::string& image)
     return true;
 }
 
+// The folder GetProductPublicDir names, without making it.
+std::string ProductPublicFolder()
+{
+    const std::string guid = Base::CFileUtils::GetProductGUID(-1);
+    return guid.empty() ? std::string()
+                        : Base::CFileUtils::GetPublicDir() + CConfigXmlHandler::GetInstance()->GetBrandName() + "\\" + guid;
+}
+
+// An earlier removal of this product that ended 3010 left files of its folders to be deleted at the next
+// restart; a restart after this installation would delete what it installs there. Those entries go,
+// and only those: the renames and deletions other programs wait for (updates among them) stay as they are.
+void DropPendingRenamesOf(const std::vector<std::string>& ownFolders)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY,
+                      &key) != ERROR_SUCCESS)
+        return;
+    const std::wstring name = Base::StringToWString(kPendingRenamesValue);
+    DWORD type = 0;
+    DWORD size = 0;
+    std::vector<wchar_t> data;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        (type == REG_MULTI_SZ || type == REG_SZ)) {
+        data.assign(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+            ERROR_SUCCESS)
+            data.clear();
+        else
+            data.resize(size / sizeof(wchar_t));
+    }
+    std::vector<std::wstring> folders;
+    for (const std::string& folder : ownFolders)
+        if (!folder.empty())
+            folders.push_back(Base::StringToWString(folder));
+    std::vector<PendingRename> kept;
+    int dropped = 0;
+    for (const PendingRename& rename : ParsePendingRenames(std::wstring(data.begin(), data.end()))) {
+        if (!PendingRenameTouches(rename, folders)) {
+            kept.push_back(rename);
+            continue;
+        }
+        ++dropped;
+        LOG("a pending %s of this product's files is dropped: %s%s%s", rename.target.empty() ? "deletion" : "rename",
+            Base::WStringToString(rename.source).c_str(), rename.target.empty() ? "" : " -> ",
+            Base::WStringToString(rename.target).c_str());
+    }
+    if (dropped > 0) {
+        const std::wstring value = PendingRenamesValue(kept);
+        const LSTATUS written =
+            kept.empty() ? RegDeleteValueW(key, name.c_str())
+                         : RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.data()),
+                                          static_cast<DWORD>(value.size() * sizeof(wchar_t)));
+        LOG("%d pending rename(s) of this product's files dropped, %d of other programs kept%s", dropped,
+            static_cast<int>(kept.size()), written == ERROR_SUCCESS ? "" : " (the value could not be written)");
+    }
+    RegCloseKey(key);
+}
+
 } // namespace
 
 // --- install operation --------------------------------------------------------------------------------
@@ -190,7 +248,8 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
                 start.created.push_back(folder);
     m_runner.Begin(InstallRunRecordPath(), start);
 
-    DeleteRegValue(kSessionManagerKey, {kPendingRenamesValue}, HKEY_LOCAL_MACHINE);
+    DropPendingRenamesOf({Base::CStringToString(GetInstallDir(CString(Base::StringToWString(installRoot)))),
+                          m_strDataPath, ProductPublicFolder()});
 
     StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
     // Without a page to roll it back, an unattended installation whose database could not be initialised

@@ -2,8 +2,12 @@
 #include "RunRecordFile.h"
 
 #include <windows.h>
+#include <ntsecapi.h>
+
+#include <cstdio>
 
 #include "base/FileUtils.h"
+#include "base/FolderRights.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
@@ -24,6 +28,31 @@ std::string NameOf(int componentId)
     return GetComponentName(componentId);
 }
 
+// A name beside the record that nobody can guess ahead: 128 random bits.
+bool FreshNameBeside(const std::wstring& target, std::wstring& fresh)
+{
+    unsigned char random[16] = {};
+    if (!RtlGenRandom(random, sizeof(random)))
+        return false;
+    wchar_t hex[sizeof(random) * 2 + 1] = {};
+    for (size_t i = 0; i < sizeof(random); ++i)
+        swprintf(hex + i * 2, 3, L"%02x", random[i]);
+    fresh = target + L"." + hex + L".new";
+    return true;
+}
+
+// The record's folder: one that only administrators change when it lies in the public users' folder,
+// where every user may create files. False when it cannot be made so.
+bool PrepareFolder(const std::string& folder)
+{
+    const std::string publicDir = Base::CFileUtils::GetPublicDir();
+    if (folder.size() > publicDir.size() && _strnicmp(folder.c_str(), publicDir.c_str(), publicDir.size()) == 0)
+        return Base::MakeAdminOnlyPublicFolder(folder);
+    if (!Base::CFileUtils::IsFileExist(folder))
+        Base::CFileUtils::CreateMultiDir(folder);
+    return true;
+}
+
 } // namespace
 
 CRunRecordFile::~CRunRecordFile()
@@ -37,36 +66,38 @@ bool CRunRecordFile::Begin(const std::string& path, const RunRecordStart& start)
     CloseFile();
     m_path = path;
     const size_t slash = path.find_last_of('\\');
-    if (slash != std::string::npos && !Base::CFileUtils::IsFileExist(path.substr(0, slash)))
-        Base::CFileUtils::CreateMultiDir(path.substr(0, slash));
+    if (slash != std::string::npos && !PrepareFolder(path.substr(0, slash))) {
+        LOG("the run record %s could not be written: its folder is not safe; the operation goes on without it",
+            path.c_str());
+        return false;
+    }
 
     // The new record is written beside the old one and then takes its place: a program ended in between
-    // leaves either the old record or the new one, never half of either.
+    // leaves either the old record or the new one, never half of either. The new file has a name nobody
+    // could have chosen before and must not exist yet: a file someone placed there is never written
+    // through. Its handle stays open for the appends; the move does not close it.
     const std::string text = RunRecordKept(ReadRunRecordFile(path)) + RunRecordStartLines(start);
     m_text = text;
     m_begun = true;
     const std::wstring target = Base::StringToWString(path);
-    const std::wstring fresh = target + L".new";
-    HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool written = file != INVALID_HANDLE_VALUE && WriteAll(file, text) && FlushFileBuffers(file);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    written = written && MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (written) {
-        // Shared for deletion too: the record never keeps a removal of the product's folder from its work.
-        file = CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        written = file != INVALID_HANDLE_VALUE;
-        if (written)
-            m_file = file;
-    }
+    std::wstring fresh;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (FreshNameBeside(target, fresh))
+        file = CreateFileW(fresh.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool written = file != INVALID_HANDLE_VALUE && WriteAll(file, text) && FlushFileBuffers(file) &&
+                   MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!written) {
         LOG("the run record %s could not be written (error %lu); the operation goes on without it", path.c_str(),
             static_cast<unsigned long>(GetLastError()));
-        DeleteFileW(fresh.c_str());
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            DeleteFileW(fresh.c_str());
+        }
         return false;
     }
+    // Shared for deletion too: the record never keeps a removal of the product's folder from its work.
+    m_file = file;
     LOG("the run record of this %s operation: %s", start.operation.c_str(), path.c_str());
     return true;
 }
@@ -136,6 +167,11 @@ std::string ReadRunRecordFile(const std::string& path)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::string();
+    // A record someone other than an administrator could have written is not one of ours.
+    if (!Base::OnlyAdministratorsWriteFile(file, path)) {
+        CloseHandle(file);
+        return std::string();
+    }
     std::string text;
     char buffer[4096];
     DWORD got = 0;

@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <cctype>
+#include <cwctype>
 
 #include "base/Version.h"
 #include "config/Codes.h"
@@ -269,6 +270,109 @@ bool IsProtectedFolder(const std::string& path, const std::vector<std::string>& 
         if (system.empty())
             continue;
         if (IsSamePath(path, system) || IsPathInside(system, path))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ProfileFolders(const std::vector<std::string>& profiles)
+{
+    static const char* const kKnown[] = {"Desktop", "Documents", "Downloads",       "Pictures",
+                                         "Music",   "Videos",    "AppData\\Roaming", "AppData\\Local"};
+    std::vector<std::string> folders;
+    for (const std::string& profile : profiles) {
+        if (profile.empty())
+            continue;
+        std::string base = profile;
+        while (!base.empty() && IsSeparator(base.back()))
+            base.pop_back();
+        folders.push_back(base);
+        for (const char* known : kKnown)
+            folders.push_back(base + "\\" + known);
+    }
+    return folders;
+}
+
+namespace {
+
+// The components of a wide path, lower-cased, without the prefix of the system's own form (\??\ or
+// \\?\).
+std::vector<std::wstring> WidePathComponents(std::wstring path)
+{
+    if (path.compare(0, 4, L"\\??\\") == 0 || path.compare(0, 4, L"\\\\?\\") == 0)
+        path.erase(0, 4);
+    std::vector<std::wstring> parts;
+    std::wstring current;
+    for (wchar_t c : path) {
+        if (c == L'\\' || c == L'/') {
+            if (!current.empty())
+                parts.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))));
+        }
+    }
+    if (!current.empty())
+        parts.push_back(current);
+    return parts;
+}
+
+bool WideIsInOrSame(const std::wstring& path, const std::wstring& folder)
+{
+    const std::vector<std::wstring> inner = WidePathComponents(path);
+    const std::vector<std::wstring> outer = WidePathComponents(folder);
+    if (outer.empty() || inner.size() < outer.size())
+        return false;
+    for (size_t i = 0; i < outer.size(); ++i)
+        if (inner[i] != outer[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<PendingRename> ParsePendingRenames(const std::wstring& value)
+{
+    std::vector<std::wstring> strings;
+    size_t at = 0;
+    while (at < value.size()) {
+        const size_t end = value.find(L'\0', at);
+        if (end == std::wstring::npos) {
+            strings.push_back(value.substr(at)); // a last string the writer did not end
+            break;
+        }
+        strings.push_back(value.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<PendingRename> renames;
+    for (size_t i = 0; i < strings.size() && !strings[i].empty(); i += 2)
+        renames.push_back(PendingRename{strings[i], i + 1 < strings.size() ? strings[i + 1] : std::wstring()});
+    return renames;
+}
+
+std::wstring PendingRenamesValue(const std::vector<PendingRename>& renames)
+{
+    std::wstring value;
+    for (const PendingRename& rename : renames) {
+        value += rename.source;
+        value.push_back(L'\0');
+        value += rename.target;
+        value.push_back(L'\0');
+    }
+    value.push_back(L'\0');
+    return value;
+}
+
+bool PendingRenameTouches(const PendingRename& rename, const std::vector<std::wstring>& folders)
+{
+    std::wstring target = rename.target;
+    if (!target.empty() && target[0] == L'!')
+        target.erase(0, 1);
+    for (const std::wstring& folder : folders) {
+        // A drive or nothing is no folder of a product's: it would take every entry.
+        if (WidePathComponents(folder).size() < 2)
+            continue;
+        if (WideIsInOrSame(rename.source, folder) || (!target.empty() && WideIsInOrSame(target, folder)))
             return true;
     }
     return false;

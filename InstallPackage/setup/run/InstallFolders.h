@@ -122,12 +122,35 @@ struct OwnedFolder {
 bool RemovalMayTake(const std::string& folder, const std::string& ownFolder, const std::vector<OwnedFolder>& others,
                     std::string* owner = nullptr);
 
+// The folders of each profile given that no removal may take, at the places Windows gives them: the
+// profile itself, its Desktop, Documents, Downloads, Pictures, Music and Videos, and its AppData's
+// Roaming and Local (AppData itself holds them). A known folder moved elsewhere is added by its own path besides.
+std::vector<std::string> ProfileFolders(const std::vector<std::string>& profiles);
+
 #ifdef _WIN32
-// This computer's system and user folders for IsProtectedFolder: the Windows and system folders,
-// Program Files, the profiles' root, the current and public profiles and their well-known folders,
-// the temporary folder.
+// This computer's system and user folders for IsProtectedFolder, whatever account runs: the Windows
+// and system folders, Program Files, the profiles' root, every profile below it or registered with
+// Windows and the known folders of each (ProfileFolders, and where a loaded profile moved one, that
+// folder), the running account's own folders and the temporary folder.
 std::vector<std::string> ProtectedSystemFolders();
 #endif
+
+// --- renames Windows makes at its next start -------------------------------------------------------
+
+// One entry of the session manager's pending renames: a source and a target in the "\??\C:\..." form;
+// an empty target deletes the source, a target starting with "!" replaces an existing file.
+struct PendingRename {
+    std::wstring source;
+    std::wstring target;
+};
+// The entries of the value as the registry holds it (every string NUL-ended, the whole list ended by
+// one more NUL). An empty target is an empty string inside the value, not its end: the value is cut
+// by its length, and the list ends at the first empty source.
+std::vector<PendingRename> ParsePendingRenames(const std::wstring& value);
+// The value that holds exactly these entries, in their order.
+std::wstring PendingRenamesValue(const std::vector<PendingRename>& renames);
+// Whether the entry's source or target is one of the folders or lies in one of them.
+bool PendingRenameTouches(const PendingRename& rename, const std::vector<std::wstring>& folders);
 
 // --- readers of installed configuration files ------------------------------------------------------
 // They only read: a missing or damaged file gives "" and stays exactly as it was.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "FileUtils.h"
+#include "FolderRights.h"
 #include "StringUtils.h"
 #include "TestFolder.h"
 
@@ -22,6 +23,62 @@ std::string ReadAll(const std::string& path)
 void WriteAll(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The Unix path Wine keeps a Windows path at ("" outside Wine).
+std::string UnixPath(const std::string& path)
+{
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    const auto toUnix =
+        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* unix = toUnix ? toUnix(Base::StringToWString(path).c_str()) : nullptr;
+    if (!unix)
+        return "";
+    const std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// A link to a folder as Wine has one: a Unix symbolic link, which it shows as a folder with the
+// reparse-point attribute, the way Windows shows a junction (Wine makes no junction itself). Made by
+// the system's ln, which Wine starts as it starts a Windows program.
+bool MakeFolderLink(const std::string& link, const std::string& target)
+{
+    const size_t slash = link.find_last_of('\\');
+    const std::string unixTarget = UnixPath(target);
+    const std::string unixParent = UnixPath(link.substr(0, slash));
+    if (unixTarget.empty() || unixParent.empty())
+        return false;
+    std::string command = "Z:\\bin\\ln -s " + unixTarget + " " + unixParent + "/" + link.substr(slash + 1);
+    STARTUPINFOA startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    // Wine does not wait for a Linux program (docs/wine-notes.md): the link is looked for until it is
+    // there, at most 10 s.
+    for (int tries = 0; tries < 500; ++tries) {
+        const DWORD attributes = GetFileAttributesA(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// The pending renames Windows does at its next start, each string on a line of its own.
+std::string PendingRenames()
+{
+    wchar_t value[8192] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "";
+    std::string text;
+    for (DWORD i = 0; i < size / sizeof(wchar_t); ++i)
+        text.push_back(value[i] ? static_cast<char>(value[i]) : '\n');
+    return text;
 }
 } // namespace
 
@@ -167,6 +224,43 @@ TEST(FileUtils, DeleteFolders)
     CFileUtils::CreateMultiDir(folder / "bin\\inner");
     EXPECT_TRUE(CFileUtils::delFolder(CString(Base::StringToWString(folder / "bin\\")), true));
     EXPECT_FALSE(CFileUtils::IsFileExist(folder / "bin"));
+}
+
+// A link or junction goes as itself: the deletion at the next restart never lists what lies behind it,
+// whether it is the folder given or lies below it; and a link is never taken for a public folder to make
+// safe. The folder it points at keeps its files and its rights.
+TEST(FileUtils, LinksAreNeverFollowed)
+{
+    TestFolder folder;
+    const std::string target = folder / "elsewhere";
+    CFileUtils::CreateMultiDir(target);
+    WriteAll(target + "\\precious.txt", "kept");
+    ASSERT_TRUE(MakeFolderLink(folder / "top", target));
+    CFileUtils::CreateMultiDir(folder / "tree");
+    WriteAll(folder / "tree\\own.txt", "ours");
+    ASSERT_TRUE(MakeFolderLink(folder / "tree\\inner", target));
+
+    int notTold = -1;
+    EXPECT_EQ(CFileUtils::DeleteAtRestart(folder / "top", &notTold), 1);
+    EXPECT_EQ(notTold, 0);
+    EXPECT_EQ(CFileUtils::DeleteAtRestart(folder / "tree", &notTold), 3); // own.txt, the link, the folder
+    const std::string pending = PendingRenames();
+    EXPECT_EQ(pending.find("precious.txt"), std::string::npos) << pending;
+    EXPECT_NE(pending.find("\\top\n"), std::string::npos) << pending;
+    EXPECT_NE(pending.find("\\tree\\inner\n"), std::string::npos) << pending;
+    EXPECT_NE(pending.find("\\tree\\own.txt\n"), std::string::npos) << pending;
+
+    const std::string rightsBefore = Base::RightsOf(target);
+    EXPECT_FALSE(Base::MakeAdminOnlyFolder(folder / "top"));
+    EXPECT_EQ(Base::RightsOf(target), rightsBefore);
+    EXPECT_EQ(ReadAll(target + "\\precious.txt"), "kept");
+
+    HKEY sessionManager = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_SET_VALUE,
+                      &sessionManager) == ERROR_SUCCESS) {
+        RegDeleteValueW(sessionManager, L"PendingFileRenameOperations");
+        RegCloseKey(sessionManager);
+    }
 }
 
 TEST(FileUtils, WritesOwnResource)

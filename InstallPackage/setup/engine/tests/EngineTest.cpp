@@ -7,8 +7,14 @@
 #include <atomic>
 #include <chrono>
 
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "base/FileUtils.h"
+#include "base/FolderRights.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
+#include "plan/RunRecordFile.h"
 #include "components/Component.h"
 #include "plan/ComponentCommands.h"
 #include "engine/ProcessMgr.h"
@@ -437,6 +443,93 @@ TEST(Commands, BatchRunsInItsOwnFolderWithItsQuotedParameter)
 }
 
 // Runs last: the lines of the helpers and of the dispatch, as the log holds them.
+// --- run records ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Rights that let everyone change the file, as Windows would keep them (Wine keeps them as the file's Unix
+// mode: write for others, read back as Everyone's write).
+bool LetEveryoneChange(const std::string& path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    PACL access = nullptr;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
+    std::wstring wide = Base::StringToWString(path);
+    const bool set = SetNamedSecurityInfoW(&wide[0], SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                           nullptr, access, nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set;
+}
+
+SetUp::RunRecordStart InstallStart(const std::string& root)
+{
+    SetUp::RunRecordStart start;
+    start.operation = "install";
+    start.root = root;
+    start.components = {10};
+    start.created = {root};
+    return start;
+}
+
+} // namespace
+
+// A record is written under a name nobody could choose ahead, as a new file, and then put in place: a file
+// someone placed at a name beside it is never written through; a record that others may change is not
+// read; the public folders a record lies in are made for administrators only first.
+TEST(Records, WrittenFreshAndReadOnlyWhenOnlyAdministratorsChangeThem)
+{
+    const std::string folder = kRoot + "\\records";
+    MakeFolders(folder);
+    const std::string record = folder + "\\RunRecord.txt";
+    WriteFile(record + ".new", "planted");
+    {
+        SetUp::CRunRecordFile file;
+        ASSERT_TRUE(file.Begin(record, InstallStart("C:\\Brand")));
+        file.UnitBegins(10);
+    }
+    EXPECT_EQ(ReadFile(record + ".new"), "planted");
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    EXPECT_EQ(files, (std::vector<std::string>{"RunRecord.txt", "RunRecord.txt.new"}));
+    const std::string text = SetUp::ReadRunRecordFile(record);
+    EXPECT_NE(text.find("C:\\Brand"), std::string::npos) << text;
+    EXPECT_NE(text.find(SetUp::UnitBeginLine(10)), std::string::npos) << text;
+
+    // The same record once everyone may change it: not one of ours any more, and a new record does not
+    // keep what it says.
+    ASSERT_TRUE(LetEveryoneChange(record));
+    ASSERT_FALSE(Base::OnlyAdministratorsWrite(Base::RightsOf(record), {})) << Base::RightsOf(record);
+    EXPECT_EQ(SetUp::ReadRunRecordFile(record), "");
+    {
+        SetUp::CRunRecordFile file;
+        ASSERT_TRUE(file.Begin(record, InstallStart("C:\\Other")));
+    }
+    const std::string fresh = SetUp::ReadRunRecordFile(record);
+    EXPECT_NE(fresh.find("C:\\Other"), std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find("C:\\Brand"), std::string::npos) << fresh;
+
+    // In the public users' folder: the brand's folder and the product's are made first.
+    const std::string brand = Base::CFileUtils::GetPublicDir() + "RecordBrand" + std::to_string(GetCurrentProcessId());
+    const std::string product = brand + "\\{0A1B2C3D-PRODUCT}";
+    {
+        SetUp::CRunRecordFile file;
+        ASSERT_TRUE(file.Begin(product + "\\RunRecord.txt", InstallStart("C:\\Brand")));
+    }
+    for (const std::string& made : {brand, product}) {
+        const std::string rights = Base::RightsOf(made);
+        EXPECT_TRUE(Base::MakeAdminOnlyFolder(made));
+        EXPECT_EQ(Base::RightsOf(made), rights) << made << ": made safe already, nothing more to change";
+    }
+    EXPECT_NE(SetUp::ReadRunRecordFile(product + "\\RunRecord.txt").find("C:\\Brand"), std::string::npos);
+    RemoveTree(brand);
+}
+
 TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
 {
     CComponent agent(103, kRoot);

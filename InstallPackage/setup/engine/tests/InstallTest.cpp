@@ -423,9 +423,10 @@ TEST(Steps, CentralServerRepairKeepsItsFilesAndRegistersItsService)
     Base::CServerManager::GetInstance()->deleteService("VRX");
 }
 
-// Nothing selected: no component, but the whole run around it. The pending file renames are
-// cleared and what they held is logged first; the entry is written with its values; the finished
-// callback comes once at the end.
+// Nothing selected: no component, but the whole run around it. Of the renames Windows makes at its next
+// start, only those in this product's folders (left by an earlier removal that ended 3010) are dropped and
+// logged; another program's pending deletion and replacement stay as they were. The entry is written with
+// its values; the finished callback comes once at the end.
 TEST(Install, NothingSelectedRunsEveryOtherStage)
 {
     const std::wstring sessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
@@ -433,9 +434,11 @@ TEST(Install, NothingSelectedRunsEveryOtherStage)
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, sessionManager.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                               nullptr),
               ERROR_SUCCESS);
-    const wchar_t renames[] = L"\\??\\C:\\old.dll\0\0";
+    const std::wstring others = std::wstring(L"\\??\\C:\\other\\old.dll\0\0\\??\\C:\\other\\new.tmp\0!\\??\\C:\\other\\lib.dll\0", 65);
+    const std::wstring renames = others + std::wstring(L"\\??\\C:\\install test\\Program\\VRX Servers\\old.dll\0\0\0", 50);
     ASSERT_EQ(RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
-                             reinterpret_cast<const BYTE*>(renames), sizeof(renames)),
+                             reinterpret_cast<const BYTE*>(renames.data()),
+                             static_cast<DWORD>(renames.size() * sizeof(wchar_t))),
               ERROR_SUCCESS);
     RegCloseKey(key);
 
@@ -456,15 +459,24 @@ TEST(Install, NothingSelectedRunsEveryOtherStage)
     EXPECT_FALSE(UninstallValue(SetUp::kProductFull, "UninstallString").empty());
 
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, sessionManager.c_str(), 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
-    EXPECT_NE(RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    DWORD type = 0;
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    std::wstring kept(size / sizeof(wchar_t), L'\0');
+    ASSERT_EQ(RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(&kept[0]),
+                               &size),
+              ERROR_SUCCESS);
     RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_EQ(kept, others + std::wstring(1, L'\0'));
 
     const std::string log = StopLogAndRead(kLogDir);
-    const size_t was = log.find("PendingFileRenameOperations was: \\??\\C:\\old.dll");
-    const size_t deleted = log.find("PendingFileRenameOperations successful.");
-    ASSERT_NE(was, std::string::npos) << log;
-    ASSERT_NE(deleted, std::string::npos);
-    EXPECT_LT(was, deleted);
+    EXPECT_NE(log.find("a pending deletion of this product's files is dropped: \\??\\C:\\install test\\Program\\VRX "
+                       "Servers\\old.dll"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("1 pending rename(s) of this product's files dropped, 2 of other programs kept"),
+              std::string::npos);
     EXPECT_NE(log.find("product [0] install time = ["), std::string::npos);
 }
 

@@ -461,6 +461,101 @@ TEST(Paths, SystemFoldersAndRootsAreNeverDeleted)
     EXPECT_FALSE(SetUp::IsProtectedFolder("D:\\Home2", {"D:\\Home\\alice", ""}));
 }
 
+// Every profile is protected with its known folders, not only the running account's: a removal started as
+// one administrator (or as SYSTEM) never takes another user's Downloads or Pictures.
+TEST(Paths, EveryProfileAndItsKnownFoldersAreNeverDeleted)
+{
+    std::vector<std::string> system = SetUp::ProfileFolders({"C:\\Users\\alice", "C:\\Users\\bob\\", "D:\\Staff\\carol", ""});
+    system.push_back("C:\\Users");
+    const struct {
+        const char* path;
+        bool isProtected;
+    } cases[] = {
+        {"C:\\Users\\bob", true},
+        {"C:\\users\\BOB\\", true},
+        {"C:\\Users\\bob\\Desktop", true},
+        {"C:\\Users\\bob\\Documents", true},
+        {"C:\\Users\\bob\\Downloads", true},
+        {"C:\\Users\\bob\\Pictures", true},
+        {"C:\\Users\\bob\\Music", true},
+        {"C:\\Users\\bob\\Videos", true},
+        {"C:\\Users\\bob\\AppData", true},
+        {"C:\\Users\\bob\\AppData\\Roaming", true},
+        {"C:\\Users\\bob\\AppData\\Local", true},
+        {"D:\\Staff\\carol\\Downloads", true},
+        {"D:\\Staff", true},
+        // What a product puts inside them may go.
+        {"C:\\Users\\bob\\AppData\\Roaming\\Brand", false},
+        {"C:\\Users\\bob\\Documents\\Brand Data", false},
+        {"C:\\Users\\bob\\Downloads\\Brand", false},
+        {"D:\\Staff\\dave", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::IsProtectedFolder(c.path, system), c.isProtected) << "'" << c.path << "'";
+}
+
+// --- renames Windows makes at its next start ------------------------------------------------------------
+
+// The value as the registry holds it: an empty target is an empty string inside it, not its end.
+TEST(PendingRenames, AreReadByTheirLengthAndWrittenBackTheSame)
+{
+    using SetUp::PendingRename;
+    const struct {
+        const char* name;
+        std::wstring value;
+        std::vector<std::pair<std::wstring, std::wstring>> entries;
+    } cases[] = {
+        {"nothing", std::wstring(), {}},
+        {"one deletion", std::wstring(L"\\??\\C:\\old.dll\0\0\0", 16), {{L"\\??\\C:\\old.dll", L""}}},
+        {"a deletion as Wine writes it, then a replacement",
+         std::wstring(L"\\??\\C:\\a\0\0\\??\\C:\\b.tmp\0!\\??\\C:\\b.dll\0\0", 38),
+         {{L"\\??\\C:\\a", L""}, {L"\\??\\C:\\b.tmp", L"!\\??\\C:\\b.dll"}}},
+        {"a last string without its end", std::wstring(L"\\??\\C:\\a\0\\??\\C:\\b", 17), {{L"\\??\\C:\\a", L"\\??\\C:\\b"}}},
+        {"a source without a target", std::wstring(L"\\??\\C:\\a", 8), {{L"\\??\\C:\\a", L""}}},
+        {"the list ends at an empty source", std::wstring(L"\\??\\C:\\a\0\0\0\\??\\C:\\b\0\0\0", 22),
+         {{L"\\??\\C:\\a", L""}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<PendingRename> read = SetUp::ParsePendingRenames(c.value);
+        std::vector<std::pair<std::wstring, std::wstring>> got;
+        for (const PendingRename& rename : read)
+            got.emplace_back(rename.source, rename.target);
+        EXPECT_EQ(got, c.entries) << c.name;
+        EXPECT_EQ(SetUp::ParsePendingRenames(SetUp::PendingRenamesValue(read)).size(), read.size()) << c.name;
+    }
+    EXPECT_EQ(SetUp::PendingRenamesValue({{L"\\??\\C:\\a", L""}, {L"\\??\\C:\\b", L"!\\??\\C:\\c"}}),
+              std::wstring(L"\\??\\C:\\a\0\0\\??\\C:\\b\0!\\??\\C:\\c\0\0", 30));
+    EXPECT_EQ(SetUp::PendingRenamesValue({}), std::wstring(1, L'\0'));
+}
+
+// An installation drops only the entries that name files in its own folders; every other program's stay.
+TEST(PendingRenames, OnlyEntriesInTheProductsOwnFoldersAreTheProducts)
+{
+    const std::vector<std::wstring> own = {L"C:\\Program Files (x86)\\Brand", L"D:\\PGData",
+                                           L"C:\\Users\\Public\\Brand\\{GUID}", L"", L"C:\\"};
+    const struct {
+        const char* name;
+        std::wstring source;
+        std::wstring target;
+        bool ours;
+    } cases[] = {
+        {"a file the removal left in the root", L"\\??\\C:\\Program Files (x86)\\Brand\\VRX Servers\\a.dll", L"", true},
+        {"the root itself", L"\\??\\c:\\program files (x86)\\brand", L"", true},
+        {"in the data path", L"\\??\\D:\\PGData\\base\\1", L"", true},
+        {"in the public folder", L"\\??\\C:\\Users\\Public\\Brand\\{GUID}\\uninstall.exe", L"", true},
+        {"another program renamed into the root", L"\\??\\C:\\Temp\\x.tmp", L"!\\??\\C:\\Program Files (x86)\\Brand\\x.dll",
+         true},
+        {"another program's update", L"\\??\\C:\\Windows\\System32\\new.tmp", L"!\\??\\C:\\Windows\\System32\\lib.dll",
+         false},
+        {"another program's deletion", L"\\??\\C:\\Program Files (x86)\\Other\\old.dll", L"", false},
+        {"a folder whose name begins like the root", L"\\??\\C:\\Program Files (x86)\\Brand2\\a.dll", L"", false},
+        {"beside the public folder", L"\\??\\C:\\Users\\Public\\Brand\\uninstall-copy.exe", L"", false},
+        {"a drive root is no folder of ours", L"\\??\\C:\\pagefile.tmp", L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetUp::PendingRenameTouches({c.source, c.target}, own), c.ours) << c.name;
+}
+
 // --- readers --------------------------------------------------------------------------------------------
 
 class XmlReader : public testing::Test {

@@ -57,4 +57,40 @@ TEST(SystemFolders, ProtectTheSystemAndTheProfiles)
         EXPECT_FALSE(SetUp::IsProtectedFolder(folder, system)) << folder;
 }
 
+// Every profile is protected with its known folders, whoever runs: the ones below the profiles' root, one
+// Windows registered elsewhere, and a known folder a loaded profile keeps elsewhere.
+TEST(SystemFolders, ProtectEveryProfileAndItsKnownFolders)
+{
+    const std::string profile = Environment("USERPROFILE");
+    ASSERT_FALSE(profile.empty());
+    const std::string root = SetUp::ParentFolder(profile);
+    const std::string other = root + "\\someone else";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string registered = "C:\\Staff\\eve";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-9-9-9-1234", 0,
+                              nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "ProfileImagePath", 0, REG_EXPAND_SZ,
+                             reinterpret_cast<const BYTE*>(registered.c_str()), static_cast<DWORD>(registered.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    // The running profile keeps its Documents elsewhere, written as Windows writes it.
+    const char moved[] = "%USERPROFILE%\\Moved Documents";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                              "Personal", REG_EXPAND_SZ, moved, sizeof(moved)),
+              ERROR_SUCCESS);
+
+    const std::vector<std::string> system = SetUp::ProtectedSystemFolders();
+    for (const std::string& folder :
+         {root, other, other + "\\Downloads", other + "\\Pictures", other + "\\Music", other + "\\Videos",
+          other + "\\Desktop", other + "\\Documents", other + "\\AppData\\Roaming", registered, registered + "\\Downloads",
+          profile + "\\Moved Documents", profile + "\\Downloads"})
+        EXPECT_TRUE(SetUp::IsProtectedFolder(folder, system)) << folder;
+    for (const std::string& folder :
+         {other + "\\AppData\\Roaming\\Brand", other + "\\Downloads\\Brand", registered + "\\Brand Data"})
+        EXPECT_FALSE(SetUp::IsProtectedFolder(folder, system)) << folder;
+}
+
 } // namespace
