@@ -26,6 +26,22 @@ bool RegKeyExists(const std::string& path)
     return true;
 }
 
+// The installed stand-in program at the path started in place with "stay": it runs until it is ended.
+// Its process id, 0 when it did not start.
+DWORD StartInPlace(const std::string& path)
+{
+    std::wstring command = L"\"" + Base::StringToWString(path) + L"\" stay";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &info))
+        return 0;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return info.dwProcessId;
+}
+
 enum class BoxKind { kNone, kMessage, kQuestion };
 
 struct Box {
@@ -298,7 +314,7 @@ TEST_F(UpgradeE2e, UpgradePageRefusedByARunningUpgradeToolEndsWith1618AndEndsNot
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
     const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
-    const DWORD earlier = StartStayingProgram(tool);
+    const DWORD earlier = StartInPlace(tool);
     ASSERT_NE(earlier, 0u) << tool;
     IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
     IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
@@ -441,18 +457,23 @@ TEST_F(UpgradeE2e, InstallNowTakeOverWhoseAgentStageFailsLeavesOneEntryOnTheFold
     DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
     const std::string listedPublic = Base::CFileUtils::GetPublicDir() + kListedBrand + "\\" + kListedProductGuid;
     WriteFile(listedPublic + "\\Config.xml", "<Config/>");
-    // The agent's stand-in service refuses every start from now on.
+    // The agent's unit unpacks its folder anew; once this product's entry is written (the stage before the
+    // agent's start), its stand-in service is told to refuse every start.
     const std::string agentStartFails = m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgent.fail-start";
-    ASSERT_TRUE(Exists(m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgent.exe"));
-    WriteFile(agentStartFails, "");
+    SetUp::CRegeditInfo registry;
 
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
     ASSERT_TRUE(AcceptAndInstall(setup));
     HWND finish = nullptr;
+    bool told = false;
     UiDriver::WaitUntil(
         [&] {
+            if (!told && registry.GetInstallLocationHKLM(SetUp::kProductFull) == m_installRoot) {
+                WriteFile(agentStartFails, "");
+                told = true;
+            }
             const Box box = NextBox(setup, 0);
             if (box.hwnd)
                 Answer(box, IDCANCEL); // keeps whatever a question would clear; closes a failure's message
@@ -468,6 +489,7 @@ TEST_F(UpgradeE2e, InstallNowTakeOverWhoseAgentStageFailsLeavesOneEntryOnTheFold
     const long long code = setup.WaitExit(kPageTimeoutMs);
     DeleteFileA(agentStartFails.c_str());
     const std::string log = RunLog();
+    EXPECT_TRUE(told) << log;
     EXPECT_EQ(code, SetUp::kExitInstallFailure) << log;
     EXPECT_TRUE(RegKeyExists(ownKey)) << "this product's entry was written\n" << log;
     EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull), m_installRoot) << log;
