@@ -288,27 +288,6 @@ TEST_F(MaintenanceE2e, RefusalsAndCancelsLeaveTheDesktopProgramsRunning)
     stillRunning("the refusal of the servers with the stream server");
     RemoveTree(stream);
 
-    SetUp::CRegeditInfo registry;
-    const std::string openApiKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductOpenApi);
-    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
-    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "DisplayVersion", "2.4.1"));
-    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REMOVE));
-    UiDriver::Settle(page);
-    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
-    EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the removal's question";
-    EXPECT_EQ(AnswerBox(setup, page, kBoxAction), L"The OpenAPI product is installed. Uninstall it first.");
-    stillRunning("Remove's refusal beside the open-API product");
-    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
-    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
-    UiDriver::Settle(page);
-    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
-    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
-    UiDriver::Settle(page);
-    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
-    EXPECT_EQ(AnswerBox(setup, page, kBoxAction), L"The OpenAPI product is installed. Uninstall it first.");
-    stillRunning("Modify's refusal beside the open-API product");
-    DeleteRegTree(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY);
-
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REMOVE));
     UiDriver::Settle(page);
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
@@ -319,6 +298,38 @@ TEST_F(MaintenanceE2e, RefusalsAndCancelsLeaveTheDesktopProgramsRunning)
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
     EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the cancel question";
     EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    stillRunning("closing the page");
+    EXPECT_EQ(RunLog().find("operation begins"), std::string::npos) << "nothing started\n" << RunLog();
+
+    // The open-API product registered inside the root (the page reads it as it opens).
+    SetUp::CRegeditInfo registry;
+    const std::string openApiKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductOpenApi);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "DisplayVersion", "2.4.1"));
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess again(L"", m_temp);
+    ASSERT_TRUE(again.Started());
+    page = OpenPage(again);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REMOVE));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(again, page, IDOK).empty()) << "the removal's question";
+    EXPECT_EQ(AnswerBox(again, page, kBoxAction), L"The OpenAPI product is installed. Uninstall it first.");
+    stillRunning("Remove's refusal beside the open-API product");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_EQ(AnswerBox(again, page, kBoxAction), L"The OpenAPI product is installed. Uninstall it first.");
+    stillRunning("Modify's refusal beside the open-API product");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
+    EXPECT_FALSE(AnswerBox(again, page, IDOK).empty()) << "the cancel question";
+    EXPECT_EQ(again.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY);
     stillRunning("closing the page");
     EXPECT_EQ(RunLog().find("operation begins"), std::string::npos) << "nothing started\n" << RunLog();
     EXPECT_EQ(MissingServices(), "") << RunLog();

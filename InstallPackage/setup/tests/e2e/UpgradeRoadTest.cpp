@@ -26,22 +26,6 @@ bool RegKeyExists(const std::string& path)
     return true;
 }
 
-// The installed stand-in program at the path started in place with "stay": it runs until it is ended.
-// Its process id, 0 when it did not start.
-DWORD StartInPlace(const std::string& path)
-{
-    std::wstring command = L"\"" + Base::StringToWString(path) + L"\" stay";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &info))
-        return 0;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return info.dwProcessId;
-}
-
 enum class BoxKind { kNone, kMessage, kQuestion };
 
 struct Box {
@@ -314,8 +298,8 @@ TEST_F(UpgradeE2e, UpgradePageRefusedByARunningUpgradeToolEndsWith1618AndEndsNot
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
     const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
-    const DWORD earlier = StartInPlace(tool);
-    ASSERT_NE(earlier, 0u) << tool;
+    IdleProgram earlier(tool);
+    ASSERT_TRUE(earlier.Running()) << tool;
     IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
     IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
     ASSERT_TRUE(agentGui.Running());
@@ -333,8 +317,7 @@ TEST_F(UpgradeE2e, UpgradePageRefusedByARunningUpgradeToolEndsWith1618AndEndsNot
     Shoot(message.hwnd, m_case + "_tool_running");
     Answer(message, IDCANCEL);
     const long long code = setup.WaitExit(kPageTimeoutMs);
-    const bool toolRunning = !ProcessesOf(Base::StringToWString(tool)).empty();
-    EndProcessTree(earlier);
+    const bool toolRunning = earlier.Running();
     EXPECT_EQ(code, SetUp::kExitAnotherInstall) << RunLog();
     EXPECT_TRUE(toolRunning) << "the earlier run's tool is never ended";
     EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << RunLog();

@@ -36,22 +36,6 @@ std::string ServicesNotRunning()
     return missing;
 }
 
-// The installed stand-in program at the path started in place with "stay": it runs until it is ended.
-// Its process id, 0 when it did not start.
-DWORD StartInPlace(const std::string& path)
-{
-    std::wstring command = L"\"" + Base::StringToWString(path) + L"\" stay";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &info))
-        return 0;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return info.dwProcessId;
-}
-
 class SilentUpgradeE2e : public FullE2e {
 protected:
     long long RunSilent(std::string& log)
@@ -123,10 +107,10 @@ TEST_F(SilentUpgradeE2e, EarlierRunsUpgradeToolStillRunningEndsWith1618AndEndsNo
 {
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull));
-    // The stand-in the package installs as the tool, started in its folder and kept running.
+    // A program of the tool's name running from the tool's folder.
     const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
-    const DWORD earlier = StartInPlace(tool);
-    ASSERT_NE(earlier, 0u) << tool;
+    IdleProgram earlier(tool);
+    ASSERT_TRUE(earlier.Running()) << tool;
     IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
     IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
     ASSERT_TRUE(agentGui.Running());
@@ -134,8 +118,7 @@ TEST_F(SilentUpgradeE2e, EarlierRunsUpgradeToolStillRunningEndsWith1618AndEndsNo
 
     std::string log;
     const long long code = RunSilent(log);
-    const bool toolRunning = !ProcessesOf(Base::StringToWString(tool)).empty();
-    EndProcessTree(earlier);
+    const bool toolRunning = earlier.Running();
     EXPECT_EQ(code, SetUp::kExitAnotherInstall) << log;
     EXPECT_NE(log.find("DbUpgradeToolRunningTip"), std::string::npos) << log;
     EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing starts\n" << log;
