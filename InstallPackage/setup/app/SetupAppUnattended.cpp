@@ -350,12 +350,27 @@ void CsetupApp::SilentUpgrade(int)
     }
     if (RefusedByPlayerOrClientRunning())
         return;
+    // The database-upgrade check refuses before any program is ended: a refused upgrade leaves the agent's
+    // desktop program running as it was.
+    SetUp::CProcessMgr::UpgradeRequest request;
+    if (engine->HoldsDbUpgradeTool()) {
+        CString message;
+        request.checkedType = engine->CheckDbUpgradeType(&message);
+        if (request.checkedType == SetUp::kDbUpgradeCheckFailed) {
+            const int code = engine->DbUpgradeCheckExitCode() != SetUp::kExitSuccess ? engine->DbUpgradeCheckExitCode()
+                                                                                    : SetUp::kExitDatabaseUpgradeFailed;
+            LOG("CheckDbUpgradeType failed. error[%s]", Base::CStringToString(message).c_str());
+            LOG("the database-upgrade check refuses the silent upgrade (exit code %d): nothing was changed", code);
+            Refuse(code, FALSE);
+            return;
+        }
+    }
     if (engine->IsAnyWatchDogRunning())
         engine->TerminateWachDog();
     // The installed install type is read by the upgrade of the installed parts, as by every repair.
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: no question is asked and the call returns once the upgrade has ended.
-    const std::shared_ptr<SetUp::OperationRun> upgrade = engine->Upgrade(SetUp::CProcessMgr::UpgradeRequest(), true);
+    const std::shared_ptr<SetUp::OperationRun> upgrade = engine->Upgrade(request, true);
     const int code = upgrade->Outcome().ExitCode();
     if (code == SetUp::kExitSuccess)
         LOG("the silent upgrade finished");

@@ -462,6 +462,13 @@ public:
     int SlientImplicitUpgrade();
     void SetImplicitUpgrade(bool implicit) { m_bImplicitUpgrade = implicit; }
     bool IsImplicitUpgrade() const { return m_bImplicitUpgrade; }
+    // The exit code the last check's refusal calls for (kExitSuccess after a check that found a type):
+    // 1618 for an earlier run's tool that still runs, 1460 for the tool that made no progress within its
+    // bound, 1627 for any other refusal. Written by the check before its callback, as the implicit flag.
+    int DbUpgradeCheckExitCode() const { return m_nDbUpgradeCheckCode; }
+    // The installed product in the engine's folder holds the database-upgrade tool: only then is there a
+    // database for the check to look at.
+    bool HoldsDbUpgradeTool();
     // The installed platform is a ROZ version and this package is not marked as one.
     bool IsInstalledRozVersion();
 
@@ -623,6 +630,8 @@ private:
     std::string m_strClusterSharePath;
     // The last database-upgrade check found the implicit upgrade (written by the check's thread).
     std::atomic<bool> m_bImplicitUpgrade{false};
+    // The exit code of the last check's refusal (written by the check's thread).
+    std::atomic<int> m_nDbUpgradeCheckCode{0};
     // The operation a cancel was made for (a second cancel of it does nothing), whether its end was
     // reported, and the one a roll-back was made for.
     std::mutex m_mtxCancel;

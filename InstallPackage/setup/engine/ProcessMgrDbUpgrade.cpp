@@ -5,6 +5,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "components/Component.h"
@@ -69,13 +70,20 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
     const std::string toolFolder = DbUpgradeToolFolder(root);
     const std::string tool = DbUpgradeToolFile(root, kDbUpgradeToolExe);
     DbUpgradeCheckFacts facts;
-    const auto refuse = [&facts, message]() {
+    m_nDbUpgradeCheckCode = kExitSuccess;
+    // Every refusal below names its message and the exit code it calls for.
+    const auto refuseWith = [this, message](const char* key, int exitCode) {
+        if (message)
+            *message = CString(UiText(key));
+        m_nDbUpgradeCheckCode = exitCode;
+        LOG("the database-upgrade check refuses (exit code %d): %s", exitCode, key);
+        return -1;
+    };
+    const auto refuse = [&facts, &refuseWith]() {
         const std::string key = DbUpgradeCheckRefusal(facts);
         if (key.empty())
             return false;
-        if (message)
-            *message = CString(UiText(key));
-        LOG("the database-upgrade check refuses: %s", key.c_str());
+        refuseWith(key.c_str(), DbUpgradeCheckRefusalCode(facts));
         return true;
     };
 
@@ -109,51 +117,50 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
         return -1;
 
     // The result read below must be this run's.
-    if (!component.RemoveStaleUpgradeResult()) {
-        if (message)
-            *message = CString(UiText("szUpgradefailed"));
-        return -1;
-    }
+    if (!component.RemoveStaleUpgradeResult())
+        return refuseWith("szUpgradefailed", kExitDatabaseUpgradeFailed);
     // Started and watched like the upgrade itself: a tool that may be converting is never ended, only no
     // longer waited for once its progress has stopped.
     const CComponent::ToolStart start = component.AsyncDBUpgradeToolExec();
-    if (start != CComponent::ToolStart::kStarted) {
-        if (message)
-            *message = CString(UiText(start == CComponent::ToolStart::kAlreadyRunning ? "DbUpgradeToolRunningTip"
-                                                                                     : "szUpgradefailed"));
-        return -1;
-    }
+    if (start == CComponent::ToolStart::kAlreadyRunning)
+        return refuseWith("DbUpgradeToolRunningTip", kExitAnotherInstall);
+    if (start != CComponent::ToolStart::kStarted)
+        return refuseWith("szUpgradefailed", kExitDatabaseUpgradeFailed);
     const CComponent::ToolWatchEnd watched = component.WatchDBUpgradeTool(0, nullptr);
-    if (watched != CComponent::ToolWatchEnd::kEnded) {
-        if (message)
-            *message = CString(UiText(watched == CComponent::ToolWatchEnd::kBoundReached ? "DbUpgradeToolNoProgressTip"
-                                                                                         : "szUpgradefailed"));
-        return -1;
-    }
+    if (watched == CComponent::ToolWatchEnd::kBoundReached)
+        return refuseWith("DbUpgradeToolNoProgressTip", kExitDatabaseUpgradeTimeout);
+    if (watched != CComponent::ToolWatchEnd::kEnded)
+        return refuseWith("szUpgradefailed", kExitDatabaseUpgradeFailed);
     LOG("execute DBUpgradeTool.exe end");
     DBUpgradeToolResult result;
     if (ReadUpgradeResultFile(DbUpgradeToolFile(root, kUpgradeResultFile), result) == ResultFileState::kMissing) {
         LOG("the upgrade tool left no result file");
-        if (message)
-            *message = CString(UiText("szUpgradefailed"));
-        return -1;
+        return refuseWith("szUpgradefailed", kExitDatabaseUpgradeFailed);
     }
     if (result.ErrorCode != kUpgradeOk) {
         CString text;
         component.GetDBUpgradeErrorMessage(result, text);
         if (message)
             *message = text;
+        m_nDbUpgradeCheckCode = kExitDatabaseUpgradeFailed;
         LOG("the database-upgrade check found error code %d", result.ErrorCode);
         return -1;
     }
     const int type = DbUpgradeTypeOf(result);
     if (type == -1) {
+        m_nDbUpgradeCheckCode = kExitDatabaseUpgradeFailed;
         LOG("the upgrade tool found no upgrade type (UpgradeStep %d)", result.UpgradeStep);
         return -1;
     }
     SetImplicitUpgrade(type == 2);
     LOG("database upgrade type %d", type);
     return type;
+}
+
+bool CProcessMgr::HoldsDbUpgradeTool()
+{
+    const std::vector<int> installed = GetInstalledComponents();
+    return std::find(installed.begin(), installed.end(), kComponentDbUpgradeTool) != installed.end();
 }
 
 void CProcessMgr::StartCheckDbUpgradeType()

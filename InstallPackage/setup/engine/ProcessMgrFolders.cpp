@@ -82,8 +82,11 @@ std::string CProcessMgr::GetDataPath()
     facts.fullGuidPackage = IsOwnFullGuidPackage();
     facts.installedVersion = CModeMgr::GetInstance()->GetInstalledVersion();
     // Only the full package asks whether the platform's service is there (a fresh installation).
-    if (facts.productType == kProductFull)
+    if (facts.productType == kProductFull) {
         facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
+        if (!facts.sysServiceExists)
+            facts.recordedDataPath = CRegeditInfo().GetDataInstallString(facts.productType);
+    }
     const DataPathSource source = ChooseDataPathSource(root, facts);
 
     std::string path = source.path;

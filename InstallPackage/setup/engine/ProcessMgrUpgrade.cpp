@@ -14,6 +14,7 @@
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
+#include "config/RegeditInfo.h"
 
 namespace SetUp {
 
@@ -24,16 +25,20 @@ public:
         : m_engine(engine), m_request(request), m_upgrade(upgrade)
     {}
 
-    int CheckDatabase() override
+    DbUpgradeCheckAnswer CheckDatabase() override
     {
         CString message;
-        const int type = m_engine.CheckDbUpgradeType(&message);
-        if (type == kDbUpgradeCheckFailed) {
+        DbUpgradeCheckAnswer answer;
+        answer.type = m_engine.CheckDbUpgradeType(&message);
+        if (answer.type == kDbUpgradeCheckFailed) {
+            answer.refusalCode = m_engine.DbUpgradeCheckExitCode();
+            if (answer.refusalCode == kExitSuccess)
+                answer.refusalCode = kExitDatabaseUpgradeFailed;
             LOG("CheckDbUpgradeType failed. error[%s]", Base::CStringToString(message).c_str());
             if (m_request.checkRefused)
                 m_request.checkRefused(message);
         }
-        return type;
+        return answer;
     }
     bool ImplicitUpgradeAccepted() override { return !m_request.askImplicit || m_request.askImplicit(); }
     int ImplicitUpgrade() override
@@ -69,6 +74,16 @@ public:
         if (repair.get() == &m_upgrade)
             return kExitInstallFailure;
         return repair->Outcome().ExitCode();
+    }
+    bool OwnEntryWritten() override
+    {
+        // The entry this product's repair wrote, read back: only a folder it names is this product's.
+        const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
+        const std::string registered = CRegeditInfo().GetInstallLocation(productType, HKEY_LOCAL_MACHINE);
+        const std::string root = m_engine.GetInstallPath();
+        const bool written = !registered.empty() && _stricmp(registered.c_str(), root.c_str()) == 0;
+        LOG("this product's entry %s [%s]", written ? "names" : "does not name", root.c_str());
+        return written;
     }
     void TakeOver() override
     {
@@ -109,9 +124,7 @@ void CProcessMgr::UpgradeProcess(const UpgradeRequest& request, const std::share
         LOG("the upgrade in [%s]%s", root.c_str(), request.takeOver ? " takes over the older product" : "");
         UpgradePlan plan;
         plan.checkedType = request.checkedType;
-        const std::vector<int> installed = GetInstalledComponents();
-        plan.checksDatabase =
-            std::find(installed.begin(), installed.end(), kComponentDbUpgradeTool) != installed.end();
+        plan.checksDatabase = HoldsDbUpgradeTool();
         if (!plan.checksDatabase)
             LOG("the installed product holds no database upgrade tool: its database is not checked");
         plan.asksUser = static_cast<bool>(request.askImplicit);

@@ -75,10 +75,14 @@ Operation UpgradeOperation(const UpgradePlan& plan, IUpgradeSteps& steps, Operat
     OperationStage check;
     check.name = "database-upgrade check";
     check.action = [type, plan, &steps, &outcome] {
-        if (*type == kDbUpgradeNotChecked && plan.checksDatabase)
-            *type = steps.CheckDatabase();
+        int refusalCode = kExitDatabaseUpgradeFailed;
+        if (*type == kDbUpgradeNotChecked && plan.checksDatabase) {
+            const DbUpgradeCheckAnswer answer = steps.CheckDatabase();
+            *type = answer.type;
+            refusalCode = answer.refusalCode;
+        }
         if (*type == kDbUpgradeCheckFailed)
-            return EndWith(outcome, kExitDatabaseUpgradeFailed, "the database-upgrade check failed");
+            return EndWith(outcome, refusalCode, "the database-upgrade check failed");
         return StageOutcome::kDone;
     };
     operation.stages.push_back(check);
@@ -102,12 +106,18 @@ Operation UpgradeOperation(const UpgradePlan& plan, IUpgradeSteps& steps, Operat
     };
     operation.stages.push_back(implicit);
 
+    // Whether this product's entry names the folder after the upgrade of the parts, and how the parts
+    // ended: the take-over follows the entry, the operation's code the parts.
+    const auto entryWritten = std::make_shared<bool>(false);
+    const auto partsCode = std::make_shared<int>(kExitSuccess);
+
     OperationStage parts;
     parts.name = "upgrade of the installed parts";
-    parts.action = [&steps, &outcome] {
-        const int code = steps.UpgradeInstalledParts();
-        if (code != kExitSuccess)
-            return EndWith(outcome, code, "the upgrade of the installed parts did not end well");
+    parts.action = [plan, entryWritten, partsCode, &steps, &outcome] {
+        *partsCode = steps.UpgradeInstalledParts();
+        *entryWritten = plan.takesOver && steps.OwnEntryWritten();
+        if (*partsCode != kExitSuccess && !*entryWritten)
+            return EndWith(outcome, *partsCode, "the upgrade of the installed parts did not end well");
         return StageOutcome::kDone;
     };
     operation.stages.push_back(parts);
@@ -115,12 +125,15 @@ Operation UpgradeOperation(const UpgradePlan& plan, IUpgradeSteps& steps, Operat
     if (plan.takesOver) {
         OperationStage takeOver;
         takeOver.name = "take-over of the older product";
-        takeOver.action = [&steps, &outcome] {
-            // Reached only when no stage before ended the operation; a failure recorded all the same
-            // keeps the old product as it is.
-            if (outcome.HasFailures() || outcome.Stopping())
-                return StageOutcome::kEndsOperation;
+        takeOver.action = [entryWritten, partsCode, &steps, &outcome] {
+            // This product's entry names the folder: the older one goes, or two products would claim it
+            // (the older uninstaller would remove this installation). The parts' failure stays the end.
+            if (!*entryWritten)
+                return EndWith(outcome, kExitInstallFailure,
+                               "this product's entry was not written: the older product keeps its own");
             steps.TakeOver();
+            if (*partsCode != kExitSuccess)
+                return EndWith(outcome, *partsCode, "the upgrade of the installed parts did not end well");
             return StageOutcome::kDone;
         };
         operation.stages.push_back(takeOver);

@@ -57,9 +57,9 @@ void CInstallingDlg::StartUpgrade()
                 m_upgrade->updateGuid.c_str());
             m_link->Detach();
             CTipDlg tip(nullptr);
-            tip.SetMessageText(Text("szUpgradefailed"));
+            tip.SetMessageText(Text("TakeOverNoFolderTip", {Base::StringToWString(m_upgrade->packageName)}));
             tip.DoModal();
-            Base::ExitProgram(SetUp::kExitDatabaseUpgradeFailed);
+            Base::ExitProgram(SetUp::kExitInstallFailure);
         }
         request.takeOver = m_upgrade;
     }

@@ -71,12 +71,12 @@ ModifyDecision DecideModify(int productType, const PartBoxes& boxes, const std::
 enum class MaintenanceAction { kModify, kRepair, kRemove };
 enum class ProcessCheck {
     kNone,
-    // The video player or the desktop client running stops it; else the web engine's and the agent
-    // desktop program's processes are ended.
+    // The video player or the desktop client running stops it; the web engine's and the agent
+    // desktop program's processes are ended once nothing refuses the action any more.
     kPlatform,
-    // The same two messages; else only the web engine's processes are ended.
+    // The same two messages; only the web engine's processes are ended.
     kClient,
-    // The agent's desktop program is ended when it runs.
+    // The agent's desktop program is ended when it runs (once nothing refuses the action).
     kAgentGui,
 };
 struct PreCheck {

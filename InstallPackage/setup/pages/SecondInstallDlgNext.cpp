@@ -111,6 +111,7 @@ void CSecondInstallDlg::NextModify()
         SetUp::CModeMgr::GetInstance()->SetDatabaseCollation(texts->FindLanguage(ControlText(IDC_MAINT_COLLATION)));
     }
     LOG("modify: %d part(s) selected", static_cast<int>(decision.parts.size()));
+    EndProgramsBefore(Pages::MaintenanceAction::kModify);
     RunProgressPage();
 }
 
@@ -120,6 +121,7 @@ void CSecondInstallDlg::NextRepair()
         return;
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
     LOG("repair chosen");
+    EndProgramsBefore(Pages::MaintenanceAction::kRepair);
     RunProgressPage();
 }
 
@@ -135,6 +137,7 @@ void CSecondInstallDlg::NextRemove()
     if (CheckBeforeRemove())
         return;
     LOG("remove chosen");
+    EndProgramsBefore(Pages::MaintenanceAction::kRemove);
     HandOverToRemoval();
 }
 
@@ -167,10 +170,10 @@ bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
             return true;
     }
 
+    // Only the programs the user must close refuse here; the ones the action ends unasked are ended by
+    // EndProgramsBefore once every refusal and question of the action has passed.
     CString message;
-    switch (check.processes) {
-    case Pages::ProcessCheck::kPlatform:
-    case Pages::ProcessCheck::kClient: {
+    if (check.processes == Pages::ProcessCheck::kPlatform || check.processes == Pages::ProcessCheck::kClient) {
         SetUp::CTargetExeController lookup("");
         if (lookup.GetProcessidFromName(SetUp::kVideoPlayerExeName)) {
             LOG("%s is running.", SetUp::kVideoPlayerExeName);
@@ -178,18 +181,7 @@ bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
         } else if (engine->IsClientRunning()) {
             LOG("Client is running.");
             message = Text("closeprocesstip", {m_brandName});
-        } else {
-            engine->TerminateTuvoPD();
-            if (check.processes == Pages::ProcessCheck::kPlatform && engine->IsAnyWatchDogRunning())
-                engine->TerminateWachDog();
         }
-        break;
-    }
-    case Pages::ProcessCheck::kAgentGui:
-        if (engine->IsAnyWatchDogRunning())
-            engine->TerminateWachDog();
-        break;
-    case Pages::ProcessCheck::kNone: break;
     }
 
     if (message.empty() && check.packageRule) {
@@ -207,6 +199,17 @@ bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
         return false;
     Tell(message);
     return true;
+}
+
+void CSecondInstallDlg::EndProgramsBefore(Pages::MaintenanceAction action)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    const Pages::ProcessCheck processes = Pages::PreCheckOf(action, m_productType).processes;
+    if (processes == Pages::ProcessCheck::kPlatform || processes == Pages::ProcessCheck::kClient)
+        engine->TerminateTuvoPD();
+    if ((processes == Pages::ProcessCheck::kPlatform || processes == Pages::ProcessCheck::kAgentGui) &&
+        engine->IsAnyWatchDogRunning())
+        engine->TerminateWachDog();
 }
 
 bool CSecondInstallDlg::AskKeepData()

@@ -12,6 +12,7 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "components/PlatformProcesses.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/InstallState.h"
@@ -449,6 +450,9 @@ void CStartDlg::OnBnClickedNext()
         return;
     if (!InstallProcess())
         return;
+    // Over a product of the upgrade list the programs are ended only now, when nothing can refuse any more.
+    if (m_upgradeConfig && SetUp::PreInstallCheckOf(m_productType) == SetUp::PreInstallCheck::kFull)
+        EndPlatformPrograms();
     // The start page ends once this handler returns; it gives way to the progress page now, as an
     // ended dialog does, and the progress page runs inside this handler.
     OnCancel();

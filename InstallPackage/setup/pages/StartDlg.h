@@ -37,6 +37,8 @@ public:
     // user; PreInstallRefusal then names the exit code that refusal ends an unattended run with.
     bool PreInstallCheck();
     bool InstallFullClearn();
+    // Ends the web engine's processes and the agent's desktop program of this product (nothing else).
+    void EndPlatformPrograms();
     bool InstallADSClearn();
     bool InstallSACClearn();
     bool InstallOpenAPIClearn();

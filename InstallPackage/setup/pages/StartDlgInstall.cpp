@@ -86,15 +86,23 @@ bool CStartDlg::InstallFullClearn()
         LOG("Client is running.");
         message = Text("closeprocesstip", {Base::StringToWString(m_brandName)});
         exitCode = SetUp::kExitProgramRunning;
-    } else {
-        // The companions and the watchdogs hold nothing the user could lose: they are ended unasked.
-        engine->TerminateTuvoPD();
-        if (engine->IsAnyWatchDogRunning())
-            engine->TerminateWachDog();
+    } else if (!m_upgradeConfig) {
+        EndPlatformPrograms();
     }
+    // The take-over ends them only once its database check and its own checks have passed
+    // (OnBnClickedNext): a refused take-over leaves them running.
     if (message.IsEmpty())
         return true;
     return RefusePreInstall(message, exitCode);
+}
+
+void CStartDlg::EndPlatformPrograms()
+{
+    // The companions and the watchdogs hold nothing the user could lose: they are ended unasked.
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    engine->TerminateTuvoPD();
+    if (engine->IsAnyWatchDogRunning())
+        engine->TerminateWachDog();
 }
 
 bool CStartDlg::InstallADSClearn()
@@ -395,8 +403,10 @@ bool CStartDlg::CheckBeforeInstalling()
             return Refuse("spacelacktip");
     }
 
+    // The take-over upgrades the older product in place: its users' data are its own, never offered for
+    // clearing.
     const std::string userData = Base::CFileUtils::GetUserDataDir();
-    if (Base::CFileUtils::IsFileExist(userData) &&
+    if (!m_upgradeConfig && Base::CFileUtils::IsFileExist(userData) &&
         !ClearFolderOnRequest(CString(Base::StringToWString(userData)), "detectuserdatatip", "deluserdatafailtip",
                               "cancel clear userdata path..."))
         return false;

@@ -27,10 +27,24 @@ bool CStartDlg::CheckTakeOver()
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     // The check and the upgrade run where the older product is registered: this product has no entry yet.
     const std::string root = SetUp::CRegeditInfo().GetInstallLocationByGuid(m_upgradeConfig->updateGuid);
+    if (root.empty()) {
+        // Without its folder the older product cannot be upgraded in place; nothing was changed.
+        LOG("the older product [%s] has no registered folder: the take-over cannot start, nothing was changed",
+            m_upgradeConfig->updateGuid.c_str());
+        CTipDlg tip(nullptr);
+        tip.SetMessageText(Text("TakeOverNoFolderTip", {Base::StringToWString(m_upgradeConfig->packageName)}));
+        tip.DoModal();
+        Base::ExitProgram(SetUp::kExitInstallFailure);
+    }
+    engine->SetInstallPath(root);
+    if (!engine->HoldsDbUpgradeTool()) {
+        // Only a product with the upgrade tool has a database to check; the check could only fail.
+        LOG("the older product in [%s] holds no database upgrade tool: its database is not checked", root.c_str());
+        m_takeOverChecked = true;
+        return true;
+    }
     LOG("the take-over of [%s] in [%s] waits for the database-upgrade check", m_upgradeConfig->updateGuid.c_str(),
         root.c_str());
-    if (!root.empty())
-        engine->SetInstallPath(root);
 
     m_takeOverChecking = true;
     EnableWindow(GetItem(IDC_START_NEXT), FALSE);
@@ -43,13 +57,14 @@ bool CStartDlg::CheckTakeOver()
     facts.implicit = engine->IsImplicitUpgrade();
     switch (Pages::DecideAfterDbUpgradeCheck(facts)) {
     case Pages::DbUpgradeCheckNext::kRefuse: {
-        const CString text = facts.hasMessage ? answer.message : Text("szUpgradefailed");
-        LOG("the database-upgrade check refuses the take-over (type %d): %s", answer.type,
+        const Pages::DbUpgradeRefusalEnd end = Pages::RefusalEndOf(facts, engine->DbUpgradeCheckExitCode());
+        const CString text = end.textKey ? Text(end.textKey) : answer.message;
+        LOG("the database-upgrade check refuses the take-over (type %d, exit code %d): %s", answer.type, end.exitCode,
             Base::WStringToString(text.GetString()).c_str());
         CTipDlg tip(nullptr);
         tip.SetMessageText(text);
         tip.DoModal();
-        Base::ExitProgram(SetUp::kExitDatabaseUpgradeFailed);
+        Base::ExitProgram(end.exitCode);
     }
     case Pages::DbUpgradeCheckNext::kAskImplicit: {
         CTipCertainDlg question(nullptr);

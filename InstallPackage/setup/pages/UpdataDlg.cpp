@@ -181,12 +181,14 @@ CString CUpdataDlg::PlatformChecks()
     const CString running = ProgramsThatMustNotRun();
     if (!running.IsEmpty())
         return running;
-    engine->TerminateTuvoPD();
-    if (engine->IsAnyWatchDogRunning())
-        engine->TerminateWachDog();
+    // Every refusal and question comes before a program is ended: a refused or declined upgrade leaves
+    // the web engine's processes and the agent's desktop program running as they were.
     if (Base::CServerManager::GetInstance()->isServiceExist("SYS") &&
         !SetUp::CModeMgr::GetInstance()->IsDBServiceManagerInstalled())
         CheckDatabaseUpgrade();
+    engine->TerminateTuvoPD();
+    if (engine->IsAnyWatchDogRunning())
+        engine->TerminateWachDog();
     return CString();
 }
 
@@ -207,11 +209,13 @@ void CUpdataDlg::CheckDatabaseUpgrade()
     facts.implicit = SetUp::CProcessMgr::GetInstance()->IsImplicitUpgrade();
     switch (Pages::DecideAfterDbUpgradeCheck(facts)) {
     case Pages::DbUpgradeCheckNext::kRefuse: {
-        const CString text = facts.hasMessage ? answer.message : Text("szUpgradefailed");
-        LOG("the database-upgrade check refuses the upgrade (type %d): %s", answer.type,
+        const Pages::DbUpgradeRefusalEnd end =
+            Pages::RefusalEndOf(facts, SetUp::CProcessMgr::GetInstance()->DbUpgradeCheckExitCode());
+        const CString text = end.textKey ? Text(end.textKey) : answer.message;
+        LOG("the database-upgrade check refuses the upgrade (type %d, exit code %d): %s", answer.type, end.exitCode,
             Base::WStringToString(text.GetString()).c_str());
         Tell(text);
-        Base::ExitProgram(SetUp::kExitDatabaseUpgradeFailed);
+        Base::ExitProgram(end.exitCode);
     }
     case Pages::DbUpgradeCheckNext::kAskImplicit:
         if (!Ask(Text("QEND-ControlClient.6d14a65628704d13b7f8b11b10b0c587.msg"), true)) {

@@ -15,7 +15,7 @@ struct DbUpgradeCheckFacts {
 };
 
 enum class DbUpgradeCheckNext {
-    kRefuse,      // tell the message and end with kExitDatabaseUpgradeFailed: nothing was changed
+    kRefuse,      // tell the message and end with the refusal's code (RefusalEndOf): nothing was changed
     kAskImplicit, // ask whether to upgrade the database silently first; a "no" ends with 1602
     kGoOn,        // hand over to the progress page
 };
@@ -24,5 +24,15 @@ enum class DbUpgradeCheckNext {
 // not found fit must not start (and must not end with 0). The implicit question follows the engine's
 // flag, which the check set.
 DbUpgradeCheckNext DecideAfterDbUpgradeCheck(const DbUpgradeCheckFacts& facts);
+
+// How a refusal ends: the text told (the key of a text, or nullptr for the check's own message) and the
+// exit code. A check that gave no answer within the page's bound has not refused anything: its own
+// text and the code of an end at a bound (1460). Otherwise the code the check's refusal called for
+// (checkExitCode, CProcessMgr::DbUpgradeCheckExitCode), 1627 when it named none.
+struct DbUpgradeRefusalEnd {
+    const char* textKey = nullptr;
+    int exitCode = 0;
+};
+DbUpgradeRefusalEnd RefusalEndOf(const DbUpgradeCheckFacts& facts, int checkExitCode);
 
 } // namespace Pages

@@ -82,8 +82,10 @@ DataPathSource ChooseDataPathSource(const std::string& installRoot, const DataPa
     switch (facts.productType) {
     case kProductFull:
         if (!facts.sysServiceExists) {
-            // A fresh installation: the data go to their default place.
-            source.path = servers + "\\PGData";
+            // A fresh installation: the data go to their default place. An installed product whose
+            // system service is missing (what a repair brings back) keeps the path it recorded: its
+            // database is there, never on an empty default folder.
+            source.path = facts.recordedDataPath.empty() ? servers + "\\PGData" : facts.recordedDataPath;
         } else if (!facts.fullGuidPackage) {
             source.settingsFile = runtimeStorage;
         } else if (IsOlderThan(facts.installedVersion, "1.03.000")) {

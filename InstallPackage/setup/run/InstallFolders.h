@@ -20,6 +20,8 @@ struct DataPathFacts {
     bool sysServiceExists = false;
     bool fullGuidPackage = false; // the package is the standard full package
     std::string installedVersion; // of the registered product
+    // The data path the registered product recorded (its uninstall entry); "" when none is registered.
+    std::string recordedDataPath;
 };
 
 // How the data folder is found: a path known without reading anything, or the element

@@ -1,6 +1,7 @@
 // The database-upgrade step's decisions and plans (OS-free).
 #include "DbUpgradePlans.h"
 
+#include "ExitCodes.h"
 #include "base/Version.h"
 #include "config/Codes.h"
 #include "plan/ConfigEdits.h"
@@ -210,6 +211,13 @@ std::string DbUpgradeCheckRefusal(const DbUpgradeCheckFacts& facts)
     if (!facts.toolPresent)
         return "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg";
     return "";
+}
+
+int DbUpgradeCheckRefusalCode(const DbUpgradeCheckFacts& facts)
+{
+    if (DbUpgradeCheckRefusal(facts).empty())
+        return kExitSuccess;
+    return !facts.refusalMarker && facts.toolRunning ? kExitAnotherInstall : kExitDatabaseUpgradeFailed;
 }
 
 int DbUpgradeTypeOf(const DBUpgradeToolResult& result)

@@ -1,5 +1,5 @@
 // The upgrade's stages: which of them run, what ends the operation and with which code, and that the
-// take-over of an older product follows only an upgrade that succeeded.
+// take-over of an older product follows this product's entry in its folder, whatever failed after it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,18 +15,25 @@ namespace {
 class Steps : public IUpgradeSteps {
 public:
     int checkType = 1;
+    int checkCode = kExitDatabaseUpgradeFailed;
     bool implicitAccepted = true;
     int implicitCode = kExitSuccess;
     bool dataPartAccepted = true;
     int partsCode = kExitSuccess;
+    bool entryWritten = true;
     std::vector<std::string> called;
 
-    int CheckDatabase() override { return Note("check", checkType); }
+    DbUpgradeCheckAnswer CheckDatabase() override
+    {
+        called.push_back("check");
+        return {checkType, checkCode};
+    }
     bool ImplicitUpgradeAccepted() override { return Note("implicit question", implicitAccepted); }
     int ImplicitUpgrade() override { return Note("implicit", implicitCode); }
     bool DataPartAccepted() override { return Note("data question", dataPartAccepted); }
     void UndoDataPart() override { called.push_back("undo"); }
     int UpgradeInstalledParts() override { return Note("parts", partsCode); }
+    bool OwnEntryWritten() override { return entryWritten; }
     void TakeOver() override { called.push_back("take-over"); }
 
 private:
@@ -41,10 +48,12 @@ struct Case {
     const char* name;
     UpgradePlan plan;
     int checkType = 1;
+    int checkCode = kExitDatabaseUpgradeFailed;
     bool implicitAccepted = true;
     int implicitCode = kExitSuccess;
     bool dataPartAccepted = true;
     int partsCode = kExitSuccess;
+    bool entryWritten = true;
     // expected
     int exitCode = kExitSuccess;
     std::vector<std::string> called;
@@ -60,7 +69,7 @@ UpgradePlan Plan(int checkedType, bool asksUser, bool takesOver, bool checksData
     return plan;
 }
 
-TEST(UpgradeOperation, StagesRunUntilOneEndsTheOperationAndTheTakeOverOnlyAfterSuccess)
+TEST(UpgradeOperation, StagesRunUntilOneEndsTheOperationAndTheTakeOverFollowsTheEntry)
 {
     const int unchecked = kDbUpgradeNotChecked;
     std::vector<Case> cases = {
@@ -79,6 +88,18 @@ TEST(UpgradeOperation, StagesRunUntilOneEndsTheOperationAndTheTakeOverOnlyAfterS
          .plan = Plan(unchecked, false, true),
          .checkType = kDbUpgradeCheckFailed,
          .exitCode = kExitDatabaseUpgradeFailed,
+         .called = {"check"}},
+        {.name = "an earlier run's tool still runs: 1618",
+         .plan = Plan(unchecked, true, true),
+         .checkType = kDbUpgradeCheckFailed,
+         .checkCode = kExitAnotherInstall,
+         .exitCode = kExitAnotherInstall,
+         .called = {"check"}},
+        {.name = "the check's tool without progress: 1460",
+         .plan = Plan(unchecked, false, false),
+         .checkType = kDbUpgradeCheckFailed,
+         .checkCode = kExitDatabaseUpgradeTimeout,
+         .exitCode = kExitDatabaseUpgradeTimeout,
          .called = {"check"}},
         {.name = "the caller's failed check: 1627 without running it again",
          .plan = Plan(kDbUpgradeCheckFailed, true, false),
@@ -108,21 +129,40 @@ TEST(UpgradeOperation, StagesRunUntilOneEndsTheOperationAndTheTakeOverOnlyAfterS
         {.name = "take-over after a successful upgrade",
          .plan = Plan(unchecked, true, true),
          .called = {"check", "parts", "take-over"}},
-        {.name = "a failed unit keeps the old product",
+        {.name = "a failed unit before the entry keeps the old product",
+         .plan = Plan(unchecked, true, true),
+         .partsCode = kExitInstallFailure,
+         .entryWritten = false,
+         .exitCode = kExitInstallFailure,
+         .called = {"check", "parts"}},
+        {.name = "a busy port before the entry keeps the old product too",
+         .plan = Plan(unchecked, false, true),
+         .partsCode = kExitPortInUse,
+         .entryWritten = false,
+         .exitCode = kExitPortInUse,
+         .called = {"check", "parts"}},
+        {.name = "a stage after the entry failed: taken over all the same, the failure's code",
          .plan = Plan(unchecked, true, true),
          .partsCode = kExitInstallFailure,
          .exitCode = kExitInstallFailure,
-         .called = {"check", "parts"}},
-        {.name = "a busy port keeps the old product too",
+         .called = {"check", "parts", "take-over"}},
+        {.name = "a repair that wrote no entry: the old product keeps its own, 1603",
          .plan = Plan(unchecked, false, true),
-         .partsCode = kExitPortInUse,
-         .exitCode = kExitPortInUse,
+         .entryWritten = false,
+         .exitCode = kExitInstallFailure,
+         .called = {"check", "parts"}},
+        {.name = "no take-over asked: a failure after the entry is the failure's alone",
+         .plan = Plan(unchecked, false, false),
+         .partsCode = kExitInstallFailure,
+         .exitCode = kExitInstallFailure,
          .called = {"check", "parts"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Steps steps;
         steps.checkType = c.checkType;
+        steps.checkCode = c.checkCode;
+        steps.entryWritten = c.entryWritten;
         steps.implicitAccepted = c.implicitAccepted;
         steps.implicitCode = c.implicitCode;
         steps.dataPartAccepted = c.dataPartAccepted;

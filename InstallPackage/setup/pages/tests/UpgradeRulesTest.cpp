@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ExitCodes.h"
 #include "pages/UpgradeRules.h"
 
 using Pages::DbUpgradeCheckFacts;
@@ -33,6 +34,37 @@ TEST(UpgradeRules, TheCheckAnswerDecidesRefusalQuestionOrHandOver)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Pages::DecideAfterDbUpgradeCheck(c.facts), c.next) << c.name;
+}
+
+// Each refusal ends with the code of its own case and a text that says what happened.
+TEST(UpgradeRules, EachRefusalEndsWithItsOwnCodeAndText)
+{
+    struct End {
+        const char* name;
+        DbUpgradeCheckFacts facts;
+        int checkCode;
+        std::string key; // "" for the check's own message
+        int exitCode;
+    };
+    const End ends[] = {
+        {"an earlier run's tool still runs", {.answered = true, .type = -1, .hasMessage = true},
+         SetUp::kExitAnotherInstall, "", SetUp::kExitAnotherInstall},
+        {"the tool without progress", {.answered = true, .type = -1, .hasMessage = true},
+         SetUp::kExitDatabaseUpgradeTimeout, "", SetUp::kExitDatabaseUpgradeTimeout},
+        {"the tool's error", {.answered = true, .type = -1, .hasMessage = true}, SetUp::kExitDatabaseUpgradeFailed,
+         "", SetUp::kExitDatabaseUpgradeFailed},
+        {"no type and no code named", {.answered = true, .type = -1}, SetUp::kExitSuccess, "szUpgradefailed",
+         SetUp::kExitDatabaseUpgradeFailed},
+        // The code of an earlier check is no answer of this one.
+        {"no answer within the page's bound", {.answered = false}, SetUp::kExitAnotherInstall,
+         "DbUpgradeCheckNoAnswerTip", SetUp::kExitDatabaseUpgradeTimeout},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.name);
+        const Pages::DbUpgradeRefusalEnd end = Pages::RefusalEndOf(e.facts, e.checkCode);
+        EXPECT_EQ(end.textKey ? std::string(end.textKey) : std::string(), e.key);
+        EXPECT_EQ(end.exitCode, e.exitCode);
+    }
 }
 
 } // namespace

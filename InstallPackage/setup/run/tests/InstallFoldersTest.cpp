@@ -47,6 +47,12 @@ SetUp::DataPathFacts Data(int productType, int machine, const char* version)
     return facts;
 }
 
+SetUp::DataPathFacts Recorded(SetUp::DataPathFacts facts, const char* dataPath)
+{
+    facts.recordedDataPath = dataPath;
+    return facts;
+}
+
 class DataPath : public testing::TestWithParam<DataPathCase> {};
 
 TEST_P(DataPath, ComesFromTheRightPlace)
@@ -62,6 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DataPathCase{"fresh_full", Data(SetUp::kProductFull, kFullGuid, "1.00.000"), kServers + "\\PGData", ""},
         DataPathCase{"fresh_full_other_guid", Data(SetUp::kProductFull, kNeither, ""), kServers + "\\PGData", ""},
+        DataPathCase{"full_without_sys_keeps_its_recorded_path",
+                     Recorded(Data(SetUp::kProductFull, kFullGuid, "2.4.1"), "E:\\Chosen\\PGData"), "E:\\Chosen\\PGData",
+                     ""},
+        DataPathCase{"full_other_guid_without_sys_keeps_its_recorded_path",
+                     Recorded(Data(SetUp::kProductFull, kNeither, "2.4.1"), "E:\\Chosen\\PGData"), "E:\\Chosen\\PGData",
+                     ""},
+        // With the service the settings file stays the source, as before.
+        DataPathCase{"full_with_sys_reads_its_settings",
+                     Recorded(Data(SetUp::kProductFull, kSysService | kFullGuid, "2.4.1"), "E:\\Chosen\\PGData"), "",
+                     kRuntimeStorage},
         DataPathCase{"full_before_1_03", Data(SetUp::kProductFull, kSysService | kFullGuid, "1.02.999"),
                      kServers + "\\PostgreSQL\\data", ""},
         DataPathCase{"full_1_03", Data(SetUp::kProductFull, kSysService | kFullGuid, "1.03.000"), "",

@@ -238,6 +238,104 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
     }
 }
 
+// Every refusal and cancel of the page is decided before the programs the action would end: the agent's
+// desktop program and the web engine's process run on after each of them. Modify with the installed parts,
+// with no part, with the servers and the stream server together (ServerorStream); Remove and a Modify that
+// takes the servers while the open-API product is installed; Remove whose keep-data question is closed
+// with its X; then the page closed: nothing was changed.
+TEST_F(MaintenanceE2e, RefusalsAndCancelsLeaveTheDesktopProgramsRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
+    IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
+    ASSERT_TRUE(agentGui.Running());
+    ASSERT_TRUE(webEngine.Running());
+    const auto stillRunning = [&](const char* after) {
+        EXPECT_TRUE(agentGui.Running()) << after << " ended the agent's desktop program\n" << RunLog();
+        EXPECT_TRUE(webEngine.Running()) << after << " ended the web engine's process\n" << RunLog();
+    };
+    const std::string stream = m_installRoot + "\\" + SetUp::GetComponentName(SetUp::kComponentStreamMediaServer);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = OpenPage(setup);
+    ASSERT_TRUE(page);
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_SERVER); }, kPageTimeoutMs));
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_EQ(AnswerBox(setup, page, kBoxAction),
+              L"The selected features are the same as the installed ones. Use Repair instead.");
+    stillRunning("the same parts' refusal");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, kBoxAction).empty());
+    EXPECT_NE(RunLog().find("the modify is refused: checkcomponenttip"), std::string::npos) << RunLog();
+    stillRunning("the refusal of no part");
+
+    // The stream media server's folder beside the servers: both parts count as installed.
+    MakeFolders(stream);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REPAIR));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, kBoxAction).empty());
+    EXPECT_NE(RunLog().find("the modify is refused: ServerorStream"), std::string::npos) << RunLog();
+    stillRunning("the refusal of the servers with the stream server");
+    RemoveTree(stream);
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REMOVE));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the removal's question";
+    EXPECT_FALSE(AnswerBox(setup, page, IDC_BOX_CLOSE).empty()) << "the keep-data question";
+    stillRunning("the keep-data question closed with its X");
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the cancel question";
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    stillRunning("closing the page");
+    EXPECT_EQ(RunLog().find("operation begins"), std::string::npos) << "nothing started\n" << RunLog();
+
+    // The open-API product registered inside the root (the page reads it as it opens).
+    SetUp::CRegeditInfo registry;
+    const std::string openApiKey = kWowUninstall + registry.GetProductGUID(SetUp::kProductOpenApi);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY, "DisplayVersion", "2.4.1"));
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess again(L"", m_temp);
+    ASSERT_TRUE(again.Started());
+    page = OpenPage(again);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REMOVE));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(again, page, IDOK).empty()) << "the removal's question";
+    EXPECT_EQ(AnswerBox(again, page, kBoxAction), L"The OpenAPI product is installed. Uninstall it first.");
+    stillRunning("Remove's refusal beside the open-API product");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_EQ(AnswerBox(again, page, kBoxAction), L"The OpenAPI product is installed. Uninstall it first.");
+    stillRunning("Modify's refusal beside the open-API product");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
+    EXPECT_FALSE(AnswerBox(again, page, IDOK).empty()) << "the cancel question";
+    EXPECT_EQ(again.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, openApiKey, KEY_WOW64_64KEY);
+    stillRunning("closing the page");
+    EXPECT_EQ(RunLog().find("operation begins"), std::string::npos) << "nothing started\n" << RunLog();
+    EXPECT_EQ(MissingServices(), "") << RunLog();
+    Note(m_case + ": six refusals and cancels, the desktop programs still running after each");
+}
+
 // The page in the user's language (the test runs with a Chinese user language): shot; its X asks and
 // Cancel keeps the page; the servers and the stream server both installed: Modify refuses the two
 // together and the page stays; then Remove, its question and the keep-data question answered

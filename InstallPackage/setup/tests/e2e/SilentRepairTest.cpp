@@ -69,6 +69,38 @@ TEST_F(FullE2e, SilentRepairBringsBackTheDeletedSystemAndDatabaseServicesRunning
     Note(m_case + ": the repair ended with " + std::to_string(code) + ", SYS and PostgreSQL back and running");
 }
 
+// The database's files at a folder of the user's choosing, the path the product recorded naming it, and
+// the system service deleted: the silent repair keeps that path. It registers no database on an empty
+// default folder, the recorded path stays as it was and the user's rows stay where they are.
+TEST_F(FullE2e, SilentRepairWithoutTheSystemServiceKeepsTheRecordedDataPath)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    SetUp::CRegeditInfo registry;
+    const std::string key = kWowUninstall + registry.GetProductGUID(SetUp::kProductFull);
+    const std::string defaultData = m_installRoot + "\\VRX Servers\\PGData";
+    const std::string chosen = m_root + "\\Chosen Data\\PGData";
+    ASSERT_TRUE(RemoveService("SYS"));
+    ASSERT_TRUE(RemoveService("PostgreSQL"));
+    MakeFolders(m_root + "\\Chosen Data");
+    ASSERT_TRUE(MoveFileExA(defaultData.c_str(), chosen.c_str(), 0)) << GetLastError();
+    const std::string rows = chosen + "\\base\\1\\rows.dat";
+    WriteFile(rows, "the user's rows");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, "DataInstallString", chosen));
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess repair(L"s", m_temp);
+    ASSERT_TRUE(repair.Started());
+    const long long code = repair.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_EQ(registry.GetDataInstallString(SetUp::kProductFull), chosen) << log;
+    EXPECT_FALSE(Exists(defaultData)) << "a database on an empty default folder\n" << log;
+    EXPECT_EQ(ReadFile(rows), "the user's rows") << log;
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << log;
+    Note(m_case + ": the repair without SYS ended with " + std::to_string(code) + ", the data path " + chosen +
+         " kept");
+}
+
 // A silent installation killed once it has written the product's uninstall entry leaves the same version
 // registered: the next "s" is the silent repair, which completes the installation and ends with 0 with
 // every service of the platform registered.

@@ -290,6 +290,43 @@ TEST_F(UpgradeE2e, UpgradePageChecksThenUpgradesAnEarlierRelease)
                   "upgraded to " + Version());
 }
 
+// The upgrade tool of an earlier run still runs in its folder: Upgrade's database-upgrade check refuses
+// with its message and 1618, and it does so before any program is ended: the web engine's process and the
+// agent's desktop program run on, the tool is never ended, the earlier version stays registered.
+TEST_F(UpgradeE2e, UpgradePageRefusedByARunningUpgradeToolEndsWith1618AndEndsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
+    const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
+    IdleProgram earlier(tool);
+    ASSERT_TRUE(earlier.Running()) << tool;
+    IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
+    IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
+    ASSERT_TRUE(agentGui.Running());
+    ASSERT_TRUE(webEngine.Running());
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = OpenUpgradePage(setup, "");
+    ASSERT_TRUE(page);
+    const Box message = ClickUpgrade(setup, page, nullptr);
+    ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
+    EXPECT_EQ(BoxMessage(message.hwnd),
+              L"The database upgrade tool is still running. Wait until it has finished, then run the installation again.");
+    Shoot(message.hwnd, m_case + "_tool_running");
+    Answer(message, IDCANCEL);
+    const long long code = setup.WaitExit(kPageTimeoutMs);
+    const bool toolRunning = earlier.Running();
+    EXPECT_EQ(code, SetUp::kExitAnotherInstall) << RunLog();
+    EXPECT_TRUE(toolRunning) << "the earlier run's tool is never ended";
+    EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << RunLog();
+    EXPECT_TRUE(webEngine.Running()) << "the refused upgrade ended the web engine's process\n" << RunLog();
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
+    EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
+    Note(m_case + ": the running tool refused the upgrade page's Upgrade with " + std::to_string(code));
+}
+
 // The product of the full test package's upgrade list (res/config/full/MultiProductGUID.xml) and its brand.
 const char kListedProductGuid[] = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";
 const char kListedBrand[] = "Orlo Center";
@@ -386,6 +423,65 @@ TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuc
     DeleteRegTree(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY);
     RemoveTree(Base::CFileUtils::GetPublicDir() + kListedBrand);
     Note(m_case + ": one Install Now, the check, progress and finish pages; the listed product's entry taken over");
+}
+
+// The take-over of an older product of the upgrade list whose last stage fails: the agent does not start
+// again after the upgrade. This product's entry was written before that stage, so the folder keeps exactly
+// one entry, this product's: the older product's entry and public folder are gone (its uninstaller would
+// remove this installation), and the run ends with the failure's 1603.
+TEST_F(UpgradeE2e, InstallNowTakeOverWhoseAgentStageFailsLeavesOneEntryOnTheFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    const std::string ownKey =
+        std::string(kWowUninstall) + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    const std::string listedKey = std::string(kWowUninstall) + kListedProductGuid;
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY, "DisplayVersion", "2.0.0"));
+    DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
+    const std::string listedPublic = Base::CFileUtils::GetPublicDir() + kListedBrand + "\\" + kListedProductGuid;
+    WriteFile(listedPublic + "\\Config.xml", "<Config/>");
+    // The agent's unit unpacks its folder anew; once this product's entry is written (the stage before the
+    // agent's start), its stand-in service is told to refuse every start.
+    const std::string agentStartFails = m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgent.fail-start";
+    SetUp::CRegeditInfo registry;
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND finish = nullptr;
+    bool told = false;
+    UiDriver::WaitUntil(
+        [&] {
+            if (!told && registry.GetInstallLocationHKLM(SetUp::kProductFull) == m_installRoot) {
+                WriteFile(agentStartFails, "");
+                told = true;
+            }
+            const Box box = NextBox(setup, 0);
+            if (box.hwnd)
+                Answer(box, IDCANCEL); // keeps whatever a question would clear; closes a failure's message
+            finish = setup.WaitWindow(IDC_FINISH_COMPLETE, 0);
+            return finish != nullptr || setup.WaitExit(0) != -1;
+        },
+        kInstallTimeoutMs);
+    if (finish) {
+        UiDriver::Settle(finish);
+        Shoot(finish, m_case + "_finish_page");
+        EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    }
+    const long long code = setup.WaitExit(kPageTimeoutMs);
+    DeleteFileA(agentStartFails.c_str());
+    const std::string log = RunLog();
+    EXPECT_TRUE(told) << log;
+    EXPECT_EQ(code, SetUp::kExitInstallFailure) << log;
+    EXPECT_TRUE(RegKeyExists(ownKey)) << "this product's entry was written\n" << log;
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull), m_installRoot) << log;
+    EXPECT_FALSE(RegKeyExists(listedKey)) << "the older product's entry stayed beside this product's\n" << log;
+    EXPECT_FALSE(Exists(listedPublic)) << listedPublic;
+    DeleteRegTree(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY);
+    RemoveTree(Base::CFileUtils::GetPublicDir() + kListedBrand);
+    Note(m_case + ": the agent's failed start ended the take-over with " + std::to_string(code) +
+         "; one entry on the folder, this product's");
 }
 
 // The upgrade page of the ADS, open-API and storage-access packages over their earlier release, one body

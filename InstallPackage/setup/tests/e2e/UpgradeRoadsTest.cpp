@@ -100,6 +100,35 @@ TEST_F(SilentUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
          RegisteredVersion(SetUp::kProductFull) + " registered");
 }
 
+// The upgrade tool of an earlier run still runs in its folder (it may be converting): the silent upgrade
+// is refused by the database-upgrade check with 1618 before any program is ended; the tool, the agent's
+// desktop program and the web engine's process run on, the earlier version stays registered.
+TEST_F(SilentUpgradeE2e, EarlierRunsUpgradeToolStillRunningEndsWith1618AndEndsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull));
+    // A program of the tool's name running from the tool's folder.
+    const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
+    IdleProgram earlier(tool);
+    ASSERT_TRUE(earlier.Running()) << tool;
+    IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
+    IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
+    ASSERT_TRUE(agentGui.Running());
+    ASSERT_TRUE(webEngine.Running());
+
+    std::string log;
+    const long long code = RunSilent(log);
+    const bool toolRunning = earlier.Running();
+    EXPECT_EQ(code, SetUp::kExitAnotherInstall) << log;
+    EXPECT_NE(log.find("DbUpgradeToolRunningTip"), std::string::npos) << log;
+    EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing starts\n" << log;
+    EXPECT_TRUE(toolRunning) << "the earlier run's tool is never ended";
+    EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << log;
+    EXPECT_TRUE(webEngine.Running()) << "the refused upgrade ended the web engine's process\n" << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease);
+    Note(m_case + ": the running tool refused the silent upgrade with " + std::to_string(code));
+}
+
 // The desktop client's package over its own earlier release: any command line but "d" upgrades the client
 // in its registered folder (a file deleted since comes back) and registers the new version; so does the
 // upgrade page's Upgrade, to the finish page.

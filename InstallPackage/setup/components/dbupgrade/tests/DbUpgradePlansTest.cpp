@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "components/tests/StepPlansSupport.h"
 #include "components/dbupgrade/DbUpgradePlans.h"
 #include "config/Codes.h"
@@ -315,14 +316,18 @@ TEST(DbUpgradeCheck, RefusalsAndTheTypeFound)
         const char* name;
         int holds;
         const char* key;
+        int code;
     };
     const Refusal refusals[] = {
-        {"nothing_in_the_way", kDatabaseRuns | kSetupWritten | kToolPresent, ""},
-        {"marker_first", kMarker | kToolRunning, "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg"},
-        {"a_running_tool", kToolRunning | kSetupWritten | kToolPresent, "DbUpgradeToolRunningTip"},
-        {"database_service_down", kToolPresent, "STARTDATAUPGRA"},
-        {"setup_missing_or_damaged", kDatabaseRuns, "szUpgradefailed"},
-        {"tool_missing", kDatabaseRuns | kSetupWritten, "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg"},
+        {"nothing_in_the_way", kDatabaseRuns | kSetupWritten | kToolPresent, "", kExitSuccess},
+        {"marker_first", kMarker | kToolRunning, "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg",
+         kExitDatabaseUpgradeFailed},
+        {"a_running_tool", kToolRunning | kSetupWritten | kToolPresent, "DbUpgradeToolRunningTip", kExitAnotherInstall},
+        {"a_running_tool_and_the_database_down", kToolRunning, "DbUpgradeToolRunningTip", kExitAnotherInstall},
+        {"database_service_down", kToolPresent, "STARTDATAUPGRA", kExitDatabaseUpgradeFailed},
+        {"setup_missing_or_damaged", kDatabaseRuns, "szUpgradefailed", kExitDatabaseUpgradeFailed},
+        {"tool_missing", kDatabaseRuns | kSetupWritten, "QEND-ControlClient.f9bec52c68134c00ac1bff76dc367957.msg",
+         kExitDatabaseUpgradeFailed},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -333,6 +338,7 @@ TEST(DbUpgradeCheck, RefusalsAndTheTypeFound)
         facts.setupWritten = (r.holds & kSetupWritten) != 0;
         facts.toolPresent = (r.holds & kToolPresent) != 0;
         EXPECT_EQ(DbUpgradeCheckRefusal(facts), r.key);
+        EXPECT_EQ(DbUpgradeCheckRefusalCode(facts), r.code);
     }
     struct Type {
         int step;

@@ -631,6 +631,7 @@ TEST(DbUpgradeCheck, TypeTheToolFoundComesThroughTheCallback)
         EXPECT_EQ(type, step);
         EXPECT_TRUE(message.empty());
         EXPECT_EQ(engine->IsImplicitUpgrade(), step == 2);
+        EXPECT_EQ(engine->DbUpgradeCheckExitCode(), SetUp::kExitSuccess) << "a check that found a type refused nothing";
         // The tool ran on the setup the check wrote for this run.
         EXPECT_NE(ReadFile(StandinRecordFolder() + "\\DBUpgradeTool.setup.xml")
                       .find("<Version>" + SetUp::CConfigXmlHandler::GetInstance()->GetVersion() + "</Version>"),
@@ -651,6 +652,8 @@ TEST(DbUpgradeCheck, RunningToolIsRefusedNotEnded)
     CString message;
     EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message), -1);
     EXPECT_EQ(message, CString(SetUp::CCharacterMgr::GetInstance()->GetString("DbUpgradeToolRunningTip")));
+    // Another run is at work: the code of that case, not the failed upgrade's.
+    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->DbUpgradeCheckExitCode(), SetUp::kExitAnotherInstall);
     EXPECT_FALSE(SetUp::FindProcesses(tool).empty());
     SetUp::EndProcesses(tool);
 }
@@ -670,6 +673,7 @@ TEST(DbUpgradeCheck, StalledToolIsReportedAndLeftRunning)
     EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message), -1);
     SetUp::CProcessMgr::GetInstance()->SetRunBounds(SetUp::RunBounds());
     EXPECT_EQ(message, CString(SetUp::CCharacterMgr::GetInstance()->GetString("DbUpgradeToolNoProgressTip")));
+    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->DbUpgradeCheckExitCode(), SetUp::kExitDatabaseUpgradeTimeout);
     const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
     EXPECT_FALSE(SetUp::FindProcesses(tool).empty());
     SetUp::EndProcesses(tool);
