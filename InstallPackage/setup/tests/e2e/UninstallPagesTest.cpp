@@ -111,7 +111,7 @@ TEST_F(UninstallPagesE2e, HeldFileEndsOnTheRestartPageAndOnlyOurCrashMonitorIsEn
 }
 
 // One of the platform's services stays registered (a handle to it stays open, so it stays after its
-// deletion, as Windows keeps a service marked for deletion): the removal goes on with the rest, tells what
+// deletion, as Windows keeps a service marked for deletion): the removal goes on with the rest, logs what
 // it could not remove as a removal's leftover (never as what did not install), and ends on the finish page,
 // which names the code and the log folder in the failure colour; Complete ends the run with 1603. The
 // uninstall page shows the removal's own status, never a cancel's.
@@ -159,13 +159,13 @@ TEST_F(UninstallPagesE2e, ServiceThatStaysEndsOnTheFinishPageThatSaysTheRemovalD
                   : L"The uninstallation did not finish (code 1603). The installation log is in " + logFolder + L".");
     EXPECT_GT(colours.red, 0) << "the message is drawn in the failure colour";
     EXPECT_EQ(colours.green, 0) << "no part of the message in the success colour";
-    // What stayed was told once, as what the removal could not take away.
-    ASSERT_EQ(seen.messages.size(), 1u) << log;
-    EXPECT_EQ(seen.messages[0].find(chinese ? L"\u5378\u8f7d\u5df2\u7ed3\u675f"
-                                            : L"The uninstallation has ended, but these components could not be "
-                                              L"removed completely:"),
-              0u)
-        << Base::WStringToString(seen.messages[0]);
+    // What stayed is told (in the log: the uninstaller's removal shows no box for it) as what the removal could
+    // not take away, never as what did not install.
+    if (!chinese)
+        EXPECT_NE(log.find("The uninstallation has ended, but these components could not be removed completely:"),
+                  std::string::npos)
+            << log;
+    EXPECT_EQ(log.find("did not install completely"), std::string::npos) << log;
     EXPECT_EQ(seen.status.find(chinese ? L"\u6b63\u5728\u53d6\u6d88" : L"Cancelling"), std::wstring::npos)
         << Base::WStringToString(seen.status);
     EXPECT_NE(log.find("the uninstall finish page ends the run (exit code 1603)"), std::string::npos) << log;
