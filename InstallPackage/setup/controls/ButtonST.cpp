@@ -10,7 +10,10 @@
 
 namespace {
 enum { BackIn = 0, TextIn = 1, BackOut = 2, TextOutside = 3, BackFocus = 4, TextFocus = 5 };
-}
+// Pixels left of a picture drawn beside a caption, and between the picture and the caption.
+const int kPictureMargin = 3;
+const UINT kCaptionFormat = DT_WORDBREAK | DT_CENTER;
+} // namespace
 
 CButtonST::CButtonST()
 {
@@ -208,6 +211,28 @@ int CButtonST::CurrentImageIndex() const
     return m_images[index].bitmap ? index : -1;
 }
 
+RECT CButtonST::CaptionRoom(const RECT& item, int imageIndex, bool hasCaption) const
+{
+    RECT room = item;
+    const Image& image = m_images[imageIndex];
+    if (hasCaption && m_images[0].bitmap && image.bitmap)
+        room.left = item.left + kPictureMargin + image.width + kPictureMargin;
+    return room;
+}
+
+DrawnTextLayout CButtonST::TextLayout() const
+{
+    DrawnTextLayout layout;
+    RECT item{};
+    GetClientRect(GetSafeHwnd(), &item);
+    const bool disabled = !IsWindowEnabled(GetSafeHwnd());
+    const bool pressed = m_checkBoxMode ? m_check == 1 : false;
+    const int index = ImageIndexFor(m_checkBoxMode != 0, pressed, disabled, m_hover != 0);
+    layout.room = CaptionRoom(item, index, GetWindowTextLengthW(GetSafeHwnd()) > 0);
+    layout.format = kCaptionFormat;
+    return layout;
+}
+
 bool CButtonST::OnDrawItem(DRAWITEMSTRUCT* dis)
 {
     HDC dc = dis->hDC;
@@ -228,25 +253,26 @@ bool CButtonST::OnDrawItem(DRAWITEMSTRUCT* dis)
     const int length = GetWindowTextLengthW(GetSafeHwnd());
     std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
     caption.resize(static_cast<size_t>(GetWindowTextW(GetSafeHwnd(), &caption[0], length + 1)));
-    RECT title = item;
+    const int imageIndex = ImageIndexFor(m_checkBoxMode != 0, m_pressed != 0, m_disabled != 0, m_hover != 0);
+    RECT title = CaptionRoom(item, imageIndex, !caption.empty());
 
     if (m_images[0].bitmap) {
         SetBkColor(dc, RGB(255, 255, 255));
-        DrawStateImage(dc, item, &title, !caption.empty());
+        DrawStateImage(dc, item, imageIndex, !caption.empty());
     }
 
     if (!caption.empty()) {
         if (m_pressed && !m_checkBoxMode)
             OffsetRect(&title, 1, 1);
         RECT centred = title;
-        DrawTextW(dc, caption.c_str(), -1, &centred, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
+        DrawTextW(dc, caption.c_str(), -1, &centred, kCaptionFormat | DT_CALCRECT);
         OffsetRect(&centred, ((title.right - title.left) - (centred.right - centred.left)) / 2,
                    ((title.bottom - title.top) - (centred.bottom - centred.top)) / 2);
         if (!m_disabled) {
             const bool active = m_hover || m_pressed;
             SetTextColor(dc, m_colours[active ? TextIn : TextOutside]);
             SetBkColor(dc, m_colours[active ? BackIn : BackOut]);
-            DrawTextW(dc, caption.c_str(), -1, &centred, DT_WORDBREAK | DT_CENTER);
+            DrawTextW(dc, caption.c_str(), -1, &centred, kCaptionFormat);
         }
     }
     return true;
@@ -297,17 +323,14 @@ void CButtonST::PaintParentBackground(HDC dc)
     BitBlt(dc, 0, 0, w, h, m_cacheDc, 0, 0, SRCCOPY);
 }
 
-void CButtonST::DrawStateImage(HDC dc, const RECT& item, RECT* title, bool hasCaption)
+void CButtonST::DrawStateImage(HDC dc, const RECT& item, int imageIndex, bool hasCaption)
 {
-    const int index = ImageIndexFor(m_checkBoxMode != 0, m_pressed != 0, m_disabled != 0, m_hover != 0);
-    const Image& image = m_images[index];
+    const Image& image = m_images[imageIndex];
     if (!image.bitmap)
         return;
     const int itemW = item.right - item.left, itemH = item.bottom - item.top;
-    int x = hasCaption ? item.left + 3 : item.left + (itemW - image.width) / 2;
+    int x = hasCaption ? item.left + kPictureMargin : item.left + (itemW - image.width) / 2;
     int y = item.top + (itemH - image.height) / 2;
-    if (hasCaption)
-        title->left = x + image.width + 3;
     if (m_pressed && !m_checkBoxMode) {
         ++x;
         ++y;
@@ -422,7 +445,12 @@ LRESULT CButtonST::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Invalidate();
         return 0;
     case BM_GETCHECK: return m_check;
-    default: break;
+    default:
+        if (message == DrawnTextLayoutRequest() && lParam) {
+            *reinterpret_cast<DrawnTextLayout*>(lParam) = TextLayout();
+            return 1;
+        }
+        break;
     }
     return Default(message, wParam, lParam);
 }

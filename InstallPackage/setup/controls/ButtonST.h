@@ -6,6 +6,7 @@
 // buttons of the template work in check-box mode: a click toggles the check state.
 #include <windows.h>
 
+#include "DrawnText.h"
 #include "winui/ControlWindow.h"
 
 class CButtonST : public WinUI::CControlWindow {
@@ -31,6 +32,9 @@ public:
     bool IsHovered() const { return m_hover != 0; }
     // Which image the button shows now (-1: none), by the state table.
     int CurrentImageIndex() const;
+    // Where and how the caption is drawn in its present state: wrapped and centred in the button, or
+    // beside the picture when it has one.
+    DrawnTextLayout TextLayout() const;
 
     bool OnDrawItem(DRAWITEMSTRUCT* dis) override;
     bool OnReflectedCommand(int code) override;
@@ -53,7 +57,9 @@ private:
 
     void PaintParentBackground(HDC dc);
     void DropBackgroundCache();
-    void DrawStateImage(HDC dc, const RECT& item, RECT* title, bool hasCaption);
+    // The caption's room in the item: the item, less the picture of that image index and its margins.
+    RECT CaptionRoom(const RECT& item, int imageIndex, bool hasCaption) const;
+    void DrawStateImage(HDC dc, const RECT& item, int imageIndex, bool hasCaption);
     static HBITMAP CreateImageMask(HBITMAP bitmap, int width, int height, COLORREF transparent);
     void CancelHover();
     void OnMouseMove(WPARAM flags, LPARAM position);

@@ -65,8 +65,24 @@ CString CMyComboBox::ItemText(int index) const
     return CString(text);
 }
 
+DrawnTextLayout CMyComboBox::TextLayout() const
+{
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    GetComboBoxInfo(GetSafeHwnd(), &info);
+    DrawnTextLayout layout;
+    layout.room = info.rcItem;
+    layout.format = DT_VCENTER | DT_SINGLELINE;
+    layout.font = m_font.Get();
+    return layout;
+}
+
 LRESULT CMyComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == DrawnTextLayoutRequest() && lParam) {
+        *reinterpret_cast<DrawnTextLayout*>(lParam) = TextLayout();
+        return 1;
+    }
     if (message == WM_PAINT) {
         OnPaint();
         return 0;
@@ -109,10 +125,10 @@ void CMyComboBox::OnPaint()
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(hwnd, &text[0], length + 1)));
     {
-        WinUI::CSelection useFont(dc, m_font.Get());
+        DrawnTextLayout layout = TextLayout();
+        WinUI::CSelection useFont(dc, layout.font);
         SetTextColor(dc, enabled ? kText : kDisabledText);
-        RECT item = info.rcItem;
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &item, DT_VCENTER | DT_SINGLELINE);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &layout.room, layout.format);
     }
     const UiLayout::Rect button{m_button.left, m_button.top, m_button.right, m_button.bottom};
     for (const UiLayout::Point& p : UiLayout::ComboArrowPixels(button))

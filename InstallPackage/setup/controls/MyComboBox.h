@@ -6,6 +6,7 @@
 // WM_MYCOMBOBOX_SELCHANGE (wParam: the control's id) instead of the usual notifications.
 #include <windows.h>
 
+#include "DrawnText.h"
 #include "winui/CString.h"
 #include "winui/ControlWindow.h"
 #include "winui/Gdi.h"
@@ -22,6 +23,9 @@ public:
     bool IsDeleteZoneHovered() const { return m_deleteHovered != 0; }
     RECT DeleteZone() const { return m_deleteZone; }
     HWND ListWindow() const { return m_list; }
+    // Where and how the closed box draws the selected text: on one line in the item's field, in the
+    // box's own font.
+    DrawnTextLayout TextLayout() const;
 
     bool OnDrawItem(DRAWITEMSTRUCT* dis) override;
     bool OnReflectedCommand(int code) override;

@@ -16,6 +16,14 @@ COLORREF CMyTextButton::StateColour(int mode, int state)
     }
 }
 
+DrawnTextLayout CMyTextButton::TextLayout() const
+{
+    DrawnTextLayout layout;
+    GetClientRect(GetSafeHwnd(), &layout.room);
+    layout.format = m_mode == 0 ? DT_LEFT | DT_SINGLELINE | DT_NOPREFIX : DT_RIGHT | DT_SINGLELINE;
+    return layout;
+}
+
 void CMyTextButton::OnAttached()
 {
     HWND hwnd = GetSafeHwnd();
@@ -35,7 +43,12 @@ LRESULT CMyTextButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_MOUSEMOVE: OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
     case WM_PAINT: OnPaint(); return 0;
-    default: break;
+    default:
+        if (message == DrawnTextLayoutRequest() && lParam) {
+            *reinterpret_cast<DrawnTextLayout*>(lParam) = TextLayout();
+            return 1;
+        }
+        break;
     }
     return Default(message, wParam, lParam);
 }
@@ -95,11 +108,6 @@ void CMyTextButton::OnPaint()
     text.resize(static_cast<size_t>(GetWindowTextW(hwnd, &text[0], length + 1)));
     if (text.empty())
         return;
-    if (m_mode == 0) {
-        TextOutW(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
-    } else {
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, DT_RIGHT | DT_SINGLELINE);
-    }
+    DrawnTextLayout layout = TextLayout();
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &layout.room, layout.format);
 }

@@ -4,6 +4,7 @@
 // STN_CLICKED.
 #include <windows.h>
 
+#include "DrawnText.h"
 #include "winui/ControlWindow.h"
 
 class CMyTextButton : public WinUI::CControlWindow {
@@ -15,6 +16,9 @@ public:
     int GetState() const { return m_state; }
     COLORREF GetTextColour() const { return m_textColour; }
     static COLORREF StateColour(int mode, int state);
+    // Where and how the text is drawn: on one line, a link from the top-left corner as it stands, a
+    // plain text right-aligned.
+    DrawnTextLayout TextLayout() const;
 
 protected:
     void OnAttached() override;

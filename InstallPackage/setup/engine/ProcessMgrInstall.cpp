@@ -752,8 +752,13 @@ void CProcessMgr::ReportFailures()
     const std::vector<std::string> failures = CurrentRun()->Outcome().TakeUntold();
     if (failures.empty())
         return;
-    LOG("the installation ended with %d failed component(s)", static_cast<int>(failures.size()));
-    std::wstring message = Text("ComponentsNotInstalledTip");
+    // Each road tells what it left undone in its own words: a roll-back and a removal what they could not
+    // take away, any other operation what did not install.
+    const std::string& operation = CurrentRun()->Name();
+    LOG("the %s operation ended with %d failure(s)", operation.c_str(), static_cast<int>(failures.size()));
+    std::wstring message = Text(operation == "rollback"    ? "RollbackLeftoversTip"
+                                : operation == "uninstall" ? "UninstallLeftoversTip"
+                                                           : "ComponentsNotInstalledTip");
     for (const std::string& failure : failures) {
         LOG("failed: %s", failure.c_str());
         message += L"\n" + Base::StringToWString(failure);

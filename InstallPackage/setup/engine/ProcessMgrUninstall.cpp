@@ -34,6 +34,17 @@ std::wstring UiText(const char* key)
     return CCharacterMgr::GetInstance()->GetString(key);
 }
 
+// The removal's own status line: what is being uninstalled, the brand name in the text's place for it
+// (a text without that place shows as it stands).
+std::wstring UninstallingText()
+{
+    std::wstring text = UiText("uninstallsoft");
+    const size_t at = text.find(L"%s");
+    if (at != std::wstring::npos)
+        text.replace(at, 2, Base::StringToWString(CConfigXmlHandler::GetInstance()->GetBrandName()));
+    return text;
+}
+
 // Whether a desktop client stays registered, for all users or for this one: its cache and player folder
 // are then still its own.
 bool ClientStaysRegistered()
@@ -220,7 +231,7 @@ bool CProcessMgr::uninstall(bool wait)
     m_bDbDataMoved = false;
     if (m_bKeepDbData)
         NoteKeptData();
-    setProcessText(UiText("cancelinstall"));
+    setProcessText(UninstallingText());
 
     // Decided here, once: the components, the run, the stages and their total; the worker runs them.
     PrepareUninstallOperation(*operation, root);

@@ -24,7 +24,6 @@ using Pages::Text;
 
 namespace {
 
-const COLORREF kDoneGreen = RGB(0x02, 0xBF, 0x0F);
 const COLORREF kGrey = RGB(0xB2, 0xB2, 0xB2);
 const COLORREF kDarkGrey = RGB(0x47, 0x47, 0x47);
 const int kMessageId = -1;
@@ -164,10 +163,13 @@ BOOL CInstallFinishDlg::OnInitDialog()
     const bool databaseSet = SetUp::CModeMgr::GetInstance()->IsDatabaseSetSelected();
     HWND message = GetDlgItem(page, kMessageId);
     CString done = Text(databaseSet ? "QEND-ControlClient.dc2538033a594147917bf261b6fc9961.msg" : "installcomplete");
-    // Components that did not install: the page must not claim a completed installation.
-    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductLanguage &&
-        SetUp::CProcessMgr::GetInstance()->HasFailures())
-        done = Text("InstallFinishedWithErrorsTip");
+    // Components that did not install: the page must not claim a completed installation. Where only files
+    // in use stayed (parts a modify removed), Windows deletes them at its next restart, and the page says so.
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductLanguage && engine->HasFailures()) {
+        m_failed = engine->FailureExitCode() != SetUp::kExitRestartRequired;
+        done = Text(m_failed ? "InstallFinishedWithErrorsTip" : "uninstallfinishtip");
+    }
     SetWindowTextW(message, done.GetString());
     BoxCommon::MoveWindowTo(message, 247, 213, 226, 75);
     SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(g_fontTitle), TRUE);
@@ -287,6 +289,9 @@ HBRUSH CInstallFinishDlg::OnCtlColor(HDC dc, HWND control, UINT type)
         return nullptr;
     const int id = GetDlgCtrlID(control);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, id == IDC_PAGE_TITLE ? kDarkGrey : id == IDC_FINISH_RUN_WEB_LABEL ? kGrey : kDoneGreen);
+    SetTextColor(dc, id == IDC_PAGE_TITLE             ? kDarkGrey
+                     : id == IDC_FINISH_RUN_WEB_LABEL ? kGrey
+                     : m_failed                       ? Pages::kFailedColour
+                                                      : Pages::kDoneColour);
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }

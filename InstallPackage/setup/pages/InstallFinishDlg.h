@@ -45,6 +45,8 @@ private:
     CButtonST m_checkRunWeb;
     std::wstring m_brandName;
     bool m_completed = false;
+    // The run left something undone: the message says so, in the failure colour.
+    bool m_failed = false;
     int m_exitCode = 0;
     CAgentCall m_agentCall;
 };

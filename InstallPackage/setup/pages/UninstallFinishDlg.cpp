@@ -18,12 +18,6 @@
 
 using Pages::Text;
 
-namespace {
-
-const COLORREF kDoneGreen = RGB(0x02, 0xBF, 0x0F);
-
-} // namespace
-
 CUninstallFinishDlg::CUninstallFinishDlg(HWND parent) : CPageWindow(IDD_UNINSTALL_FINISH_PAGE, parent, Frame{})
 {
     LoadConfigValues();
@@ -179,6 +173,6 @@ HBRUSH CUninstallFinishDlg::OnCtlColor(HDC dc, HWND control, UINT type)
         return nullptr;
     (void)control;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, kDoneGreen);
+    SetTextColor(dc, m_exitCode == SetUp::kExitSuccess ? Pages::kDoneColour : Pages::kFailedColour);
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }

@@ -180,10 +180,6 @@ BOOL CUninstallingDlg::OnInitDialog()
         return TRUE;
     }
     m_operation = engine->CurrentRun();
-    // The engine's first status is the one of a roll-back ("cancelinstall"); this page removes what the
-    // user asked to remove. The worker's own texts (each component's removal) follow this one.
-    SetDlgItemTextW(page, IDC_UNINSTALL_STATUS, Text("uninstallsoft", {m_brandName}).GetString());
-    InvalidateCtrlArea(page, IDC_UNINSTALL_STATUS);
     // A removal that ends before 100 % (a stage that ends it) still ends the page: the worker's end
     // signal posts the finish too, once.
     std::thread([operation = m_operation, link = m_link] {

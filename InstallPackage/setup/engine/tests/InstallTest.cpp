@@ -1265,6 +1265,12 @@ void ExpectRemovedUnattended(int productType)
     // The clean-up after the components is a stage of the removal.
     ASSERT_TRUE(engine->uninstall(true));
 
+    // The removal's status line is its own from the first: never a cancel's.
+    const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+    ASSERT_FALSE(reports.status.empty());
+    EXPECT_EQ(reports.status.front(), L"Uninstalling " + brand + L"...");
+    for (const std::wstring& status : reports.status)
+        EXPECT_EQ(status.find(L"Cancelling"), std::wstring::npos) << Base::WStringToString(status);
     ExpectProgressOfWholeRun(reports.progress, static_cast<int>(installed.size()) + 2);
     EXPECT_EQ(reports.finished.load(), 1);
     const std::vector<std::string> failures = engine->GetFailures();
@@ -1355,6 +1361,12 @@ TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
     for (const std::string& failure : failures)
         named += failure + "\n";
     EXPECT_NE(named.find("the service OpenDataServer is still registered"), std::string::npos) << named;
+    // What stayed is told as what the removal could not take away, never as what did not install.
+    EXPECT_NE(log.find("Slient install error: The uninstallation has ended, but these components could not be "
+                       "removed completely:"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("did not install completely"), std::string::npos) << log;
     SetUp::RemovalOutcome outcome;
     outcome.leftovers = static_cast<int>(failures.size());
     outcome.filesInUseLeftovers = engine->FilesInUseFailures();
@@ -1379,6 +1391,50 @@ TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
         EXPECT_EQ(file.rfind("VRX Servers\\OpenAPI\\OpenDataServer\\", 0), 0u) << file;
     // The service that did not stop runs on, marked for deletion: its component's removal steps end no program.
     EXPECT_TRUE(services->isServiceRunning(kService));
+    CloseServiceHandle(held);
+    CloseServiceHandle(manager);
+    SetUp::EndProcesses(SetUp::ProcessImage::File(folder + "\\OpenDataServer.exe"));
+}
+
+// A roll-back that cannot take everything back (one of the open-API stack's services accepts the stop and
+// runs on, given up at the run's shortened bound) tells what stayed as what it could not take back, never
+// as components that did not install.
+TEST(OpenApiRollback, WhatStayedIsToldAsWhatTheRollBackCouldNotTakeBack)
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    engine->install({SetUp::kPartOpenApi}, kRoot, true);
+    ASSERT_EQ(engine->GetFailures(), std::vector<std::string>());
+    const std::string kService = "OpenDataServer";
+    const std::string folder = kRoot + "\\VRX Servers\\OpenAPI\\OpenDataServer";
+    ASSERT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning(kService));
+    WriteFile(folder + "\\OpenDataServer.ignore-stop", "");
+    SetUp::RunBounds bounds;
+    bounds.service.stopMs = 3000;
+    bounds.service.removalMs = 3000;
+    engine->SetRunBounds(bounds);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE held = OpenServiceA(manager, kService.c_str(), SERVICE_QUERY_STATUS);
+    ASSERT_NE(held, nullptr);
+    const size_t logStart = StopLogAndRead(kLogDir).size();
+    StartLog(kLogDir);
+
+    // The installation taken back as after a cancel.
+    engine->rollbackAfterCancel(true);
+    engine->SetRunBounds(SetUp::RunBounds());
+
+    const std::string log = StopLogAndRead(kLogDir).substr(logStart);
+    EXPECT_EQ(engine->CurrentRun()->Name(), "rollback");
+    std::string named;
+    for (const std::string& failure : engine->GetFailures())
+        named += failure + "\n";
+    EXPECT_NE(named.find("OpenDataServer"), std::string::npos) << named;
+    EXPECT_NE(log.find("Slient install error: The installation has been rolled back, but these components could not "
+                       "be removed completely:"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("did not install completely"), std::string::npos) << log;
     CloseServiceHandle(held);
     CloseServiceHandle(manager);
     SetUp::EndProcesses(SetUp::ProcessImage::File(folder + "\\OpenDataServer.exe"));

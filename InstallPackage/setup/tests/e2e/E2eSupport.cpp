@@ -400,6 +400,8 @@ long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& se
             seen.pages.push_back("finish");
             seen.finishMessage = UiDriver::Text(window, IDC_UNINSTALL_MESSAGE);
             Shoot(window, answers.shots + "_uninstall_finish_page");
+            if (answers.onFinishPage)
+                answers.onFinishPage(window);
             UiDriver::Click(window, IDC_UNINSTALL_COMPLETE);
             break;
         case Kind::kRestartPage:

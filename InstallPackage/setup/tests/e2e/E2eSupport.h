@@ -285,6 +285,8 @@ struct RemovalAnswers {
     // at the copy's windows while the page shows, and a probe counts as made during the clean-up while
     // this says the clean-up runs.
     std::function<bool()> cleanUpRunning;
+    // When set, called with the uninstall finish page once it is shot, before Complete.
+    std::function<void(HWND)> onFinishPage;
 };
 
 // What the copy showed, in order.

@@ -146,13 +146,23 @@ TEST_F(FullE2e, DamagedComponentEndsWithFailure)
     HWND box = setup.WaitWindow(kBoxWaitLine, kInstallTimeoutMs, L"#32770");
     ASSERT_TRUE(box) << "the failures box";
     UiDriver::Settle(box);
-    EXPECT_NE(BoxMessage(box).find(L"did not install"), std::wstring::npos) << Base::WStringToString(BoxMessage(box));
+    const bool chinese = GetUserDefaultLangID() == 0x0804;
+    EXPECT_NE(BoxMessage(box).find(chinese ? L"\u672a\u80fd\u5b8c\u6574\u5b89\u88c5" : L"did not install"),
+              std::wstring::npos)
+        << Base::WStringToString(BoxMessage(box));
     EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
     HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
     ASSERT_TRUE(finish) << "the finish page did not open";
     UiDriver::Settle(finish);
     Shoot(finish, m_case + "_4_finish_page");
-    EXPECT_EQ(UiDriver::Text(finish, -1), L"Installation finished with errors.") << "no claim of success";
+    EXPECT_EQ(UiDriver::Text(finish, -1), chinese
+                                              ? L"\u5b89\u88c5\u5df2\u7ed3\u675f\uff0c\u4f46\u6709\u9519\u8bef\u3002"
+                                              : L"Installation finished with errors.")
+        << "no claim of success";
+    // Said in the failure colour, not the success colour.
+    const UiDriver::RedAndGreen colours = UiDriver::RedAndGreenPixels(UiDriver::Control(finish, -1));
+    EXPECT_GT(colours.red, 0);
+    EXPECT_EQ(colours.green, 0);
     EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
     // Complete finds the 7-Zip log of the archive that did not unpack and says so too.
     HWND extraction = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");

@@ -66,6 +66,16 @@ Box NextBox(SetupProcess& setup, DWORD timeoutMs, bool* waitSeen = nullptr)
     return found;
 }
 
+// The question after the implicit upgrade (the program and the data part) over the progress page: each
+// shot once the box shows its text, the box first, so that the page's shot shows it drawn over the page.
+void ShootDataPartQuestion(const Box& question, HWND progress, const std::string& shot)
+{
+    EXPECT_TRUE(UiDriver::WaitUntil([&] { return !UiDriver::Text(question.hwnd, -1).empty(); }, kPageTimeoutMs))
+        << "the question has no text";
+    Shoot(question.hwnd, shot + "_data_part_question");
+    Shoot(progress, shot + "_implicit_progress");
+}
+
 // Answers the box and waits for it to go.
 void Answer(const Box& box, int button)
 {
@@ -277,8 +287,8 @@ TEST_F(UpgradeE2e, UpgradePageChecksThenUpgradesAnEarlierRelease)
         const Box done = NextBox(setup, kInstallTimeoutMs);
         ASSERT_EQ(done.kind, BoxKind::kQuestion) << RunLog();
         EXPECT_NE(UiDriver::Text(done.hwnd, -1).find(L"The silent upgrade is done."), std::wstring::npos);
-        Shoot(progress, m_case + "_6_implicit_progress");
         EXPECT_NE(UiDriver::Text(progress, IDC_INSTALL_HEADING).find(L"is being upgraded silently"), std::wstring::npos);
+        ShootDataPartQuestion(done, progress, m_case + "_6");
         Answer(done, IDOK);
         ExpectProgressAndFinish(setup, "7_type_2");
         EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), Version()) << RunLog();
@@ -580,7 +590,7 @@ TEST_F(PackageUpgradePageE2e, UpgradePageUpgradesAnEarlierRelease)
             EXPECT_NE(UiDriver::Text(done.hwnd, -1).find(L"The silent upgrade is done."), std::wstring::npos);
             EXPECT_NE(UiDriver::Text(progress, IDC_INSTALL_HEADING).find(L"is being upgraded silently"),
                       std::wstring::npos);
-            Shoot(progress, m_case + "_4_implicit_progress");
+            ShootDataPartQuestion(done, progress, m_case + "_4");
             Answer(done, IDOK);
         }
         HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);

@@ -1,8 +1,9 @@
 // The page tests. With --open-start-page the program only opens the start page on its main thread,
 // as setup.exe does (the tests that need the process to end run it that way); with
 // --open-restart-page <mode> <log folder> [--install-failed] the restart page in that mode, logging into
-// that folder (after an installation in which a component failed); with --open-missing-page it runs a page whose dialog template the program
-// lacks, as setup.exe runs its pages.
+// that folder (after an installation in which a component failed); with --open-finish-page <install|uninstall>
+// <exit code> the install or uninstall finish page after a run that ended with that code; with
+// --open-missing-page it runs a page whose dialog template the program lacks, as setup.exe runs its pages.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -11,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ExitCodes.h"
 #include "base/Log.h"
+#include "pages/InstallFinishDlg.h"
+#include "pages/UninstallFinishDlg.h"
 #include "pages/PageRun.h"
 #include "pages/RestartDlg.h"
 #include "pages/StartDlg.h"
@@ -41,6 +45,24 @@ int main(int argc, char** argv)
         CRestartDialog page(nullptr);
         page.SetMode(std::atoi(argv[2]));
         RunPage(page, "restart page");
+        return 3; // only Complete ends the page, and the program with it
+    }
+    if (argc > 3 && std::strcmp(argv[1], "--open-finish-page") == 0) {
+        const int exitCode = std::atoi(argv[3]);
+        if (std::strcmp(argv[2], "uninstall") == 0) {
+            CUninstallFinishDlg page(nullptr);
+            page.SetExitCode(exitCode);
+            RunPage(page, "uninstall finish page");
+            return 3;
+        }
+        // The installation's outcome that gives the code: only files in use, or a component that failed.
+        SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+        if (exitCode == SetUp::kExitRestartRequired)
+            engine->RecordFilesInUse("files in use, for the test");
+        else if (exitCode != SetUp::kExitSuccess)
+            engine->RecordFailure(SetUp::kComponentAgent, "failed for the test");
+        CInstallFinishDlg page(nullptr);
+        RunPage(page, "install finish page");
         return 3; // only Complete ends the page, and the program with it
     }
     if (argc > 1 && std::strcmp(argv[1], "--open-missing-page") == 0) {

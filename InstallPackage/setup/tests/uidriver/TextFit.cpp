@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "controls/DrawnText.h"
+
 namespace UiDriver {
 
 namespace {
@@ -15,9 +17,9 @@ std::wstring WindowTextOf(HWND window)
     return text;
 }
 
-// How the control draws its text (the flags of DrawText), or false when it draws none: statics of the
-// text kinds as the system's static control draws them, push buttons (the owner-drawn ones of the
-// pages too) on one line.
+// How the system's control draws its text (the flags of DrawText), or false when it draws none: statics
+// of the text kinds as the system's static control draws them, push buttons (the owner-drawn ones of
+// the pages too) on one line.
 bool DrawFormatOf(HWND control, UINT* format, int* boxWidth)
 {
     wchar_t name[32] = {};
@@ -79,9 +81,13 @@ void Check(HWND control, std::vector<std::wstring>& cut)
 {
     if (!IsWindowVisible(control))
         return;
-    UINT format = 0;
+    // A control of ours that paints its text itself says where and how; any other is measured as the
+    // system's control of its class draws.
+    DrawnTextLayout drawn;
+    const bool drawsItself = SendMessageW(control, DrawnTextLayoutRequest(), 0, reinterpret_cast<LPARAM>(&drawn)) == 1;
+    UINT format = drawn.format;
     int boxWidth = 0;
-    if (!DrawFormatOf(control, &format, &boxWidth))
+    if (!drawsItself && !DrawFormatOf(control, &format, &boxWidth))
         return;
     const std::wstring text = WindowTextOf(control);
     if (text.empty())
@@ -94,13 +100,16 @@ void Check(HWND control, std::vector<std::wstring>& cut)
     GetClientRect(control, &own);
     if (IsRectEmpty(&shown) && !IsRectEmpty(&own))
         return;
-    const int roomWidth = std::max(0, static_cast<int>(shown.right - shown.left) - boxWidth);
-    const int roomHeight = std::max(0, static_cast<int>(shown.bottom - shown.top));
+    RECT room = shown;
+    if (drawsItself && !IntersectRect(&room, &drawn.room, &shown))
+        room = RECT{};
+    const int roomWidth = std::max(0, static_cast<int>(room.right - room.left) - boxWidth);
+    const int roomHeight = std::max(0, static_cast<int>(room.bottom - room.top));
 
     HDC dc = GetDC(control);
     if (!dc)
         return;
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HFONT font = drawn.font ? drawn.font : reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
     // Wrapped texts are laid out in the control's width; the rectangle then says what they need.
     RECT needed{0, 0, roomWidth, 0};

@@ -380,6 +380,49 @@ bool SaveWindowBitmap(HWND window, const std::wstring& path)
     return ok;
 }
 
+RedAndGreen RedAndGreenPixels(HWND window)
+{
+    RedAndGreen seen;
+    RECT rect{};
+    if (!window || !GetWindowRect(window, &rect))
+        return seen;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0)
+        return seen;
+    ShowFinishedDrawing();
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (memory && section) {
+        HGDIOBJ old = SelectObject(memory, section);
+        BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        SelectObject(memory, old);
+        const auto* pixel = static_cast<const BYTE*>(bits);
+        for (int i = 0; i < w * h; ++i, pixel += 4) {
+            const int b = pixel[0], g = pixel[1], r = pixel[2];
+            if (r >= 0xC0 && g <= 0x60 && b <= 0x60)
+                ++seen.red;
+            else if (g >= 0x90 && r <= 0x40 && b <= 0x40)
+                ++seen.green;
+        }
+    }
+    if (section)
+        DeleteObject(section);
+    if (memory)
+        DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return seen;
+}
+
 std::wstring ScreenshotPath(const std::wstring& name)
 {
     std::wstring folder;

@@ -78,6 +78,13 @@ COLORREF ClientPixel(HWND window, int x, int y);
 // context: final as soon as its paint has ended, whatever the screen shows yet.
 COLORREF PaintedPixel(HWND window, int x, int y);
 bool SaveWindowBitmap(HWND window, const std::wstring& path);
+// How many pixels of a window (as the screen shows it) are mostly red and how many mostly green: which of
+// the two colours a text in it is drawn in (a page's failure colour, its success colour).
+struct RedAndGreen {
+    int red = 0;
+    int green = 0;
+};
+RedAndGreen RedAndGreenPixels(HWND window);
 // SCREENSHOT_DIR as a Windows path ("Z:\..."), or the current folder; the file <name>.bmp in it.
 std::wstring ScreenshotPath(const std::wstring& name);
 bool SaveScreenshot(HWND window, const std::wstring& name);
