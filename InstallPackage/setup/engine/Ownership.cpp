@@ -111,7 +111,9 @@ Taking OwnershipRule::Take(const std::vector<int>& units, const std::function<st
 bool ClientIsOwnPart(int productType, const std::string& root, const std::string& clientRoot,
                      const std::vector<RecordedOperation>& installRecord)
 {
-    if (!IsFullFamily(productType) || !IsSamePath(root, clientRoot))
+    // The client's entry names the root the client was installed for, or its folder in that root.
+    const bool inRoot = IsSamePath(root, clientRoot) || IsSamePath(root + "\\" + Row(kComponentClient).folder, clientRoot);
+    if (!IsFullFamily(productType) || !inRoot)
         return false;
     for (auto operation = installRecord.rbegin(); operation != installRecord.rend(); ++operation) {
         const RunRecordStart& start = operation->start;

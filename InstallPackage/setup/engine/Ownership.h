@@ -80,9 +80,9 @@ std::string ProductNameForLog(int productType);
 
 // Whether the desktop client registered at clientRoot is the platform's own client part (which the
 // platform installs by running the client's setup program into its root) rather than the client package's
-// client, a product of its own: only for a product of the platform's family, only in its root, and only
-// when the latest operation of its install record on that root (an installation, repair or modify) had
-// the client part among its parts. With no such operation on record (an installation older than the
+// client, a product of its own: only for a product of the platform's family, only in its root (the client's
+// entry names the root or the client's folder in it), and only when the latest operation of its install
+// record on that root (an installation, repair or modify) had the client part among its parts. With no such operation on record (an installation older than the
 // records) a client in the platform's root is the platform's, as the client package itself takes it.
 bool ClientIsOwnPart(int productType, const std::string& root, const std::string& clientRoot,
                      const std::vector<RecordedOperation>& installRecord);

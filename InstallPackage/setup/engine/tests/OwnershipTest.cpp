@@ -197,6 +197,8 @@ TEST(Ownership, AClientInThePlatformsRootIsItsOwnPartOnlyWhenItsRecordSaysSo)
         {"the latest operation was on another root", kProductFull, kRoot,
          {operation("install", kRoot, {kPartPlatformServers}), operation("install", kOtherRoot, {kPartClient})},
          false},
+        {"its entry names the client's folder in the root", kProductFull, kRoot + "\\Client",
+         {operation("modify", kRoot, {kPartPlatformServers, kPartClient})}, true},
         {"no record: an installation older than the records", kProductFull, kRoot, {}, true},
         {"a client in another root", kProductFull, kOtherRoot,
          {operation("install", kRoot, {kPartPlatformServers, kPartClient})}, false},
