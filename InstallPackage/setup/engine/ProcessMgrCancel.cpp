@@ -12,6 +12,7 @@
 #include "ProcessMgr.h"
 #include "ExitCodes.h"
 #include "components/Component.h"
+#include "Ownership.h"
 #include "Rollback.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -159,12 +160,20 @@ RecordTrust RunRecordTrust(const std::string& root, const std::string& dataPath)
 // The roll-back's stages as this engine does them, for one install root.
 class RollbackStepsOfEngine : public IRollbackSteps {
 public:
-    RollbackStepsOfEngine(CProcessMgr& engine, std::string root, std::shared_ptr<const Run> run)
-        : m_engine(engine), m_root(std::move(root)), m_run(std::move(run))
+    RollbackStepsOfEngine(CProcessMgr& engine, std::string root, const OwnershipRule& rule,
+                          std::shared_ptr<const Run> run)
+        : m_engine(engine), m_root(std::move(root)), m_ownFolder(rule.OwnFolder()), m_rootIsOurs(rule.RootIsOurs()),
+          m_run(std::move(run))
     {}
     void StopProcesses() override
     {
-        m_engine.StopServerProcessesOf(m_root);
+        // The agent and the web server of this product's own folder: inside the platform's root the open-API
+        // and storage-access products leave the platform's running, and its desktop programs too.
+        m_engine.StopServerProcessesOf(m_ownFolder);
+        if (!m_rootIsOurs) {
+            LOG("the desktop programs of %s are another product's: they keep running", m_root.c_str());
+            return;
+        }
         m_engine.TerminateWachDog();
     }
     UnitResult RemoveComponent(int componentId) override
@@ -206,6 +215,8 @@ public:
 private:
     CProcessMgr& m_engine;
     std::string m_root;
+    std::string m_ownFolder;
+    bool m_rootIsOurs = true;
     std::shared_ptr<const Run> m_run;
 };
 
@@ -281,10 +292,24 @@ bool CProcessMgr::CompleteUnfinishedRollback(const std::string& root)
     return true;
 }
 
-void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const RollbackPlan& plan,
+void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const RollbackPlan& planned,
                                   const std::string& root, const std::string& dataPath, bool completing)
 {
     Base::CStopWatch watch;
+    // Nothing another registered product of ours keeps: the platform's agent that the storage-access or
+    // open-API installation went through stays the platform's.
+    RollbackPlan plan = planned;
+    const OwnershipRule rule = GatherOwnership(root);
+    const Taking taking =
+        rule.Take(plan.units, [&root](int id) { return ComponentRemovalFolder(id, root); }, plan.folders);
+    for (const KeptUnit& kept : taking.keptUnits)
+        LOG("the roll-back leaves component %d: its folder %s is the %s's, which stays installed", kept.componentId,
+            ComponentRemovalFolder(kept.componentId, root).c_str(), kept.keeper.c_str());
+    for (const OwnedFolder& kept : taking.keptFolders)
+        LOG("the roll-back leaves the folder %s: it is the %s's, which stays installed", kept.folder.c_str(),
+            kept.product.c_str());
+    plan.units = taking.units;
+    plan.folders = taking.folders;
     std::string units;
     for (int id : plan.units)
         units += (units.empty() ? "" : ", ") + std::to_string(id) + " (" + GetComponentName(id) + ")";
@@ -298,7 +323,7 @@ void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const
 
     const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(root));
     operation->run = run;
-    RollbackStepsOfEngine steps(*this, root, run);
+    RollbackStepsOfEngine steps(*this, root, rule, run);
     Operation rollback = RollbackOperation(plan, steps);
     setTotalStage(rollback.StageTotal());
     const StopReason cause = m_rollbackCause;

@@ -6,6 +6,7 @@
 
 #include "components/Component.h"
 #include "MaintenanceOperations.h"
+#include "Ownership.h"
 #include "ProcessMgr.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -23,6 +24,18 @@
 namespace SetUp {
 
 namespace {
+
+// Of the components a modify removes, those no other registered product of ours keeps (the ownership rule
+// of every road that takes something away): the client package's client in the platform's root stays.
+std::vector<int> OwnRemovals(const std::vector<int>& removals, const std::string& root)
+{
+    const Taking taking =
+        GatherOwnership(root).Take(removals, [&root](int id) { return ComponentRemovalFolder(id, root); });
+    for (const KeptUnit& kept : taking.keptUnits)
+        LOG("the modify leaves component %d: its folder %s is the %s's, which stays installed", kept.componentId,
+            ComponentRemovalFolder(kept.componentId, root).c_str(), kept.keeper.c_str());
+    return taking.units;
+}
 
 std::vector<int> Without(const std::vector<int>& parts, const std::vector<int>& taken)
 {
@@ -215,8 +228,8 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
 
     // The run every component object of the operation shares, gathered once.
     operation.run = std::make_shared<const Run>(GatherRun(installRoot));
-    const std::vector<int> removals =
-        ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted));
+    const std::vector<int> removals = OwnRemovals(
+        ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted)), installRoot);
     // The parts that stay installed: the wanted ones not added.
     const std::vector<int> kept = Without(change.wanted, change.added);
     const ComponentStagePlan plan =

@@ -8,6 +8,7 @@
 
 #include "components/Component.h"
 #include "ProcessMgr.h"
+#include "Ownership.h"
 #include "UninstallOperation.h"
 #include "plan/PlanExecutor.h"
 #include "base/FileUtils.h"
@@ -63,55 +64,58 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// The folders of a removal where products of ours share a root: the product's own and those of the
-// other products of ours registered now (the platform, the open-API and storage-access products).
+// What a removal may take where products of ours share a root: the ownership rule of the roads that take
+// something away (Ownership.h), with the product's own folder; what it keeps is logged.
 struct RemovalFolders {
+    OwnershipRule rule;
     std::string own;
-    std::vector<OwnedFolder> others;
 
     // Whether the removal may take the folder; a folder another product keeps is logged.
     bool MayTake(const std::string& folder, const char* what) const
     {
-        std::string owner;
-        if (RemovalMayTake(folder, own, others, &owner))
+        const std::string owner = rule.KeeperOf(folder);
+        if (owner.empty())
             return true;
         LOG("%s %s stays: it is the folder of the %s, which stays installed", what, folder.c_str(), owner.c_str());
         return false;
     }
 };
 
-RemovalFolders RemovalFoldersOf(int productType, const std::string& ownFolder)
+// What lies in the folder, around the folders other products keep there: each entry the rule lets go is
+// deleted (to the recycle bin), each folder that holds another product's is gone through the same way, and
+// another product's own folder is left as it is.
+void DeleteAroundOtherProducts(const std::string& folder, const OwnershipRule& rule)
 {
-    struct Product {
-        int type;
-        const char* name;
-        std::string root;
-    };
-    Product products[] = {{kProductFull, "platform", ""},
-                          {kProductOpenApi, "open-API product", ""},
-                          {kProductSac, "storage-access product", ""}};
-    CRegeditInfo registry;
-    for (Product& product : products)
-        if (product.type != productType && !(product.type == kProductFull && IsFullFamily(productType)))
-            product.root = registry.GetInstallLocation(product.type, HKEY_LOCAL_MACHINE);
-    CModeMgr* mode = CModeMgr::GetInstance();
-    RegisteredBeside registered;
-    registered.full = IsFullFamily(productType) || !products[0].root.empty();
-    registered.openApi = productType == kProductOpenApi || !products[1].root.empty();
-    registered.sac = productType == kProductSac || !products[2].root.empty();
-    registered.client = mode->IsClientInstalled();
-    registered.ads = mode->IsADSInstalled();
-    RemovalFolders folders;
-    folders.own = ownFolder;
-    for (const Product& product : products)
-        if (!product.root.empty())
-            folders.others.push_back({ProductOwnFolder(product.type, product.root, registered), product.name});
-    return folders;
+    LOG("%s holds another product's folder: what lies in it around that folder goes", folder.c_str());
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW(Base::StringToWString(folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> entries;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back(folder + "\\" + Base::WStringToString(name));
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    for (const std::string& path : entries) {
+        if (rule.MayTake(path))
+            Base::CFileUtils::delFolder(CString(Base::StringToWString(path)), true);
+        else if (rule.HoldsAnotherProducts(path))
+            DeleteAroundOtherProducts(path, rule);
+        else
+            LOG("%s stays: it is the folder of the %s, which stays installed", path.c_str(), rule.KeeperOf(path).c_str());
+    }
+}
+
+RemovalFolders RemovalFoldersOf(const std::string& root, const std::string& ownFolder)
+{
+    return RemovalFolders{GatherOwnership(root), ownFolder};
 }
 
 // The components the removal takes: the installed ones after those of an unfinished removal of the root,
-// less the components whose folder another registered product of ours keeps (the platform's agent beside
-// the storage-access product).
+// less the components another registered product of ours keeps (the platform's agent beside the
+// storage-access product, the client package's client in the platform's root).
 std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const std::string& root,
                                         const RemovalFolders& folders)
 {
@@ -120,13 +124,12 @@ std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const
     if (IncompleteRemoval(recorded, root))
         LOG("an earlier removal of %s did not finish or left something: its components are removed too",
             root.c_str());
-    std::vector<int> components;
-    for (int id : ComponentsOfRemoval(installed, recorded, root)) {
-        const std::string folder = ComponentRemovalFolder(id, root);
-        if (folder.empty() || folders.MayTake(folder, ("component " + std::to_string(id) + ": the folder").c_str()))
-            components.push_back(id);
-    }
-    return components;
+    const Taking taking = folders.rule.Take(ComponentsOfRemoval(installed, recorded, root),
+                                            [&root](int id) { return ComponentRemovalFolder(id, root); });
+    for (const KeptUnit& kept : taking.keptUnits)
+        LOG("component %d stays: its folder %s is the %s's, which stays installed", kept.componentId,
+            ComponentRemovalFolder(kept.componentId, root).c_str(), kept.keeper.c_str());
+    return taking.units;
 }
 
 } // namespace
@@ -254,13 +257,13 @@ void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::
 {
     const int ownType = CConfigXmlHandler::GetInstance()->GetProductType();
     const RemovalFolders folders =
-        RemovalFoldersOf(ownType, Base::CStringToString(GetInstallDir(CString(Base::StringToWString(installRoot)))));
+        RemovalFoldersOf(installRoot, Base::CStringToString(GetInstallDir(CString(Base::StringToWString(installRoot)))));
     const std::vector<int> components = OwnComponentsOfRemoval(GetInstalledComponents(), installRoot, folders);
 
     // The run every component object of the operation shares, gathered once.
     operation.run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
     auto steps = std::make_shared<UninstallStepsOfEngine>(
-        *this, installRoot, folders.own, RemovalMayTake(installRoot, folders.own, folders.others), operation.run);
+        *this, installRoot, folders.own, folders.rule.RootIsOurs(), operation.run);
     operation.works = steps;
     UninstallOperationFacts facts;
     facts.productType = ownType;
@@ -311,7 +314,12 @@ void CProcessMgr::uninstallComponents(const std::vector<int>& components, const 
 void CProcessMgr::uninstallParts(const std::vector<int>& parts, const std::string& installRoot)
 {
     const std::vector<int> staying = StayingParts(GetInstalledParts(), parts);
-    const std::vector<int> removal = ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(staying));
+    // Never a component another registered product of ours keeps.
+    const std::vector<int> removal =
+        GatherOwnership(installRoot)
+            .Take(ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(staying)),
+                  [&installRoot](int id) { return ComponentRemovalFolder(id, installRoot); })
+            .units;
     std::shared_ptr<const Run> run = RunningOperationRun(installRoot);
     if (!run)
         run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
@@ -371,7 +379,7 @@ void CProcessMgr::cleanupAfterUninstall()
     // Only this product's folders: the open-API and storage-access products beside the platform live
     // inside its root, where its installation log and its other folders stay theirs.
     const std::string ownFolder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
-    const RemovalFolders folders = RemovalFoldersOf(productType, ownFolder);
+    const RemovalFolders folders = RemovalFoldersOf(root, ownFolder);
     if (productType != kProductClient && !root.empty()) {
         const std::string logs = root + "\\installation log";
         if (!IsProtectedFolder(logs, ProtectedSystemFolders()) && folders.MayTake(logs, "the installation log"))
@@ -384,6 +392,9 @@ void CProcessMgr::cleanupAfterUninstall()
     delDBPath();
     if (folders.MayTake(ownFolder, "the install folder"))
         delInstallPath();
+    else if (folders.rule.HoldsAnotherProducts(ownFolder) && !KeptDataInside(ownFolder) &&
+             !IsProtectedFolder(ownFolder, ProtectedSystemFolders()))
+        DeleteAroundOtherProducts(ownFolder, folders.rule);
     // Data inside the install folder that stayed are what is left of it (below).
     if (dataToGo && !IsPathInside(m_strDataPath, ownFolder) && Base::CFileUtils::IsFileExist(m_strDataPath))
         RecordRunFailure("the database data folder " + m_strDataPath + " could not be deleted");

@@ -718,4 +718,79 @@ TEST_F(CancelE2e, CancelWithoutTheRecordFileTakesBackWhatTheRunBegan)
                   "nothing left, exit 0");
 }
 
+// The agent's starts the stand-in pre-install tool recorded: the platform's installation ran it at its
+// agent's start too, so a run's own is the next one.
+size_t AgentStarts()
+{
+    size_t starts = 0;
+    for (const std::string& line : Records("PreInstall.exe"))
+        starts += line.find("CopyConfig") != std::string::npos ? 1 : 0;
+    return starts;
+}
+
+// The storage-access package's installation through its wizard into the platform's root (the only root its
+// start page offers beside the platform), cancelled after its last unit (the agent's start holds), its agent
+// unit among them: the storage-access product is taken back (its services, folder and entry), and the platform
+// stays whole: the agent it shares (its service and its folder), every other service, its entry with the
+// uninstaller, and every file it had. The run ends with 0.
+TEST_F(CancelE2e, StorageAccessCancelledInThePlatformsRootLeavesThePlatformWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    const std::string agentFolder = m_installRoot + "\\" + SetUp::Row(SetUp::kComponentAgent).folder;
+    const std::string sacFolder = m_installRoot + "\\VRX Servers\\StorageAccessComponent";
+    const std::string uninstaller = PublicData() + "\\uninstall.exe";
+    ASSERT_TRUE(Exists(agentFolder)) << agentFolder;
+    ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
+    std::vector<std::string> platformFiles;
+    ListFiles(m_installRoot, "", platformFiles);
+    const bool agentRan = Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent");
+
+    WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
+    m_logStart = ReadFile(m_logFile).size();
+    const size_t earlierStarts = AgentStarts();
+    const std::wstring sacSetup = g_setup.substr(0, g_setup.find_last_of(L'\\') + 1) + L"setup-sac.exe";
+    SetupProcess setup(SetupProcess::OtherProgram{L"\"" + sacSetup + L"\"", L""}, m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(start) << "the start page did not open\n" << RunLog();
+    UiDriver::Settle(start);
+    ASSERT_TRUE(AcceptLicenceWhenAsked(setup, start));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return AgentStarts() > earlierStarts; }, kInstallTimeoutMs))
+        << "the agent's start did not begin\n"
+        << RunLog();
+    const std::string record = SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand + "\\" +
+                                                        SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductSac) +
+                                                        "\\RunRecord.txt");
+    EXPECT_NE(record.find("end " + std::to_string(SetUp::kComponentAgent) + " installed"), std::string::npos)
+        << "the agent's unit ran in the platform's root\n"
+        << record;
+
+    CancelHeldInstallation(setup, progress, HoldFile("PreInstall.exe.CopyConfig"), m_case, true);
+    const std::string log = RunLog();
+    // The storage-access product is taken back.
+    EXPECT_TRUE(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductSac, HKEY_LOCAL_MACHINE).empty()) << log;
+    for (int id : {SetUp::kComponentSac, SetUp::kComponentMdb})
+        for (const std::string& service : SetUp::Row(id).services)
+            EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    EXPECT_FALSE(Exists(sacFolder)) << sacFolder;
+    // The platform is whole.
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot) << log;
+    EXPECT_TRUE(Exists(uninstaller)) << uninstaller;
+    EXPECT_EQ(MissingServices(), "") << log;
+    EXPECT_TRUE(Exists(agentFolder + "\\TuvoAgent.exe")) << agentFolder << "\n" << log;
+    std::vector<std::string> missing;
+    for (const std::string& file : platformFiles)
+        if (!Exists(m_installRoot + "\\" + file))
+            missing.push_back(file);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " files of the platform went: " << testing::PrintToString(missing)
+                                 << "\n" << log;
+    const bool agentRuns = Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent");
+    Note(m_case + ": the storage-access installation cancelled after its agent's unit, exit 0; the platform's " +
+         std::to_string(platformFiles.size()) + " files, services and entry kept; its agent " +
+         (agentRan ? "ran" : "did not run") + " before and " + (agentRuns ? "runs" : "does not run") + " after");
+}
+
 } // namespace

@@ -204,4 +204,53 @@ TEST_F(FullE2e, RemovalKilledAfterSysIsCompletedByASecondRemoval)
          std::to_string(code) + (left.empty() ? ", nothing left" : ", left:" + left));
 }
 
+// The platform's removal beside a desktop client that the client package installed into the platform's root
+// (its "Client" folder there, its own entry): the platform goes (its services, entry and servers' folder),
+// and the client stays whole, every file of its folder and its entry.
+TEST_F(FullE2e, PlatformRemovalLeavesTheClientPackagesClientInItsRoot)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    const std::string clientFolder = m_installRoot + "\\Client";
+    ASSERT_FALSE(Exists(clientFolder)) << "the platform was installed without its client part";
+    m_logStart = ReadFile(m_logFile).size();
+    {
+        // The whole command line is the folder.
+        SetupProcess client(Package("setup-client.exe", Base::StringToWString(m_installRoot)), m_temp);
+        ASSERT_TRUE(client.Started());
+        ASSERT_EQ(client.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    const auto clientRegistered = [] {
+        SetUp::CRegeditInfo registry;
+        return !registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE).empty() ||
+               !registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER).empty();
+    };
+    ASSERT_TRUE(clientRegistered()) << RunLog();
+    std::vector<std::string> clientFiles;
+    ListFiles(clientFolder, "", clientFiles);
+    ASSERT_FALSE(clientFiles.empty()) << clientFolder;
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess removal(L"d", m_temp);
+    ASSERT_TRUE(removal.Started());
+    const long long code = removal.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    // The platform went.
+    EXPECT_FALSE(Registered(SetUp::kProductFull)) << log;
+    for (const std::string& service : PlatformServerServices())
+        EXPECT_FALSE(ServiceExists(service)) << service;
+    EXPECT_FALSE(Exists(SetUp::ServersFolder(m_installRoot))) << log;
+    // The client stayed whole.
+    EXPECT_TRUE(clientRegistered()) << log;
+    std::vector<std::string> missing;
+    for (const std::string& file : clientFiles)
+        if (!Exists(clientFolder + "\\" + file))
+            missing.push_back(file);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " files of the client went: " << testing::PrintToString(missing)
+                                 << "\n" << log;
+    Note(m_case + ": the platform's removal ended with " + std::to_string(code) + "; the client's " +
+         std::to_string(clientFiles.size() - missing.size()) + " of " + std::to_string(clientFiles.size()) +
+         " files and its entry " + (clientRegistered() ? "kept" : "gone"));
+}
+
 } // namespace
