@@ -166,6 +166,22 @@ void OperationRun::CountStage(int& current, int& total)
     total = m_totalStage;
 }
 
+bool OperationRun::StopUnlessComplete(StopReason reason)
+{
+    std::lock_guard<std::mutex> lock(m_stageMutex);
+    if (m_totalStage > 0 && m_currentStage >= m_totalStage)
+        return false;
+    m_outcome.Stop(reason);
+    return true;
+}
+
+void AwaitStoppedWorker(OperationRun& operation, unsigned long boundMs, const std::function<void(bool ended)>& report)
+{
+    const bool ended = operation.Outcome().WaitFinished(boundMs);
+    if (report)
+        report(ended);
+}
+
 int OperationRun::CountedStages() const
 {
     std::lock_guard<std::mutex> lock(m_stageMutex);

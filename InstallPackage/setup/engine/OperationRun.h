@@ -11,6 +11,7 @@
 // outcome table directly.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,6 +98,11 @@ public:
     void CountStage(int& current, int& total);
     int CountedStages() const;
     int StageTotal() const;
+    // The cancel of a running operation: stops it for the reason unless it has counted its last stage
+    // (it reached 100 %: it is complete, and a cancel takes nothing back). Decided against the count
+    // atomically: a stage counted after the stop is the stopped operation's. False only when it was
+    // complete; an operation stopped already (for another reason) answers true and keeps its reason.
+    bool StopUnlessComplete(StopReason reason);
 
     // The worker takes the operation to run it: true the first time only, so that it runs once.
     bool Take() { return !m_taken.exchange(true); }
@@ -123,6 +129,15 @@ private:
     int m_currentStage = 0;
     int m_totalStage = 0;
 };
+
+// How long a page or a cancel waits for an operation's worker to end: the component groups within
+// kComponentGroupsEndTimeoutMs, every stage within its own bound, and more than enough beside.
+constexpr unsigned long kWorkerEndBoundMs = kComponentGroupsEndTimeoutMs + 30ul * 60 * 1000;
+
+// Waits for the stopped operation's worker until it has ended or the bound has passed, then reports once,
+// whichever came: ended true when the worker had ended. Every wait for a stopped worker ends this way, so
+// that whoever waits (a wait box) is told in either case.
+void AwaitStoppedWorker(OperationRun& operation, unsigned long boundMs, const std::function<void(bool ended)>& report);
 
 // The engine's current operation: an idle one until the first begins, then the last one begun.
 class CurrentOperation {

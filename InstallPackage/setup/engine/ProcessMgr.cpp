@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "SystemActionRunner.h"
 #include "components/Component.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -129,6 +130,18 @@ void CProcessMgr::NotifyAbortInstall(ComponentUnit* unit)
         LOG("the installation stops: every component group finishes the component it is in and starts no other");
 }
 
+void CProcessMgr::NotifyDbInitFailing(ComponentUnit* unit)
+{
+    if (unit)
+        unit->Stop("the database could not be initialised");
+    // The components after the database need it: whoever ends the run (the page, which rolls the
+    // installation back, or the unattended run), no group starts another unit from now on, whatever the
+    // user takes to answer the step's message or a cancel question that is open.
+    if (CurrentRun()->Outcome().Stop(StopReason::kDatabaseInitFailed))
+        LOG("the database could not be initialised: every component group finishes the component it is in and "
+            "starts no other");
+}
+
 void CProcessMgr::NotifyDbInitFailed(ComponentUnit* unit)
 {
     // A failed database initialisation is the component's failure, as an abort is.
@@ -246,6 +259,8 @@ std::shared_ptr<OperationRun> CProcessMgr::BeginOperation(const std::string& nam
 {
     std::shared_ptr<OperationRun> operation = m_operations.Begin(name);
     operation->stopsOnAbort = stopsOnAbort;
+    // The cancel of the operation before does not reach this one's programs.
+    ClearOperationCancel();
     LOG("the %s operation begins", name.c_str());
     return operation;
 }

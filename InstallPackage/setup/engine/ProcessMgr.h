@@ -77,6 +77,10 @@ public:
     // an install operation that joins its worker (unattended) stops as RequestStop does. Without a unit
     // (outside an installation's units) it is only passed on.
     void NotifyAbortInstall(ComponentUnit* unit = nullptr);
+    // The database could not be initialised and its step is about to tell the user: the operation stops
+    // at once (no component group starts another unit while the message is open). NotifyDbInitFailed
+    // follows once the message is closed.
+    void NotifyDbInitFailing(ComponentUnit* unit = nullptr);
     void NotifyDbInitFailed(ComponentUnit* unit = nullptr);
     // A step ends the current operation with its exit code (RunReport::EndRun): its unit, when it has
     // one, stops with the reason, and the operation stops as ended by a stage. The operation's end then
@@ -286,13 +290,16 @@ public:
     // Stops the running operation (the user's cancel, or the reason noted before: a failed database
     // initialisation) and starts a detached waiter that tells the cancel-finished callback once the
     // operation's worker has ended. The components inside their steps finish them, no other starts, and
-    // a client setup program that runs is ended with its whole process tree. Returns at once. A second
-    // cancel of the same operation does nothing.
-    void cancel();
-    // The waiter's body: waits (bounded) for the operation's end, then reports it once.
+    // a client setup program that runs is ended with its whole process tree (one not started yet never
+    // starts). Returns at once, on the caller's thread waiting for nothing. A second cancel of the same
+    // operation does nothing more. False when the operation had counted its last stage: it is complete,
+    // nothing is stopped and no waiter reports.
+    bool cancel();
+    // The waiter's body: waits for the operation's end within kWorkerEndBoundMs, then reports once,
+    // ended or not.
     void waitCancelThreadProc(std::shared_ptr<OperationRun> operation);
-    // The waiter's test: whether the operation's worker has ended; the first time it has, the
-    // cancel-finished callback is called.
+    // The waiter's report: calls the cancel-finished callback; whether the operation's worker has ended
+    // (the callback's receiver asks the operation the same).
     bool cancelWaitPredicate(OperationRun& operation);
     // Takes back what the stopped installation began (Rollback.h), as an operation of its own that
     // starts with the progress at 0: the units its record shows begun, last first, then after a first

@@ -1,7 +1,7 @@
-// The cancel of an installation and its roll-back: the stop and its waiter, the end of a client setup
-// program that runs, and the roll-back operation built from the installation's record (Rollback.h).
+// The cancel of an installation and its roll-back: the stop and its waiter (a client setup program that
+// runs ends with the stop, SystemActionRunner.h), and the roll-back operation built from the installation's
+// record (Rollback.h).
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "components/Component.h"
 #include "Ownership.h"
 #include "Rollback.h"
+#include "SystemActionRunner.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -30,52 +31,9 @@
 
 namespace SetUp {
 
-namespace {
-
-// The cancel waiter waits for the installation's worker, whose every wait is bounded: the component
-// groups within kComponentGroupsEndTimeoutMs, each stage within its own bound. A worker still running
-// well after that is not reported as ended: no roll-back runs over units that still run.
-constexpr unsigned long kCancelWaitBoundMs = kComponentGroupsEndTimeoutMs + 30ul * 60 * 1000;
-
-// The processes started, directly or not, by the given ones, with them: parents before children.
-std::vector<DWORD> ProcessTree(const std::vector<DWORD>& roots)
-{
-    std::vector<DWORD> tree = roots;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return tree;
-    std::vector<std::pair<DWORD, DWORD>> parents; // (process, its parent)
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
-    CloseHandle(snapshot);
-    for (size_t at = 0; at < tree.size(); ++at)
-        for (const auto& process : parents)
-            if (process.second == tree[at] && process.first != tree[at] &&
-                std::find(tree.begin(), tree.end(), process.first) == tree.end())
-                tree.push_back(process.first);
-    return tree;
-}
-
-// The client setup program this installer wrote and started, with everything it started: its bound is
-// half an hour, and a cancel must not wait it out. Only that file's processes (ProcessImage::File).
-void EndClientSetupTree()
-{
-    const std::string program = Base::CFileUtils::GetTempDir() + "setup.exe";
-    const std::vector<DWORD> setup = FindProcesses(ProcessImage::File(program));
-    if (setup.empty())
-        return;
-    const std::vector<DWORD> tree = ProcessTree(setup);
-    LOG("the cancel ends the client setup program %s and what it started (%d process(es)): %s", program.c_str(),
-        static_cast<int>(tree.size()), EndProcessIds(tree, kProcessEndTimeoutMs) ? "ended" : "not all ended");
-}
-
-} // namespace
-
 // --- cancel ------------------------------------------------------------------------------------------
 
-void CProcessMgr::cancel()
+bool CProcessMgr::cancel()
 {
     const std::shared_ptr<OperationRun> operation = CurrentRun();
     {
@@ -83,36 +41,44 @@ void CProcessMgr::cancel()
         if (m_cancelled == operation) {
             // The database step may report its failure after the user's cancel: one waiter, one report.
             LOG("the %s operation is being cancelled already", operation->Name().c_str());
-            return;
+            return true;
+        }
+        // An operation that counted its last stage is complete: nothing is stopped, nothing taken back.
+        if (!operation->StopUnlessComplete(operation->Outcome().PendingReason())) {
+            LOG("the %s operation reached its end before the cancel: nothing is cancelled", operation->Name().c_str());
+            return false;
         }
         m_cancelled = operation;
     }
-    RequestStop();
+    // A client setup program that runs ends with the stop; one not started yet never starts.
+    SignalOperationCancel();
     LOG("the %s operation is cancelled (%s): every component group finishes the component it is in and starts "
         "no other",
         operation->Name().c_str(), StopReasonWord(operation->Outcome().Stopped()));
     std::thread([this, operation] { waitCancelThreadProc(operation); }).detach();
-    EndClientSetupTree();
+    return true;
 }
 
 void CProcessMgr::waitCancelThreadProc(std::shared_ptr<OperationRun> operation)
 {
-    if (cancelWaitPredicate(*operation))
-        return;
-    operation->Outcome().WaitFinished(kCancelWaitBoundMs);
-    if (!cancelWaitPredicate(*operation))
-        LOG("the cancelled %s operation's worker did not end within %lu ms: no roll-back runs over it",
-            operation->Name().c_str(), kCancelWaitBoundMs);
+    AwaitStoppedWorker(*operation, kWorkerEndBoundMs, [this, operation](bool ended) {
+        if (!ended)
+            LOG("the cancelled %s operation's worker did not end within %lu ms: no roll-back runs over it",
+                operation->Name().c_str(), kWorkerEndBoundMs);
+        cancelWaitPredicate(*operation);
+    });
 }
 
 bool CProcessMgr::cancelWaitPredicate(OperationRun& operation)
 {
-    if (!operation.Outcome().Finished())
-        return false;
-    LOG("the cancelled %s operation's worker has ended", operation.Name().c_str());
+    const bool ended = operation.Outcome().Finished();
+    if (ended)
+        LOG("the cancelled %s operation's worker has ended", operation.Name().c_str());
+    // Called once, ended or not: the page ends its wait either way (a worker still running is not rolled
+    // back over; the page tells so).
     if (m_fpCancelFinished)
         m_fpCancelFinished();
-    return true;
+    return ended;
 }
 
 // --- roll-back ---------------------------------------------------------------------------------------

@@ -404,11 +404,10 @@ BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const 
             return true;
         };
         if (batch.runner == ComponentRunner::kClientSetup) {
-            // The client's setup program runs whatever the cancel flag says.
+            // The client's setup program does not start after a cancel; the cancel ends it while it runs.
             work.unit = [this, installRoot, isKept](int id) {
                 return isKept(id) ? UnitResult() : InstallClientSetupUnit(installRoot);
             };
-            work.stopsOnCancel = false;
             return work;
         }
         const char* timeFormat = nullptr;
@@ -509,7 +508,13 @@ UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)
         Plan plan;
         AddClientSetupRun(plan, program, installRoot);
         const StepResult run = ExecutePlan("installClientSetup", plan, ActionRunner());
-        if (run.actions.front().timedOut)
+        if (run.actions.front().cancelled) {
+            const bool started = run.actions.front().detail.find("not started") == std::string::npos;
+            LOG("the cancel ends the client setup program %s and what it started: %s", program.c_str(),
+                started ? "ended" : "it was not started");
+            result.failure = started ? "the client setup program was ended by the cancel"
+                                     : "the client setup program was not started: the installation is cancelled";
+        } else if (run.actions.front().timedOut)
             result.failure = "the client setup program did not end within its time and was ended";
         else if (!run.Ok())
             result.failure = "the client setup program left no " + client;

@@ -119,6 +119,7 @@ public:
     void WriteWebPort(bool maintainCopy) override { CProcessMgr::GetInstance()->WriteWebPortToSetupXml(maintainCopy); }
     bool AgentRunning() override { return CProcessMgr::GetInstance()->IsAnyWatchDogRunning(); }
     void EndAgent() override { CProcessMgr::GetInstance()->TerminateWachDog(); }
+    void DatabaseInitFailing(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyDbInitFailing(unit); }
     void DatabaseInitFailed(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyDbInitFailed(unit); }
     void KeepDatabaseData() override { CProcessMgr::GetInstance()->SetKeepDbData(true); }
     void DeleteDatabaseData() override { CProcessMgr::GetInstance()->delDBPath(); }

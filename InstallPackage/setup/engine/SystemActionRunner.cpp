@@ -355,9 +355,22 @@ ActionReport RemoveFolder(const Action& action)
     return report;
 }
 
+// The operation's cancel as an event, so that a program that ends on it is waited for together with it.
+HANDLE OperationCancelEvent()
+{
+    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
 ActionReport RunProgram(const Action& action)
 {
     ActionReport report;
+    const HANDLE cancel = action.endsOnCancel ? OperationCancelEvent() : nullptr;
+    if (cancel && WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
+        report.cancelled = true;
+        report.detail = "not started: the operation is cancelled";
+        return report;
+    }
     const std::wstring file = Base::StringToWString(action.source);
     const std::wstring parameters = Base::StringToWString(action.text);
     SHELLEXECUTEINFOW info = {};
@@ -383,7 +396,10 @@ ActionReport RunProgram(const Action& action)
         CloseHandle(job);
         job = nullptr;
     }
-    if (WaitForSingleObject(info.hProcess, action.timeoutMs) == WAIT_OBJECT_0) {
+    // A cancel that came between the look above and the start ends the program at once, as a later one does.
+    const HANDLE ends[] = {info.hProcess, cancel};
+    const DWORD waited = WaitForMultipleObjects(cancel ? 2 : 1, ends, FALSE, action.timeoutMs);
+    if (waited == WAIT_OBJECT_0) {
         DWORD code = 0;
         GetExitCodeProcess(info.hProcess, &code);
         report.completed = true;
@@ -394,9 +410,11 @@ ActionReport RunProgram(const Action& action)
         if (!job || !TerminateJobObject(job, 1))
             TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 5000);
-        report.timedOut = true;
-        report.detail = "no end after " + std::to_string(action.timeoutMs) +
-                        " ms: the program and every program it started were ended";
+        report.cancelled = waited == WAIT_OBJECT_0 + 1;
+        report.timedOut = !report.cancelled;
+        report.detail = report.cancelled ? "the operation's cancel ended the program and every program it started"
+                                         : "no end after " + std::to_string(action.timeoutMs) +
+                                               " ms: the program and every program it started were ended";
     }
     if (job)
         CloseHandle(job);
@@ -935,6 +953,16 @@ IActionRunner& ActionRunner()
 void SetActionRunner(IActionRunner* runner)
 {
     g_runner = runner;
+}
+
+void SignalOperationCancel()
+{
+    SetEvent(OperationCancelEvent());
+}
+
+void ClearOperationCancel()
+{
+    ResetEvent(OperationCancelEvent());
 }
 
 } // namespace SetUp

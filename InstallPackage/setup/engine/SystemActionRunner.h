@@ -23,4 +23,9 @@ private:
 
 // ActionRunner() (PlanExecutor.h) is this runner unless a test installed another.
 
+// The cancel of the running operation as the programs it runs see it (Action::endsOnCancel): signalled by
+// the cancel, on any thread, without waiting for anything; cleared when the next operation begins.
+void SignalOperationCancel();
+void ClearOperationCancel();
+
 } // namespace SetUp

@@ -39,6 +39,16 @@ void CInstallingDlg::OnBnClickedCancel()
     question.SetMessageText(Text("cancelinstalltip"));
     const int answer = question.DoModal();
     m_asking = false;
+    if (m_dbInitFailureWaits) {
+        // The database could not be initialised while the question was open: the installation stopped
+        // there, and it is rolled back now, whatever the answer.
+        LOG("the database could not be initialised while the cancel question was open (answer %d): the "
+            "installation is rolled back",
+            answer);
+        m_dbInitFailureWaits = false;
+        WaitCancelBegin();
+        return;
+    }
     if (m_finishWaits) {
         // The installation reached its end while the question was open: it is complete, nothing is taken
         // back, whatever the answer.
@@ -53,10 +63,6 @@ void CInstallingDlg::OnBnClickedCancel()
         return;
     }
     LOG("the cancel question was answered %d: the installation goes on", answer);
-    if (m_dbInitFailureWaits) {
-        m_dbInitFailureWaits = false;
-        WaitCancelBegin();
-    }
 }
 
 void CInstallingDlg::WaitCancelBegin()
@@ -64,11 +70,20 @@ void CInstallingDlg::WaitCancelBegin()
     if (!m_notCancelled)
         return; // a failed database initialisation after the user's cancel: the same cancel goes on
     m_link->cancelFinished = false;
+    if (!SetUp::CProcessMgr::GetInstance()->cancel()) {
+        // The installation had counted its last stage (the bar stood at 100 %, its hand-over to the finish
+        // page on its way): it is complete, nothing is taken back, and the finish page opens.
+        LOG("the installation had reached 100 %% when the cancel was confirmed: nothing is taken back");
+        if (m_finishWaits) {
+            m_finishWaits = false;
+            InstallFinishCallBack();
+        }
+        return;
+    }
     m_notCancelled = false;
     m_btnClose.LoadStateImages(IDB_PAGE_CLOSE_HOVER, IDB_PAGE_CLOSE_PRESSED, IDB_CLOSE_DISABLED, 0, 0, 0, 0, 0);
     EnableWindow(GetItem(IDC_PAGE_CLOSE), FALSE);
     EnableWindow(GetItem(IDC_INSTALL_CANCEL), FALSE);
-    SetUp::CProcessMgr::GetInstance()->cancel();
     // The engine may have reported the end already (the installation's worker had ended).
     if (m_link->cancelFinished)
         return;
@@ -89,10 +104,25 @@ LRESULT CInstallingDlg::CancelCallBack()
         LOG("cancel operator finished.");
         m_waitBox->OnBnClickedClose();
     }
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (!engine->CurrentRun()->Outcome().Finished()) {
+        // The installation's threads did not end within their bound: nothing is rolled back over units
+        // that still run. The user is told that the installation stopped and to look at its log.
+        LOG("the cancelled installation's threads did not end within their bound: nothing is rolled back; the "
+            "run ends with %d",
+            SetUp::kExitInstallFailure);
+        m_rollingBack = true;
+        m_link->Detach();
+        ShowWindow(GetSafeHwnd(), SW_HIDE);
+        CTipDlg stop(nullptr);
+        stop.SetMessageText(CString(Text("installstop") + L" " + Text("SeeInstallLogTip")));
+        stop.DoModal();
+        Base::ExitProgram(SetUp::kExitInstallFailure);
+    }
     // The installation's own 100 % can no longer come: the roll-back's ends the run.
     m_rollingBack = true;
     m_link->finishGate = 1;
-    SetUp::CProcessMgr::GetInstance()->rollbackAfterCancel();
+    engine->rollbackAfterCancel();
     return 0;
 }
 

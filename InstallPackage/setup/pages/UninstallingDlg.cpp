@@ -32,9 +32,6 @@ namespace {
 const COLORREF kStatusColour = RGB(0xE6, 0xE6, 0xE6);
 const COLORREF kTitleColour = RGB(0xFF, 0xFF, 0xFF);
 const DWORD kProgressPauseMs = 100;
-// The page reads the outcome once the worker has signalled its end; at 100 % only the record's end line
-// is left to write, so this bound is never met unless the worker hangs.
-const DWORD kWorkerEndBoundMs = 60 * 1000;
 // Programs of ours that outlive the removal's own stops (a crash monitor restarts what it watches).
 const char* const kLeftoverPrograms[] = {"CrashServerDamon.exe", "patrol.s.exe"};
 // How many programs of one name the page ends, one after the other.
@@ -60,6 +57,13 @@ void CUninstallingDlg::Link::PostFinishOnce()
     std::lock_guard<std::mutex> lock(mutex);
     if (page)
         PostMessageW(page, WM_UNINSTALL_FINISH, 0, 0);
+}
+
+void CUninstallingDlg::Link::PostWorkerEnd(bool ended)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (page)
+        PostMessageW(page, WM_UNINSTALL_WORKER_END, ended ? 1 : 0, 0);
 }
 
 void CUninstallingDlg::Link::NotifyProgress(int percent)
@@ -180,11 +184,12 @@ BOOL CUninstallingDlg::OnInitDialog()
         return TRUE;
     }
     m_operation = engine->CurrentRun();
-    // A removal that ends before 100 % (a stage that ends it) still ends the page: the worker's end
-    // signal posts the finish too, once.
+    // A removal that ends before 100 % (a stage that ends it) still ends the page: the worker's end is
+    // posted too, and so is its bound's passing (every step of the removal is bounded; this bounds their
+    // sum), so that the page ends in either case.
     std::thread([operation = m_operation, link = m_link] {
-        operation->Outcome().WaitFinished(INFINITE);
-        link->PostFinishOnce();
+        SetUp::AwaitStoppedWorker(*operation, SetUp::kWorkerEndBoundMs,
+                                  [&link](bool ended) { link->PostWorkerEnd(ended); });
     }).detach();
     return TRUE;
 }
@@ -219,17 +224,35 @@ void CUninstallingDlg::EndLeftoverProgramsOfOurs(const std::string& installRoot)
 
 LRESULT CUninstallingDlg::dealCallBack()
 {
+    if (m_operation && !m_operation->Outcome().Finished()) {
+        // Only the record's end line is left to write: the worker's end follows.
+        LOG("the removal reached 100 %%: the page opens the next one once its worker has ended");
+        return 0;
+    }
+    HandOver(true);
+    return 0;
+}
+
+void CUninstallingDlg::HandOver(bool workerEnded)
+{
+    if (m_handedOver)
+        return;
+    m_handedOver = true;
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (m_operation && !m_operation->Outcome().WaitFinished(kWorkerEndBoundMs))
-        LOG("the removal's worker has not ended %lu s after its end was reported", kWorkerEndBoundMs / 1000);
-    // The worker has ended: nothing of the engine reaches this page any more.
+    // Nothing of the engine reaches this page any more.
     UnregisterCallbacks();
     m_link->Detach();
 
     SetUp::RemovalOutcome outcome;
     outcome.leftovers = static_cast<int>(engine->GetFailures().size());
     outcome.filesInUseLeftovers = engine->FilesInUseFailures();
-    const int exitCode = SetUp::RemovalExitCode(outcome);
+    int exitCode = SetUp::RemovalExitCode(outcome);
+    if (!workerEnded) {
+        // What it still does is not known: the removal did not finish.
+        LOG("the removal's worker did not end within %lu s: the removal did not finish",
+            SetUp::kWorkerEndBoundMs / 1000);
+        exitCode = SetUp::kExitInstallFailure;
+    }
     for (const std::string& failure : engine->GetFailures())
         LOG("stayed: %s", failure.c_str());
     LOG("the removal ended (exit code %d)", exitCode);
@@ -246,12 +269,11 @@ LRESULT CUninstallingDlg::dealCallBack()
         restart.SetMode(CRestartDialog::kAfterUninstall);
         restart.SetLaterExitCode(exitCode);
         RunPage(restart, "restart page");
-        return 0;
+        return;
     }
     CUninstallFinishDlg finish(nullptr);
     finish.SetExitCode(exitCode);
     RunPage(finish, "uninstall finish page");
-    return 0;
 }
 
 bool CUninstallingDlg::PreTranslateMessage(MSG* msg)
@@ -284,8 +306,13 @@ HBRUSH CUninstallingDlg::OnCtlColor(HDC dc, HWND control, UINT)
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
-bool CUninstallingDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
+bool CUninstallingDlg::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result)
 {
+    if (message == WM_UNINSTALL_WORKER_END) {
+        HandOver(wParam != 0);
+        *result = 0;
+        return true;
+    }
     if (message != WM_UNINSTALL_FINISH)
         return false;
     *result = dealCallBack();

@@ -16,8 +16,10 @@
 #include "controls/MyProgress.h"
 #include "controls/PageFrame.h"
 
-// Posted (wParam 0, lParam 0) once, when the operation reported 100 % or its worker ended.
+// Posted (wParam 0, lParam 0) once, when the operation reported 100 %.
 #define WM_UNINSTALL_FINISH (WM_USER + 200)
+// Posted once when the operation's worker has ended (wParam 1) or its bound has passed (wParam 0).
+#define WM_UNINSTALL_WORKER_END (WM_USER + 201)
 
 namespace SetUp {
 class OperationRun;
@@ -42,6 +44,8 @@ public:
         void NotifyStatusText(const std::wstring& text);
         // WM_UNINSTALL_FINISH unless it was posted before.
         void PostFinishOnce();
+        // WM_UNINSTALL_WORKER_END: whether the worker ended within its bound.
+        void PostWorkerEnd(bool ended);
     };
 
 protected:
@@ -61,8 +65,12 @@ private:
     void UnregisterCallbacks();
     // No installation of the product is registered: the page ends the run with 1605 and says so.
     void NothingToRemove();
-    // Handler of WM_UNINSTALL_FINISH: the leftover programs of ours ended, the next page opened.
+    // Handler of WM_UNINSTALL_FINISH: the next page once the worker has ended (its end comes after the
+    // 100 % otherwise, WM_UNINSTALL_WORKER_END). The page's thread never waits for the worker.
     LRESULT dealCallBack();
+    // The removal's end (workerEnded false: its worker did not end within its bound, 1603): the next
+    // page opened, once.
+    void HandOver(bool workerEnded);
     // The crash monitor and the patrol program, where their program lies in this product's folder below
     // the install root (an empty root ends nothing). Runs on the engine's worker before the clean-up.
     static void EndLeftoverProgramsOfOurs(const std::string& installRoot);
@@ -72,5 +80,6 @@ private:
     std::shared_ptr<Link> m_link;
     // The removal's operation, once started.
     std::shared_ptr<SetUp::OperationRun> m_operation;
+    bool m_handedOver = false;
     std::wstring m_brandName;
 };

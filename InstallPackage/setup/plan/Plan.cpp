@@ -662,6 +662,13 @@ Plan& Plan::Within(unsigned long timeoutMs)
     return *this;
 }
 
+Plan& Plan::EndsOnCancel()
+{
+    if (!m_actions.empty())
+        m_actions.back().endsOnCancel = true;
+    return *this;
+}
+
 Plan& Plan::WatchedBy(const std::string& progressFolder, unsigned long stallMs)
 {
     if (!m_actions.empty()) {

@@ -185,6 +185,9 @@ struct Action {
     std::string description;
     bool vital = true;
     unsigned long timeoutMs = kChildTimeoutMs;
+    // kRunProgram: the operation's cancel ends the program with everything it started at once, and a
+    // cancel that came before it starts keeps it from starting.
+    bool endsOnCancel = false;
     Postcondition leaves;
     // The postcondition is an absence that, once it holds, makes the action done (see above).
     bool doneWhenAbsent = false;
@@ -358,6 +361,8 @@ public:
     Plan& DoneWhenAbsent();
     // A time-out of its own; 0xFFFFFFFF (no limit) gives kChildTimeoutMs.
     Plan& Within(unsigned long timeoutMs);
+    // Ended by the operation's cancel, or not started after it (Action::endsOnCancel).
+    Plan& EndsOnCancel();
     // A batch file that changes the user's data is never ended mid-way: instead of its time-out it is
     // bounded by its own progress, its writes in the folder (see Action::progressFolder).
     Plan& WatchedBy(const std::string& progressFolder, unsigned long stallMs);

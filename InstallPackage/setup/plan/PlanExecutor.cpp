@@ -20,6 +20,7 @@ bool Judge(const Action& action, IActionRunner& runner, ActionResult& outcome)
     detail = report.detail;
     outcome.timedOut = report.timedOut;
     outcome.leftRunning = report.leftRunning;
+    outcome.cancelled = report.cancelled;
     if (action.leaves.kind == Postcondition::kNone)
         return action.WithoutResultContract() ? report.completed : report.succeeded;
 

@@ -21,6 +21,7 @@ struct ActionReport {
     std::string detail;     // for the log: an exit code, a system error, what was missing
     bool timedOut = false;  // still running at its time-out: it was ended with everything it started
     bool leftRunning = false; // a watched child without progress at its bound: left running, not ended
+    bool cancelled = false;   // the operation's cancel ended it, or came before it started (endsOnCancel)
     // A removal (a service, a program to end) whose last look found nothing of what it removes (nothing
     // there from the start, or, for a service, its name free at the end): the absence it is to leave was
     // what it saw when it ran, so the executor does not ask for it again at once.
@@ -52,6 +53,7 @@ struct ActionResult {
     std::string detail;
     bool timedOut = false; // the runner ended it at its time-out (see ActionReport)
     bool leftRunning = false; // a watched child left running at its bound (see ActionReport)
+    bool cancelled = false; // ended by the operation's cancel, or not started after it (see ActionReport)
     bool skipped = false;  // done without being performed: its OnlyIf condition did not hold
 };
 

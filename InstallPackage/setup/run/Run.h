@@ -143,9 +143,12 @@ public:
     // The agent's programs of this platform: whether one runs, and ending them.
     virtual bool AgentRunning() = 0;
     virtual void EndAgent() = 0;
-    // The database initialisation failed (the operation stops where the user's abort would); the data
-    // folder holds the user's earlier database and is kept by a roll-back.
+    // The database initialisation failed: DatabaseInitFailing before the step tells the user (the
+    // operation stops at once: no unit starts while the message is open), DatabaseInitFailed once it is
+    // told (the run then ends as after the user's abort, rolled back where it installs).
+    virtual void DatabaseInitFailing(ComponentUnit* unit) = 0;
     virtual void DatabaseInitFailed(ComponentUnit* unit) = 0;
+    // The data folder holds the user's earlier database and is kept by a roll-back.
     virtual void KeepDatabaseData() = 0;
     // The data path's folder deleted, or kept and moved out of the install folder when the user chose so.
     virtual void DeleteDatabaseData() = 0;

@@ -148,6 +148,7 @@ void CADSComponent::DatabaseInstalled()
         return;
     LOG("there is an old database cluster in the database path [%s]: it is kept, the database is not installed",
         ads.dbDataPath.c_str());
+    run.report->DatabaseInitFailing(InstallingUnit());
     TellUser(CString(run.texts->Text("QEND-ControlClient.b70ba7da269c4d188fb89ad99c0e4152.msg")));
     run.report->DatabaseInitFailed(InstallingUnit());
 }

@@ -91,7 +91,10 @@ std::vector<ShortcutRef> UpgradeShortcuts(const StepFacts& facts, const ClientFa
 
 void AddClientSetupRun(Plan& plan, const std::string& program, const std::string& root)
 {
-    plan.RunProgram(program, root).Within(kClientSetupTimeoutMs).Leaves(FilePresent(root + "\\Client"));
+    plan.RunProgram(program, root)
+        .Within(kClientSetupTimeoutMs)
+        .EndsOnCancel()
+        .Leaves(FilePresent(root + "\\Client"));
 }
 
 Plan ClientInstallingPlan(const StepFacts& facts, const ClientFacts& client)

@@ -59,7 +59,7 @@ std::vector<ShortcutRef> UpgradeShortcuts(const StepFacts& facts, const ClientFa
 
 // The client's own setup program (written as `program`) run with the install root as its whole
 // parameter text, unquoted (the program reads the text whole, blanks included); judged by the client
-// folder it must leave, within kClientSetupTimeoutMs.
+// folder it must leave, within kClientSetupTimeoutMs; the operation's cancel ends it, or keeps it from starting.
 void AddClientSetupRun(Plan& plan, const std::string& program, const std::string& root);
 
 Plan ClientInstallingPlan(const StepFacts& facts, const ClientFacts& client);

@@ -120,6 +120,7 @@ void CComponent::DatabaseInstalled()
     }
     if (result != kInitDbCreated) {
         RunReport* report = RunOf(*this).report;
+        report->DatabaseInitFailing(InstallingUnit());
         if (result == kInitDbOldCluster) {
             // The roll-back keeps the data folder: it holds the user's earlier database.
             report->KeepDatabaseData();

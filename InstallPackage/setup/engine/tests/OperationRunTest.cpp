@@ -4,6 +4,7 @@
 // holds its own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -379,6 +380,87 @@ TEST(OperationRun, TheFinishedSignalWakesItsWaiterAndEachFailureIsToldOnce)
     outcome.Fail(FailureKind::kOther, "two");
     EXPECT_EQ(outcome.TakeUntold(), std::vector<std::string>{"two"});
     EXPECT_TRUE(outcome.TakeUntold().empty());
+}
+
+// A cancel stops an operation only while it has stages left to count: once its last stage is counted
+// (the bar at 100 %) it is complete and the cancel takes nothing back. An operation stopped for another
+// reason keeps that reason, and a stage counted after the stop is the stopped operation's.
+TEST(OperationRun, ACancelStopsOnlyAnOperationThatHasNotCountedItsLastStage)
+{
+    struct Case {
+        const char* name;
+        int total;
+        int counted;
+        StopReason before;
+        bool stops;
+        StopReason after;
+    };
+    const Case cases[] = {
+        {"before the first stage", 5, 0, StopReason::kNone, true, StopReason::kUserCancel},
+        {"half way", 5, 3, StopReason::kNone, true, StopReason::kUserCancel},
+        {"one stage left", 5, 4, StopReason::kNone, true, StopReason::kUserCancel},
+        {"every stage counted", 5, 5, StopReason::kNone, false, StopReason::kNone},
+        {"no total set yet", 0, 0, StopReason::kNone, true, StopReason::kUserCancel},
+        {"stopped by the database", 5, 2, StopReason::kDatabaseInitFailed, true, StopReason::kDatabaseInitFailed},
+    };
+    for (const Case& one : cases) {
+        OperationRun operation("install");
+        operation.SetStageTotal(one.total);
+        int current = 0, total = 0;
+        for (int i = 0; i < one.counted; ++i)
+            operation.CountStage(current, total);
+        operation.Outcome().Stop(one.before);
+        EXPECT_EQ(operation.StopUnlessComplete(StopReason::kUserCancel), one.stops) << one.name;
+        EXPECT_EQ(operation.Outcome().Stopped(), one.after) << one.name;
+    }
+
+    // The last stage and the cancel race: whichever comes first decides, and the other agrees with it.
+    for (int round = 0; round < 200; ++round) {
+        OperationRun operation("install");
+        operation.SetStageTotal(3);
+        int current = 0, total = 0;
+        operation.CountStage(current, total);
+        operation.CountStage(current, total);
+        std::thread worker([&operation] {
+            int at = 0, of = 0;
+            operation.CountStage(at, of);
+        });
+        const bool stopped = operation.StopUnlessComplete(StopReason::kUserCancel);
+        worker.join();
+        EXPECT_EQ(operation.CountedStages(), 3);
+        EXPECT_EQ(operation.Outcome().Stopping(), stopped) << "round " << round;
+    }
+}
+
+// The wait for a stopped operation's worker reports once, whichever comes first: the worker's end (at
+// once, long before the bound) or the bound (the worker still running), so that a wait box never stays open.
+TEST(OperationRun, TheWaitForAStoppedWorkerReportsOnceByItsEndOrByItsBound)
+{
+    OperationRun hung("install");
+    hung.Outcome().Stop(StopReason::kUserCancel);
+    std::vector<bool> reports;
+    const auto start = std::chrono::steady_clock::now();
+    AwaitStoppedWorker(hung, 100, [&reports](bool ended) { reports.push_back(ended); });
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    EXPECT_EQ(reports, std::vector<bool>{false}) << "the bound reports, the worker still running";
+
+    OperationRun stopping("install");
+    stopping.Outcome().Stop(StopReason::kUserCancel);
+    reports.clear();
+    std::thread worker([&stopping] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the unit the worker is in
+        stopping.Outcome().Finish();
+    });
+    const auto waited = std::chrono::steady_clock::now();
+    AwaitStoppedWorker(stopping, 60000, [&reports](bool ended) { reports.push_back(ended); });
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(30));
+    EXPECT_EQ(reports, std::vector<bool>{true});
+
+    // A worker that had ended before the wait began: reported at once.
+    reports.clear();
+    AwaitStoppedWorker(stopping, 60000, [&reports](bool ended) { reports.push_back(ended); });
+    EXPECT_EQ(reports, std::vector<bool>{true});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -432,6 +433,58 @@ TEST(OperationRunner, GroupThreadsRunTheirUnitsAndEndBeforeTheStageDoes)
         EXPECT_EQ(units.count("unit " + std::to_string(id)), 1u) << id;
     EXPECT_EQ(ran.counted, host.m_total);
     EXPECT_EQ(ran.how, RunEnd::kSucceeded);
+}
+
+// A step that cannot go on and tells the user first (the database that could not be initialised) stops
+// the operation before its message opens: while the message is open on its group, every other group
+// finishes the unit it is in and starts no other.
+TEST(OperationRunner, NoGroupStartsAUnitWhileAnotherGroupsFailureMessageIsOpen)
+{
+    Host host;
+    Record record;
+    OperationRunner runner(host, record);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false;
+    bool otherGroupEnded = false;
+    bool endedWhileOpen = false;
+    std::vector<int> started;
+    OperationStage stage;
+    stage.name = "components";
+    stage.units.batches = {{ComponentRunner::kDatabaseGroup, {0, 1}}, {ComponentRunner::kServerGroup1, {2, 5, 6}}};
+    stage.work = [&](const ComponentBatch& batch) {
+        BatchWork work;
+        work.unit = [&](int id) {
+            std::unique_lock<std::mutex> lock(mutex);
+            started.push_back(id);
+            UnitResult result;
+            if (id == 0) {
+                // The database's step: the stop, then its message, open until the other group has ended
+                // (or long past the time that group's next unit would have needed to start).
+                host.RequestStop();
+                stopped = true;
+                changed.notify_all();
+                endedWhileOpen = changed.wait_for(lock, std::chrono::seconds(10), [&] { return otherGroupEnded; });
+                result.completed = false;
+                result.failure = "the database could not be initialised";
+            } else if (id == 2) {
+                // In its unit as the stop comes.
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopped; });
+            }
+            return result;
+        };
+        if (batch.runner == ComponentRunner::kServerGroup1)
+            work.end = [&](bool) {
+                std::lock_guard<std::mutex> lock(mutex);
+                otherGroupEnded = true;
+                changed.notify_all();
+            };
+        return work;
+    };
+    EXPECT_EQ(runner.RunStage(stage), StageOutcome::kDone);
+    EXPECT_TRUE(endedWhileOpen) << "the other group was still running when the message closed";
+    for (int later : {1, 5, 6})
+        EXPECT_EQ(std::count(started.begin(), started.end(), later), 0) << "unit " << later << " started";
 }
 
 TEST(OperationRunner, AGroupThatDoesNotEndWithinTheBoundStopsTheOperation)

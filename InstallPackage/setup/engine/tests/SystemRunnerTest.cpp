@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "base/FileUtils.h"
@@ -673,6 +674,41 @@ TEST(SystemRunner, FailedVitalActionStopsAndCancelEndsBetweenActions)
     EXPECT_EQ(cancelled.status, StepResult::kCancelled);
     EXPECT_TRUE(Exists(base + "\\d.txt"));
     EXPECT_FALSE(Exists(base + "\\e.txt"));
+}
+
+// A program that ends on the operation's cancel never outlives it: a cancel that came before its start
+// keeps it from starting, one that comes while it runs ends it at once, far within its own time-out. A
+// program without the mark runs on under the cancel, and the next operation's programs start again.
+TEST(SystemRunner, AProgramThatEndsOnTheCancelNeverOutlivesIt)
+{
+    const auto sleepers = [] { return FindProcesses(ProcessImage::File(g_sleeper)).size(); };
+    const Plan endsOnCancel = Plan().RunProgram(g_sleeper, "").Within(120000).EndsOnCancel();
+
+    SignalOperationCancel();
+    const StepResult notStarted = Execute(endsOnCancel);
+    EXPECT_FALSE(notStarted.Ok());
+    EXPECT_TRUE(notStarted.actions.front().cancelled);
+    EXPECT_NE(notStarted.actions.front().detail.find("not started"), std::string::npos)
+        << notStarted.actions.front().detail;
+    EXPECT_EQ(sleepers(), 0u);
+    EXPECT_TRUE(Execute(Plan().RunProgram(g_sleeper, "200")).Ok()) << "a program without the mark runs on";
+
+    ClearOperationCancel();
+    std::thread cancel([&sleepers] {
+        for (int waited = 0; waited < 20000 && sleepers() == 0; waited += 20)
+            Sleep(20);
+        SignalOperationCancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const StepResult ended = Execute(endsOnCancel);
+    const auto took = std::chrono::steady_clock::now() - start;
+    cancel.join();
+    EXPECT_FALSE(ended.Ok());
+    EXPECT_TRUE(ended.actions.front().cancelled);
+    EXPECT_FALSE(ended.actions.front().timedOut);
+    EXPECT_LT(took, std::chrono::seconds(40)) << "ended by the cancel, not by its minute or its time-out";
+    EXPECT_EQ(sleepers(), 0u);
+    ClearOperationCancel();
 }
 
 // --- the kinds a step needs besides commands ----------------------------------------------------------

@@ -793,4 +793,52 @@ TEST_F(CancelE2e, StorageAccessCancelledInThePlatformsRootLeavesThePlatformWhole
          (agentRan ? "ran" : "did not run") + " before and " + (agentRuns ? "runs" : "does not run") + " after");
 }
 
+// The database cannot be initialised while the user's cancel question is open (the cleaner tool held the
+// installation until the question was open): from the database's failure on no component group starts
+// another unit, the installation does not run on to its end, and when the question closes, here answered
+// Cancel, the installation is rolled back: the stop message, nothing left, 1603.
+TEST_F(CancelE2e, DatabaseFailureWhileTheCancelQuestionIsOpenIsRolledBackWhateverTheAnswer)
+{
+    WriteFile(StandinRecordFolder() + "\\initdb.2", "");
+    WriteFile(HoldFile("RoziRaroz.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    ASSERT_TRUE(UiDriver::WaitUntil([] { return !Records("RoziRaroz.exe").empty(); }, kInstallTimeoutMs))
+        << RunLog();
+    HWND question = AskCancel(setup, progress);
+    ASSERT_TRUE(question) << "the cancel question";
+    ASSERT_TRUE(DeleteFileA(HoldFile("RoziRaroz.exe").c_str()));
+
+    // The database step's message opens beside the question; the installation stopped before it opened.
+    HWND failure = WaitMessageBox(setup, false, kInstallTimeoutMs);
+    ASSERT_TRUE(failure) << "the database step's message\n" << RunLog();
+    UiDriver::Settle(failure);
+    Shoot(failure, m_case + "_database_message");
+    const std::string stopLine = "the database could not be initialised: every component group finishes";
+    EXPECT_NE(RunLog().find(stopLine), std::string::npos) << RunLog();
+    EXPECT_TRUE(UiDriver::Click(failure, kBoxAction));
+    EXPECT_TRUE(UiDriver::WaitForClose(failure, kPageTimeoutMs));
+    UiDriver::Settle(question);
+    EXPECT_TRUE(UiDriver::Click(question, IDCANCEL));
+
+    HWND stop = WaitMessageBox(setup, false, kInstallTimeoutMs);
+    ASSERT_TRUE(stop) << "the stop message\n" << RunLog();
+    UiDriver::Settle(stop);
+    EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+    EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << RunLog();
+    const std::string log = RunLog();
+    const size_t stopped = log.find(stopLine);
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_EQ(log.find("start installing component", stopped), std::string::npos)
+        << "a unit started after the database's failure\n" << log;
+    EXPECT_EQ(log.find("the finish page waits for the answer"), std::string::npos) << "it ran on to its end\n" << log;
+    EXPECT_NE(log.find("the installation was rolled back (it could not go on)"), std::string::npos) << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    Note(m_case + ": the database failed while the question was open; answered Cancel, rolled back, nothing left, exit 1603");
+}
+
 } // namespace
