@@ -72,9 +72,6 @@ private:
     bool CheckBeforeRepair();
     bool CheckBeforeRemove();
     bool RunPreCheck(Pages::MaintenanceAction action);
-    // The keep-data question: false when its X closed it (the action is cancelled); the answer is the
-    // engine's keep-database-data flag.
-    bool AskKeepData();
     void Tell(const CString& message);
     // The hand-overs (SecondInstallDlgHandOver.cpp): the page ends and the next runs inside Next.
     void RunProgressPage();
