@@ -199,6 +199,9 @@ void CsetupApp::SilentInstall(int productType)
         Refuse(SetUp::kExitDiskFull, FALSE);
         return;
     }
+    // The refusal judges the data path this run installs into (data a removal kept there among them) before
+    // the program folder, which may hold it, is cleared.
+    state->SetDBDataPath(dataPath);
     const int refusal = engine->InstallRefusal(parts, root);
     if (refusal != SetUp::kExitSuccess) {
         Refuse(refusal, FALSE);

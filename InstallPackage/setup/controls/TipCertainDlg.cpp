@@ -73,6 +73,18 @@ bool CTipCertainDlg::OnCommand(int id, int code, HWND control)
     return CDialogWindow::OnCommand(id, code, control);
 }
 
+bool CTipCertainDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
+{
+    // A close that is no click on a button (Alt+F4, the system menu's or the taskbar's Close) answers
+    // nothing: the default would turn it into the secondary button's command.
+    if (message == WM_CLOSE) {
+        OnBnClickedClose();
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
 bool CTipCertainDlg::PreTranslateMessage(MSG* msg)
 {
     if (m_tip && (msg->message == WM_MOUSEMOVE || msg->message == WM_MOUSELEAVE))

@@ -1,7 +1,8 @@
 #pragma once
 // The installer's two-button question box: the size, skin, placement and message layout of the
 // message box, a question-mark icon, a primary button (IDOK) and a secondary one (IDCANCEL).
-//   DoModal: IDOK, IDCANCEL, or IDCLOSE for the X button; callers take only IDOK as yes.
+//   DoModal: IDOK, IDCANCEL (only a click on the secondary button), or IDCLOSE for the X button and for
+//   every other close (Alt+F4, the system menu's or the taskbar's Close); callers take only IDOK as yes.
 //   Esc never closes it, and Enter does not answer for the user: only a click does.
 #include <windows.h>
 
@@ -33,6 +34,7 @@ protected:
     bool OnEraseBackground(HDC dc, BOOL* erased) override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT type) override;
     void OnLButtonDown(UINT flags, POINT point) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     void OnBnClickedClose() { EndDialog(IDCLOSE); }

@@ -14,6 +14,7 @@
 #include "OperationRun.h"
 #include "OperationRunner.h"
 #include "Rollback.h"
+#include "UninstallOperation.h"
 #include "UpgradeOperation.h"
 #include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
@@ -165,6 +166,9 @@ public:
     // The database data folder, found on first use and then kept.
     std::string GetDataPath();
     void SetDataPath(std::string path);
+    // The data path a removal of the installed product takes and its keep-data question shows: the
+    // product's live one (ChooseRemovalDataPath). Read afresh on each call.
+    RemovalDataPath RemovalDataPathOfProduct();
     // A new answer begins a new decision of what the next removal keeps (what is parked still comes back).
     void SetKeepDbData(bool keep)
     {
@@ -186,6 +190,9 @@ public:
     // kept folders stay decided (a later delDBPath parks nothing, delInstallPath keeps their folder) until
     // the next removal starts or the keep answer is given again.
     void MoveKeptDataBack();
+    // Kept data an earlier run parked and never brought back (its record's "parked" lines) go back to their
+    // paths first; those that cannot are named in the log and told to the user, with where they wait.
+    void BringBackParkedData();
     int GetInstallType();
     int GetInstallTypeOfOldVersion();
     // The text of root / name / Path of the file; "" for an empty name or anything missing.
@@ -202,10 +209,13 @@ public:
     // call returns after the worker has ended.
     int install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
     // The checks by which install refuses to start (the database port taken, a service name that
-    // another program holds), each told to the user (or logged in an unattended run): the exit code
+    // another program holds, a first installation's data folder holding data already), each told to the user (or logged in an unattended run): the exit code
     // of the refusal, or kExitSuccess. Asked by install itself, and by a caller that must not change
     // anything before it knows the installation will start.
     int InstallRefusal(const std::vector<int>& parts, const std::string& installRoot);
+    // A first installation of the root makes an earlier removal's record of it history: a later removal
+    // never takes that record's data path or components for the new installation's.
+    void SupersedeRemovalRecord(const std::string& installRoot);
     // The next install completes an installation that did not finish (InstallToComplete): its kept
     // units are not done again, and the folders the unfinished runs created count as this run's (a
     // roll-back of it may take them). The caller installs the completion's parts into its root.

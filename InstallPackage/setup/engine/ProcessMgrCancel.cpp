@@ -148,6 +148,8 @@ public:
     }
     void CleanUp(const RollbackPlan& plan, const std::vector<int>& failed) override
     {
+        // Kept data the units parked beside the root are back before anything else is deleted.
+        m_engine.MoveKeptDataBack();
         if (!plan.cleanUp)
             return;
         CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();

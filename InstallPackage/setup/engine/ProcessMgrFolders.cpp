@@ -17,12 +17,14 @@
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
+#include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
 #include "config/MenuAndDesk.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
+#include "run/UserPrompt.h"
 
 namespace SetUp {
 
@@ -98,6 +100,29 @@ std::string CProcessMgr::GetDataPath()
     }
     m_strDataPath = path;
     return m_strDataPath;
+}
+
+RemovalDataPath CProcessMgr::RemovalDataPathOfProduct()
+{
+    const std::string root = GetInstallPath();
+    DataPathFacts facts;
+    facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
+    facts.fullGuidPackage = IsOwnFullGuidPackage();
+    facts.installedVersion = CModeMgr::GetInstance()->GetInstalledVersion();
+    // Installed, the product's settings tell where its data are, SYS's service there or not.
+    facts.sysServiceExists = true;
+    const DataPathSource source = ChooseDataPathSource(root, facts);
+    RemovalDataPathFacts removal;
+    removal.settings = source.path;
+    if (removal.settings.empty() && !source.settingsFile.empty() && Base::CFileUtils::IsFileExist(source.settingsFile))
+        removal.settings = ReadXmlPath(source.settingsFile, "DatabaseData");
+    removal.written = CRegeditInfo().GetDataInstallString(facts.productType);
+    facts.sysServiceExists = false;
+    removal.fallback = ChooseDataPathSource(root, facts).path;
+    const std::vector<RecordedOperation> recorded =
+        ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
+    removal.earlier = IncompleteRemoval(recorded, root);
+    return ChooseRemovalDataPath(removal);
 }
 
 void CProcessMgr::SetDataPath(std::string path)
@@ -177,7 +202,10 @@ void CProcessMgr::delDBPath()
         for (const ParkedFolder& folder : FoldersToPark(root, m_keptData)) {
             if (!Base::CFileUtils::IsFileExist(folder.path))
                 continue;
+            // Where they go is in the record before they move: a run ended meanwhile leaves them found.
+            m_runRecord.DataParked({folder.path, folder.parked});
             if (!MoveFolder(folder.path, folder.parked)) {
+                m_runRecord.DataBack(folder.path);
                 LOG("the database data to keep were not moved out of %s (%s could not be moved to %s): "
                     "nothing of it is removed",
                     root.c_str(), folder.path.c_str(), folder.parked.c_str());
@@ -212,6 +240,8 @@ void CProcessMgr::delDBPath()
         productType, CInstallState::GetInstance()->GetClusterSharePath(), mode->IsFullInstalled());
     LOG("del share path is %s", share.c_str());
     DeleteFolderIfSafe(share, true);
+    if (!share.empty() && Base::CFileUtils::IsFileExist(share))
+        RecordRunFailure("the shared storage folder " + share + " stays");
 }
 
 void CProcessMgr::NoteKeptData()
@@ -230,16 +260,44 @@ void CProcessMgr::MoveKeptDataBack()
         const std::string parent = ParentFolder(folder.path);
         if (!parent.empty() && !Base::CFileUtils::IsFileExist(parent))
             Base::CFileUtils::CreateMultiDir(parent);
-        if (MoveFolder(folder.parked, folder.path))
+        if (MoveFolder(folder.parked, folder.path)) {
+            m_runRecord.DataBack(folder.path);
             LOG("the kept database data are back at %s", folder.path.c_str());
-        else
+        } else {
             RecordRunFailure("the kept database data could not be moved back to " + folder.path + ": they are at " +
                              folder.parked);
+        }
     }
     // What was kept stays decided and parked once for this removal: a later park finds nothing to do, and
     // the folders the data came back into stay (KeptDataInside). The next removal decides afresh.
     m_parkedData.clear();
     m_bDbDataMoved = false;
+}
+
+void CProcessMgr::BringBackParkedData()
+{
+    for (const std::string& record : {UninstallRunRecordPath(), InstallRunRecordPath()}) {
+        for (const ParkedData& data : ReadRunRecord(ReadRunRecordFile(record)).StillParked()) {
+            if (!Base::CFileUtils::IsFileExist(data.parked))
+                continue; // nothing waits there any longer
+            if (!Base::CFileUtils::IsFileExist(data.path)) {
+                const std::string parent = ParentFolder(data.path);
+                if (!parent.empty() && !Base::CFileUtils::IsFileExist(parent))
+                    Base::CFileUtils::CreateMultiDir(parent);
+                if (MoveFolder(data.parked, data.path)) {
+                    LOG("the database data an earlier run kept and left at %s are back at %s", data.parked.c_str(),
+                        data.path.c_str());
+                    continue;
+                }
+            }
+            LOG("the database data an earlier run kept wait at %s (they belong at %s, where they could not go back)",
+                data.parked.c_str(), data.path.c_str());
+            TellUser(CString(Base::FormatWString(CCharacterMgr::GetInstance()->GetString("keptdatawaittip").c_str(),
+                                                 Base::StringToWString(data.parked).c_str(),
+                                                 Base::StringToWString(data.path).c_str())
+                                 .c_str()));
+        }
+    }
 }
 
 bool CProcessMgr::KeptDataInside(const std::string& folder)

@@ -186,6 +186,18 @@ void DropPendingRenamesOf(const std::vector<std::string>& ownFolders)
 
 // --- install operation --------------------------------------------------------------------------------
 
+void CProcessMgr::SupersedeRemovalRecord(const std::string& installRoot)
+{
+    const std::string path = UninstallRunRecordPath();
+    if (!InstallationSupersedesRemovalRecord(ReadRunRecord(ReadRunRecordFile(path)).operations, installRoot))
+        return;
+    if (DeleteFileW(Base::StringToWString(path).c_str()))
+        LOG("the record of the earlier removal of %s is history: this installation supersedes it", installRoot.c_str());
+    else
+        LOG("the record of the earlier removal of %s could not be deleted (error %lu)", installRoot.c_str(),
+            GetLastError());
+}
+
 int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string& installRoot)
 {
     // Decided on the run's branches alone: nothing is gathered for a refusal.
@@ -197,6 +209,24 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
             LOG("Database 5432 port is disabled.");
             TellUser(CString(Text("DATAPORTUSE").c_str()));
             return kExitDatabasePortInUse;
+        }
+    }
+
+    // Data a removal kept (or anything else) in a first installation's data folder are never parked or
+    // deleted by it: the database would refuse the old cluster and the roll-back take the folder. The run
+    // stops before anything changes and names the folder.
+    if (fresh && !m_completion.completes &&
+        std::find(expanded.begin(), expanded.end(), kComponentDatabase) != expanded.end()) {
+        const std::string data = CInstallState::GetInstance()->GetDBDataPath();
+        if (!data.empty() && Base::CFileUtils::IsFileExist(data) &&
+            !Base::CFileUtils::isFolderEmpty(CString(Base::StringToWString(data)))) {
+            LOG("the database data folder %s holds data already (kept by a removal?): nothing installed, the "
+                "folder stays as it is",
+                data.c_str());
+            TellUser(CString((Text("QEND-InstallPackage.34d1d4055734487a80d8e17abfa78d23.msg") + L"\n" +
+                              Base::StringToWString(data))
+                                 .c_str()));
+            return kExitInstallFailure;
         }
     }
 
@@ -225,6 +255,8 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
     const std::shared_ptr<OperationRun> operation = BeginOperation("install", wait);
     m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
 
+    // Data an earlier run kept and left parked are back at their paths before anything is decided.
+    BringBackParkedData();
     // A refusal changes nothing and begins no record: the caller tells it (it was told to the user already).
     const int refusal = InstallRefusal(parts, installRoot);
     if (refusal != kExitSuccess)
@@ -246,6 +278,8 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
         for (const std::string& folder : m_completion.start.created)
             if (std::find(start.created.begin(), start.created.end(), folder) == start.created.end())
                 start.created.push_back(folder);
+    if (!m_bRestore)
+        SupersedeRemovalRecord(installRoot);
     m_runner.Begin(InstallRunRecordPath(), start);
 
     DropPendingRenamesOf({Base::CStringToString(GetInstallDir(CString(Base::StringToWString(installRoot)))),

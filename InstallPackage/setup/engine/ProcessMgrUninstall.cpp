@@ -178,9 +178,13 @@ public:
     {
         CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
         const int productType = config->GetProductType();
-        // The public data folder holds the uninstaller: it goes with the entry that names it.
-        if (!m_engine.DelPublicDataDir(productType))
-            m_engine.RecordRunFailure("the product's public data folder could not be deleted");
+        // The public data folder holds the uninstaller: it goes first, and while it stays the entry that
+        // names it stays too, so that the removal can be run again.
+        if (!m_engine.DelPublicDataDir(productType)) {
+            m_engine.RecordRunFailure("the product's public data folder could not be deleted: the uninstall "
+                                      "entry that names its uninstaller stays");
+            return;
+        }
         const int entryType = config->GetBrandProductType(productType);
         m_engine.deleteUninstallRegistry(entryType, false);
         if (CRegeditInfo().ProductKeyExists(entryType))
@@ -211,17 +215,20 @@ bool CProcessMgr::uninstall(bool wait)
         return false;
     }
     const std::shared_ptr<OperationRun> operation = BeginOperation("uninstall", wait);
+    BringBackParkedData();
     CInstallState* state = CInstallState::GetInstance();
     state->SetInstallPath(CString(Base::StringToWString(root)));
-    // A removal ended halfway may have taken what tells the data path (SYS's settings): its record has it.
-    if (m_strDataPath.empty()) {
-        const std::vector<RecordedOperation> recorded =
-            ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
-        if (const RecordedOperation* earlier = IncompleteRemoval(recorded, root))
-            m_strDataPath = earlier->start.dataPath;
-    }
-    if (m_strDataPath.empty())
-        m_strDataPath = GetDataPath();
+    // The product's live data path, whatever a page read before; an earlier removal's record only where
+    // nothing live tells it (a removal ended halfway may have taken SYS's settings).
+    const RemovalDataPath data = RemovalDataPathOfProduct();
+    if (!data.notBelieved.empty())
+        LOG("the removal record's data path %s is not believed: it lies neither in the recorded root nor is it "
+            "the value this product wrote; nothing of it is touched",
+            data.notBelieved.c_str());
+    if (data.fromRecord)
+        LOG("the data path is read from the record of the earlier removal: %s", data.path.c_str());
+    m_strDataPath = data.path;
+    LOG("the removal's data path: %s", m_strDataPath.empty() ? "none" : m_strDataPath.c_str());
     state->SetDBDataPath(m_strDataPath);
     CModeMgr* mode = CModeMgr::GetInstance();
     mode->SetInstallType(GetInstallType());
@@ -382,8 +389,11 @@ void CProcessMgr::cleanupAfterUninstall()
     const RemovalFolders folders = RemovalFoldersOf(root, ownFolder);
     if (productType != kProductClient && !root.empty()) {
         const std::string logs = root + "\\installation log";
-        if (!IsProtectedFolder(logs, ProtectedSystemFolders()) && folders.MayTake(logs, "the installation log"))
+        if (!IsProtectedFolder(logs, ProtectedSystemFolders()) && folders.MayTake(logs, "the installation log")) {
             Base::CFileUtils::delFolder(CString(Base::StringToWString(logs)), true);
+            if (Base::CFileUtils::IsFileExist(logs))
+                RecordRunFailure("the installation log " + logs + " stays");
+        }
     }
     // The data the user did not keep, where they were when the removal began.
     const bool dataToGo = !m_bKeepDbData && !m_strDataPath.empty() && Base::CFileUtils::IsFileExist(m_strDataPath) &&
@@ -402,10 +412,19 @@ void CProcessMgr::cleanupAfterUninstall()
     // Kept data inside the install folder waited beside it while it went: they come back to their paths.
     MoveKeptDataBack();
 
-    if (ClientStaysRegistered())
+    if (ClientStaysRegistered()) {
         LOG("a desktop client stays registered: its cache and the player's folder stay");
-    else
+    } else {
         Base::CFileUtils::delClientResidue();
+        // The client's cache and the player's folder, which the platform and the client package leave.
+        if (productType == kProductFull || productType == kProductClient) {
+            const std::string brand = CConfigXmlHandler::GetInstance()->GetBrandName();
+            for (const std::string& residue : {Base::CFileUtils::GetPublicDir() + brand + "Client",
+                                               Base::CFileUtils::GetPublicDir() + "EXPelvane"})
+                if (Base::CFileUtils::IsFileExist(residue))
+                    RecordRunFailure("the client's leftover folder " + residue + " stays");
+        }
+    }
     // The product's public data folder (with its uninstaller) goes with its uninstall entry, last.
 
     if (!m_pMenuAndDesk)
@@ -418,8 +437,11 @@ void CProcessMgr::cleanupAfterUninstall()
     // restart. Kept database data inside it are the user's choice, not a leftover.
     const std::string folder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
     const bool keptInside = KeptDataInside(folder);
-    if (!root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty() &&
-        !IsProtectedFolder(folder, ProtectedSystemFolders()) && folders.MayTake(folder, "what is left of")) {
+    const bool leftOfFolder =
+        !root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty();
+    if (leftOfFolder && IsProtectedFolder(folder, ProtectedSystemFolders())) {
+        RecordRunFailure("what is left of " + folder + " stays: the folder is one that is never deleted whole");
+    } else if (leftOfFolder && folders.MayTake(folder, "what is left of")) {
         // Only what Windows was told to delete at its next restart goes then; anything else stays.
         int notTold = 0;
         const int told = Base::CFileUtils::DeleteAtRestart(folder, &notTold);

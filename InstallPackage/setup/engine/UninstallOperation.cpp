@@ -119,7 +119,40 @@ const RecordedOperation* IncompleteRemoval(const std::vector<RecordedOperation>&
     const RecordedOperation& last = recorded.back();
     if (last.start.operation != "uninstall" || !IsSamePath(last.start.root, installRoot))
         return nullptr;
-    return !last.finished || last.outcome != "succeeded" ? &last : nullptr;
+    if (!last.finished)
+        return &last;
+    return last.outcome == "succeeded" || last.exitCode == kExitRestartRequired ? nullptr : &last;
+}
+
+bool InstallationSupersedesRemovalRecord(const std::vector<RecordedOperation>& recorded,
+                                         const std::string& installRoot)
+{
+    return !recorded.empty() && recorded.back().start.operation == "uninstall" &&
+           IsSamePath(recorded.back().start.root, installRoot);
+}
+
+RemovalDataPath ChooseRemovalDataPath(const RemovalDataPathFacts& facts)
+{
+    RemovalDataPath chosen;
+    bool believed = false;
+    if (facts.earlier && !facts.earlier->start.dataPath.empty()) {
+        const std::string& recorded = facts.earlier->start.dataPath;
+        believed = IsPathInside(recorded, facts.earlier->start.root) ||
+                   (!facts.written.empty() && IsSamePath(recorded, facts.written));
+        if (!believed)
+            chosen.notBelieved = recorded;
+    }
+    if (!facts.settings.empty()) {
+        chosen.path = facts.settings;
+    } else if (!facts.written.empty()) {
+        chosen.path = facts.written;
+    } else if (believed) {
+        chosen.path = facts.earlier->start.dataPath;
+        chosen.fromRecord = true;
+    } else {
+        chosen.path = facts.fallback;
+    }
+    return chosen;
 }
 
 std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& recorded,

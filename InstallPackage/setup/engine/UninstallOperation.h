@@ -99,9 +99,35 @@ bool RemovalKeepsProductRecords(const RemovalOutcome& outcome);
 // removal's order; each once.
 std::vector<int> ComponentsOfRemoval(const std::vector<int>& installed, const std::vector<RecordedOperation>& recorded,
                                      const std::string& installRoot);
-// The record's last operation when it is a removal of the root that did not finish or did not succeed,
-// nullptr otherwise.
+// The record's last operation when it is a removal of the root that did not finish or left something
+// other than files Windows deletes at its next restart, nullptr otherwise. A removal that ended with 3010
+// deleted the product's uninstall entry: it is finished, and a product registered on the root since is a
+// later installation's.
 const RecordedOperation* IncompleteRemoval(const std::vector<RecordedOperation>& recorded,
                                            const std::string& installRoot);
+
+// Whether an installation of the root supersedes the removal record: its last operation is a removal of
+// that root (whatever its end), which the installation makes history of.
+bool InstallationSupersedesRemovalRecord(const std::vector<RecordedOperation>& recorded,
+                                         const std::string& installRoot);
+
+// What tells a removal where the product's database data are.
+struct RemovalDataPathFacts {
+    std::string settings; // the data path the product's settings name ("" when they do not read)
+    std::string written;  // the data path this product wrote to its uninstall entry ("" when none)
+    std::string fallback; // the default place below the root, when nothing else tells
+    // An incomplete removal of the root (IncompleteRemoval), or nullptr.
+    const RecordedOperation* earlier = nullptr;
+};
+struct RemovalDataPath {
+    std::string path;
+    bool fromRecord = false;
+    // The earlier removal's data path when the record is not believed: it lies neither inside the
+    // recorded root nor is it the value the product wrote (a record anyone could have written).
+    std::string notBelieved;
+};
+// The removal's data path: the live one (the settings, else the written value); the earlier removal's
+// only when neither reads and the record is believed; else the fallback.
+RemovalDataPath ChooseRemovalDataPath(const RemovalDataPathFacts& facts);
 
 } // namespace SetUp

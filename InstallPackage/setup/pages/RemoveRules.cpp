@@ -20,7 +20,7 @@ const char* RemovalRefusal(const RemoveFacts& facts)
 bool AsksKeepDataOnRemove(const RemoveFacts& facts)
 {
     if (SetUp::IsFullFamily(facts.productType))
-        return facts.sysServiceExists;
+        return facts.sysServiceExists || facts.dataFolderExists;
     if (facts.productType == SetUp::kProductAds || facts.productType == SetUp::kProductOpenApi)
         return !facts.fullInstalled;
     return false;

@@ -13,6 +13,8 @@ struct RemoveFacts {
     // The open-API and storage-access products registered (they live inside the platform's root).
     bool openApiInstalled = false;
     bool sacInstalled = false;
+    // The product's database data path names a folder that is there (with SYS's service gone too).
+    bool dataFolderExists = false;
 };
 
 // The text key of the message that refuses the removal, nullptr when nothing refuses it: the platform
@@ -22,7 +24,7 @@ struct RemoveFacts {
 const char* RemovalRefusal(const RemoveFacts& facts);
 
 // Whether the removal asks if the database's files shall be kept: the full platform and the Varnet
-// products when their servers are installed; the ADS and open-API packages when no full platform
+// products when their servers are installed or their data folder is there; the ADS and open-API packages when no full platform
 // keeps the database for them; no other product has a database of its own.
 bool AsksKeepDataOnRemove(const RemoveFacts& facts);
 

@@ -75,9 +75,6 @@ private:
     // The programs the action ends unasked (the web engine's processes, the agent's desktop program),
     // ended only once nothing can refuse the action any more.
     void EndProgramsBefore(Pages::MaintenanceAction action);
-    // The keep-data question: false when its X closed it (the action is cancelled); the answer is the
-    // engine's keep-database-data flag.
-    bool AskKeepData();
     void Tell(const CString& message);
     // The hand-overs (SecondInstallDlgHandOver.cpp): the page ends and the next runs inside Next.
     void RunProgressPage();

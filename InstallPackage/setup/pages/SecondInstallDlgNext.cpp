@@ -18,6 +18,7 @@
 #include "controls/UiText.h"
 #include "engine/ProcessMgr.h"
 #include "pages/RemoveRules.h"
+#include "pages/UninstallPages.h"
 #include "res/pages/MaintenanceIds.h"
 
 using Pages::Text;
@@ -85,7 +86,7 @@ void CSecondInstallDlg::NextModify()
         }
         EnableCloseButtons(false);
         EnableNextButton(false);
-        const bool answered = AskKeepData();
+        const bool answered = Pages::AskKeepData(engine->GetDataPath());
         EnableCloseButtons(true);
         EnableNextButton(true);
         if (!answered)
@@ -161,12 +162,16 @@ bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
     const Pages::PreCheck check = Pages::PreCheckOf(action, m_productType);
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
+    // The removal's data path: the question shows it, and where it is there the question is asked.
+    const std::string dataPath = engine->RemovalDataPathOfProduct().path;
+    const bool dataFolderExists = !dataPath.empty() && Base::CFileUtils::IsFileExist(dataPath);
 
     if (check.keepDataFirst) {
         Pages::RemoveFacts facts;
         facts.productType = m_productType;
         facts.fullInstalled = modes->IsFullInstalled();
-        if (Pages::AsksKeepDataOnRemove(facts) && !AskKeepData())
+        facts.dataFolderExists = dataFolderExists;
+        if (Pages::AsksKeepDataOnRemove(facts) && !Pages::AskKeepData(dataPath))
             return true;
     }
 
@@ -190,9 +195,10 @@ bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
         facts.openApiInstalled = modes->IsOpenAPIInstalled();
         facts.sacInstalled = modes->IsSACInstalled();
         facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
+        facts.dataFolderExists = dataFolderExists;
         if (const char* refusal = Pages::RemovalRefusal(facts))
             message = Text(refusal);
-        else if (Pages::AsksKeepDataOnRemove(facts) && !AskKeepData())
+        else if (Pages::AsksKeepDataOnRemove(facts) && !Pages::AskKeepData(dataPath))
             return true;
     }
     if (message.empty())
@@ -210,26 +216,4 @@ void CSecondInstallDlg::EndProgramsBefore(Pages::MaintenanceAction action)
     if ((processes == Pages::ProcessCheck::kPlatform || processes == Pages::ProcessCheck::kAgentGui) &&
         engine->IsAnyWatchDogRunning())
         engine->TerminateWachDog();
-}
-
-bool CSecondInstallDlg::AskKeepData()
-{
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    CString question = Text("QEND-ControlClient.41efe88fae134a7fb788132b16ef6d6e.msg");
-    question += L"\n";
-    question += Text("QEND-ControlClient.f8df780ffc0c413c8fdb80fb926d1cd4.msg");
-    question += Base::StringToWString(engine->GetDataPath());
-    CTipCertainDlg box(nullptr);
-    box.SetButtonTexts(Text("Yes"), Text("No"));
-    box.SetMessageText(question);
-    const INT_PTR answer = box.DoModal();
-    // The X answers neither: the user left the question, and the database is not deleted unasked.
-    if (answer != IDOK && answer != IDCANCEL) {
-        LOG("the keep-data question was closed without an answer: the action is cancelled");
-        return false;
-    }
-    const bool keep = answer == IDOK;
-    LOG("keep the database's files: %s", keep ? "yes" : "no");
-    engine->SetKeepDbData(keep);
-    return true;
 }

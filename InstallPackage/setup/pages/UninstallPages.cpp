@@ -9,6 +9,7 @@
 #include "PageText.h"
 #include "RemoveRules.h"
 #include "UninstallingDlg.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
@@ -45,26 +46,6 @@ INT_PTR AskFor(const CString& question, const CString& yes, const CString& no)
     return box.DoModal();
 }
 
-// The keep-data question; its answer goes to the engine. False when the user closed it with its X: the
-// user left the question, and the database is not deleted unasked.
-bool AskKeepData()
-{
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    CString question = Text("QEND-ControlClient.41efe88fae134a7fb788132b16ef6d6e.msg");
-    question += L"\n";
-    question += Text("QEND-ControlClient.f8df780ffc0c413c8fdb80fb926d1cd4.msg");
-    question += Base::StringToWString(engine->GetDataPath());
-    const INT_PTR answer = AskFor(question, Text("Yes"), Text("No"));
-    if (answer != IDOK && answer != IDCANCEL) {
-        LOG("the keep-data question was closed without an answer: the removal is cancelled, nothing is removed");
-        return false;
-    }
-    const bool keep = answer == IDOK;
-    LOG("keep the database's files: %s", keep ? "yes" : "no");
-    engine->SetKeepDbData(keep);
-    return true;
-}
-
 // The programs that hold the product's files: a stop's message, or empty when the removal may go on (the
 // programs that hold nothing the user could lose were ended).
 CString CheckPrograms(ProgramCheck check)
@@ -96,12 +77,14 @@ int CheckBeforeRemove(int productType)
     RemoveFacts facts;
     facts.productType = productType;
     facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
+    const std::string dataPath = SetUp::CProcessMgr::GetInstance()->RemovalDataPathOfProduct().path;
+    facts.dataFolderExists = !dataPath.empty() && Base::CFileUtils::IsFileExist(dataPath);
     facts.fullInstalled = SetUp::CModeMgr::GetInstance()->IsFullInstalled();
     facts.openApiInstalled = SetUp::CModeMgr::GetInstance()->IsOpenAPIInstalled();
     facts.sacInstalled = SetUp::CModeMgr::GetInstance()->IsSACInstalled();
     const bool asksKeepData = AsksKeepDataOnRemove(facts);
 
-    if (checks.keepDataFirst && asksKeepData && !AskKeepData())
+    if (checks.keepDataFirst && asksKeepData && !AskKeepData(dataPath))
         return SetUp::kExitRemovalDeclined;
     const CString programs = CheckPrograms(checks.programs);
     if (!programs.IsEmpty()) {
@@ -115,12 +98,32 @@ int CheckBeforeRemove(int productType)
             return SetUp::kExitProductConflict;
         }
     }
-    if (!checks.keepDataFirst && asksKeepData && !AskKeepData())
+    if (!checks.keepDataFirst && asksKeepData && !AskKeepData(dataPath))
         return SetUp::kExitRemovalDeclined;
     return SetUp::kExitSuccess;
 }
 
 } // namespace
+
+bool AskKeepData(const std::string& dataPath)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    CString question = Text("QEND-ControlClient.41efe88fae134a7fb788132b16ef6d6e.msg");
+    question += L"\n";
+    question += Text("QEND-ControlClient.f8df780ffc0c413c8fdb80fb926d1cd4.msg");
+    question += Base::StringToWString(dataPath);
+    const INT_PTR answer = AskFor(question, Text("Yes"), Text("No"));
+    // Only the "No" button deletes: its X, Alt+F4 and the system menu's Close leave the question, and the
+    // database is not deleted unasked.
+    if (answer != IDOK && answer != IDCANCEL) {
+        LOG("the keep-data question was closed without an answer: the action is cancelled, nothing is removed");
+        return false;
+    }
+    const bool keep = answer == IDOK;
+    LOG("keep the database's files: %s", keep ? "yes" : "no");
+    engine->SetKeepDbData(keep);
+    return true;
+}
 
 int RunRemoveRoad(int productType, const std::function<void()>& beforePages)
 {

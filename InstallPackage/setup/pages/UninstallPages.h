@@ -2,6 +2,7 @@
 // The Remove road through the pages, for every caller that removes the installed product with a user
 // there: the product's uninstaller and the maintenance page's Remove.
 #include <functional>
+#include <string>
 
 namespace Pages {
 
@@ -16,6 +17,11 @@ namespace Pages {
 // kExitProgramRunning (a program that holds the product's files runs); or kExitInstallFailure when the
 // progress page could not open.
 int RunRemoveRoad(int productType, const std::function<void()>& beforePages);
+
+// The keep-data question (showing the data path), for every road that removes the database: true with the
+// answer handed to the engine's keep-database-data flag ("Yes" keeps, "No" deletes); false when it was
+// closed any other way (its X, Alt+F4, the system menu), and the caller then removes nothing.
+bool AskKeepData(const std::string& dataPath);
 
 // The uninstall progress page and what follows it, without the questions (RunRemoveRoad asks them).
 // Returns kExitInstallFailure only when the page could not open; otherwise the pages end the program.

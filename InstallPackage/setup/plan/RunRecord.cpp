@@ -144,6 +144,24 @@ std::string RunEndLine(const RunEndFacts& end)
     return line + "\n";
 }
 
+std::string ParkedLine(const ParkedData& data)
+{
+    return "parked " + OneLine(data.path) + "|" + OneLine(data.parked) + "\n";
+}
+
+std::string UnparkedLine(const std::string& path)
+{
+    return "unparked " + OneLine(path) + "\n";
+}
+
+std::vector<ParkedData> RunRecordReading::StillParked() const
+{
+    std::vector<ParkedData> parked;
+    for (const RecordedOperation& operation : operations)
+        parked.insert(parked.end(), operation.parked.begin(), operation.parked.end());
+    return parked;
+}
+
 std::vector<RecordedOperation> RunRecordReading::Unfinished() const
 {
     std::vector<RecordedOperation> unfinished;
@@ -198,6 +216,16 @@ RunRecordReading ReadRunRecord(const std::string& text)
                 operation.removals.push_back(id);
         } else if (Field(line, "stage", value)) {
             operation.stages.push_back(value);
+        } else if (Field(line, "parked", value)) {
+            const size_t bar = value.find('|');
+            if (bar != std::string::npos && bar > 0 && bar + 1 < value.size())
+                operation.parked.push_back({value.substr(0, bar), value.substr(bar + 1)});
+        } else if (Field(line, "unparked", value)) {
+            // Back: no operation of the record holds them parked any longer.
+            for (RecordedOperation& any : reading.operations)
+                any.parked.erase(std::remove_if(any.parked.begin(), any.parked.end(),
+                                                [&value](const ParkedData& data) { return data.path == value; }),
+                                 any.parked.end());
         } else if (Field(line, "end", value) && LeadingId(value, id)) {
             const auto open = std::find(operation.notEnded.begin(), operation.notEnded.end(), id);
             if (open != operation.notEnded.end())

@@ -13,6 +13,8 @@
 //     begin <component id> [removal]
 //     end <component id> installed | removed | failed: <reason> | stopped: <reason>
 //     stage <stage name>: done | cut short | skipped | ends the operation
+//     parked <data path>|<where they wait>   (kept data about to leave the install root while it goes)
+//     unparked <data path>                   (those data back at their path)
 //     finished succeeded | failed | cancelled [stop <stop reason>] [exit <exit code>]
 // A unit that a removal stage takes begins with "removal" after its id, so that additions and removals
 // stay apart; a plain stage (one without units) has one line when it is over. The end line names why the
@@ -78,6 +80,16 @@ std::string UnitEndLine(int componentId, UnitEnd how, const std::string& reason 
 std::string StageLine(const std::string& name, StageEnd how);
 std::string RunEndLine(const RunEndFacts& end);
 
+// Kept database data moved out of the install root while its folder goes: "parked <path>|<where they
+// wait>", written before the move, and "unparked <path>" once they are back (or when they never left), so
+// that a later run finds data a run ended before it brought them back.
+struct ParkedData {
+    std::string path;   // where the data belong
+    std::string parked; // where they wait
+};
+std::string ParkedLine(const ParkedData& data);
+std::string UnparkedLine(const std::string& path);
+
 // One operation as its record's lines tell it.
 struct RecordedOperation {
     RunRecordStart start;
@@ -92,6 +104,8 @@ struct RecordedOperation {
     std::string outcome; // the finished line's word
     StopReason stop = StopReason::kNone;
     int exitCode = -1; // the end line's exit code; -1 when it names none
+    // Kept data this operation parked and did not bring back, in their order.
+    std::vector<ParkedData> parked;
 };
 
 struct RunRecordReading {
@@ -100,6 +114,8 @@ struct RunRecordReading {
     // The operations that did not finish, when the last one did not (after a finished one the record
     // is settled: it is replaced by the next operation's).
     std::vector<RecordedOperation> Unfinished() const;
+    // The kept data every operation of the record parked and none brought back, in their order.
+    std::vector<ParkedData> StillParked() const;
 };
 
 RunRecordReading ReadRunRecord(const std::string& text);
@@ -116,6 +132,9 @@ public:
     virtual void UnitEnds(int componentId, UnitEnd how, const std::string& reason = std::string()) = 0;
     // A plain stage is over; a writer that keeps no stage lines ignores it.
     virtual void StageEnds(const std::string& name, StageEnd how) {}
+    // Kept data about to be parked, and back (ParkedLine); a writer that keeps no such lines ignores them.
+    virtual void DataParked(const ParkedData& data) {}
+    virtual void DataBack(const std::string& path) {}
     virtual void RunEnds(const RunEndFacts& end) = 0;
 };
 

@@ -118,6 +118,17 @@ void CRunRecordFile::StageEnds(const std::string& name, StageEnd how)
     Append(StageLine(name, how), true);
 }
 
+void CRunRecordFile::DataParked(const ParkedData& data)
+{
+    // Flushed before the move: a run ended while the data wait outside leaves where they are.
+    Append(ParkedLine(data), true);
+}
+
+void CRunRecordFile::DataBack(const std::string& path)
+{
+    Append(UnparkedLine(path), true);
+}
+
 void CRunRecordFile::UnitEnds(int componentId, UnitEnd how, const std::string& reason)
 {
     // Written, not flushed: the next unit's beginning or the run's end takes it to the disk. Lost with

@@ -26,6 +26,8 @@ public:
     void RemovalBegins(int componentId) override;
     void UnitEnds(int componentId, UnitEnd how, const std::string& reason = std::string()) override;
     void StageEnds(const std::string& name, StageEnd how) override;
+    void DataParked(const ParkedData& data) override;
+    void DataBack(const std::string& path) override;
     // The operation's last line; the file is closed.
     void RunEnds(const RunEndFacts& end) override;
     // The record as this writer made it for the last operation begun: the lines it kept of the record

@@ -165,7 +165,7 @@ Plan ClientUninstallingPlan(const StepFacts& facts, const ClientFacts& client)
     return plan.AllBestEffort();
 }
 
-Plan ClientUninstalledPlan(const ClientFacts& client)
+Plan ClientUninstalledPlan(const StepFacts& facts, const ClientFacts& client)
 {
     const std::wstring clientShortcut = Filled(client.clientShortcutText, client.displayName);
     Plan plan;
@@ -177,8 +177,10 @@ Plan ClientUninstalledPlan(const ClientFacts& client)
                             {false, Filled(client.uninstallShortcutText, client.displayName), ""},
                             {false, L"Pelvane", "Pelvane"},
                         });
-    plan.DeleteUninstallEntry(kProductClient);
-    plan.DeletePublicDataFolder(kProductClient);
+    if (!IsClientPackage(facts.productType)) {
+        plan.DeleteUninstallEntry(kProductClient);
+        plan.DeletePublicDataFolder(kProductClient);
+    }
     return plan.AllBestEffort();
 }
 

@@ -68,8 +68,10 @@ Plan ClientInstalledPlan(const StepFacts& facts);
 Plan InstallPelvanePlan(const StepFacts& facts, const ClientFacts& client);
 
 // Removal: the framework's uninstaller, the player's uninstaller, the preload run value; then the
-// client's shortcuts and its records (uninstall entry, public data folder).
+// client's shortcuts and, unless the run removes the client package itself, its records (uninstall entry,
+// public data folder). The client package's records are its removal's: they go last, after every unit and
+// only when nothing but files in use stayed.
 Plan ClientUninstallingPlan(const StepFacts& facts, const ClientFacts& client);
-Plan ClientUninstalledPlan(const ClientFacts& client);
+Plan ClientUninstalledPlan(const StepFacts& facts, const ClientFacts& client);
 
 } // namespace SetUp

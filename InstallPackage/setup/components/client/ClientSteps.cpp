@@ -60,7 +60,8 @@ void CComponent::ClientUninstalling()
 
 void CComponent::ClientUninstalled()
 {
-    RunPlan("SetUp::CComponent::ClientUninstalled", ClientUninstalledPlan(GatherClientFacts(RunOf(*this))));
+    RunPlan("SetUp::CComponent::ClientUninstalled",
+            ClientUninstalledPlan(FactsOf(*this), GatherClientFacts(RunOf(*this))));
 }
 
 } // namespace SetUp

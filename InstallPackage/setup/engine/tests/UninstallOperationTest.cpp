@@ -255,6 +255,14 @@ TEST(UninstallOperation, ASecondRemovalTakesWhatAnIncompleteOneBegan)
     } cases[] = {
         {"ended with 1603: a service stayed", {}, {failed}, {103, 10, 9, 6, 5, 3, 2, 1, 0}},
         {"a removal that succeeded", {0}, {succeeded}, {0}},
+        {"a removal that ended 3010 deleted its entry: the product registered now is a later installation's",
+         {0},
+         {[&] {
+             RecordedOperation restart = failed;
+             restart.exitCode = kExitRestartRequired;
+             return restart;
+         }()},
+         {0}},
         {"an installation after the killed removal", {0}, {killed, install}, {0}},
         {"no unfinished removal", {103, 10, 3, 0}, {}, {103, 10, 3, 0}},
         {"killed after SYS: the product lists nothing", {}, {killed}, {103, 10, 9, 6, 5, 3, 2, 1, 0}},
@@ -271,6 +279,88 @@ TEST(UninstallOperation, ASecondRemovalTakesWhatAnIncompleteOneBegan)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ComponentsOfRemoval(c.installed, c.unfinished, killed.start.root), c.removal);
+    }
+}
+
+// An installation of a root makes history of the removal record of that root, however it ended; the record
+// of another root, or one whose last operation is no removal, stays as it is.
+TEST(UninstallOperation, AnInstallationSupersedesTheRemovalRecordOfItsRoot)
+{
+    RecordedOperation removal;
+    removal.start.operation = "uninstall";
+    removal.start.root = "C:\\Program Files (x86)\\Brand";
+    RecordedOperation failed = removal;
+    failed.finished = true;
+    failed.outcome = "failed";
+    failed.exitCode = kExitInstallFailure;
+    RecordedOperation rollback = removal;
+    rollback.start.operation = "rollback";
+    const struct {
+        const char* name;
+        std::vector<RecordedOperation> recorded;
+        const char* root;
+        bool supersedes;
+    } cases[] = {
+        {"a removal ended 1603", {failed}, "C:\\Program Files (x86)\\Brand", true},
+        {"a removal ended halfway, the root written otherwise", {removal}, "c:/program files (x86)/brand/", true},
+        {"another root's removal", {failed}, "D:\\Brand", false},
+        {"a roll-back after the removal", {removal, rollback}, "C:\\Program Files (x86)\\Brand", false},
+        {"no record", {}, "C:\\Program Files (x86)\\Brand", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallationSupersedesRemovalRecord(c.recorded, c.root), c.supersedes) << c.name;
+}
+
+// The removal's data path is the product's live one; an earlier removal's record names it only when nothing
+// live does, and only when the record is believed: its data path lies inside its root or is the value the
+// product wrote. A record naming any other folder (a folder of the user's) is not believed, and said so.
+TEST(UninstallOperation, TheRemovalsDataPathIsTheLiveOneAndARecordsOnlyWhenBelieved)
+{
+    const std::string root = "C:\\Program Files (x86)\\Brand";
+    const std::string inside = root + "\\VRX Servers\\PGData";
+    const std::string fallback = inside;
+    auto earlier = [&](const std::string& dataPath) {
+        RecordedOperation removal;
+        removal.start.operation = "uninstall";
+        removal.start.root = root;
+        removal.start.dataPath = dataPath;
+        return removal;
+    };
+    const RecordedOperation recordInside = earlier(root + "\\Data");
+    const RecordedOperation recordUsers = earlier("C:\\users\\me\\Projects");
+    const RecordedOperation recordWritten = earlier("D:\\DB\\PGData");
+    const RecordedOperation recordIsRoot = earlier(root);
+    const struct {
+        const char* name;
+        std::string settings, written;
+        const RecordedOperation* record;
+        std::string path;
+        bool fromRecord;
+        std::string notBelieved;
+    } cases[] = {
+        {"the settings tell it", "E:\\Data", "D:\\DB\\PGData", &recordInside, "E:\\Data", false, ""},
+        {"the written value when the settings do not read", "", "D:\\DB\\PGData", nullptr, "D:\\DB\\PGData", false,
+         ""},
+        {"a record inside the root, nothing live", "", "", &recordInside, root + "\\Data", true, ""},
+        {"a record naming the written value", "", "D:\\DB\\PGData", &recordWritten, "D:\\DB\\PGData", false, ""},
+        {"a user's folder in the record, nothing live", "", "", &recordUsers, fallback, false,
+         "C:\\users\\me\\Projects"},
+        {"a user's folder in the record, the settings live", "E:\\Data", "", &recordUsers, "E:\\Data", false,
+         "C:\\users\\me\\Projects"},
+        {"the root itself is no data path", "", "", &recordIsRoot, fallback, false, root},
+        {"nothing at all", "", "", nullptr, fallback, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalDataPathFacts facts;
+        facts.settings = c.settings;
+        facts.written = c.written;
+        facts.fallback = fallback;
+        facts.earlier = c.record;
+        const RemovalDataPath chosen = ChooseRemovalDataPath(facts);
+        EXPECT_EQ(chosen.path, c.path);
+        EXPECT_EQ(chosen.fromRecord, c.fromRecord);
+        EXPECT_EQ(chosen.notBelieved, c.notBelieved);
     }
 }
 

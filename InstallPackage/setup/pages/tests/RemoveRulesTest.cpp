@@ -20,6 +20,9 @@ TEST(RemoveRules, KeepDataQuestionOnlyWhereADatabaseGoesAway)
     const KeepDataCase cases[] = {
         {"full platform with its servers", {.productType = kProductFull, .sysServiceExists = true}, true},
         {"full platform without servers (client or stream part only)", {.productType = kProductFull}, false},
+        {"full platform whose servers' service is gone, its data folder still there",
+         {.productType = kProductFull, .dataFolderExists = true},
+         true},
         {"Varnet product with its servers", {.productType = kProductVarnetLite, .sysServiceExists = true}, true},
         {"WyfeVarnet without servers", {.productType = kProductWyfeVarnet}, false},
         {"ADS alone: its database goes", {.productType = kProductAds}, true},

@@ -166,4 +166,41 @@ TEST(RunRecord, TheFoldersAnInstallationCreatesAreReadBackAndAnOldRecordHasNone)
     EXPECT_EQ(old.operations[0].notEnded, Ids{1});
 }
 
+// Kept data parked while the install folder goes stay parked in the record until a line says they are
+// back, whichever later operation of the record writes it; a run ended between the park and the move back
+// leaves where they wait. A parked line without its newline, or without a place, counts for nothing.
+TEST(RunRecord, ParkedDataStayParkedUntilALaterLineBringsThemBack)
+{
+    const ParkedData data{"C:\\Program Files (x86)\\Brand\\VRX Servers\\PGData", "C:\\Program Files (x86)\\PGData"};
+    const ParkedData archive{"C:\\Program Files (x86)\\Brand\\PITR Archive", "C:\\Program Files (x86)\\PITR Archive"};
+    RunRecordStart removal = Start();
+    removal.operation = "uninstall";
+    const std::string parked = RunRecordStartLines(removal) + ParkedLine(data) + ParkedLine(archive);
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> stillParked; // their paths
+    } cases[] = {
+        {"ended between the park and the move back", parked + UnitBeginLine(3, true), {data.path, archive.path}},
+        {"the data back, the archive not", parked + UnparkedLine(data.path) + RunEndLine(RunEnd::kFailed),
+         {archive.path}},
+        {"both back in a later operation", parked + RunRecordStartLines(Start()) + UnparkedLine(archive.path) +
+                                               UnparkedLine(data.path),
+         {}},
+        {"a parked line cut short", RunRecordStartLines(removal) + ParkedLine(data).substr(0, 20), {}},
+        {"a parked line without a place", RunRecordStartLines(removal) + "parked C:\\Data|\nparked |C:\\X\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (const ParkedData& still : ReadRunRecord(c.text).StillParked())
+            paths.push_back(still.path);
+        EXPECT_EQ(paths, c.stillParked);
+    }
+    const std::vector<ParkedData> both = ReadRunRecord(parked).StillParked();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].parked, data.parked);
+    EXPECT_EQ(both[1].parked, archive.parked);
+}
+
 } // namespace

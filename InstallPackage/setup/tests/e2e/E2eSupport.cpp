@@ -429,7 +429,10 @@ long long DriveRemoval(DWORD pid, const RemovalAnswers& answers, RemovalSeen& se
                 button = IDCANCEL;
             else if (answers.keepData == KeepDataAnswer::kClose)
                 button = IDC_BOX_CLOSE;
-            UiDriver::Click(window, button);
+            if (seen.questions.size() > 1 && answers.keepData == KeepDataAnswer::kSystemClose)
+                PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                UiDriver::Click(window, button);
             break;
         }
         case Kind::kNone: break;

@@ -274,9 +274,10 @@ std::vector<std::string> TrashedPaths(const std::wstring& trash);
 std::string UnixPath(const std::string& path);
 
 // How a test answers the uninstaller's copy: the removal's confirmation (OK or Cancel), the keep-data
-// question (the questions after the first: "Yes", "No" or its X), every message closed, and on the
-// restart page "restart later" and Complete.
-enum class KeepDataAnswer { kNo, kYes, kClose };
+// question (the questions after the first: "Yes", "No", its X, or the system menu's Close, which Alt+F4
+// and the taskbar's "Close window" send too), every message closed, and on the restart page "restart later"
+// and Complete.
+enum class KeepDataAnswer { kNo, kYes, kClose, kSystemClose };
 struct RemovalAnswers {
     bool confirm = true;
     KeepDataAnswer keepData = KeepDataAnswer::kNo;

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "base/ServerManager.h"
 #include "config/MenuAndDesk.h"
+#include "engine/ProcessMgr.h"
+#include "plan/RunRecord.h"
 
 using namespace e2e;
 
@@ -181,6 +184,70 @@ TEST_F(FullE2e, SilentUninstallWithoutAnInstallationEndsWith1605)
     const std::string log = RunLog();
     EXPECT_EQ(code, 1605) << log;
     EXPECT_EQ(log.find("uninstall component"), std::string::npos) << log;
+}
+
+// The removal record of this root as an earlier removal left it: its start lines naming the data path, and,
+// when it ended, its end line with the exit code.
+void WriteEarlierRemovalRecord(const std::string& root, const std::string& dataPath, int exitCode)
+{
+    SetUp::RunRecordStart start;
+    start.operation = "uninstall";
+    start.root = root;
+    start.dataPath = dataPath;
+    std::string text = SetUp::RunRecordStartLines(start);
+    if (exitCode >= 0)
+        text += SetUp::RunEndLine(SetUp::RunEndFacts(SetUp::RunEnd::kFailed, SetUp::StopReason::kNone, exitCode));
+    WriteFile(SetUp::UninstallRunRecordPath(), text);
+}
+
+// An earlier removal of the root ended with 1603 while another installation was there, with its own data
+// path; the product installed now has its data below its root. The next "d" takes the live data path
+// and leaves the one the old record names (data the user kept then) untouched.
+TEST_F(FullE2e, SilentUninstallTakesTheLiveDataPathNotAnEarlierRemovalsRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    const std::string live = m_installRoot + "\\VRX Servers\\PGData";
+    ASSERT_TRUE(Exists(live)) << live;
+    const std::string old = m_root + "\\Old Data\\PGData";
+    WriteFile(old + "\\base\\1\\rows.dat", "the rows kept by the earlier removal");
+    WriteEarlierRemovalRecord(m_installRoot, old, SetUp::kExitInstallFailure);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"d", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_EQ(ReadFile(old + "\\base\\1\\rows.dat"), "the rows kept by the earlier removal") << log;
+    EXPECT_NE(log.find("the removal's data path: " + live), std::string::npos) << log;
+    EXPECT_FALSE(Exists(live)) << live;
+    EXPECT_FALSE(Exists(m_installRoot)) << m_installRoot;
+    Note(m_case + ": exit code " + std::to_string(code) + "; the live data path went, the old record's stayed");
+}
+
+// A removal record that anyone could have written in the public folder, naming a folder of the user's as
+// the data path of an unfinished removal of the root: it is not believed, said so in the log, and the
+// folder with its file stays.
+TEST_F(FullE2e, ForgedRemovalRecordNamingAUsersFolderIsNotBelieved)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    wchar_t profile[MAX_PATH] = {};
+    ASSERT_TRUE(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH));
+    const std::string users = Base::WStringToString(profile) + "\\Projects";
+    WriteFile(users + "\\thesis.txt", "the user's own file");
+    WriteEarlierRemovalRecord(m_installRoot, users, -1);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"d", m_temp);
+    ASSERT_TRUE(setup.Started());
+    const long long code = setup.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_EQ(ReadFile(users + "\\thesis.txt"), "the user's own file") << log;
+    EXPECT_NE(log.find("the removal record's data path " + users + " is not believed"), std::string::npos) << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << m_installRoot;
+    RemoveTree(users);
+    Note(m_case + ": exit code " + std::to_string(code) + "; " + users + " and its file kept, the record not believed");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // start page's folder browser), whose kept data wait in the drive's root folder.
 #include "E2eSupport.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ protected:
         }
         RemovalAnswers answers;
         answers.keepData = answer;
-        answers.shots = m_case + (answer == KeepDataAnswer::kYes ? "_yes" : "_x");
+        answers.shots = m_case + (answer == KeepDataAnswer::kYes           ? "_yes"
+                                  : answer == KeepDataAnswer::kSystemClose ? "_system_close"
+                                                                           : "_x");
         const long long code = DriveRemoval(copies[0].pid, answers, seen);
         EXPECT_GE(list.WaitExit(kPageTimeoutMs), 0) << "the started program did not end";
         return code;
@@ -113,12 +116,25 @@ protected:
         return others;
     }
 
+    // Every file below the folder with its bytes.
+    static std::map<std::string, std::string> Contents(const std::string& folder)
+    {
+        std::vector<std::string> files;
+        if (Exists(folder))
+            ListFiles(folder, "", files);
+        std::map<std::string, std::string> contents;
+        for (const std::string& file : files)
+            contents[file] = ReadFile(folder + "\\" + file);
+        return contents;
+    }
+
     std::string m_data;
     std::string m_archive;
 };
 
 // Installed silently; the archive lies in the database's own folder, which its removal takes. The keep-data
-// question closed with its X cancels: nothing is removed and the uninstaller ends with 1602. Asked again and
+// question closed with its X or the system menu's Close cancels: nothing is removed and the uninstaller ends
+// with 1602. Asked again and
 // answered "Yes", the product goes, and the data are at the path the question showed, the archive where it
 // lay, both whole.
 TEST_F(KeepDataE2e, ClosedKeepDataQuestionRemovesNothingAndYesKeepsTheDataAndTheArchiveWhereTheyWere)
@@ -129,20 +145,27 @@ TEST_F(KeepDataE2e, ClosedKeepDataQuestionRemovesNothingAndYesKeepsTheDataAndThe
     std::vector<std::string> installed;
     ListFiles(m_installRoot, "", installed);
 
-    RemovalSeen closed;
-    EXPECT_EQ(RemoveAnswering(KeepDataAnswer::kClose, closed), SetUp::kExitRemovalDeclined) << RunLog();
-    ASSERT_EQ(closed.questions.size(), 2u) << RunLog();
-    EXPECT_TRUE(closed.messages.empty()) << "a cancelled removal tells no outcome";
-    EXPECT_TRUE(closed.pages.empty()) << "a cancelled removal opens no page";
-    EXPECT_NE(RunLog().find("the keep-data question was closed without an answer"), std::string::npos) << RunLog();
-    EXPECT_EQ(RunLog().find("uninstall component"), std::string::npos) << RunLog();
-    EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
-    for (const std::string& service : PlatformServerServices())
-        EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
-    std::vector<std::string> after;
-    ListFiles(m_installRoot, "", after);
-    EXPECT_EQ(after, installed) << "the X removed files";
-    ExpectDataAndArchiveWhole();
+    // Its X, and the system menu's Close (what Alt+F4 and the taskbar's "Close window" send): neither is "No".
+    for (const KeepDataAnswer close : {KeepDataAnswer::kClose, KeepDataAnswer::kSystemClose}) {
+        const char* how = close == KeepDataAnswer::kClose ? "its X" : "the system menu's Close";
+        SCOPED_TRACE(how);
+        RemovalSeen closed;
+        EXPECT_EQ(RemoveAnswering(close, closed), SetUp::kExitRemovalDeclined) << RunLog();
+        ASSERT_EQ(closed.questions.size(), 2u) << RunLog();
+        EXPECT_TRUE(closed.messages.empty()) << "a cancelled removal tells no outcome";
+        EXPECT_TRUE(closed.pages.empty()) << "a cancelled removal opens no page";
+        EXPECT_NE(RunLog().find("the keep-data question was closed without an answer"), std::string::npos)
+            << RunLog();
+        EXPECT_EQ(RunLog().find("keep the database's files"), std::string::npos) << RunLog();
+        EXPECT_EQ(RunLog().find("uninstall component"), std::string::npos) << RunLog();
+        EXPECT_NE(OutputOf(L"uninstaller.exe --list", kPageTimeoutMs).find(guid), std::string::npos);
+        for (const std::string& service : PlatformServerServices())
+            EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+        std::vector<std::string> after;
+        ListFiles(m_installRoot, "", after);
+        EXPECT_EQ(after, installed) << how << " removed files";
+        ExpectDataAndArchiveWhole();
+    }
 
     RemovalSeen kept;
     const long long code = RemoveAnswering(KeepDataAnswer::kYes, kept);
@@ -161,7 +184,8 @@ TEST_F(KeepDataE2e, ClosedKeepDataQuestionRemovesNothingAndYesKeepsTheDataAndThe
     ExpectDataAndArchiveWhole();
     EXPECT_EQ(OthersLeftIn(m_installRoot), std::vector<std::string>()) << "left besides the kept data";
     EXPECT_FALSE(Exists(SetUp::ParentFolder(m_installRoot) + "\\PGData")) << "the data stayed where they waited";
-    Note(m_case + ": X cancelled with 1602, nothing removed; Yes removed the product, data and archive kept");
+    Note(m_case + ": X and the system menu's Close cancelled with 1602, nothing removed; Yes removed the product, "
+                  "data and archive kept");
 }
 
 // Installed through the pages into "C:\<brand>" (C:\ chosen for both folders in the folder browser): the
@@ -225,6 +249,35 @@ TEST_F(KeepDataE2e, KeptDataBelowARootUnderADriveRootComeBackToTheShownPath)
         EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
     Note(m_case + ": the kept data waited at C:\\PGData and came back to " + m_data);
     RemoveTree(root);
+}
+
+// The data a removal kept at their path are the user's: the next silent installation into the same folders
+// neither parks nor deletes them (the database would refuse the old cluster and the roll-back take the
+// folder). It stops before any change, naming the folder, and the data stay where they are, byte for byte.
+TEST_F(KeepDataE2e, DataKeptByARemovalStayWholeThroughTheNextInstallation)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    m_data = m_installRoot + "\\VRX Servers\\PGData";
+    WriteFile(m_data + "\\base\\1\\rows.dat", "the user's rows");
+    RemovalSeen kept;
+    EXPECT_EQ(RemoveAnswering(KeepDataAnswer::kYes, kept), 0) << RunLog();
+    const std::map<std::string, std::string> data = Contents(m_data);
+    ASSERT_EQ(data.count("base\\1\\rows.dat"), 1u) << "the removal did not keep the data\n" << RunLog();
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess install(L"s", m_temp);
+    ASSERT_TRUE(install.Started());
+    const long long code = install.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(Contents(m_data), data) << "exit code " << code << "\n" << log;
+    EXPECT_FALSE(Exists(SetUp::ParentFolder(m_installRoot) + "\\PGData")) << "the kept data were parked\n" << log;
+    EXPECT_EQ(code, SetUp::kExitInstallFailure) << log;
+    EXPECT_NE(log.find("the database data folder " + m_data + " holds data already"), std::string::npos) << log;
+    EXPECT_FALSE(SetUp::CRegeditInfo().ProductKeyExists(SetUp::kProductFull)) << "nothing is installed";
+    for (const std::string& service : PlatformServerServices())
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    Note(m_case + ": kept data (" + std::to_string(data.size()) + " files) whole after the removal and the next \"s\" (" +
+         std::to_string(code) + ")");
 }
 
 } // namespace

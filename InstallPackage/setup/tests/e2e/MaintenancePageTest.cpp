@@ -26,6 +26,10 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// AnswerBox's pseudo button: the box closed by its system menu's Close (what Alt+F4 and the taskbar's
+// "Close window" send), no button clicked.
+constexpr int kSystemClose = -1;
+
 class MaintenanceE2e : public FullE2e {
 protected:
     // The maintenance page of a run started without a command line.
@@ -46,7 +50,7 @@ protected:
         UiDriver::WindowQuery query;
         query.processId = setup.Pid();
         query.className = L"#32770";
-        query.childId = button;
+        query.childId = button == kSystemClose ? IDC_BOX_CLOSE : button;
         query.exclude = page;
         HWND box = UiDriver::WaitForWindow(query, kPageTimeoutMs);
         if (!box) {
@@ -57,7 +61,10 @@ protected:
         if (!shot.empty())
             Shoot(box, shot);
         const std::wstring message = BoxMessage(box);
-        EXPECT_TRUE(UiDriver::Click(box, button));
+        if (button == kSystemClose)
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            EXPECT_TRUE(UiDriver::Click(box, button));
         EXPECT_TRUE(UiDriver::WaitForClose(box, kPageTimeoutMs));
         UiDriver::Settle(page);
         return message;
@@ -334,6 +341,48 @@ TEST_F(MaintenanceE2e, RefusalsAndCancelsLeaveTheDesktopProgramsRunning)
     EXPECT_EQ(RunLog().find("operation begins"), std::string::npos) << "nothing started\n" << RunLog();
     EXPECT_EQ(MissingServices(), "") << RunLog();
     Note(m_case + ": six refusals and cancels, the desktop programs still running after each");
+}
+
+// SYS's service gone (deleted, or taken by a removal that ended halfway) while the data are at their path:
+// Remove asks the keep-data question all the same, showing that path. Closed by its system menu's Close
+// it answers nothing: the removal is cancelled, nothing is removed, and the page stays.
+TEST_F(MaintenanceE2e, RemoveWithoutSysAsksTheKeepDataQuestionAndItsSystemMenuCloseCancels)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    const std::string data = m_installRoot + "\\VRX Servers\\PGData";
+    WriteFile(data + "\\base\\1\\rows.dat", "the user's rows");
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    services->stopServiceUntilEnded("SYS");
+    ASSERT_TRUE(services->deleteService("SYS"));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return !services->isServiceExist("SYS"); }, kPageTimeoutMs));
+    std::vector<std::string> installed;
+    ListFiles(m_installRoot, "", installed);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = OpenPage(setup);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the removal's question";
+    const std::wstring keep = AnswerBox(setup, page, kSystemClose, m_case + "_keep_data_question");
+    EXPECT_NE(keep.find(L"Keep the database files?"), std::wstring::npos) << Base::WStringToString(keep);
+    EXPECT_NE(keep.find(Base::StringToWString(data)), std::wstring::npos) << Base::WStringToString(keep);
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("the keep-data question was closed without an answer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("keep the database's files"), std::string::npos) << log;
+    EXPECT_EQ(log.find("remove chosen"), std::string::npos) << log;
+    EXPECT_TRUE(::IsWindowVisible(page)) << "the system menu's Close cancels the removal; the page stays";
+    std::vector<std::string> after;
+    ListFiles(m_installRoot, "", after);
+    EXPECT_EQ(after, installed) << "files were removed";
+    EXPECT_EQ(ReadFile(data + "\\base\\1\\rows.dat"), "the user's rows");
+    EXPECT_NE(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), "");
+
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
+    EXPECT_FALSE(AnswerBox(setup, page, IDOK).empty()) << "the cancel question";
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    Note(m_case + ": without SYS, Remove asked the keep-data question; its system menu's Close removed nothing");
 }
 
 // The page in the user's language (the test runs with a Chinese user language): shot; its X asks and

@@ -226,7 +226,7 @@ TEST(ClientPlans, RemovalRunsTheUninstallersAndTakesTheRecords)
     };
     EXPECT_EQ(uninstalling, expected);
 
-    const Plan uninstalled = ClientUninstalledPlan(Client());
+    const Plan uninstalled = ClientUninstalledPlan(FirstInstallFacts(""), Client());
     const std::vector<std::string> lines = uninstalled.Descriptions();
     EXPECT_TRUE(Has(lines, "delete the shortcut \"Vantrel Platform Control Client\" of the desktop"));
     EXPECT_TRUE(Has(lines, "delete the shortcut \"Pelvane\" of the desktop"));
@@ -237,4 +237,14 @@ TEST(ClientPlans, RemovalRunsTheUninstallersAndTakesTheRecords)
     for (const Plan& plan : {ClientUninstallingPlan(FirstInstallFacts(""), Client()), uninstalled})
         for (const Action& action : plan.Actions())
             EXPECT_FALSE(action.vital) << action.description;
+
+    // The client package's own records are its removal's last stage, never its unit's.
+    for (const int package : {kProductClient, kProductOrloClient}) {
+        StepFacts facts = FirstInstallFacts("");
+        facts.productType = package;
+        const std::vector<std::string> own = ClientUninstalledPlan(facts, Client()).Descriptions();
+        EXPECT_TRUE(Has(own, "delete the shortcut \"Pelvane\" of the desktop")) << package;
+        EXPECT_FALSE(Has(own, "delete the uninstall entry of product type 1")) << package;
+        EXPECT_FALSE(Has(own, "delete the public data folder of product type 1")) << package;
+    }
 }
