@@ -6,6 +6,8 @@
 // other packages' products through Windows' list of programs.
 #include "E2eSupport.h"
 
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <tlhelp32.h>
@@ -105,6 +107,44 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The rights of a folder as SDDL: its owner and its access list ("O:<sid>D:P(A;OICI;FA;;;<sid>)...").
+std::wstring FolderRights(const std::wstring& folder)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return L"(unreadable)";
+    LPWSTR text = nullptr;
+    std::wstring rights = L"(unreadable)";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        rights = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return rights;
+}
+
+// The rights the uninstaller gives its copy's folder, as SDDL: owned by this account, full control for
+// it and for the system, nothing inherited.
+std::wstring OwnRights()
+{
+    HANDLE token = nullptr;
+    std::wstring sid;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        BYTE user[256] = {};
+        DWORD size = 0;
+        LPWSTR text = nullptr;
+        if (GetTokenInformation(token, TokenUser, user, sizeof(user), &size) &&
+            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text)) {
+            sid = text;
+            LocalFree(text);
+        }
+        CloseHandle(token);
+    }
+    return L"O:" + sid + L"D:P(A;OICI;FA;;;" + sid + L")(A;OICI;FA;;;SY)";
+}
+
 // The runs of the uninstaller a test makes, on the fixture of its package.
 template <class Package>
 class UninstallerRuns : public Package {
@@ -181,6 +221,13 @@ protected:
                   std::string::npos)
             << this->RunLog();
         EXPECT_NE(log.find("libraries loaded by name come from the system folder only"), std::string::npos);
+        // A name nobody could guess, and rights for this account only.
+        const std::wstring folder = FolderOf(m_copy);
+        const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
+        const std::wstring random = name.substr(name.find_last_of(L'-') + 1);
+        EXPECT_EQ(random.size(), 32u) << Base::WStringToString(name);
+        EXPECT_EQ(random.find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << Base::WStringToString(name);
+        EXPECT_EQ(FolderRights(folder), OwnRights()) << Base::WStringToString(folder);
     }
 
     std::wstring m_copy;
@@ -560,39 +607,6 @@ protected:
         if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
             GTEST_SKIP() << "a case of the desktop-client package";
     }
-
-    // Starts the command as a user who is no administrator, with the run's own temporary folder.
-    static HANDLE StartAsNonAdministrator(const std::wstring& command, const std::string& temp)
-    {
-        HANDLE own = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
-            return nullptr;
-        TOKEN_LINKED_TOKEN linked{};
-        DWORD size = 0;
-        const bool limited =
-            GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size) && linked.LinkedToken;
-        CloseHandle(own);
-        if (!limited)
-            return nullptr;
-        wchar_t before[MAX_PATH] = {};
-        GetEnvironmentVariableW(L"TEMP", before, MAX_PATH);
-        for (const wchar_t* name : {L"TEMP", L"TMP"})
-            SetEnvironmentVariableW(name, Base::StringToWString(temp).c_str());
-        std::vector<wchar_t> line(command.begin(), command.end());
-        line.push_back(L'\0');
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        const BOOL started = CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                                                  nullptr, nullptr, &startup, &info);
-        for (const wchar_t* name : {L"TEMP", L"TMP"})
-            SetEnvironmentVariableW(name, before);
-        CloseHandle(linked.LinkedToken);
-        if (!started)
-            return nullptr;
-        CloseHandle(info.hThread);
-        return info.hProcess;
-    }
 };
 
 TEST_F(ClientScopeE2e, UninstallerOfANonAdministratorTellsThatTheClientIsInstalledForAllUsers)
@@ -626,6 +640,64 @@ TEST_F(ClientScopeE2e, UninstallerOfANonAdministratorTellsThatTheClientIsInstall
     EXPECT_TRUE(seen.pages.empty()) << "nothing runs";
     EXPECT_TRUE(Exists(folder + "\\Client\\client.dat"));
     Note(m_case + ": the copy told the refusal in a box and ended with " + std::to_string(code));
+}
+
+// The copy's command line ("--handed-over" and a handle) given by anyone but the uninstaller: started
+// from the public folder, from a folder below the temporary folder that the uninstaller did not make, or
+// with a number that is no process, the uninstaller refuses it (1639) and does nothing: it waits for
+// nothing, asks nothing, makes no copy and has nothing deleted at the next restart.
+TEST_F(ClientScopeE2e, HandOverCommandLineGivenByAnyoneElseIsRefused)
+{
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    const std::string program = PackageResource(g_setup, 176, L"EXE");
+    ASSERT_FALSE(program.empty());
+    const std::string copyName = "uninstall-" + guid + ".exe";
+    // A folder named as the uninstaller names its copy's, made by someone else: rights inherited from
+    // the temporary folder.
+    const std::string inherited = m_temp + "\\uninstall-" + guid + "-0123456789abcdef0123456789abcdef";
+    MakeFolders(inherited);
+    // One with the copy's own rights, but the number given names no process.
+    const std::string own = m_temp + "\\uninstall-" + guid + "-fedcba9876543210fedcba9876543210";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(OwnRights().c_str(), SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    SECURITY_ATTRIBUTES rights{sizeof(rights), descriptor, FALSE};
+    ASSERT_TRUE(CreateDirectoryW(Base::StringToWString(own).c_str(), &rights));
+    LocalFree(descriptor);
+    const struct {
+        std::string program;
+        const char* handle;
+        const char* refusal;
+    } cases[] = {
+        {m_root + "\\public\\uninstall.exe", "4", "it does not run from a folder of its own in the temporary folder"},
+        {inherited + "\\" + copyName, "4", "its folder was not made by the uninstaller"},
+        {own + "\\uninstall.exe", "4", "its folder or file is not named as the uninstaller names its copy"},
+        {own + "\\" + copyName, "123456", "the handle it was given is not a process"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        WriteFile(c.program, program);
+        m_logStart = ReadFile(m_logFile).size();
+        const std::wstring command = L"\"" + Base::StringToWString(c.program) + L"\" --handed-over " +
+                                     Base::StringToWString(c.handle);
+        SetupProcess started({command, L""}, m_temp);
+        ASSERT_TRUE(started.Started());
+        EXPECT_EQ(started.WaitExit(kPageTimeoutMs), SetUp::kExitBadCommandLine) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("is the uninstaller's copy's own and is refused: " + std::string(c.refusal)),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("has not ended within"), std::string::npos) << "it waited\n" << log;
+        EXPECT_EQ(log.find("is deleted at the next restart"), std::string::npos) << log;
+        EXPECT_TRUE(UninstallerCopiesIn(m_temp, guid).empty()) << "no copy made or left running";
+        EXPECT_TRUE(Exists(c.program));
+    }
+    const std::string pending = Lower(MultiStringValue(
+        HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations"));
+    EXPECT_EQ(pending.find(Lower(guid)), std::string::npos) << pending;
+    EXPECT_EQ(pending.find("uninstall.exe"), std::string::npos) << pending;
+    Note(m_case + ": " + std::to_string(sizeof(cases) / sizeof(cases[0])) +
+         " hand-over command lines refused with 1639, nothing scheduled for deletion");
 }
 
 } // namespace
