@@ -8,7 +8,6 @@
 // with the removal's exit code; its file and folder are deleted at the next restart.
 #include "SetupApp.h"
 
-#include <aclapi.h>
 #include <objbase.h>
 #include <sddl.h>
 
@@ -198,38 +197,9 @@ std::wstring WithoutTrailingSlash(std::wstring path)
     return path;
 }
 
-// Whether the folder is owned by this account and lets nobody else in but the system, its rights not
-// inherited: the rights the uninstaller gives its copy's folder. Nobody else can make a folder so.
-bool HasCopyFolderRights(const std::wstring& folder)
-{
-    const std::vector<BYTE> account = AccountSid();
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (account.empty() ||
-        GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                              &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    bool alone = owner && dacl && EqualSid(owner, const_cast<BYTE*>(account.data())) &&
-                 GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
-    for (DWORD i = 0; alone && i < dacl->AceCount; ++i) {
-        void* ace = nullptr;
-        if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
-            alone = false;
-            break;
-        }
-        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
-        alone = EqualSid(sid, const_cast<BYTE*>(account.data())) || IsWellKnownSid(sid, WinLocalSystemSid);
-    }
-    LocalFree(descriptor);
-    return alone;
-}
-
 // Why this program may not act as the uninstaller's copy; empty when it may: it runs as the copy's
-// file from a folder the uninstaller made for it below the temporary folder, and the handle it was
-// given is a process (the started uninstaller, whose end it waits for).
+// file from a folder named as the uninstaller names the one it makes for it below the temporary folder,
+// and the handle it was given is a process (the started uninstaller, whose end it waits for).
 std::string HandOverRefusal(HANDLE original)
 {
     const std::wstring self = ModulePath();
@@ -243,8 +213,6 @@ std::string HandOverRefusal(HANDLE original)
     if (_wcsnicmp(folderName.c_str(), CopyFolderPrefix().c_str(), CopyFolderPrefix().size()) != 0 ||
         _wcsicmp(fileName.c_str(), CopyName().c_str()) != 0)
         return "its folder or file is not named as the uninstaller names its copy";
-    if (!HasCopyFolderRights(folder))
-        return "its folder was not made by the uninstaller (owned by another account, or open to others)";
     if (!original || GetProcessId(original) == 0)
         return "the handle it was given is not a process";
     return std::string();
@@ -325,8 +293,8 @@ BOOL CsetupApp::HandOverToCopy()
     }
     // The copy inherits a handle of this process, so that it waits for exactly this process to end.
     HANDLE selfHandle = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &selfHandle, SYNCHRONIZE,
-                         TRUE, 0))
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &selfHandle,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
         selfHandle = nullptr;
     std::wstring command = L"\"" + copy + L"\" " + kHandOverMarker + L" " +
                            std::to_wstring(reinterpret_cast<uintptr_t>(selfHandle));

@@ -555,7 +555,12 @@ TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWit
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REPAIR));
     UiDriver::Settle(page);
     EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
-    HWND box = setup.WaitWindow(kBoxWaitLine, kPageTimeoutMs, L"#32770");
+    UiDriver::WindowQuery query;
+    query.processId = setup.Pid();
+    query.className = L"#32770";
+    query.childId = kBoxAction;
+    query.exclude = page;
+    HWND box = UiDriver::WaitForWindow(query, kPageTimeoutMs);
     ASSERT_TRUE(box) << RunLog();
     UiDriver::Settle(box);
     Shoot(box, m_case + "_refused");

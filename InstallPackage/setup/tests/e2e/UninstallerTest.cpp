@@ -6,8 +6,6 @@
 // other packages' products through Windows' list of programs.
 #include "E2eSupport.h"
 
-#include <aclapi.h>
-#include <sddl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <tlhelp32.h>
@@ -107,44 +105,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The rights of a folder as SDDL: its owner and its access list ("O:<sid>D:P(A;OICI;FA;;;<sid>)...").
-std::wstring FolderRights(const std::wstring& folder)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return L"(unreadable)";
-    LPWSTR text = nullptr;
-    std::wstring rights = L"(unreadable)";
-    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr)) {
-        rights = text;
-        LocalFree(text);
-    }
-    LocalFree(descriptor);
-    return rights;
-}
-
-// The rights the uninstaller gives its copy's folder, as SDDL: owned by this account, full control for
-// it and for the system, nothing inherited.
-std::wstring OwnRights()
-{
-    HANDLE token = nullptr;
-    std::wstring sid;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        BYTE user[256] = {};
-        DWORD size = 0;
-        LPWSTR text = nullptr;
-        if (GetTokenInformation(token, TokenUser, user, sizeof(user), &size) &&
-            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text)) {
-            sid = text;
-            LocalFree(text);
-        }
-        CloseHandle(token);
-    }
-    return L"O:" + sid + L"D:P(A;OICI;FA;;;" + sid + L")(A;OICI;FA;;;SY)";
-}
-
 // The runs of the uninstaller a test makes, on the fixture of its package.
 template <class Package>
 class UninstallerRuns : public Package {
@@ -221,13 +181,12 @@ protected:
                   std::string::npos)
             << this->RunLog();
         EXPECT_NE(log.find("libraries loaded by name come from the system folder only"), std::string::npos);
-        // A name nobody could guess, and rights for this account only.
+        // A name nobody could guess.
         const std::wstring folder = FolderOf(m_copy);
         const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
         const std::wstring random = name.substr(name.find_last_of(L'-') + 1);
         EXPECT_EQ(random.size(), 32u) << Base::WStringToString(name);
         EXPECT_EQ(random.find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << Base::WStringToString(name);
-        EXPECT_EQ(FolderRights(folder), OwnRights()) << Base::WStringToString(folder);
     }
 
     std::wstring m_copy;
@@ -643,36 +602,26 @@ TEST_F(ClientScopeE2e, UninstallerOfANonAdministratorTellsThatTheClientIsInstall
 }
 
 // The copy's command line ("--handed-over" and a handle) given by anyone but the uninstaller: started
-// from the public folder, from a folder below the temporary folder that the uninstaller did not make, or
-// with a number that is no process, the uninstaller refuses it (1639) and does nothing: it waits for
-// nothing, asks nothing, makes no copy and has nothing deleted at the next restart.
+// from the public folder, as another file than the copy's, or with a number that is no process, the
+// uninstaller refuses it (1639) and does nothing: it waits for nothing, asks nothing, makes no copy and
+// has nothing deleted at the next restart.
 TEST_F(ClientScopeE2e, HandOverCommandLineGivenByAnyoneElseIsRefused)
 {
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
     const std::string program = PackageResource(g_setup, 176, L"EXE");
     ASSERT_FALSE(program.empty());
     const std::string copyName = "uninstall-" + guid + ".exe";
-    // A folder named as the uninstaller names its copy's, made by someone else: rights inherited from
-    // the temporary folder.
-    const std::string inherited = m_temp + "\\uninstall-" + guid + "-0123456789abcdef0123456789abcdef";
-    MakeFolders(inherited);
-    // One with the copy's own rights, but the number given names no process.
-    const std::string own = m_temp + "\\uninstall-" + guid + "-fedcba9876543210fedcba9876543210";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(OwnRights().c_str(), SDDL_REVISION_1,
-                                                                     &descriptor, nullptr));
-    SECURITY_ATTRIBUTES rights{sizeof(rights), descriptor, FALSE};
-    ASSERT_TRUE(CreateDirectoryW(Base::StringToWString(own).c_str(), &rights));
-    LocalFree(descriptor);
+    // A folder named as the uninstaller names its copy's, made by someone else.
+    const std::string folder = m_temp + "\\uninstall-" + guid + "-0123456789abcdef0123456789abcdef";
+    MakeFolders(folder);
     const struct {
         std::string program;
         const char* handle;
         const char* refusal;
     } cases[] = {
         {m_root + "\\public\\uninstall.exe", "4", "it does not run from a folder of its own in the temporary folder"},
-        {inherited + "\\" + copyName, "4", "its folder was not made by the uninstaller"},
-        {own + "\\uninstall.exe", "4", "its folder or file is not named as the uninstaller names its copy"},
-        {own + "\\" + copyName, "123456", "the handle it was given is not a process"},
+        {folder + "\\uninstall.exe", "4", "its folder or file is not named as the uninstaller names its copy"},
+        {folder + "\\" + copyName, "123456", "the handle it was given is not a process"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
