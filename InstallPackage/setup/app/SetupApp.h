@@ -145,8 +145,9 @@ private:
     BOOL HandOverToCopy();
     // The copy: waits for the program that started it to end and has its own file deleted at restart.
     void TakeOverFromOriginal(HANDLE original);
-    // A hand-over command line is the copy's own: accepted only from a folder the uninstaller made below
-    // the temporary folder, with a process handle. Else the run ends with 1639, having done nothing.
+    // A hand-over command line is the copy's own: accepted only by the copy's file in a folder named as
+    // the uninstaller names the one it makes below the temporary folder, with a process handle. Else the
+    // run ends with 1639, having done nothing.
     bool RefusedHandOver(HANDLE original);
     // The copy's road: the removal's questions and pages (Pages::RunRemoveRoad) where the product is
     // installed; the exit code is the removal's.
