@@ -127,6 +127,13 @@ BOOL CsetupApp::Refuse(int exitCode, BOOL result)
     return result;
 }
 
+void CsetupApp::ClearUnpackErrorLogs()
+{
+    const std::string logDir =
+        Base::CFileUtils::GetPublicDir() + SetUp::CConfigXmlHandler::GetInstance()->GetBrandName() + "\\install_log";
+    Base::CFileUtils::delFolder(CString(Base::StringToWString(logDir + "\\unzip_info")), true);
+}
+
 // --- the run --------------------------------------------------------------------------------------
 
 void CsetupApp::OpenStartPage(int startMode, bool setMode, bool passUpgrade)
@@ -178,6 +185,7 @@ void CsetupApp::OpenMaintenancePage()
 
 void CsetupApp::InteractiveDispatch(int mode, int productType)
 {
+    ClearUnpackErrorLogs();
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
     switch (mode) {
     case SetUp::kInstallModeFirstInstall: {
@@ -278,7 +286,6 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
     modes->DetectInstallMode();
 
-    Base::CFileUtils::delFolder(CString(Base::StringToWString(logDir + "\\unzip_info")), true);
     const int productType = config->GetProductType();
     LOG("%s", kBanner);
     LOG("## Complile Time: %s", BuildTimeStamp().c_str());
@@ -288,11 +295,17 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     LOG("## product name: %s", Base::WStringToString(config->MakeDisplayName(productType, false)).c_str());
     LOG("%s", kBanner);
     startWriter();
+    if (IsDllSearchRestricted())
+        LOG("libraries loaded by name come from the system folder only");
+    else
+        LOG("the search for libraries could not be restricted to the system folder");
     SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
     SetUp::LogUnfinishedOperations(SetUp::UninstallRunRecordPath());
 
     HANDLE original = nullptr;
     const bool uninstallerCopy = IsUninstallerCopy(&original);
+    if (uninstallerCopy && RefusedHandOver(original))
+        return FALSE;
     if (IsUninstallerProgram() && !uninstallerCopy)
         return HandOverToCopy();
     if (uninstallerCopy) {

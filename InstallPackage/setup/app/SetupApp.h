@@ -104,6 +104,9 @@ private:
     // (m_conflictExitCode). False when there is none.
     bool Conflict(const SetUp::CheckConflict& conflict, bool silent);
     static CString Message(const SetUp::CheckConflict& conflict);
+    // The 7-Zip error logs an earlier run copied into the log folder, cleared once the run goes on: an
+    // interactive run, the uninstaller's copy, or a command line that was accepted.
+    static void ClearUnpackErrorLogs();
     void InteractiveDispatch(int mode, int productType);
     void UnattendedDispatch(int mode, int productType);
     void OpenStartPage(int startMode, bool setMode, bool passUpgrade);
@@ -142,6 +145,10 @@ private:
     BOOL HandOverToCopy();
     // The copy: waits for the program that started it to end and has its own file deleted at restart.
     void TakeOverFromOriginal(HANDLE original);
+    // A hand-over command line is the copy's own: accepted only by the copy's file in a folder named as
+    // the uninstaller names the one it makes below the temporary folder, with a process handle. Else the
+    // run ends with 1639, having done nothing.
+    bool RefusedHandOver(HANDLE original);
     // The copy's road: the removal's questions and pages (Pages::RunRemoveRoad) where the product is
     // installed; the exit code is the removal's.
     void UninstallerDispatch(int mode, int productType);
@@ -162,8 +169,8 @@ bool IsProcessElevated();
 
 // Whether this program is the uninstaller the packages carry (else a package's installer).
 bool IsUninstallerProgram();
-// Whether the uninstaller restricted the search for libraries loaded by name to the system folder, which
-// it does before the rest of the program initialises (false in the installer, which does not).
+// Whether the program restricted the search for libraries loaded by name to the system folder, which
+// it does before the rest of the program initialises.
 bool IsDllSearchRestricted();
 
 // The application object of the run.

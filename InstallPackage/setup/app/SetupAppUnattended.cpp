@@ -412,14 +412,22 @@ bool CsetupApp::RefusedByUpgradeListProduct()
 void CsetupApp::UnattendedDispatch(int mode, int productType)
 {
     // The command line is judged before anything else: a refused one ends the run before any program
-    // is ended or any file moved.
+    // is ended or any file moved or deleted.
     const SetUp::CommandLineVerdict verdict =
         SetUp::JudgeCommandLine(productType, mode, Base::WStringToString(m_cmdLine));
-    switch (verdict.run) {
-    case SetUp::CommandLineRun::kRefused:
+    if (verdict.Refused()) {
         LOG("%s", verdict.logLine.c_str());
         Refuse(verdict.exitCode, FALSE);
         return;
+    }
+    if (verdict.run == SetUp::CommandLineRun::kVersionRefused) {
+        RefusedByInstalledVersion(mode);
+        return;
+    }
+    ClearUnpackErrorLogs();
+    switch (verdict.run) {
+    case SetUp::CommandLineRun::kRefused:
+    case SetUp::CommandLineRun::kVersionRefused: return; // ended above
     case SetUp::CommandLineRun::kExtraction:
         // The package's archives and runtime installers are written into the temporary folder for a
         // deployment tool, whatever is installed; no check runs.
@@ -427,7 +435,6 @@ void CsetupApp::UnattendedDispatch(int mode, int productType)
                                                                                 : SetUp::kExitInstallFailure,
                TRUE);
         return;
-    case SetUp::CommandLineRun::kVersionRefused: RefusedByInstalledVersion(mode); return;
     case SetUp::CommandLineRun::kSilentInstall: SilentInstall(productType); return;
     case SetUp::CommandLineRun::kSilentRepair: SilentRepair(); return;
     // A removal is never refused by the checks before an installation: what they guard against (another

@@ -8,7 +8,11 @@
 // with the removal's exit code; its file and folder are deleted at the next restart.
 #include "SetupApp.h"
 
+#include <objbase.h>
+#include <sddl.h>
+
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,30 +65,100 @@ std::wstring CopyName()
     return L"uninstall-" + Base::StringToWString(Base::CFileUtils::GetProductGUID(-1)) + L".exe";
 }
 
-// A folder for the copy, made new in the user's temporary folder and named after the product and this
-// process: a folder that exists already is never taken, so that nothing but the copy lies beside it
-// (a library placed there beforehand would be loaded with the copy's own imports). Empty when none
-// could be made.
+std::wstring CopyFolderPrefix()
+{
+    return L"uninstall-" + Base::StringToWString(Base::CFileUtils::GetProductGUID(-1)) + L"-";
+}
+
+// 32 hexadecimal digits nobody can guess (a random GUID's); empty when none could be made.
+std::wstring RandomName()
+{
+    GUID random{};
+    if (FAILED(CoCreateGuid(&random)))
+        return std::wstring();
+    wchar_t text[40] = {};
+    swprintf(text, sizeof(text) / sizeof(text[0]), L"%08lx%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x",
+             static_cast<unsigned long>(random.Data1), random.Data2, random.Data3, random.Data4[0], random.Data4[1],
+             random.Data4[2], random.Data4[3], random.Data4[4], random.Data4[5], random.Data4[6], random.Data4[7]);
+    return text;
+}
+
+// The security identifier of the account this program runs as.
+std::vector<BYTE> AccountSid()
+{
+    std::vector<BYTE> sid;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return sid;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    if (size && GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+        PSID account = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+        sid.assign(static_cast<BYTE*>(account), static_cast<BYTE*>(account) + GetLengthSid(account));
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+std::wstring SidText(std::vector<BYTE> sid)
+{
+    LPWSTR text = nullptr;
+    if (sid.empty() || !ConvertSidToStringSidW(sid.data(), &text))
+        return std::wstring();
+    std::wstring result = text;
+    LocalFree(text);
+    return result;
+}
+
+// The rights of the copy's folder and of what is made in it: owned by the account that runs the
+// uninstaller, full control for it and for the system (which deletes the folder at the next restart),
+// nothing inherited from the temporary folder, whose rights may let others in (the system's shared
+// one when a management tool runs the uninstall entry as SYSTEM).
+std::wstring CopyFolderSddl(const std::wstring& account)
+{
+    return L"O:" + account + L"D:P(A;OICI;FA;;;" + account + L")(A;OICI;FA;;;SY)";
+}
+
+// A folder for the copy, made new in the user's temporary folder under a name nobody can guess, with
+// rights for this account only: a folder that exists already is never taken, so that nothing but the
+// copy lies beside it (a library placed there beforehand would be loaded with the copy's own imports).
+// Empty when none could be made.
 std::wstring MakeCopyFolder()
 {
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring base = std::wstring(temp) + L"uninstall-" +
-                              Base::StringToWString(Base::CFileUtils::GetProductGUID(-1)) + L"-" +
-                              std::to_wstring(GetCurrentProcessId());
+    const std::wstring account = SidText(AccountSid());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (account.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                               CopyFolderSddl(account).c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        LOG("the rights for the uninstaller's copy could not be made: error %lu", GetLastError());
+        return std::wstring();
+    }
+    SECURITY_ATTRIBUTES rights{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    std::wstring made;
     for (int attempt = 0; attempt < kCopyFolderAttempts; ++attempt) {
-        const std::wstring folder = attempt == 0 ? base : base + L"." + std::to_wstring(attempt);
-        if (CreateDirectoryW(folder.c_str(), nullptr))
-            return folder;
+        const std::wstring random = RandomName();
+        if (random.empty()) {
+            LOG("no name for the uninstaller's copy could be drawn");
+            break;
+        }
+        const std::wstring folder = std::wstring(temp) + CopyFolderPrefix() + random;
+        if (CreateDirectoryW(folder.c_str(), &rights)) {
+            made = folder;
+            break;
+        }
         const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS) {
             LOG("the folder [%s] for the uninstaller's copy could not be made: error %lu",
                 Base::WStringToString(folder).c_str(), error);
-            return std::wstring();
+            break;
         }
     }
-    LOG("no new folder for the uninstaller's copy could be made in [%s]", Base::WStringToString(temp).c_str());
-    return std::wstring();
+    LocalFree(descriptor);
+    if (made.empty())
+        LOG("no new folder for the uninstaller's copy could be made in [%s]", Base::WStringToString(temp).c_str());
+    return made;
 }
 
 std::wstring FolderOf(const std::wstring& path)
@@ -104,12 +178,44 @@ std::wstring CurrentFolder()
     return std::wstring(folder.data(), length);
 }
 
-void LogDllSearch()
+// The path with every folder's long name (the temporary folder may be given in short names).
+std::wstring LongPath(const std::wstring& path)
 {
-    if (IsDllSearchRestricted())
-        LOG("libraries loaded by name come from the system folder only");
-    else
-        LOG("the search for libraries could not be restricted to the system folder");
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    }
+    return length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : path;
+}
+
+std::wstring WithoutTrailingSlash(std::wstring path)
+{
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    return path;
+}
+
+// Why this program may not act as the uninstaller's copy; empty when it may: it runs as the copy's
+// file from a folder named as the uninstaller names the one it makes for it below the temporary folder,
+// and the handle it was given is a process (the started uninstaller, whose end it waits for).
+std::string HandOverRefusal(HANDLE original)
+{
+    const std::wstring self = ModulePath();
+    const std::wstring folder = FolderOf(self);
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    if (folder.empty() || _wcsicmp(LongPath(FolderOf(folder)).c_str(), LongPath(WithoutTrailingSlash(temp)).c_str()) != 0)
+        return "it does not run from a folder of its own in the temporary folder";
+    const std::wstring folderName = folder.substr(folder.find_last_of(L"\\/") + 1);
+    const std::wstring fileName = self.substr(folder.size() + 1);
+    if (_wcsnicmp(folderName.c_str(), CopyFolderPrefix().c_str(), CopyFolderPrefix().size()) != 0 ||
+        _wcsicmp(fileName.c_str(), CopyName().c_str()) != 0)
+        return "its folder or file is not named as the uninstaller names its copy";
+    if (!original || GetProcessId(original) == 0)
+        return "the handle it was given is not a process";
+    return std::string();
 }
 
 // Windows deletes the file or the (then empty) folder at the next restart, in the order asked.
@@ -158,7 +264,6 @@ bool CsetupApp::IsUninstallerCopy(HANDLE* original) const
 
 BOOL CsetupApp::HandOverToCopy()
 {
-    LogDllSearch();
     // Another removal's copy (or another installer) runs: its copy would only refuse once started.
     const bool another = IsAnotherInstanceRunning();
     if (m_instanceMutex) {
@@ -188,8 +293,8 @@ BOOL CsetupApp::HandOverToCopy()
     }
     // The copy inherits a handle of this process, so that it waits for exactly this process to end.
     HANDLE selfHandle = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &selfHandle, SYNCHRONIZE,
-                         TRUE, 0))
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &selfHandle,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
         selfHandle = nullptr;
     std::wstring command = L"\"" + copy + L"\" " + kHandOverMarker + L" " +
                            std::to_wstring(reinterpret_cast<uintptr_t>(selfHandle));
@@ -217,6 +322,19 @@ BOOL CsetupApp::HandOverToCopy()
     return Refuse(SetUp::kExitSuccess, FALSE);
 }
 
+bool CsetupApp::RefusedHandOver(HANDLE original)
+{
+    const std::string refusal = HandOverRefusal(original);
+    if (refusal.empty())
+        return false;
+    // Started so by anyone else, it would wait on whatever the number names and have its own file
+    // deleted at the next restart.
+    LOG("the command line [%s] is the uninstaller's copy's own and is refused: %s; nothing was done",
+        Base::WStringToString(m_cmdLine).c_str(), refusal.c_str());
+    Refuse(SetUp::kExitBadCommandLine, FALSE);
+    return true;
+}
+
 void CsetupApp::TakeOverFromOriginal(HANDLE original)
 {
     // The copy's command line is the hand-over, not a run without a user: a user started the uninstaller,
@@ -232,7 +350,6 @@ void CsetupApp::TakeOverFromOriginal(HANDLE original)
                 kOriginalEndBoundMs / 1000, waited);
         CloseHandle(original);
     }
-    LogDllSearch();
     // Its own folder is its current folder, whatever started it: nothing of the removal holds another.
     const std::wstring self = ModulePath();
     const std::wstring folder = FolderOf(self);
@@ -254,6 +371,7 @@ void CsetupApp::UninstallerDispatch(int mode, int productType)
         Refuse(SetUp::kExitAnotherInstall, FALSE);
         return;
     }
+    ClearUnpackErrorLogs();
     // The installed product is removed through the pages, after the removal's questions; without an
     // installation the progress page says that there is nothing to remove (1605). The pages end the
     // program; a road that stopped before anything was removed returns its code.

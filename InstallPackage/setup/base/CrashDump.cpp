@@ -12,6 +12,7 @@
 
 #include "FileUtils.h"
 #include "StringUtils.h"
+#include "SystemLibrary.h"
 
 namespace Base {
 
@@ -83,7 +84,7 @@ bool CCrashDump::InstallFilter()
     PrepareDumpPath();
     // Loaded once and kept for the life of the process.
     if (!m_writeDump) {
-        if (HMODULE dbghelp = LoadLibraryA("DbgHelp.dll")) {
+        if (HMODULE dbghelp = LoadSystemLibrary(L"dbghelp.dll")) {
             m_writeDump =
                 reinterpret_cast<MiniDumpWriter>(reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")));
             if (!m_writeDump)

@@ -37,7 +37,9 @@ enum EnvVarIndex {
 };
 
 // Whole-string match of a path the user typed: drive letter c-z, optional ":\", then letters,
-// digits, slashes, backslashes, dots, parentheses, blanks, underscores and hyphens.
+// digits, slashes, backslashes, dots, parentheses, blanks, underscores and hyphens; and every folder
+// name in it one Windows keeps as written: no "." or "..", no trailing dot or blank, no device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension).
 bool IsValidInstallPath(const std::string& path);
 
 // Whether a folder must never be deleted as a whole: an empty or relative path ("Data", "..\\..",

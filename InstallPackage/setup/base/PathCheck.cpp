@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cwctype>
 #include <regex>
 #include <string>
@@ -6,12 +7,6 @@
 #include "FileUtils.h"
 
 namespace Base {
-
-bool IsValidInstallPath(const std::string& path)
-{
-    static const std::regex pattern(R"(^[c-zC-Z](:\\)?[\/\\A-Za-z0-9.\(\) _-]+$)", std::regex::ECMAScript);
-    return std::regex_match(path, pattern);
-}
 
 namespace {
 
@@ -60,7 +55,47 @@ bool HoldsOrIs(const std::vector<std::wstring>& outer, const std::vector<std::ws
     return true;
 }
 
+// Names Windows takes for a device in whatever folder they stand, with or without an extension ("CON",
+// "nul.txt", "Com1 .log"): a folder of that name cannot be made, and a path through it names the device.
+bool IsDeviceName(const std::string& name)
+{
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+// Whether a folder name is one Windows keeps as it is written: not "." or "..", which name another
+// folder, no trailing dot or blank, which Windows drops (so "Brand." would be "Brand"), no device name.
+bool IsPlainFolderName(const std::string& name)
+{
+    return name.back() != '.' && name.back() != ' ' && !IsDeviceName(name);
+}
+
 } // namespace
+
+bool IsValidInstallPath(const std::string& path)
+{
+    static const std::regex pattern(R"(^[c-zC-Z](:\\)?[\/\\A-Za-z0-9.\(\) _-]+$)", std::regex::ECMAScript);
+    if (!std::regex_match(path, pattern))
+        return false;
+    // Each folder name after the drive ("C:\"), separators of either kind and number between them.
+    size_t start = path.size() > 1 && path[1] == ':' ? 3 : 0;
+    while (start < path.size()) {
+        size_t end = start;
+        while (end < path.size() && !IsSlash(path[end]))
+            ++end;
+        if (end > start && !IsPlainFolderName(path.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 bool IsFolderUnsafeToDelete(const std::wstring& folder, const std::vector<std::wstring>& runningFolders)
 {

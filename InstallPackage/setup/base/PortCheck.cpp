@@ -9,10 +9,17 @@
 
 #include "Log.h"
 #include "StringUtils.h"
+#include "SystemLibrary.h"
 
 namespace Base {
 
 namespace {
+// The IP helper is not one of the libraries Windows always takes from the system folder: its two
+// functions are taken from there at run time (see SystemLibrary.h).
+using TcpTableReader = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, TCP_TABLE_CLASS, ULONG);
+using UdpTableReader = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, UDP_TABLE_CLASS, ULONG);
+const wchar_t kIpHelper[] = L"iphlpapi.dll";
+
 // Reads one of the extended tables: asks for its size, then for the table, again while it grows.
 template <typename Reader> bool ReadTable(std::vector<unsigned char>& buffer, Reader read)
 {
@@ -79,9 +86,12 @@ bool CPortCheck::CheckPort(unsigned short port, int type)
 
 bool CPortCheck::GetTcpTable(std::vector<PortInfo>& rows)
 {
+    static const auto readTcp = SystemFunction<TcpTableReader>(kIpHelper, "GetExtendedTcpTable");
+    if (!readTcp)
+        return false;
     std::vector<unsigned char> buffer;
     const bool read = ReadTable(buffer, [](void* table, DWORD* size) {
-        return GetExtendedTcpTable(table, size, TRUE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
+        return readTcp(table, size, TRUE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
     });
     if (!read)
         return false;
@@ -102,9 +112,12 @@ bool CPortCheck::GetTcpTable(std::vector<PortInfo>& rows)
 
 bool CPortCheck::GetUdpTable(std::vector<PortInfo>& rows)
 {
+    static const auto readUdp = SystemFunction<UdpTableReader>(kIpHelper, "GetExtendedUdpTable");
+    if (!readUdp)
+        return false;
     std::vector<unsigned char> buffer;
     const bool read = ReadTable(buffer, [](void* table, DWORD* size) {
-        return GetExtendedUdpTable(table, size, TRUE, AF_INET, UDP_TABLE_OWNER_PID, 0);
+        return readUdp(table, size, TRUE, AF_INET, UDP_TABLE_OWNER_PID, 0);
     });
     if (!read)
         return false;

@@ -8,6 +8,7 @@
 #include "PageSkin.h"
 #include "PageText.h"
 #include "base/Log.h"
+#include "base/SystemLibrary.h"
 #include "controls/BoxCommon.h"
 #include "controls/TipCertainDlg.h"
 #include "res/pages/ConfigurationIds.h"
@@ -22,7 +23,7 @@ const COLORREF kViewBackground = RGB(0x27, 0x2A, 0x2E);
 // The rich-edit view's window class is registered by its library; load it once for the process.
 void LoadRichEditLibrary()
 {
-    static const bool loaded = LoadLibraryW(L"RICHED20.DLL") != nullptr;
+    static const bool loaded = Base::LoadSystemLibrary(L"RICHED20.DLL") != nullptr;
     if (!loaded)
         LOG("RICHED20.DLL cannot be loaded");
 }

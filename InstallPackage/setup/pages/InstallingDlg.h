@@ -47,6 +47,9 @@ public:
     // The page before ran the database-upgrade check and got this type; for the implicit upgrade it has
     // asked its question too and was answered yes. Without it the upgrade runs the check itself.
     void SetCheckedUpgradeType(int type) { m_checkedType = type; }
+    // The folder the desktop client's repair reinstalls it into: the one registered for this run's scope
+    // (the machine's entry where the machine holds the client, else this user's); empty when none is.
+    static std::string ClientRepairFolder();
 
     // The questions the upgrade asks the user on the page's thread (WM_UPGRADE_QUESTION).
     enum UpgradeQuestion { kAskImplicitUpgrade = 1, kAskDataPart = 2 };

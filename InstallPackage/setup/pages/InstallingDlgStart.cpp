@@ -116,6 +116,15 @@ void CInstallingDlg::StartWork()
     }
 }
 
+std::string CInstallingDlg::ClientRepairFolder()
+{
+    SetUp::CRegeditInfo registry;
+    const std::string machine = registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE);
+    if (SetUp::CInstallScope::GetInstance()->IsAllUsers() && !machine.empty())
+        return machine;
+    return registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER);
+}
+
 void CInstallingDlg::StartMaintenance()
 {
     SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
@@ -129,15 +138,9 @@ void CInstallingDlg::StartMaintenance()
         return;
     case SetUp::kOperateRepair:
         if (productType == SetUp::kProductClient) {
-            // The client's repair is its reinstall into the folder registered for this run's scope.
-            SetUp::CRegeditInfo registry;
-            wchar_t system[MAX_PATH] = {};
-            GetSystemDirectoryW(system, MAX_PATH);
-            const std::string folder = SetUp::QuietClientReinstallFolder(
-                "repair", SetUp::CInstallScope::GetInstance()->IsAllUsers(),
-                registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE),
-                registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER), system[0] ? system[0] : L'C',
-                SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+            // The client's repair is its reinstall into the folder registered for this run's scope, which
+            // the maintenance page has found valid before it handed over.
+            const std::string folder = ClientRepairFolder();
             if (folder.empty() || !Base::CFileUtils::IsValidPath(folder)) {
                 LOG("no valid client folder is registered ([%s]): nothing is reinstalled", folder.c_str());
                 EndIfRefused(SetUp::kExitInstallFailure);

@@ -9,6 +9,7 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "base/SystemLibrary.h"
 #include "config/ConfigXmlHandler.h"
 #include "res/pages/LicenseIds.h"
 #include "winui/Gdi.h"
@@ -26,8 +27,8 @@ const COLORREF kHintColour = RGB(0xB3, 0xB3, 0xB3);
 void LoadRichEditLibrary()
 {
     static const bool loaded = [] {
-        const bool msftedit = LoadLibraryW(L"Msftedit.dll") != nullptr;
-        const bool riched20 = LoadLibraryW(L"RICHED20.DLL") != nullptr;
+        const bool msftedit = Base::LoadSystemLibrary(L"Msftedit.dll") != nullptr;
+        const bool riched20 = Base::LoadSystemLibrary(L"RICHED20.DLL") != nullptr;
         if (!riched20)
             LOG("RICHED20.DLL cannot be loaded");
         return msftedit || riched20;

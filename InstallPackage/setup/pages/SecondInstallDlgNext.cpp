@@ -2,6 +2,7 @@
 // products, what it records for the engine, the keep-data question, and the hand-over.
 #include "SecondInstallDlg.h"
 
+#include "ExitCodes.h"
 #include "PageText.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -17,6 +18,7 @@
 #include "controls/TipDlg.h"
 #include "controls/UiText.h"
 #include "engine/ProcessMgr.h"
+#include "pages/InstallingDlg.h"
 #include "pages/RemoveRules.h"
 #include "pages/UninstallPages.h"
 #include "res/pages/MaintenanceIds.h"
@@ -118,6 +120,20 @@ void CSecondInstallDlg::NextModify()
 
 void CSecondInstallDlg::NextRepair()
 {
+    // The client's repair is its reinstall into its registered folder: without a valid one there is
+    // nothing to reinstall into. Told before anything is ended, and the run ends.
+    if (m_productType == SetUp::kProductClient) {
+        const std::string folder = CInstallingDlg::ClientRepairFolder();
+        if (folder.empty() || !Base::CFileUtils::IsValidPath(folder)) {
+            LOG("no valid client folder is registered ([%s]): the repair is refused, nothing was changed",
+                folder.c_str());
+            Tell(folder.empty() ? Text("ClientRepairNoFolderTip", {m_brandName})
+                                : Text("ClientRepairInvalidFolderTip", {m_brandName, Base::StringToWString(folder)}));
+            OnCancel();
+            LOG("the run ends with exit code %d", SetUp::kExitInstallFailure);
+            Base::ExitProgram(SetUp::kExitInstallFailure);
+        }
+    }
     if (CheckBeforeRepair())
         return;
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);

@@ -102,6 +102,12 @@ TEST(CommandLineJudge, EveryPackageAndInstallMode)
         {SetUp::kProductClient, kFirst, "A:\\Client", R::kRefused, kBad},
         {SetUp::kProductClient, kFirst, "\\\\server\\share\\Client", R::kRefused, kBad},
         {SetUp::kProductClient, kFirst, "C:\\Client & echo x", R::kRefused, kBad},
+        // Folder names Windows does not keep as written: another folder, or a device.
+        {SetUp::kProductClient, kFirst, "C:\\Client\\..\\Windows", R::kRefused, kBad},
+        {SetUp::kProductClient, kFirst, "C:\\Client.", R::kRefused, kBad},
+        {SetUp::kProductClient, kFirst, "C:\\Client \\x", R::kRefused, kBad},
+        {SetUp::kProductClient, kFirst, "C:\\Client\\CON", R::kRefused, kBad},
+        {SetUp::kProductClient, kFirst, "C:\\Client\\lpt1.txt", R::kRefused, kBad},
         {SetUp::kProductClient, kFirst, "/Q", R::kRefused, kBad},
         {SetUp::kProductClient, kFirst, "d", R::kRefused, SetUp::kExitNothingToRemove},
         {SetUp::kProductClient, kSame, "d", R::kSilentRemoval},

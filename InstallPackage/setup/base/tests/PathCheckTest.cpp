@@ -63,3 +63,58 @@ TEST(FolderDeletion, RefusesWhatIsNotPlainlyASubfolder)
     EXPECT_FALSE(Base::IsFolderUnsafeToDelete(L"Z:\\work\\tree", {L""}));
     EXPECT_TRUE(Base::IsFolderUnsafeToDelete(L"..\\..", {}));
 }
+
+// A folder the user types or a command line gives: every folder name in it must be one Windows keeps
+// as it is written, or the installation would land somewhere else than the folder named (or nowhere).
+TEST(InstallPathRule, RefusesFolderNamesWindowsDoesNotKeepAsWritten)
+{
+    const struct {
+        const char* path;
+        bool valid;
+    } cases[] = {
+        {"C:\\Brand\\Client", true},
+        {"D:\\Program Files (x86)\\Brand", true},
+        {"C:\\Brand\\", true},
+        {"C:\\Brand\\v1.2\\Client", true},
+        {"C:\\.hidden\\Client", true},
+        // Names that are close to a device's but are none.
+        {"C:\\Brand\\CONSOLE", true},
+        {"C:\\Brand\\nulls.txt", true},
+        {"C:\\Brand\\COM10", true},
+        {"C:\\Brand\\LPT0", true},
+        {"C:\\Brand\\xCON", true},
+        // Another folder than the one written.
+        {"C:\\Brand\\..\\Windows", false},
+        {"C:\\Brand\\..", false},
+        {"C:\\..\\Brand", false},
+        {"C:\\Brand\\.\\Client", false},
+        {"C:\\.", false},
+        {"C:\\Brand/../Windows", false},
+        // Windows drops a trailing dot or blank.
+        {"C:\\Brand.", false},
+        {"C:\\Brand \\Client", false},
+        {"C:\\Brand\\Client ", false},
+        {"C:\\Brand...\\Client", false},
+        // Devices, in any case, with or without an extension, at any depth.
+        {"C:\\Brand\\CON", false},
+        {"C:\\con\\Brand", false},
+        {"C:\\Brand\\Prn", false},
+        {"C:\\Brand\\aux.txt", false},
+        {"C:\\Brand\\NUL.tar.gz", false},
+        {"C:\\Brand\\nul .txt", false},
+        {"C:\\Brand\\COM1", false},
+        {"C:\\Brand\\com9.log", false},
+        {"C:\\Brand\\LPT1", false},
+        {"C:\\Brand\\lpt9\\Client", false},
+        // Characters Windows reserves in a name.
+        {"C:\\Brand<x", false},
+        {"C:\\Brand>x", false},
+        {"C:\\Brand\\a:b", false},
+        {"C:\\Brand\"", false},
+        {"C:\\Brand|x", false},
+        {"C:\\Brand?", false},
+        {"C:\\Brand*", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Base::IsValidInstallPath(c.path), c.valid) << c.path;
+}

@@ -364,6 +364,9 @@ TEST(StartDetailsFolders, ThePathRuleDecidesWhatMayBeChosen)
         {"a profile with a non-ASCII name (a per-user client's folder)",
          L"C:\\users\\Jos\u00e9\\AppData\\Roaming\\Vantrel", false},
         {"a Chinese folder name", L"D:\\\u8f6f\u4ef6\\Vantrel", false},
+        {"a folder that climbs out", L"D:\\Apps\\..\\Windows\\Vantrel", false},
+        {"a device name", L"D:\\Apps\\aux.dat\\Vantrel", false},
+        {"a trailing dot Windows drops", L"D:\\Apps.\\Vantrel", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -84,11 +84,13 @@ TEST_F(ClientStartE2e, QuietInstallRefusesAFolderTheCommandInterpreterWouldRead)
     Note(m_case + ": " + std::to_string(sizeof(hostile) / sizeof(hostile[0])) + " folders refused with 1639");
 }
 
-// A folder on the command line must be absolute ("X:\..."): a relative one would land below whatever
-// folder the deployment tool started the program in. It is refused before anything changes: the
-// leftovers of an earlier client are not cleared and our client, which the installation would end,
-// keeps running.
-TEST_F(ClientStartE2e, QuietInstallRefusesARelativeFolderBeforeAnythingChanges)
+// A folder on the command line must be absolute ("X:\...") and name the folder it is written as: a
+// relative one would land below whatever folder the deployment tool started the program in, and one
+// with "." or "..", a trailing dot or blank (which Windows drops), a device name or a reserved character
+// names another folder, a device or none. It is refused before anything changes: the leftovers of an
+// earlier client are not cleared, the 7-Zip error logs of an earlier run stay, and our client, which the
+// installation would end, keeps running.
+TEST_F(ClientStartE2e, QuietInstallRefusesAFolderBreakingThePathRuleBeforeAnythingChanges)
 {
     // The platform's folder holds a client of ours (without the client's own registration, the
     // platform's client does not count as installed and the client package may go on).
@@ -97,29 +99,64 @@ TEST_F(ClientStartE2e, QuietInstallRefusesARelativeFolderBeforeAnythingChanges)
     ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, full, KEY_WOW64_64KEY, "InstallLocation", platform));
     const std::string cache = Base::CFileUtils::GetPublicDir() + m_brand + "Client";
     WriteFile(cache + "\\kept.txt", "an earlier client's cache");
+    const std::string unzipErrors = Base::CFileUtils::GetPublicDir() + m_brand + "\\install_log\\unzip_info\\7z.log";
+    WriteFile(unzipErrors, "an earlier run's unpacking errors");
     IdleProgram client(platform + "\\Client\\" + SetUp::CConfigXmlHandler::GetInstance()->GetClientName());
     ASSERT_TRUE(client.Running());
-    for (const char* folder : {"relative\\folder", "silent", "C:relative"}) {
+    const std::string folders[] = {
+        // Relative.
+        "relative\\folder", "silent", "C:relative",
+        // Another folder than the one written.
+        "C:\\Client\\..\\Windows", "C:\\Client\\.\\x", "C:\\Client.", "C:\\Client \\x", "C:\\Client ",
+        // Devices, with or without an extension.
+        "C:\\Client\\CON", "C:\\Client\\nul.txt", "C:\\Client\\aux\\x", "C:\\Client\\COM1", "C:\\Client\\lpt9.log",
+        // Reserved characters.
+        "C:\\Client<x", "C:\\Client?", "C:\\Client*"};
+    for (const std::string& folder : folders) {
         m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(Base::StringToWString(folder), m_temp);
         ASSERT_TRUE(setup.Started());
         EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1639) << folder << "\n" << RunLog();
         const std::string log = RunLog();
-        EXPECT_NE(log.find(std::string("[") + folder + "] is not a valid install path"), std::string::npos)
-            << folder << "\n"
-            << log;
+        EXPECT_NE(log.find("[" + folder + "] is not a valid install path"), std::string::npos) << folder << "\n"
+                                                                                                << log;
         EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << folder;
         EXPECT_TRUE(client.Running()) << folder << ": our client was ended";
         EXPECT_EQ(ReadFile(cache + "\\kept.txt"), "an earlier client's cache")
             << folder << ": the leftovers were moved";
-        EXPECT_FALSE(Exists(folder)) << folder;
-        EXPECT_FALSE(ClientInstalled(folder)) << folder;
+        EXPECT_EQ(ReadFile(unzipErrors), "an earlier run's unpacking errors") << folder << ": the logs were cleared";
+        EXPECT_FALSE(Exists("C:\\Client")) << folder;
+        EXPECT_FALSE(ClientInstalled("C:\\Client")) << folder;
+        if (folder.compare(0, 3, "C:\\") != 0) {
+            EXPECT_FALSE(Exists(folder)) << folder;
+            EXPECT_FALSE(ClientInstalled(folder)) << folder;
+        }
     }
     // The client is one the installation ends: the refusal, not the look-up, kept it running.
     SetUp::CProcessMgr::GetInstance()->TerminateClient();
     EXPECT_TRUE(client.WaitEnded()) << "the test's client is not one the installer counts as ours";
     RemoveTree(cache);
-    Note(m_case + ": relative folders refused with 1639, our client running and the leftovers kept");
+    Note(m_case + ": " + std::to_string(sizeof(folders) / sizeof(folders[0])) +
+         " folders refused with 1639, our client running, the leftovers and logs kept");
+}
+
+// Exactly "/q" installs for all users, which only an administrator may: run by a user who is none,
+// the quiet installation ends with 740 and a log line, and installs nothing.
+TEST_F(ClientStartE2e, QuietInstallWithoutAdministratorRightsEndsWith740)
+{
+    HANDLE started = StartAsNonAdministrator(L"\"" + g_setup + L"\" /q", m_temp);
+    ASSERT_TRUE(started) << "no limited token to start the installation with";
+    const DWORD waited = WaitForSingleObject(started, kPageTimeoutMs);
+    DWORD code = 0;
+    GetExitCodeProcess(started, &code);
+    CloseHandle(started);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 740u) << log;
+    EXPECT_NE(log.find("The MSI Format installer can not use non-administrator install"), std::string::npos) << log;
+    EXPECT_EQ(log.find("quiet client install into"), std::string::npos) << log;
+    EXPECT_FALSE(ClientInstalled(m_brandFolder));
+    Note(m_case + ": exit code " + std::to_string(code) + ", nothing installed");
 }
 
 // The platform's own client installed: without a user, its code and a log line; the client package

@@ -303,6 +303,38 @@ std::vector<RunningProgram> UninstallerCopiesIn(const std::string& temp, const s
     });
 }
 
+HANDLE StartAsNonAdministrator(const std::wstring& command, const std::string& temp)
+{
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+        return nullptr;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    const bool limited =
+        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size) && linked.LinkedToken;
+    CloseHandle(own);
+    if (!limited)
+        return nullptr;
+    wchar_t before[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TEMP", before, MAX_PATH);
+    for (const wchar_t* name : {L"TEMP", L"TMP"})
+        SetEnvironmentVariableW(name, Base::StringToWString(temp).c_str());
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                                              nullptr, nullptr, &startup, &info);
+    for (const wchar_t* name : {L"TEMP", L"TMP"})
+        SetEnvironmentVariableW(name, before);
+    CloseHandle(linked.LinkedToken);
+    if (!started)
+        return nullptr;
+    CloseHandle(info.hThread);
+    return info.hProcess;
+}
+
 DWORD StartStayingProgram(const std::string& path)
 {
     const char* tool = std::getenv("E2E_STANDIN_TOOL");

@@ -255,6 +255,11 @@ std::vector<std::string> RunningServicesBelow(const std::string& folder);
 // named after the product: <temp>\uninstall-<guid>-<...>\uninstall-<guid>.exe.
 std::vector<RunningProgram> UninstallerCopiesIn(const std::string& temp, const std::string& guid);
 
+// Starts the command as a user who is no administrator (with the limited token Windows gives such a user,
+// linked to this program's administrator token) and the run's own temporary folder. The process's
+// handle; nullptr when it did not start or there is no such token.
+HANDLE StartAsNonAdministrator(const std::wstring& command, const std::string& temp);
+
 // The stand-in program of the test packages (E2E_STANDIN_TOOL names it), copied to the path and started
 // there with the argument "stay": it runs until it is ended. Its process id, 0 when it did not start.
 DWORD StartStayingProgram(const std::string& path);

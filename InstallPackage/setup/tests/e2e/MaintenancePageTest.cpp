@@ -672,4 +672,61 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
     RemoveTree(folder);
 }
 
+// The client registered in a folder that breaks the path rule (one below a profile whose name is
+// Chinese): Repair has no folder to reinstall into. A box says so and names the folder, and the run ends
+// with 1603 when it is closed; nothing is ended or reinstalled, the client's files stay as they are.
+TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWith1603)
+{
+    const std::string folder = m_root + "\\My Client";
+    {
+        SetupProcess install(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
+    const std::wstring registered = L"C:\\Users\\\u5f20\u4e09\\AppData\\Roaming\\" + Base::StringToWString(m_brand);
+    const std::wstring key =
+        Base::StringToWString(kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient));
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"InstallLocation", REG_SZ, registered.c_str(),
+                              static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = setup.WaitWindow(IDC_MAINT_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(page) << RunLog();
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REPAIR));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    UiDriver::WindowQuery query;
+    query.processId = setup.Pid();
+    query.className = L"#32770";
+    query.childId = kBoxAction;
+    query.exclude = page;
+    HWND box = UiDriver::WaitForWindow(query, kPageTimeoutMs);
+    ASSERT_TRUE(box) << RunLog();
+    UiDriver::Settle(box);
+    Shoot(box, m_case + "_refused");
+    // The folder as the run reads it, in the system's code page.
+    const std::wstring shown = Base::StringToWString(Base::WStringToString(registered));
+    EXPECT_EQ(BoxMessage(box), L"The " + Base::StringToWString(m_brand) +
+                                   L" client cannot be repaired: the folder it is registered in (" + shown +
+                                   L") is not a valid installation path. Nothing was changed.");
+    EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), SetUp::kExitInstallFailure) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("the repair is refused, nothing was changed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("client reinstall started"), std::string::npos) << log;
+    EXPECT_EQ(log.find("shortcuts of the earlier installation are removed"), std::string::npos) << log;
+    std::vector<std::string> after;
+    ListFiles(folder, "", after);
+    EXPECT_EQ(after, files) << "the client's files stay as they were";
+    Note(m_case + ": the refusal told in a box, exit code 1603, nothing reinstalled");
+    RemoveTree(folder);
+}
+
 } // namespace

@@ -181,6 +181,12 @@ protected:
                   std::string::npos)
             << this->RunLog();
         EXPECT_NE(log.find("libraries loaded by name come from the system folder only"), std::string::npos);
+        // A name nobody could guess.
+        const std::wstring folder = FolderOf(m_copy);
+        const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
+        const std::wstring random = name.substr(name.find_last_of(L'-') + 1);
+        EXPECT_EQ(random.size(), 32u) << Base::WStringToString(name);
+        EXPECT_EQ(random.find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << Base::WStringToString(name);
     }
 
     std::wstring m_copy;
@@ -560,39 +566,6 @@ protected:
         if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
             GTEST_SKIP() << "a case of the desktop-client package";
     }
-
-    // Starts the command as a user who is no administrator, with the run's own temporary folder.
-    static HANDLE StartAsNonAdministrator(const std::wstring& command, const std::string& temp)
-    {
-        HANDLE own = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
-            return nullptr;
-        TOKEN_LINKED_TOKEN linked{};
-        DWORD size = 0;
-        const bool limited =
-            GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size) && linked.LinkedToken;
-        CloseHandle(own);
-        if (!limited)
-            return nullptr;
-        wchar_t before[MAX_PATH] = {};
-        GetEnvironmentVariableW(L"TEMP", before, MAX_PATH);
-        for (const wchar_t* name : {L"TEMP", L"TMP"})
-            SetEnvironmentVariableW(name, Base::StringToWString(temp).c_str());
-        std::vector<wchar_t> line(command.begin(), command.end());
-        line.push_back(L'\0');
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        const BOOL started = CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                                                  nullptr, nullptr, &startup, &info);
-        for (const wchar_t* name : {L"TEMP", L"TMP"})
-            SetEnvironmentVariableW(name, before);
-        CloseHandle(linked.LinkedToken);
-        if (!started)
-            return nullptr;
-        CloseHandle(info.hThread);
-        return info.hProcess;
-    }
 };
 
 TEST_F(ClientScopeE2e, UninstallerOfANonAdministratorTellsThatTheClientIsInstalledForAllUsers)
@@ -626,6 +599,54 @@ TEST_F(ClientScopeE2e, UninstallerOfANonAdministratorTellsThatTheClientIsInstall
     EXPECT_TRUE(seen.pages.empty()) << "nothing runs";
     EXPECT_TRUE(Exists(folder + "\\Client\\client.dat"));
     Note(m_case + ": the copy told the refusal in a box and ended with " + std::to_string(code));
+}
+
+// The copy's command line ("--handed-over" and a handle) given by anyone but the uninstaller: started
+// from the public folder, as another file than the copy's, or with a number that is no process, the
+// uninstaller refuses it (1639) and does nothing: it waits for nothing, asks nothing, makes no copy and
+// has nothing deleted at the next restart.
+TEST_F(ClientScopeE2e, HandOverCommandLineGivenByAnyoneElseIsRefused)
+{
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    const std::string program = PackageResource(g_setup, 176, L"EXE");
+    ASSERT_FALSE(program.empty());
+    const std::string copyName = "uninstall-" + guid + ".exe";
+    // A folder named as the uninstaller names its copy's, made by someone else.
+    const std::string folder = m_temp + "\\uninstall-" + guid + "-0123456789abcdef0123456789abcdef";
+    MakeFolders(folder);
+    const struct {
+        std::string program;
+        const char* handle;
+        const char* refusal;
+    } cases[] = {
+        {m_root + "\\public\\uninstall.exe", "4", "it does not run from a folder of its own in the temporary folder"},
+        {folder + "\\uninstall.exe", "4", "its folder or file is not named as the uninstaller names its copy"},
+        {folder + "\\" + copyName, "123456", "the handle it was given is not a process"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        WriteFile(c.program, program);
+        m_logStart = ReadFile(m_logFile).size();
+        const std::wstring command = L"\"" + Base::StringToWString(c.program) + L"\" --handed-over " +
+                                     Base::StringToWString(c.handle);
+        SetupProcess started({command, L""}, m_temp);
+        ASSERT_TRUE(started.Started());
+        EXPECT_EQ(started.WaitExit(kPageTimeoutMs), SetUp::kExitBadCommandLine) << RunLog();
+        const std::string log = RunLog();
+        EXPECT_NE(log.find("is the uninstaller's copy's own and is refused: " + std::string(c.refusal)),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("has not ended within"), std::string::npos) << "it waited\n" << log;
+        EXPECT_EQ(log.find("is deleted at the next restart"), std::string::npos) << log;
+        EXPECT_TRUE(UninstallerCopiesIn(m_temp, guid).empty()) << "no copy made or left running";
+        EXPECT_TRUE(Exists(c.program));
+    }
+    const std::string pending = Lower(MultiStringValue(
+        HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations"));
+    EXPECT_EQ(pending.find(Lower(guid)), std::string::npos) << pending;
+    EXPECT_EQ(pending.find("uninstall.exe"), std::string::npos) << pending;
+    Note(m_case + ": " + std::to_string(sizeof(cases) / sizeof(cases[0])) +
+         " hand-over command lines refused with 1639, nothing scheduled for deletion");
 }
 
 } // namespace
