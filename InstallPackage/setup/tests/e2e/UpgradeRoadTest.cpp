@@ -450,10 +450,19 @@ TEST_F(UpgradeE2e, InstallNowTakeOverWhoseAgentStageFailsLeavesOneEntryOnTheFold
     DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
     const std::string listedPublic = Base::CFileUtils::GetPublicDir() + kListedBrand + "\\" + kListedProductGuid;
     WriteFile(listedPublic + "\\Config.xml", "<Config/>");
-    // The agent's unit unpacks its folder anew; once this product's entry is written (the stage before the
-    // agent's start), its stand-in service is told to refuse every start.
+    // The agent's unit unpacks its folder anew, so its stand-in service is told to refuse every start only
+    // once the agent's start is held at its pre-install tool's configuration copy: this product's entry is
+    // written by then (the stage before the agent's start), and the hold makes the order certain.
     const std::string agentStartFails = m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgent.fail-start";
-    SetUp::CRegeditInfo registry;
+    const std::string agentStartHold = StandinRecordFolder() + "\\PreInstall.exe.CopyConfig.hold";
+    const auto agentStarts = [] {
+        size_t starts = 0;
+        for (const std::string& line : Records("PreInstall.exe"))
+            starts += line.find("CopyConfig") != std::string::npos ? 1 : 0;
+        return starts;
+    };
+    const size_t earlierAgentStarts = agentStarts();
+    WriteFile(agentStartHold, "");
 
     m_logStart = ReadFile(m_logFile).size();
     SetupProcess setup(L"", m_temp);
@@ -463,8 +472,9 @@ TEST_F(UpgradeE2e, InstallNowTakeOverWhoseAgentStageFailsLeavesOneEntryOnTheFold
     bool told = false;
     UiDriver::WaitUntil(
         [&] {
-            if (!told && registry.GetInstallLocationHKLM(SetUp::kProductFull) == m_installRoot) {
+            if (!told && agentStarts() > earlierAgentStarts) {
                 WriteFile(agentStartFails, "");
+                DeleteFileA(agentStartHold.c_str());
                 told = true;
             }
             const Box box = NextBox(setup, 0);
@@ -480,6 +490,7 @@ TEST_F(UpgradeE2e, InstallNowTakeOverWhoseAgentStageFailsLeavesOneEntryOnTheFold
         EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
     }
     const long long code = setup.WaitExit(kPageTimeoutMs);
+    DeleteFileA(agentStartHold.c_str());
     DeleteFileA(agentStartFails.c_str());
     const std::string log = RunLog();
     EXPECT_TRUE(told) << log;
