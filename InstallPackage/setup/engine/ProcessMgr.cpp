@@ -138,8 +138,9 @@ void CProcessMgr::NotifyDbInitFailing(ComponentUnit* unit)
     // installation back, or the unattended run), no group starts another unit from now on, whatever the
     // user takes to answer the step's message or a cancel question that is open.
     if (CurrentRun()->Outcome().Stop(StopReason::kDatabaseInitFailed))
-        LOG("the database could not be initialised: every component group finishes the component it is in and "
-            "starts no other");
+        LOG("%s: every component group finishes the component it is in and starts no other",
+            m_fpDbInitFailed ? "the database could not be initialised"
+                             : "the installation stops after the failed database initialisation");
 }
 
 void CProcessMgr::NotifyDbInitFailed(ComponentUnit* unit)
