@@ -137,7 +137,8 @@ void CProcessMgr::NotifyDbInitFailing(ComponentUnit* unit)
     // The components after the database need it: whoever ends the run (the page, which rolls the
     // installation back, or the unattended run), no group starts another unit from now on, whatever the
     // user takes to answer the step's message or a cancel question that is open.
-    if (CurrentRun()->Outcome().Stop(StopReason::kDatabaseInitFailed))
+    const std::shared_ptr<OperationRun> operation = CurrentRun();
+    if ((m_fpDbInitFailed || operation->stopsOnAbort) && operation->Outcome().Stop(StopReason::kDatabaseInitFailed))
         LOG("%s: every component group finishes the component it is in and starts no other",
             m_fpDbInitFailed ? "the database could not be initialised"
                              : "the installation stops after the failed database initialisation");
