@@ -202,6 +202,10 @@ void CsetupApp::SilentInstall(int productType)
     // The refusal judges the data path this run installs into (data a removal kept there among them) before
     // the program folder, which may hold it, is cleared.
     state->SetDBDataPath(dataPath);
+    // A completion's data path is the unfinished run's own (cleared below where that run made it), never
+    // data kept before it: the engine judges it as the completion's.
+    if (completion.completes)
+        engine->CompleteInstallation(completion);
     const int refusal = engine->InstallRefusal(parts, root);
     if (refusal != SetUp::kExitSuccess) {
         Refuse(refusal, FALSE);
@@ -256,8 +260,6 @@ void CsetupApp::SilentInstall(int productType)
     state->SetDBDataPath(dataPath);
     state->AddParts(parts);
 
-    if (completion.completes)
-        engine->CompleteInstallation(completion);
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: the engine joins its worker before it returns (the wait flag).
     const int refused = engine->install(parts, root, true);
