@@ -249,9 +249,14 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     SetUp::CConfigXmlHandler* config = SetUp::CConfigXmlHandler::GetInstance();
     // The brand's public folder holds the logs, the run records and the uninstallers, and every user may
     // create files in the public users' folder: it is made one that only administrators change before
-    // anything is written into it or read from it. Refused, the logs go to the temporary folder.
+    // anything is written into it or read from it. Refused, the logs go to the temporary folder. A run
+    // without administrator rights (its refusal of what needs them comes later, 740 among them, and a
+    // client installed for the user alone) can neither make it so nor gain anything from what a user put
+    // there: it uses the folder as it is.
     const std::string brandFolder = Base::CFileUtils::GetPublicDir() + config->GetBrandName();
-    const bool brandFolderSafe = !config->GetBrandName().empty() && Base::MakeAdminOnlyPublicFolder(brandFolder);
+    const bool elevated = IsProcessElevated();
+    const bool brandFolderSafe =
+        !config->GetBrandName().empty() && (!elevated || Base::MakeAdminOnlyPublicFolder(brandFolder));
     const std::string logDir =
         brandFolderSafe ? brandFolder + "\\install_log" : Base::CFileUtils::GetTempDir() + "install_log";
     Base::CLog::GetInstance()->SetLogDir(logDir);
@@ -276,7 +281,7 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     // when it is first needed).
     const std::string productGuid = Base::CFileUtils::GetProductGUID(-1);
     const std::string productFolder = brandFolder + "\\" + productGuid;
-    if (!brandFolderSafe || (!productGuid.empty() && Base::CFileUtils::IsFileExist(productFolder) &&
+    if (!brandFolderSafe || (elevated && !productGuid.empty() && Base::CFileUtils::IsFileExist(productFolder) &&
                              !Base::MakeAdminOnlyFolder(productFolder))) {
         startWriter();
         LOG("the public folder %s cannot be made safe: nothing is read from it and nothing is done", brandFolder.c_str());
