@@ -493,15 +493,17 @@ TEST_F(CancelE2e, AttendedDatabaseInitialisationFailureIsRolledBackAndEndsWith16
 }
 
 // The data folder the details view makes of "C:\" ("C:\<brand>\VRX Servers\PGData") was there before the
-// run with a file of the user's in it; the installation is cancelled after its last unit (the database's
-// removal among the units taken back): the roll-back takes only what the run made, and the user's folder
-// stays with its file.
+// run, empty (a folder that holds data is refused before anything changes), with a file of the user's
+// beside it; the installation is cancelled after its last unit (the database's removal among the units
+// taken back): the roll-back takes only what the run made, and the user's folders stay, the file too.
 TEST_F(CancelE2e, CancelKeepsTheUsersDataFolderThatWasThereBefore)
 {
     const std::string mine = "C:\\" + m_brand;
     const std::string data = mine + "\\VRX Servers\\PGData";
+    const std::string notes = mine + "\\VRX Servers\\notes.txt";
     RemoveTree(mine);
-    WriteFile(data + "\\notes.txt", "the user's own");
+    WriteFile(notes, "the user's own");
+    MakeFolders(data);
     WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
     SetupProcess setup(L"", m_temp);
     ASSERT_TRUE(setup.Started());
@@ -541,13 +543,14 @@ TEST_F(CancelE2e, CancelKeepsTheUsersDataFolderThatWasThereBefore)
 
     CancelHeldInstallation(setup, progress, HoldFile("PreInstall.exe.CopyConfig"), m_case, true);
     const std::string log = RunLog();
-    EXPECT_EQ(ReadFile(data + "\\notes.txt"), "the user's own") << log;
+    EXPECT_EQ(ReadFile(notes), "the user's own") << log;
+    EXPECT_TRUE(Exists(data)) << "the data folder was there before the run\n" << log;
     EXPECT_NE(log.find("the data path " + data + " was there before the installation: the roll-back keeps it"),
               std::string::npos)
         << log;
     EXPECT_EQ(WhatIsLeft(), "") << log;
     EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
-    Note(m_case + ": cancelled after the last unit; the user's data folder " + data + " kept with its file, exit 0");
+    Note(m_case + ": cancelled after the last unit; the user's data folder " + data + " kept beside the user's file, exit 0");
     RemoveTree(mine);
 }
 
