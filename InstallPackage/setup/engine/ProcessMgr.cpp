@@ -137,8 +137,11 @@ void CProcessMgr::NotifyDbInitFailing(ComponentUnit* unit)
     // The components after the database need it: whoever ends the run (the page, which rolls the
     // installation back, or the unattended run), no group starts another unit from now on, whatever the
     // user takes to answer the step's message or a cancel question that is open.
+    // (Only an operation begun is stopped: a component step run on its own has the engine's idle one.)
     const std::shared_ptr<OperationRun> operation = CurrentRun();
-    if ((m_fpDbInitFailed || operation->stopsOnAbort) && operation->Outcome().Stop(StopReason::kDatabaseInitFailed))
+    const bool begun = !operation->Name().empty();
+    if (begun && (m_fpDbInitFailed || operation->stopsOnAbort) &&
+        operation->Outcome().Stop(StopReason::kDatabaseInitFailed))
         LOG("%s: every component group finishes the component it is in and starts no other",
             m_fpDbInitFailed ? "the database could not be initialised"
                              : "the installation stops after the failed database initialisation");

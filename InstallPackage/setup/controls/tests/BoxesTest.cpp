@@ -248,7 +248,8 @@ TEST_F(QuestionBoxTest, LayoutAndResults)
         {"OK", [](HWND box) { UiDriver::Click(box, IDOK); }, IDOK},
         {"Cancel", [](HWND box) { UiDriver::Click(box, IDCANCEL); }, IDCANCEL},
         {"X", [](HWND box) { UiDriver::Click(box, IDC_BOX_CLOSE); }, IDCLOSE},
-        {"system menu's Close", [](HWND box) { UiDriver::SystemClose(box); }, IDCANCEL},
+        // Alt+F4 and the taskbar's Close end in the same WM_CLOSE: they answer neither button, as the X.
+        {"system menu's Close", [](HWND box) { UiDriver::SystemClose(box); }, IDCLOSE},
     };
     bool first = true;
     for (const Case& c : cases) {
