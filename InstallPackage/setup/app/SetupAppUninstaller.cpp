@@ -8,6 +8,7 @@
 // with the removal's exit code; its file and folder are deleted at the next restart.
 #include "SetupApp.h"
 
+#include <aclapi.h>
 #include <objbase.h>
 #include <sddl.h>
 
@@ -197,6 +198,21 @@ std::wstring WithoutTrailingSlash(std::wstring path)
     return path;
 }
 
+// Whether the folder's owner is the account this program runs as: the uninstaller names itself the owner
+// of the copy's folder, and a folder someone else made under such a name is never taken for it.
+bool OwnedByThisAccount(const std::wstring& folder)
+{
+    const std::vector<BYTE> account = AccountSid();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (account.empty() || GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                                 nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool own = owner && EqualSid(owner, const_cast<BYTE*>(account.data()));
+    LocalFree(descriptor);
+    return own;
+}
+
 // Why this program may not act as the uninstaller's copy; empty when it may: it runs as the copy's
 // file from a folder named as the uninstaller names the one it makes for it below the temporary folder,
 // and the handle it was given is a process (the started uninstaller, whose end it waits for).
@@ -213,6 +229,8 @@ std::string HandOverRefusal(HANDLE original)
     if (_wcsnicmp(folderName.c_str(), CopyFolderPrefix().c_str(), CopyFolderPrefix().size()) != 0 ||
         _wcsicmp(fileName.c_str(), CopyName().c_str()) != 0)
         return "its folder or file is not named as the uninstaller names its copy";
+    if (!OwnedByThisAccount(folder))
+        return "its folder was not made by this account";
     if (!original || GetProcessId(original) == 0)
         return "the handle it was given is not a process";
     return std::string();
