@@ -52,7 +52,7 @@ TEST_F(PageFrameTest, FirstPageOnTheDesktopThenBoxesOnThePage)
         UiDriver::Settle(box);
         EXPECT_TRUE(SameRect(GetLastPageRect(), last));
         UiDriver::Click(box, IDC_BOX_CLOSE);
-        EXPECT_TRUE(UiDriver::WaitForClose(box, kTimeoutMs));
+        ASSERT_TRUE(UiDriver::WaitForClose(box, kTimeoutMs)) << c.what;
         UiDriver::Settle(p.hwnd);
         EXPECT_EQ(result, IDCLOSE);
         EXPECT_TRUE(IsWindowEnabled(p.hwnd));

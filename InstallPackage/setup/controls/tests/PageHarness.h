@@ -27,9 +27,29 @@ struct OpenedPage {
         page->EndFromAnyThread();
         return ResultOf(run);
     }
+    // A test that stopped early (a failed assertion) may leave a box of the page's thread open: the
+    // page cannot end under it, and the thread's future would block this destructor for ever. Such a
+    // box is closed, and the test fails saying so, instead of hanging until the run's time-out.
     ~OpenedPage()
     {
-        if (run.valid())
-            Close();
+        if (!run.valid())
+            return;
+        const DWORD pageThread = hwnd ? GetWindowThreadProcessId(hwnd, nullptr) : 0;
+        if (Close() != -100 || !pageThread)
+            return;
+        ADD_FAILURE() << "the page did not end: a window of its thread was still open; closing it";
+        for (int attempt = 0; attempt < 10 && run.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+             ++attempt) {
+            EnumThreadWindows(
+                pageThread,
+                [](HWND window, LPARAM page) {
+                    if (window != reinterpret_cast<HWND>(page) && IsWindowVisible(window))
+                        PostMessageW(window, WM_CLOSE, 0, 0);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(hwnd));
+            page->EndFromAnyThread();
+            run.wait_for(std::chrono::seconds(1));
+        }
     }
 };
