@@ -253,6 +253,37 @@ protected:
         m_logStart = ReadFile(m_logFile).size();
     }
 
+    // An installation whose database service will not start: the database's register script is held
+    // until its service's stand-in is told to refuse every start (the unit unpacked its folder by then);
+    // the database step then shows its message "Failed to initialize the database." and, once it is
+    // closed, aborts the installation. Returns that message, open (the step waits on it).
+    HWND DatabaseServiceThatWillNotStart(SetupProcess& setup, HWND* progress)
+    {
+        WriteFile(HoldFile("PostgreSQL"), "");
+        EXPECT_TRUE(AcceptAndInstall(setup));
+        *progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        EXPECT_TRUE(*progress) << "the progress page did not open";
+        const std::string bin = m_installRoot + "\\" + SetUp::Row(SetUp::kComponentDatabase).folder + "\\bin";
+        const bool registering = UiDriver::WaitUntil(
+            [&] {
+                for (const std::string& line : Records("InstallService.bat"))
+                    if (line.find(bin) != std::string::npos)
+                        return true;
+                return false;
+            },
+            kInstallTimeoutMs);
+        EXPECT_TRUE(registering) << "the database's register script did not run\n" << RunLog();
+        WriteFile(bin + "\\postgres.fail-start", "");
+        EXPECT_TRUE(DeleteFileA(HoldFile("PostgreSQL").c_str()));
+        HWND message = WaitMessageBox(setup, false, kInstallTimeoutMs);
+        EXPECT_TRUE(message) << "the database step's message\n" << RunLog();
+        if (message) {
+            UiDriver::Settle(message);
+            EXPECT_EQ(BoxMessage(message), L"Failed to initialize the database.");
+        }
+        return message;
+    }
+
     std::wstring m_trash;
     std::vector<std::string> m_trashedBefore;
 };
@@ -842,6 +873,83 @@ TEST_F(CancelE2e, DatabaseFailureWhileTheCancelQuestionIsOpenIsRolledBackWhateve
     EXPECT_NE(log.find("the installation was rolled back (it could not go on)"), std::string::npos) << log;
     EXPECT_EQ(WhatIsLeft(), "") << log;
     Note(m_case + ": the database failed while the question was open; answered Cancel, rolled back, nothing left, exit 1603");
+}
+
+// The database step cannot start its service and shows its message; while it is open the user confirms the
+// cancel (the wait box shows), then closes the message: the step's abort comes second. The cancel's
+// roll-back goes on: the stop message, nothing left, 0 as after any confirmed cancel.
+TEST_F(CancelE2e, AStepsAbortAfterTheConfirmedCancelIsRolledBackAndEndsWith0)
+{
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND progress = nullptr;
+    HWND failure = DatabaseServiceThatWillNotStart(setup, &progress);
+    ASSERT_TRUE(progress && failure);
+    Shoot(failure, m_case + "_database_message");
+    ASSERT_NO_FATAL_FAILURE(ConfirmCancel(setup, progress));
+    EXPECT_TRUE(UiDriver::Click(failure, kBoxAction));
+    EXPECT_TRUE(UiDriver::WaitForClose(failure, kPageTimeoutMs));
+
+    // Either the stop message opens or the program ends without one (the abort ended it).
+    HWND stop = nullptr;
+    long long code = -1;
+    UiDriver::WaitUntil(
+        [&] {
+            code = setup.WaitExit(0);
+            stop = code == -1 ? WaitMessageBox(setup, false, 0) : nullptr;
+            return code != -1 || stop;
+        },
+        kInstallTimeoutMs);
+    ASSERT_TRUE(stop) << "no stop message; exit " << code << "\n" << RunLog();
+    UiDriver::Settle(stop);
+    Shoot(stop, m_case + "_stop_message");
+    EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+    EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("a component step aborted the installation after it was stopped (user-cancel): the roll-back "
+                       "goes on"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the installation was rolled back (the user's cancel)"), std::string::npos) << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    Note(m_case + ": the cancel confirmed while the database's message was open, the step's abort after it; rolled "
+                  "back, nothing left, exit 0");
+}
+
+// The other order: the database step's abort comes while the cancel question is open (its message closed
+// first). The abort ends the run as an abort: nothing is taken back, 1603; the answer changes nothing.
+TEST_F(CancelE2e, AStepsAbortBeforeTheCancelIsAnsweredEndsTheRunWith1603)
+{
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND progress = nullptr;
+    HWND failure = DatabaseServiceThatWillNotStart(setup, &progress);
+    ASSERT_TRUE(progress && failure);
+    HWND question = AskCancel(setup, progress);
+    ASSERT_TRUE(question) << "the cancel question";
+    EXPECT_TRUE(UiDriver::Click(failure, kBoxAction));
+    // The page's own line for an abort that ends the run (the line's end follows it).
+    const auto abortEndsTheRun = [this] {
+        const std::string said = "a component step aborted the installation";
+        const std::string log = RunLog();
+        for (size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1))
+            if (at + said.size() < log.size() && (log[at + said.size()] == '\r' || log[at + said.size()] == '\n'))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(UiDriver::WaitUntil(abortEndsTheRun, kInstallTimeoutMs)) << RunLog();
+    // The run may have ended already; else the question is answered OK.
+    if (setup.WaitExit(0) == -1 && IsWindow(question))
+        UiDriver::Click(question, IDOK);
+    EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 1603) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_EQ(log.find("operation is cancelled"), std::string::npos) << "the cancel after the abort changed nothing\n"
+                                                                      << log;
+    EXPECT_EQ(log.find("the roll-back of the installation into"), std::string::npos) << "nothing is taken back\n" << log;
+    EXPECT_TRUE(Exists(m_installRoot + "\\" + SetUp::Row(SetUp::kComponentDatabase).folder)) << log;
+    Note(m_case + ": the step's abort came while the cancel question was open; nothing taken back, exit 1603");
 }
 
 } // namespace
