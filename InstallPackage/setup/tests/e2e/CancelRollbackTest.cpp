@@ -19,6 +19,7 @@
 #include "engine/ProcessMgr.h"
 #include "plan/RunRecord.h"
 #include "plan/RunRecordFile.h"
+#include "run/InstallFolders.h"
 
 using namespace e2e;
 
@@ -950,6 +951,83 @@ TEST_F(CancelE2e, AStepsAbortBeforeTheCancelIsAnsweredEndsTheRunWith1603)
     EXPECT_EQ(log.find("the roll-back of the installation into"), std::string::npos) << "nothing is taken back\n" << log;
     EXPECT_TRUE(Exists(m_installRoot + "\\" + SetUp::Row(SetUp::kComponentDatabase).folder)) << log;
     Note(m_case + ": the step's abort came while the cancel question was open; nothing taken back, exit 1603");
+}
+
+// The installation meets a database cluster in its data path (put there while the cleaner tool held the
+// run, before any unit): the database step keeps it, tells so, and the installation stops; the user also
+// confirms a cancel while that message is open. The roll-back parks the kept data beside the root (its
+// record says where before they move), takes back every unit, brings the data back before its clean-up
+// deletes anything, and deletes what the run made around them: the data at their path byte for byte,
+// nothing else of the run left, 1603 (the database's failure came first).
+TEST_F(CancelE2e, DataKeptFromTheDataPathAreBackByteForByteAfterTheRollback)
+{
+    WriteFile(HoldFile("RoziRaroz.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    ASSERT_TRUE(UiDriver::WaitUntil([] { return !Records("RoziRaroz.exe").empty(); }, kInstallTimeoutMs))
+        << RunLog();
+    const std::vector<SetUp::RecordedOperation> begun =
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).operations;
+    ASSERT_FALSE(begun.empty());
+    const std::string data = begun.back().start.dataPath;
+    ASSERT_TRUE(SetUp::IsPathInside(data, m_installRoot)) << data;
+    ASSERT_FALSE(Exists(data)) << "the run is to create it";
+    EXPECT_NE(std::find(begun.back().start.created.begin(), begun.back().start.created.end(), m_installRoot),
+              begun.back().start.created.end())
+        << "the run created the root";
+    std::string binary;
+    for (int i = 0; i < 3 * 256; ++i)
+        binary += static_cast<char>(i * 7 % 256);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"PG_VERSION", "11\n"}, {"base\\1\\1259", binary}, {"postgresql.conf", "port = 5432\r\n"}};
+    for (const auto& file : files)
+        WriteFile(data + "\\" + file.first, file.second);
+    ASSERT_TRUE(DeleteFileA(HoldFile("RoziRaroz.exe").c_str()));
+
+    HWND kept = WaitMessageBox(setup, false, kInstallTimeoutMs);
+    ASSERT_TRUE(kept) << "the database step's message\n" << RunLog();
+    UiDriver::Settle(kept);
+    Shoot(kept, m_case + "_old_cluster_message");
+    EXPECT_EQ(BoxMessage(kept).find(L"There is an old database cluster in the database installation path."), 0u)
+        << Base::WStringToString(BoxMessage(kept));
+    ASSERT_NO_FATAL_FAILURE(ConfirmCancel(setup, progress));
+    EXPECT_TRUE(UiDriver::Click(kept, kBoxAction));
+    EXPECT_TRUE(UiDriver::WaitForClose(kept, kPageTimeoutMs));
+    HWND stop = WaitMessageBox(setup, false, kInstallTimeoutMs);
+    ASSERT_TRUE(stop) << "the stop message\n" << RunLog();
+    UiDriver::Settle(stop);
+    EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+    EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << RunLog();
+
+    const std::string log = RunLog();
+    for (const auto& file : files)
+        EXPECT_EQ(ReadFile(data + "\\" + file.first), file.second) << file.first << "\n" << log;
+    // The record said where they went before they moved, and that they came back.
+    const std::string parkedAt = SetUp::ParentFolder(m_installRoot) + "\\PGData";
+    const std::string record = SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand + "\\RunRecord-" +
+                                                        Guid() + ".txt");
+    EXPECT_NE(record.find("parked " + data + "|" + parkedAt + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("unparked " + data + "\n"), std::string::npos) << record;
+    EXPECT_TRUE(SetUp::ReadRunRecord(record).StillParked().empty()) << record;
+    EXPECT_FALSE(Exists(parkedAt)) << parkedAt;
+    // Back before the clean-up deleted anything.
+    const size_t back = log.find("the kept database data are back at " + data);
+    ASSERT_NE(back, std::string::npos) << log;
+    EXPECT_LT(log.find("the database data to keep " + data + " wait at " + parkedAt), back) << log;
+    EXPECT_EQ(log.rfind("the roll-back deletes the folder", back), std::string::npos) << log;
+    // Nothing else of the run is left: the root holds the kept data only.
+    std::vector<std::string> left;
+    ListFiles(m_installRoot, "", left);
+    const std::string inData = data.substr(m_installRoot.size() + 1) + "\\";
+    for (const std::string& file : left)
+        EXPECT_EQ(file.rfind(inData, 0), 0u) << file << " was left\n" << log;
+    EXPECT_EQ(WhatIsLeft(), " the product's folder;") << "the product's folder holds the kept data only\n" << log;
+    Note(m_case + ": an old cluster in the data path kept through the cancelled installation's roll-back: parked at " +
+         parkedAt + ", back at " + data + " byte for byte, nothing else left, exit 1603");
 }
 
 } // namespace
