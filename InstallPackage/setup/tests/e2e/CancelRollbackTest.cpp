@@ -828,6 +828,72 @@ TEST_F(CancelE2e, StorageAccessCancelledInThePlatformsRootLeavesThePlatformWhole
          (agentRan ? "ran" : "did not run") + " before and " + (agentRuns ? "runs" : "does not run") + " after");
 }
 
+// The open-API package's installation through its wizard into the platform's root (its start page offers
+// that root only), cancelled after its last unit (the agent's start holds). The platform's entry records no
+// database set (as an earlier release's entry), so the open-API part carries its whole stack with the
+// agent. The roll-back takes the open-API product back (its entry, its gateway's services) and leaves the
+// platform whole: the agent they share (service and folder), every other service, its entry with the
+// uninstaller and every file it had. The run ends with 0.
+TEST_F(CancelE2e, OpenApiCancelledInThePlatformsRootLeavesThePlatformWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    const std::string platformKey = kWowUninstall + Guid();
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, platformKey, KEY_WOW64_64KEY, "DataBaseServiceManager", "0"));
+    const std::string agentFolder = m_installRoot + "\\" + SetUp::Row(SetUp::kComponentAgent).folder;
+    const std::string uninstaller = PublicData() + "\\uninstall.exe";
+    ASSERT_TRUE(Exists(agentFolder)) << agentFolder;
+    ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
+    std::vector<std::string> platformFiles;
+    ListFiles(m_installRoot, "", platformFiles);
+
+    WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
+    m_logStart = ReadFile(m_logFile).size();
+    const size_t earlierStarts = AgentStarts();
+    const std::wstring openApiSetup = g_setup.substr(0, g_setup.find_last_of(L'\\') + 1) + L"setup-openapi.exe";
+    SetupProcess setup(SetupProcess::OtherProgram{L"\"" + openApiSetup + L"\"", L""}, m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(start) << "the start page did not open\n" << RunLog();
+    UiDriver::Settle(start);
+    ASSERT_TRUE(AcceptLicenceWhenAsked(setup, start));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return AgentStarts() > earlierStarts; }, kInstallTimeoutMs))
+        << "the agent's start did not begin\n"
+        << RunLog();
+    const std::string openApiGuid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductOpenApi);
+    const std::string record =
+        SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand + "\\" + openApiGuid + "\\RunRecord.txt");
+    EXPECT_NE(record.find("end " + std::to_string(SetUp::kComponentAgent) + " installed"), std::string::npos)
+        << "the agent's unit ran in the platform's root\n"
+        << record;
+    EXPECT_NE(record.find("root " + m_installRoot + "\n"), std::string::npos) << record;
+
+    CancelHeldInstallation(setup, progress, HoldFile("PreInstall.exe.CopyConfig"), m_case, true);
+    const std::string log = RunLog();
+    // The open-API product is taken back.
+    EXPECT_TRUE(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductOpenApi, HKEY_LOCAL_MACHINE).empty()) << log;
+    for (const std::string& service : SetUp::Row(SetUp::kComponentBrevant).services)
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    EXPECT_NE(log.find("the roll-back leaves component " + std::to_string(SetUp::kComponentAgent)), std::string::npos)
+        << log;
+    // The platform is whole.
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot) << log;
+    EXPECT_TRUE(Exists(uninstaller)) << uninstaller;
+    EXPECT_EQ(MissingServices(), "") << log;
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) << log;
+    EXPECT_TRUE(Exists(agentFolder + "\\TuvoAgent.exe")) << agentFolder << "\n" << log;
+    std::vector<std::string> missing;
+    for (const std::string& file : platformFiles)
+        if (!Exists(m_installRoot + "\\" + file))
+            missing.push_back(file);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " files of the platform went: " << testing::PrintToString(missing)
+                                 << "\n" << log;
+    Note(m_case + ": the open-API installation cancelled after its agent's unit, exit 0; the platform's " +
+         std::to_string(platformFiles.size()) + " files, services, agent and entry kept");
+}
+
 // The database cannot be initialised while the user's cancel question is open (the cleaner tool held the
 // installation until the question was open): from the database's failure on no component group starts
 // another unit, the installation does not run on to its end, and when the question closes, here answered
