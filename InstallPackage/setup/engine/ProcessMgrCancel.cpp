@@ -123,6 +123,36 @@ RecordTrust RunRecordTrust(const std::string& root, const std::string& dataPath)
     return trust;
 }
 
+namespace {
+
+// What lies in the folder goes (to the recycle bin), around the kept data in it: a folder that holds kept
+// data is gone through the same way, and the kept data stay as they are.
+void DeleteAroundKeptData(const std::string& folder, const std::vector<std::string>& kept)
+{
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW(Base::StringToWString(folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> entries;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back(folder + "\\" + Base::WStringToString(name));
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    for (const std::string& path : entries) {
+        if (std::any_of(kept.begin(), kept.end(), [&path](const std::string& one) { return IsSamePath(one, path); }))
+            LOG("%s stays: the database data kept", path.c_str());
+        else if (std::any_of(kept.begin(), kept.end(),
+                             [&path](const std::string& one) { return IsPathInside(one, path); }))
+            DeleteAroundKeptData(path, kept);
+        else
+            Base::CFileUtils::delFolder(CString(Base::StringToWString(path)), true);
+    }
+}
+
+} // namespace
+
 // The roll-back's stages as this engine does them, for one install root.
 class RollbackStepsOfEngine : public IRollbackSteps {
 public:
@@ -159,10 +189,30 @@ public:
         CMenuAndDesk shortcuts(m_root);
         shortcuts.DelShortcutFolders();
         shortcuts.DelShortcutFolders("Pelvane");
+        // The database data kept (an old cluster the installation met in its data path), back at their paths.
+        std::vector<std::string> kept;
+        if (m_engine.m_bKeepDbData)
+            for (const std::string& path : m_engine.m_keptData.empty() ? std::vector<std::string>{m_engine.m_strDataPath}
+                                                                       : m_engine.m_keptData)
+                if (!path.empty() && Base::CFileUtils::IsFileExist(path))
+                    kept.push_back(path);
         // Only what the installation created goes, whole; a folder that was there before keeps its files.
         for (const std::string& folder : plan.folders) {
             if (!Base::CFileUtils::IsFileExist(folder))
                 continue;
+            if (std::any_of(kept.begin(), kept.end(), [&folder](const std::string& one) { return IsSamePath(one, folder); })) {
+                LOG("the folder %s that the installation created stays: it holds the database data kept", folder.c_str());
+                continue;
+            }
+            if (std::any_of(kept.begin(), kept.end(),
+                            [&folder](const std::string& one) { return IsPathInside(one, folder); })) {
+                // The kept data stay whole: what the installation made around them goes.
+                LOG("the folder %s that the installation created holds the database data kept: what lies around "
+                    "them goes",
+                    folder.c_str());
+                DeleteAroundKeptData(folder, kept);
+                continue;
+            }
             // A unit that could not be taken back may keep its services registered: the files they run stay.
             const auto holdsFailed = std::find_if(failed.begin(), failed.end(), [&](int id) {
                 const std::string own = ComponentRemovalFolder(id, m_root);

@@ -138,6 +138,19 @@ RunRecordStart RollbackRecordStart(const RollbackPlan& plan, const std::string& 
     return start;
 }
 
+AbortEnd EndOfAnAbort(StopReason stoppedBefore)
+{
+    switch (stoppedBefore) {
+    case StopReason::kUserCancel:
+    case StopReason::kDatabaseInitFailed: return AbortEnd::kEarlierStopGoesOn;
+    case StopReason::kEndedByStage: return AbortEnd::kEndsWithTheStagesCode;
+    case StopReason::kNone:
+    case StopReason::kAbort:
+    case StopReason::kGroupBound: break;
+    }
+    return AbortEnd::kEndsTheRun;
+}
+
 RollbackCompletion RollbackToComplete(const std::vector<RecordedOperation>& unfinished)
 {
     RollbackCompletion completion;

@@ -83,6 +83,14 @@ struct RollbackCompletion {
 };
 RollbackCompletion RollbackToComplete(const std::vector<RecordedOperation>& unfinished);
 
+// What a component step's abort does to an installation on its pages, by the reason the operation had
+// stopped for before it (the first reason stays). After the user's confirmed cancel or a failed database
+// initialisation the abort changes nothing: the stop under way ends the run its own way (the cancel's
+// roll-back and its 0, the failure's roll-back and its 1603). After a stage that ended the operation the
+// run ends with that stage's code. Otherwise the abort ends the run (1603), nothing taken back.
+enum class AbortEnd { kEndsTheRun, kEndsWithTheStagesCode, kEarlierStopGoesOn };
+AbortEnd EndOfAnAbort(StopReason stoppedBefore);
+
 // The work of the roll-back's stages, on the engine's side. None of them counts a stage: the runner does.
 class IRollbackSteps {
 public:

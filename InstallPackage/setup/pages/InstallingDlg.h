@@ -147,6 +147,8 @@ private:
     bool m_asking = false;
     bool m_finishWaits = false;
     bool m_dbInitFailureWaits = false;
+    // A component step's abort ends the run (no roll-back): a cancel after it changes nothing.
+    bool m_aborted = false;
     // The roll-back runs (its 100 % ends the run with the stop message).
     bool m_rollingBack = false;
 };

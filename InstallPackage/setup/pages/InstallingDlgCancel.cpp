@@ -15,6 +15,7 @@
 #include "controls/TipDlg.h"
 #include "components/Component.h"
 #include "engine/ProcessMgr.h"
+#include "engine/Rollback.h"
 #include "res/pages/InstallPageIds.h"
 
 using Pages::Text;
@@ -39,6 +40,14 @@ void CInstallingDlg::OnBnClickedCancel()
     question.SetMessageText(Text("cancelinstalltip"));
     const int answer = question.DoModal();
     m_asking = false;
+    if (m_aborted) {
+        // A component step aborted the installation while the question was open: the abort came first and
+        // ends the run; the answer changes nothing.
+        LOG("a component step aborted the installation while the cancel question was open (answer %d): the "
+            "cancel changes nothing",
+            answer);
+        return;
+    }
     if (m_dbInitFailureWaits) {
         // The database could not be initialised while the question was open: the installation stopped
         // there, and it is rolled back now, whatever the answer.
@@ -129,7 +138,17 @@ LRESULT CInstallingDlg::CancelCallBack()
 LRESULT CInstallingDlg::AbortCallBack()
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (engine->OperationStopReason() == SetUp::StopReason::kEndedByStage) {
+    const SetUp::StopReason stoppedBefore = engine->OperationStopReason();
+    const SetUp::AbortEnd end = m_rollingBack || !m_notCancelled ? SetUp::AbortEnd::kEarlierStopGoesOn
+                                                                  : SetUp::EndOfAnAbort(stoppedBefore);
+    if (end == SetUp::AbortEnd::kEarlierStopGoesOn) {
+        // The user's cancel (or a failed database initialisation) stopped the installation first: its wait
+        // and its roll-back go on, and end the run.
+        LOG("a component step aborted the installation after it was stopped (%s): the roll-back goes on",
+            SetUp::StopReasonWord(stoppedBefore));
+        return 0;
+    }
+    if (end == SetUp::AbortEnd::kEndsWithTheStagesCode) {
         // A stage ended the installation with a code of its own (the database upgrade, after its message):
         // its worker has ended, what it stopped stays stopped, and the program ends with that code.
         LOG("a stage ended the installation (exit code %d)", engine->OperationExitCode());
@@ -137,6 +156,10 @@ LRESULT CInstallingDlg::AbortCallBack()
         Base::ExitProgram(engine->OperationExitCode());
     }
     LOG("a component step aborted the installation");
+    // The abort ends the run: a cancel asked from now on changes nothing.
+    m_aborted = true;
+    EnableWindow(GetItem(IDC_PAGE_CLOSE), FALSE);
+    EnableWindow(GetItem(IDC_INSTALL_CANCEL), FALSE);
     m_link->Detach();
     // On a worker, so that the page keeps answering: the component groups that still run finish the
     // component they are in and start no other, so that no step is cut off halfway; then the agent,

@@ -47,10 +47,8 @@ void CInstallingDlg::RegisterCallbacks()
         link->cancelFinished = true;
         link->Post(WM_CANCEL_FINISH);
     });
-    engine->setAbortInstallFunc([link] {
-        link->cancelFinished = true;
-        link->Post(WM_INSTALL_ABORT);
-    });
+    // An abort is no end of a cancel's wait: after the user's cancel, the cancel's roll-back goes on.
+    engine->setAbortInstallFunc([link] { link->Post(WM_INSTALL_ABORT); });
     engine->setDbInitFailedFunc([link] { link->Post(WM_WAIT_CANCEL); });
 }
 

@@ -14,6 +14,7 @@
 #include "engine/InstallOperation.h"
 #include "engine/OperationRun.h"
 #include "engine/OperationRunner.h"
+#include "engine/Rollback.h"
 
 namespace {
 
@@ -163,6 +164,18 @@ TEST(OperationOutcome, TheFirstStopReasonStays)
     EXPECT_EQ(cancelled.PendingReason(), StopReason::kUserCancel);
     cancelled.Stop(cancelled.PendingReason());
     EXPECT_EQ(cancelled.Stopped(), StopReason::kUserCancel);
+    // A step's abort after the user's cancel (its unit failed, the page's stop after it): still the cancel,
+    // rolled back and ended with 0.
+    cancelled.Fail(FailureKind::kUnit, "a step could not go on");
+    cancelled.NoteStopReason(StopReason::kAbort);
+    EXPECT_FALSE(cancelled.Stop(cancelled.PendingReason()));
+    EXPECT_EQ(cancelled.Stopped(), StopReason::kUserCancel);
+    EXPECT_EQ(EndOfAnAbort(cancelled.Stopped()), AbortEnd::kEarlierStopGoesOn);
+    EXPECT_EQ(cancelled.ExitCode(), kExitSuccess);
+    EXPECT_EQ(RunEndLine(cancelled.Ending()), "finished cancelled stop user-cancel exit 0\n");
+    // The other order: the abort noted first ends the run; the user's cancel after it keeps it an abort.
+    EXPECT_EQ(EndOfAnAbort(aborted.Stopped()), AbortEnd::kEndsTheRun);
+    EXPECT_EQ(aborted.ExitCode(), kExitInstallFailure);
 }
 
 // --- the runner over the current operation -------------------------------------------------------------

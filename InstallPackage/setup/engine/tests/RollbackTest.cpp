@@ -404,4 +404,26 @@ TEST(Rollback, RemovesItsUnitsBeforeItsCleanUpAndRecordsWhatIsLeftToDo)
     EXPECT_EQ(RollbackToComplete(ReadRunRecord(halfway).Unfinished()).plan.units, (Ids{5, 1}));
 }
 
+// A step's abort on the progress page, by why the installation had stopped before it: only an abort that
+// comes first ends the run without a roll-back; one after the user's cancel or a failed database
+// initialisation leaves that stop's roll-back to go on; one after a stage that ended the run keeps its code.
+TEST(Rollback, AStepsAbortEndsTheRunOnlyWhenItCameFirst)
+{
+    const struct {
+        StopReason before;
+        AbortEnd end;
+    } cases[] = {
+        {StopReason::kNone, AbortEnd::kEndsTheRun},
+        {StopReason::kAbort, AbortEnd::kEndsTheRun},
+        {StopReason::kGroupBound, AbortEnd::kEndsTheRun},
+        {StopReason::kUserCancel, AbortEnd::kEarlierStopGoesOn},
+        {StopReason::kDatabaseInitFailed, AbortEnd::kEarlierStopGoesOn},
+        {StopReason::kEndedByStage, AbortEnd::kEndsWithTheStagesCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StopReasonWord(c.before));
+        EXPECT_EQ(EndOfAnAbort(c.before), c.end);
+    }
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 #include "engine/ProcessMgr.h"
 #include "plan/RunRecord.h"
 #include "plan/RunRecordFile.h"
+#include "run/InstallFolders.h"
 
 using namespace e2e;
 
@@ -251,6 +252,37 @@ protected:
         EndProcessTree(first.Pid());
         EXPECT_NE(first.WaitExit(kPageTimeoutMs), 0);
         m_logStart = ReadFile(m_logFile).size();
+    }
+
+    // An installation whose database service will not start: the database's register script is held
+    // until its service's stand-in is told to refuse every start (the unit unpacked its folder by then);
+    // the database step then shows its message "Failed to initialize the database." and, once it is
+    // closed, aborts the installation. Returns that message, open (the step waits on it).
+    HWND DatabaseServiceThatWillNotStart(SetupProcess& setup, HWND* progress)
+    {
+        WriteFile(HoldFile("PostgreSQL"), "");
+        EXPECT_TRUE(AcceptAndInstall(setup));
+        *progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+        EXPECT_TRUE(*progress) << "the progress page did not open";
+        const std::string bin = m_installRoot + "\\" + SetUp::Row(SetUp::kComponentDatabase).folder + "\\bin";
+        const bool registering = UiDriver::WaitUntil(
+            [&] {
+                for (const std::string& line : Records("InstallService.bat"))
+                    if (line.find(bin) != std::string::npos)
+                        return true;
+                return false;
+            },
+            kInstallTimeoutMs);
+        EXPECT_TRUE(registering) << "the database's register script did not run\n" << RunLog();
+        WriteFile(bin + "\\postgres.fail-start", "");
+        EXPECT_TRUE(DeleteFileA(HoldFile("PostgreSQL").c_str()));
+        HWND message = WaitMessageBox(setup, false, kInstallTimeoutMs);
+        EXPECT_TRUE(message) << "the database step's message\n" << RunLog();
+        if (message) {
+            UiDriver::Settle(message);
+            EXPECT_EQ(BoxMessage(message), L"Failed to initialize the database.");
+        }
+        return message;
     }
 
     std::wstring m_trash;
@@ -796,6 +828,72 @@ TEST_F(CancelE2e, StorageAccessCancelledInThePlatformsRootLeavesThePlatformWhole
          (agentRan ? "ran" : "did not run") + " before and " + (agentRuns ? "runs" : "does not run") + " after");
 }
 
+// The open-API package's installation through its wizard into the platform's root (its start page offers
+// that root only), cancelled after its last unit (the agent's start holds). The platform's entry records no
+// database set (as an earlier release's entry), so the open-API part carries its whole stack with the
+// agent. The roll-back takes the open-API product back (its entry, its gateway's services) and leaves the
+// platform whole: the agent they share (service and folder), every other service, its entry with the
+// uninstaller and every file it had. The run ends with 0.
+TEST_F(CancelE2e, OpenApiCancelledInThePlatformsRootLeavesThePlatformWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    const std::string platformKey = kWowUninstall + Guid();
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, platformKey, KEY_WOW64_64KEY, "DataBaseServiceManager", "0"));
+    const std::string agentFolder = m_installRoot + "\\" + SetUp::Row(SetUp::kComponentAgent).folder;
+    const std::string uninstaller = PublicData() + "\\uninstall.exe";
+    ASSERT_TRUE(Exists(agentFolder)) << agentFolder;
+    ASSERT_TRUE(Exists(uninstaller)) << uninstaller;
+    std::vector<std::string> platformFiles;
+    ListFiles(m_installRoot, "", platformFiles);
+
+    WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
+    m_logStart = ReadFile(m_logFile).size();
+    const size_t earlierStarts = AgentStarts();
+    const std::wstring openApiSetup = g_setup.substr(0, g_setup.find_last_of(L'\\') + 1) + L"setup-openapi.exe";
+    SetupProcess setup(SetupProcess::OtherProgram{L"\"" + openApiSetup + L"\"", L""}, m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(start) << "the start page did not open\n" << RunLog();
+    UiDriver::Settle(start);
+    ASSERT_TRUE(AcceptLicenceWhenAsked(setup, start));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return AgentStarts() > earlierStarts; }, kInstallTimeoutMs))
+        << "the agent's start did not begin\n"
+        << RunLog();
+    const std::string openApiGuid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductOpenApi);
+    const std::string record =
+        SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand + "\\" + openApiGuid + "\\RunRecord.txt");
+    EXPECT_NE(record.find("end " + std::to_string(SetUp::kComponentAgent) + " installed"), std::string::npos)
+        << "the agent's unit ran in the platform's root\n"
+        << record;
+    EXPECT_NE(record.find("root " + m_installRoot + "\n"), std::string::npos) << record;
+
+    CancelHeldInstallation(setup, progress, HoldFile("PreInstall.exe.CopyConfig"), m_case, true);
+    const std::string log = RunLog();
+    // The open-API product is taken back.
+    EXPECT_TRUE(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductOpenApi, HKEY_LOCAL_MACHINE).empty()) << log;
+    for (const std::string& service : SetUp::Row(SetUp::kComponentBrevant).services)
+        EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
+    EXPECT_NE(log.find("the roll-back leaves component " + std::to_string(SetUp::kComponentAgent)), std::string::npos)
+        << log;
+    // The platform is whole.
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot) << log;
+    EXPECT_TRUE(Exists(uninstaller)) << uninstaller;
+    EXPECT_EQ(MissingServices(), "") << log;
+    EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) << log;
+    EXPECT_TRUE(Exists(agentFolder + "\\TuvoAgent.exe")) << agentFolder << "\n" << log;
+    std::vector<std::string> missing;
+    for (const std::string& file : platformFiles)
+        if (!Exists(m_installRoot + "\\" + file))
+            missing.push_back(file);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " files of the platform went: " << testing::PrintToString(missing)
+                                 << "\n" << log;
+    Note(m_case + ": the open-API installation cancelled after its agent's unit, exit 0; the platform's " +
+         std::to_string(platformFiles.size()) + " files, services, agent and entry kept");
+}
+
 // The database cannot be initialised while the user's cancel question is open (the cleaner tool held the
 // installation until the question was open): from the database's failure on no component group starts
 // another unit, the installation does not run on to its end, and when the question closes, here answered
@@ -842,6 +940,160 @@ TEST_F(CancelE2e, DatabaseFailureWhileTheCancelQuestionIsOpenIsRolledBackWhateve
     EXPECT_NE(log.find("the installation was rolled back (it could not go on)"), std::string::npos) << log;
     EXPECT_EQ(WhatIsLeft(), "") << log;
     Note(m_case + ": the database failed while the question was open; answered Cancel, rolled back, nothing left, exit 1603");
+}
+
+// The database step cannot start its service and shows its message; while it is open the user confirms the
+// cancel (the wait box shows), then closes the message: the step's abort comes second. The cancel's
+// roll-back goes on: the stop message, nothing left, 0 as after any confirmed cancel.
+TEST_F(CancelE2e, AStepsAbortAfterTheConfirmedCancelIsRolledBackAndEndsWith0)
+{
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND progress = nullptr;
+    HWND failure = DatabaseServiceThatWillNotStart(setup, &progress);
+    ASSERT_TRUE(progress && failure);
+    Shoot(failure, m_case + "_database_message");
+    ASSERT_NO_FATAL_FAILURE(ConfirmCancel(setup, progress));
+    EXPECT_TRUE(UiDriver::Click(failure, kBoxAction));
+    EXPECT_TRUE(UiDriver::WaitForClose(failure, kPageTimeoutMs));
+
+    // Either the stop message opens or the program ends without one (the abort ended it).
+    HWND stop = nullptr;
+    long long code = -1;
+    UiDriver::WaitUntil(
+        [&] {
+            code = setup.WaitExit(0);
+            stop = code == -1 ? WaitMessageBox(setup, false, 0) : nullptr;
+            return code != -1 || stop;
+        },
+        kInstallTimeoutMs);
+    ASSERT_TRUE(stop) << "no stop message; exit " << code << "\n" << RunLog();
+    UiDriver::Settle(stop);
+    Shoot(stop, m_case + "_stop_message");
+    EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+    EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("a component step aborted the installation after it was stopped (user-cancel): the roll-back "
+                       "goes on"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the installation was rolled back (the user's cancel)"), std::string::npos) << log;
+    EXPECT_EQ(WhatIsLeft(), "") << log;
+    EXPECT_FALSE(Exists(m_installRoot)) << "the run created the root: it goes";
+    Note(m_case + ": the cancel confirmed while the database's message was open, the step's abort after it; rolled "
+                  "back, nothing left, exit 0");
+}
+
+// The other order: the database step's abort comes while the cancel question is open (its message closed
+// first). The abort ends the run as an abort: nothing is taken back, 1603; the answer changes nothing.
+TEST_F(CancelE2e, AStepsAbortBeforeTheCancelIsAnsweredEndsTheRunWith1603)
+{
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND progress = nullptr;
+    HWND failure = DatabaseServiceThatWillNotStart(setup, &progress);
+    ASSERT_TRUE(progress && failure);
+    HWND question = AskCancel(setup, progress);
+    ASSERT_TRUE(question) << "the cancel question";
+    EXPECT_TRUE(UiDriver::Click(failure, kBoxAction));
+    // The page's own line for an abort that ends the run (the line's end follows it).
+    const auto abortEndsTheRun = [this] {
+        const std::string said = "a component step aborted the installation";
+        const std::string log = RunLog();
+        for (size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1))
+            if (at + said.size() < log.size() && (log[at + said.size()] == '\r' || log[at + said.size()] == '\n'))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(UiDriver::WaitUntil(abortEndsTheRun, kInstallTimeoutMs)) << RunLog();
+    // The run may have ended already; else the question is answered OK.
+    if (setup.WaitExit(0) == -1 && IsWindow(question))
+        UiDriver::Click(question, IDOK);
+    EXPECT_EQ(setup.WaitExit(kInstallTimeoutMs), 1603) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_EQ(log.find("operation is cancelled"), std::string::npos) << "the cancel after the abort changed nothing\n"
+                                                                      << log;
+    EXPECT_EQ(log.find("the roll-back of the installation into"), std::string::npos) << "nothing is taken back\n" << log;
+    EXPECT_TRUE(Exists(m_installRoot + "\\" + SetUp::Row(SetUp::kComponentDatabase).folder)) << log;
+    Note(m_case + ": the step's abort came while the cancel question was open; nothing taken back, exit 1603");
+}
+
+// The installation meets a database cluster in its data path (put there while the cleaner tool held the
+// run, before any unit): the database step keeps it, tells so, and the installation stops; the user also
+// confirms a cancel while that message is open. The roll-back parks the kept data beside the root (its
+// record says where before they move), takes back every unit, brings the data back before its clean-up
+// deletes anything, and deletes what the run made around them: the data at their path byte for byte,
+// nothing else of the run left, 1603 (the database's failure came first).
+TEST_F(CancelE2e, DataKeptFromTheDataPathAreBackByteForByteAfterTheRollback)
+{
+    WriteFile(HoldFile("RoziRaroz.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open";
+    ASSERT_TRUE(UiDriver::WaitUntil([] { return !Records("RoziRaroz.exe").empty(); }, kInstallTimeoutMs))
+        << RunLog();
+    const std::vector<SetUp::RecordedOperation> begun =
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(SetUp::InstallRunRecordPath())).operations;
+    ASSERT_FALSE(begun.empty());
+    const std::string data = begun.back().start.dataPath;
+    ASSERT_TRUE(SetUp::IsPathInside(data, m_installRoot)) << data;
+    ASSERT_FALSE(Exists(data)) << "the run is to create it";
+    EXPECT_NE(std::find(begun.back().start.created.begin(), begun.back().start.created.end(), m_installRoot),
+              begun.back().start.created.end())
+        << "the run created the root";
+    std::string binary;
+    for (int i = 0; i < 3 * 256; ++i)
+        binary += static_cast<char>(i * 7 % 256);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"PG_VERSION", "11\n"}, {"base\\1\\1259", binary}, {"postgresql.conf", "port = 5432\r\n"}};
+    for (const auto& file : files)
+        WriteFile(data + "\\" + file.first, file.second);
+    ASSERT_TRUE(DeleteFileA(HoldFile("RoziRaroz.exe").c_str()));
+
+    HWND kept = WaitMessageBox(setup, false, kInstallTimeoutMs);
+    ASSERT_TRUE(kept) << "the database step's message\n" << RunLog();
+    UiDriver::Settle(kept);
+    Shoot(kept, m_case + "_old_cluster_message");
+    EXPECT_EQ(BoxMessage(kept).find(L"There is an old database cluster in the database installation path."), 0u)
+        << Base::WStringToString(BoxMessage(kept));
+    ASSERT_NO_FATAL_FAILURE(ConfirmCancel(setup, progress));
+    EXPECT_TRUE(UiDriver::Click(kept, kBoxAction));
+    EXPECT_TRUE(UiDriver::WaitForClose(kept, kPageTimeoutMs));
+    HWND stop = WaitMessageBox(setup, false, kInstallTimeoutMs);
+    ASSERT_TRUE(stop) << "the stop message\n" << RunLog();
+    UiDriver::Settle(stop);
+    EXPECT_EQ(BoxMessage(stop), L"The installation has been cancelled.");
+    EXPECT_TRUE(UiDriver::Click(stop, kBoxAction));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 1603) << RunLog();
+
+    const std::string log = RunLog();
+    for (const auto& file : files)
+        EXPECT_EQ(ReadFile(data + "\\" + file.first), file.second) << file.first << "\n" << log;
+    // The record said where they went before they moved, and that they came back.
+    const std::string parkedAt = SetUp::ParentFolder(m_installRoot) + "\\PGData";
+    const std::string record = SetUp::ReadRunRecordFile(Base::CFileUtils::GetPublicDir() + m_brand + "\\RunRecord-" +
+                                                        Guid() + ".txt");
+    EXPECT_NE(record.find("parked " + data + "|" + parkedAt + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("unparked " + data + "\n"), std::string::npos) << record;
+    EXPECT_TRUE(SetUp::ReadRunRecord(record).StillParked().empty()) << record;
+    EXPECT_FALSE(Exists(parkedAt)) << parkedAt;
+    // Back before the clean-up deleted anything.
+    const size_t back = log.find("the kept database data are back at " + data);
+    ASSERT_NE(back, std::string::npos) << log;
+    EXPECT_LT(log.find("the database data to keep " + data + " wait at " + parkedAt), back) << log;
+    EXPECT_EQ(log.rfind("the roll-back deletes the folder", back), std::string::npos) << log;
+    // Nothing else of the run is left: the root holds the kept data only.
+    std::vector<std::string> left;
+    ListFiles(m_installRoot, "", left);
+    const std::string inData = data.substr(m_installRoot.size() + 1) + "\\";
+    for (const std::string& file : left)
+        EXPECT_EQ(file.rfind(inData, 0), 0u) << file << " was left\n" << log;
+    EXPECT_EQ(WhatIsLeft(), " the product's folder;") << "the product's folder holds the kept data only\n" << log;
+    Note(m_case + ": an old cluster in the data path kept through the cancelled installation's roll-back: parked at " +
+         parkedAt + ", back at " + data + " byte for byte, nothing else left, exit 1603");
 }
 
 } // namespace
