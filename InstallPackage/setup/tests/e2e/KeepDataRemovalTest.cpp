@@ -300,6 +300,10 @@ TEST_F(KeepDataE2e, KeptDataOfARemovalKilledWhileTheyWaitedComeBackAndTheNextRem
 
     m_logStart = ReadFile(m_logFile).size();
     {
+        // The database's unit is the last one removed: the data wait while the clean-up takes the install
+        // folder, which a held file here makes try again for a while.
+        UnclearableFolder held(m_installRoot + "\\VRX Servers\\Held");
+        ASSERT_TRUE(held.Ready());
         SetupProcess list(SetupProcess::OtherProgram{L"uninstaller.exe --remove " + Base::StringToWString(guid), L""},
                           m_temp);
         ASSERT_TRUE(list.Started());
