@@ -173,6 +173,7 @@ public:
     void SetKeepDbData(bool keep)
     {
         m_bKeepDbData = keep;
+        m_bKeepDataAnswered = true;
         m_keptData.clear();
         m_bKeptDataParked = false;
     }
@@ -191,8 +192,9 @@ public:
     // the next removal starts or the keep answer is given again.
     void MoveKeptDataBack();
     // Kept data an earlier run parked and never brought back (its record's "parked" lines) go back to their
-    // paths first; those that cannot are named in the log and told to the user, with where they wait.
-    void BringBackParkedData();
+    // paths first; those that cannot are named in the log and told to the user, with where they wait. Returns
+    // the paths the data came back to.
+    std::vector<std::string> BringBackParkedData();
     int GetInstallType();
     int GetInstallTypeOfOldVersion();
     // The text of root / name / Path of the file; "" for an empty name or anything missing.
@@ -616,6 +618,8 @@ private:
     std::string m_strInstallPath;
     std::string m_strDataPath;
     bool m_bKeepDbData = false;
+    // The keep-data answer was given for this process's removal (SetKeepDbData), by the user or a step.
+    bool m_bKeepDataAnswered = false;
     // Something of the kept data is parked out of the install root (m_parkedData).
     bool m_bDbDataMoved = false;
     // The folders this removal keeps (the data path, the point-in-time archive), noted when it starts

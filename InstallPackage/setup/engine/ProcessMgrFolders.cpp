@@ -274,8 +274,9 @@ void CProcessMgr::MoveKeptDataBack()
     m_bDbDataMoved = false;
 }
 
-void CProcessMgr::BringBackParkedData()
+std::vector<std::string> CProcessMgr::BringBackParkedData()
 {
+    std::vector<std::string> back;
     for (const std::string& record : {UninstallRunRecordPath(), InstallRunRecordPath()}) {
         for (const ParkedData& data : ReadRunRecord(ReadRunRecordFile(record)).StillParked()) {
             if (!Base::CFileUtils::IsFileExist(data.parked))
@@ -287,6 +288,7 @@ void CProcessMgr::BringBackParkedData()
                 if (MoveFolder(data.parked, data.path)) {
                     LOG("the database data an earlier run kept and left at %s are back at %s", data.parked.c_str(),
                         data.path.c_str());
+                    back.push_back(data.path);
                     continue;
                 }
             }
@@ -298,6 +300,7 @@ void CProcessMgr::BringBackParkedData()
                                  .c_str()));
         }
     }
+    return back;
 }
 
 bool CProcessMgr::KeptDataInside(const std::string& folder)

@@ -2,6 +2,7 @@
 // component through its own steps, the removal of some parts, and the clean-up after the removal.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,7 +216,7 @@ bool CProcessMgr::uninstall(bool wait)
         return false;
     }
     const std::shared_ptr<OperationRun> operation = BeginOperation("uninstall", wait);
-    BringBackParkedData();
+    const std::vector<std::string> broughtBack = BringBackParkedData();
     CInstallState* state = CInstallState::GetInstance();
     state->SetInstallPath(CString(Base::StringToWString(root)));
     // The product's live data path, whatever a page read before; an earlier removal's record only where
@@ -239,8 +240,21 @@ bool CProcessMgr::uninstall(bool wait)
     m_parkedData.clear();
     m_bKeptDataParked = false;
     m_bDbDataMoved = false;
-    if (m_bKeepDbData)
+    // Data an earlier removal kept and this one brought back are the user's choice: a removal nobody was asked
+    // about (the unattended "d") keeps them too.
+    if (!broughtBack.empty() && !m_bKeepDbData && !m_bKeepDataAnswered) {
+        LOG("the database data an earlier removal kept are kept by this removal too: nobody was asked");
+        m_bKeepDbData = true;
+    }
+    if (m_bKeepDbData) {
         NoteKeptData();
+        // What came back is kept whole, also where no record of this installation names it any longer (the
+        // point-in-time archive whose record went with the database's folder).
+        for (const std::string& path : broughtBack)
+            if (std::none_of(m_keptData.begin(), m_keptData.end(),
+                             [&path](const std::string& kept) { return IsSamePath(kept, path); }))
+                m_keptData.push_back(path);
+    }
     setProcessText(UninstallingText());
 
     // Decided here, once: the components, the run, the stages and their total; the worker runs them.
@@ -412,7 +426,8 @@ void CProcessMgr::cleanupAfterUninstall()
     // Kept data inside the install folder waited beside it while it went: they come back to their paths.
     MoveKeptDataBack();
 
-    if (ClientStaysRegistered()) {
+    // The client package's own client is still registered here (its entry goes last): its leftovers are its own.
+    if (productType != kProductClient && ClientStaysRegistered()) {
         LOG("a desktop client stays registered: its cache and the player's folder stay");
     } else {
         Base::CFileUtils::delClientResidue();

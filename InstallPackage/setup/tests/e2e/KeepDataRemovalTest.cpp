@@ -5,12 +5,16 @@
 // start page's folder browser), whose kept data wait in the drive's root folder.
 #include "E2eSupport.h"
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExitCodes.h"
 #include "base/ServerManager.h"
+#include "engine/ProcessMgr.h"
+#include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
 
 using namespace e2e;
@@ -278,6 +282,87 @@ TEST_F(KeepDataE2e, DataKeptByARemovalStayWholeThroughTheNextInstallation)
         EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
     Note(m_case + ": kept data (" + std::to_string(data.size()) + " files) whole after the removal and the next \"s\" (" +
          std::to_string(code) + ")");
+}
+
+// A removal that keeps the data ("Yes") ended (its process tree killed) while the kept data wait beside the
+// root: the record's "parked" line written, the data and the archive moved out, not yet back. The next
+// removal ("d", which asks nobody) brings them back first, says so in its log, and keeps them as the killed
+// removal's answer said: the data and the archive at their paths afterwards, byte for byte, nothing left
+// where they waited, the product removed.
+TEST_F(KeepDataE2e, KeptDataOfARemovalKilledWhileTheyWaitedComeBackAndTheNextRemovalKeepsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    WriteDataAndArchive(m_installRoot, m_installRoot + "\\VRX Servers\\PostgreSQL11.8\\pitr archive");
+    const std::map<std::string, std::string> data = Contents(m_data);
+    const std::map<std::string, std::string> archive = Contents(m_archive);
+    const std::string record = SetUp::UninstallRunRecordPath();
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+
+    m_logStart = ReadFile(m_logFile).size();
+    {
+        // The database's unit is the last one removed: the data wait while the clean-up takes the install
+        // folder, which a held file here makes try again for a while.
+        UnclearableFolder held(m_installRoot + "\\VRX Servers\\Held");
+        ASSERT_TRUE(held.Ready());
+        SetupProcess list(SetupProcess::OtherProgram{L"uninstaller.exe --remove " + Base::StringToWString(guid), L""},
+                          m_temp);
+        ASSERT_TRUE(list.Started());
+        std::vector<RunningProgram> copies;
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return !(copies = UninstallerCopiesIn(m_temp, guid)).empty(); },
+                                        kPageTimeoutMs))
+            << RunLog();
+        // Ended the moment the record says the data are parked and they have left their path.
+        std::atomic<bool> ended{false}, stop{false};
+        std::thread killer([&] {
+            const ULONGLONG deadline = GetTickCount64() + kInstallTimeoutMs;
+            while (!stop && GetTickCount64() < deadline) {
+                if (SetUp::ReadRunRecordFile(record).find("\nparked ") != std::string::npos && !Exists(m_data)) {
+                    EndProcessTree(copies[0].pid);
+                    ended = true;
+                    return;
+                }
+                Sleep(5);
+            }
+        });
+        RemovalAnswers answers;
+        answers.keepData = KeepDataAnswer::kYes;
+        answers.shots = m_case;
+        RemovalSeen seen;
+        DriveRemoval(copies[0].pid, answers, seen);
+        stop = true;
+        killer.join();
+        ASSERT_TRUE(ended) << "the removal was not ended while the data waited\n" << RunLog();
+        list.WaitExit(kPageTimeoutMs);
+    }
+    const std::vector<SetUp::ParkedData> parked =
+        SetUp::ReadRunRecord(SetUp::ReadRunRecordFile(record)).StillParked();
+    ASSERT_FALSE(parked.empty()) << SetUp::ReadRunRecordFile(record);
+    ASSERT_FALSE(Exists(m_data)) << "the data came back before the end";
+    for (const SetUp::ParkedData& waiting : parked)
+        if (SetUp::IsSamePath(waiting.path, m_data)) {
+            EXPECT_EQ(Contents(waiting.parked), data) << waiting.parked;
+        }
+    ASSERT_TRUE(SetUp::CRegeditInfo().ProductKeyExists(SetUp::kProductFull)) << "the entry goes last";
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess removal(L"d", m_temp);
+    ASSERT_TRUE(removal.Started());
+    const long long code = removal.WaitExit(kInstallTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(Contents(m_data), data) << "exit code " << code << "\n" << log;
+    EXPECT_EQ(Contents(m_archive), archive) << log;
+    for (const SetUp::ParkedData& waiting : parked) {
+        EXPECT_NE(log.find("the database data an earlier run kept and left at " + waiting.parked + " are back at " +
+                           waiting.path),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(Exists(waiting.parked)) << waiting.parked;
+    }
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_FALSE(SetUp::CRegeditInfo().ProductKeyExists(SetUp::kProductFull)) << log;
+    EXPECT_EQ(OthersLeftIn(m_installRoot), std::vector<std::string>()) << "left besides the kept data";
+    Note(m_case + ": killed with " + std::to_string(parked.size()) + " folder(s) parked; the next \"d\" ended with " +
+         std::to_string(code) + ", data (" + std::to_string(data.size()) + " files) and archive whole at their paths");
 }
 
 } // namespace
