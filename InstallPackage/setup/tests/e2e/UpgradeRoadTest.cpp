@@ -77,6 +77,12 @@ void ShootDataPartQuestion(const Box& question, HWND progress, const std::string
     Shoot(progress, shot + "_implicit_progress");
 }
 
+// A text as the package shows it in the user's language (the tests run in English and in Chinese).
+std::wstring InUsersLanguage(const wchar_t* english, const wchar_t* chinese)
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? chinese : english;
+}
+
 // Answers the box and waits for it to go.
 void Answer(const Box& box, int button)
 {
@@ -342,8 +348,9 @@ TEST_F(UpgradeE2e, UpgradePageRefusedByARunningUpgradeToolEndsWith1618AndEndsNot
         ASSERT_TRUE(earlier.Running()) << tool;
         std::wstring text;
         const long long code = refusedUpgrade("tool_running", text);
-        EXPECT_EQ(text,
-                  L"The database upgrade tool is still running. Wait until it has finished, then run the installation again.");
+        EXPECT_EQ(text, InUsersLanguage(L"The database upgrade tool is still running. Wait until it has finished, then "
+                                        L"run the installation again.",
+                                        L"数据库升级工具仍在运行。请等待其完成后再重新运行安装程序。"));
         EXPECT_EQ(code, SetUp::kExitAnotherInstall) << RunLog();
         EXPECT_TRUE(earlier.Running()) << "the earlier run's tool is never ended";
         Note(m_case + ": the running tool refused the upgrade page's Upgrade with " + std::to_string(code));
@@ -360,8 +367,9 @@ TEST_F(UpgradeE2e, UpgradePageRefusedByARunningUpgradeToolEndsWith1618AndEndsNot
         std::wstring text;
         const long long code = refusedUpgrade("refusal_marker", text);
         DeleteFileA(marker.c_str());
-        EXPECT_EQ(text, L"Upgrading the product failed. Database and product version mismatch. Please contact "
-                        L"technical support.");
+        EXPECT_EQ(text, InUsersLanguage(L"Upgrading the product failed. Database and product version mismatch. Please "
+                                        L"contact technical support.",
+                                        L"产品升级失败。数据库与产品版本不匹配。请联系技术支持。"));
         EXPECT_EQ(code, SetUp::kExitAnotherInstall) << RunLog();
         Note(m_case + ": the refusal marker refused the upgrade page's Upgrade with " + std::to_string(code));
     }
@@ -401,8 +409,9 @@ TEST_F(UpgradeE2e, UpgradeToolWithoutProgressEndsWith1460OnTheUpgradePageAndSile
         const Box message = ClickUpgrade(setup, page, nullptr);
         ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
         EXPECT_EQ(BoxMessage(message.hwnd),
-                  L"The database upgrade tool has made no progress for a long time. The installation no longer waits "
-                  L"for it; the tool keeps running. See the installation log for details.");
+                  InUsersLanguage(L"The database upgrade tool has made no progress for a long time. The installation no "
+                                  L"longer waits for it; the tool keeps running. See the installation log for details.",
+                                  L"数据库升级工具长时间没有进展。安装程序不再等待它，该工具仍在运行。详情请查看安装日志。"));
         Shoot(message.hwnd, m_case + "_no_progress");
         Answer(message, IDCANCEL);
         const long long code = setup.WaitExit(kPageTimeoutMs);
