@@ -1,5 +1,6 @@
 // Which program the installer's code is linked into: a package's installer, or the uninstaller that
-// the packages carry (compiled once each way; see the folder's CMakeLists.txt).
+// the packages carry (compiled once each way; see the folder's CMakeLists.txt), and the bounds of its
+// waits (a test package's installer is compiled with a short one).
 #include "SetupApp.h"
 
 #include "base/SystemLibrary.h"
@@ -32,4 +33,13 @@ bool IsUninstallerProgram()
 bool IsDllSearchRestricted()
 {
     return g_dllSearchRestricted;
+}
+
+SetUp::RunBounds ProgramRunBounds()
+{
+    SetUp::RunBounds bounds;
+#ifdef SETUP_PROGRAM_UPGRADE_TOOL_STALL_MS
+    bounds.upgradeToolStallMs = SETUP_PROGRAM_UPGRADE_TOOL_STALL_MS;
+#endif
+    return bounds;
 }

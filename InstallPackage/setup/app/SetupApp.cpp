@@ -304,6 +304,11 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
         LOG("libraries loaded by name come from the system folder only");
     else
         LOG("the search for libraries could not be restricted to the system folder");
+    const SetUp::RunBounds bounds = ProgramRunBounds();
+    if (bounds.upgradeToolStallMs != SetUp::RunBounds().upgradeToolStallMs)
+        LOG("this program gives up on a database-upgrade tool without progress after %lu ms",
+            bounds.upgradeToolStallMs);
+    SetUp::CProcessMgr::GetInstance()->SetRunBounds(bounds);
     SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
     SetUp::LogUnfinishedOperations(SetUp::UninstallRunRecordPath());
 

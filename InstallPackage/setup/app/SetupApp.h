@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "run/Run.h"
 #include "winui/CString.h"
 
 namespace SetUp {
@@ -172,6 +173,9 @@ bool IsUninstallerProgram();
 // Whether the program restricted the search for libraries loaded by name to the system folder, which
 // it does before the rest of the program initialises.
 bool IsDllSearchRestricted();
+// The bounds of the run's waits this program was linked with: the product's own, or, in a test package
+// linked for it, a database-upgrade tool given up after seconds without progress.
+SetUp::RunBounds ProgramRunBounds();
 
 // The application object of the run.
 extern CsetupApp theApp;

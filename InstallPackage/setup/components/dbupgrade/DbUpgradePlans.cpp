@@ -217,7 +217,9 @@ int DbUpgradeCheckRefusalCode(const DbUpgradeCheckFacts& facts)
 {
     if (DbUpgradeCheckRefusal(facts).empty())
         return kExitSuccess;
-    return !facts.refusalMarker && facts.toolRunning ? kExitAnotherInstall : kExitDatabaseUpgradeFailed;
+    // The agent's marker stands for a tool of an earlier run that the agent still runs: like a tool seen
+    // running, another installation at work.
+    return facts.refusalMarker || facts.toolRunning ? kExitAnotherInstall : kExitDatabaseUpgradeFailed;
 }
 
 int DbUpgradeTypeOf(const DBUpgradeToolResult& result)

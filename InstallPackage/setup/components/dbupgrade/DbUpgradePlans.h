@@ -95,8 +95,9 @@ struct DbUpgradeCheckFacts {
 };
 // The text key of the message with which the check refuses, in the order it looks; "" to go on.
 std::string DbUpgradeCheckRefusal(const DbUpgradeCheckFacts& facts);
-// The exit code of that refusal (ExitCodes.h): an earlier run's tool that still runs is another
-// installation at work (1618); every other refusal is a database upgrade that cannot start (1627); 0 to go on.
+// The exit code of that refusal (ExitCodes.h): an earlier run's tool that still runs (seen running, or
+// named by the agent's refusal marker) is another installation at work (1618); every other refusal is a
+// database upgrade that cannot start (1627); 0 to go on.
 int DbUpgradeCheckRefusalCode(const DbUpgradeCheckFacts& facts);
 // The check's result from the tool's result: the upgrade type (1 within the installation, 2 the implicit
 // upgrade) when the tool succeeded and found one; -1 for an error or any other step.

@@ -8,6 +8,7 @@
 #include "E2eSupport.h"
 
 #include <string>
+#include <vector>
 
 #include "ExitCodes.h"
 #include "UpgradeIds.h"
@@ -74,6 +75,12 @@ void ShootDataPartQuestion(const Box& question, HWND progress, const std::string
         << "the question has no text";
     Shoot(question.hwnd, shot + "_data_part_question");
     Shoot(progress, shot + "_implicit_progress");
+}
+
+// A text as the package shows it in the user's language (the tests run in English and in Chinese).
+std::wstring InUsersLanguage(const wchar_t* english, const wchar_t* chinese)
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? chinese : english;
 }
 
 // Answers the box and waits for it to go.
@@ -300,41 +307,143 @@ TEST_F(UpgradeE2e, UpgradePageChecksThenUpgradesAnEarlierRelease)
                   "upgraded to " + Version());
 }
 
-// The upgrade tool of an earlier run still runs in its folder: Upgrade's database-upgrade check refuses
-// with its message and 1618, and it does so before any program is ended: the web engine's process and the
-// agent's desktop program run on, the tool is never ended, the earlier version stays registered.
+// The upgrade tool of an earlier run still runs: Upgrade's database-upgrade check refuses with its message
+// and 1618, whether the tool is seen running in its folder or the agent's refusal marker says that the agent
+// runs it, and it does so before any program is ended: the web engine's process and the agent's desktop
+// program run on, the tool is never ended, the earlier version stays registered.
 TEST_F(UpgradeE2e, UpgradePageRefusedByARunningUpgradeToolEndsWith1618AndEndsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
-    const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
-    IdleProgram earlier(tool);
-    ASSERT_TRUE(earlier.Running()) << tool;
     IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
     IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
     ASSERT_TRUE(agentGui.Running());
     ASSERT_TRUE(webEngine.Running());
+    // Upgrade clicked: the check's message, its text and the run's code once it is answered.
+    const auto refusedUpgrade = [&](const std::string& shot, std::wstring& text) -> long long {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        if (!setup.Started())
+            return -1;
+        HWND page = OpenUpgradePage(setup, "");
+        if (!page)
+            return -1;
+        const Box message = ClickUpgrade(setup, page, nullptr);
+        if (message.kind != BoxKind::kMessage) {
+            ADD_FAILURE() << "no message\n" << RunLog();
+            return -1;
+        }
+        text = BoxMessage(message.hwnd);
+        Shoot(message.hwnd, m_case + "_" + shot);
+        Answer(message, IDCANCEL);
+        const long long code = setup.WaitExit(kPageTimeoutMs);
+        EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
+        return code;
+    };
 
-    m_logStart = ReadFile(m_logFile).size();
-    SetupProcess setup(L"", m_temp);
-    ASSERT_TRUE(setup.Started());
-    HWND page = OpenUpgradePage(setup, "");
-    ASSERT_TRUE(page);
-    const Box message = ClickUpgrade(setup, page, nullptr);
-    ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
-    EXPECT_EQ(BoxMessage(message.hwnd),
-              L"The database upgrade tool is still running. Wait until it has finished, then run the installation again.");
-    Shoot(message.hwnd, m_case + "_tool_running");
-    Answer(message, IDCANCEL);
-    const long long code = setup.WaitExit(kPageTimeoutMs);
-    const bool toolRunning = earlier.Running();
-    EXPECT_EQ(code, SetUp::kExitAnotherInstall) << RunLog();
-    EXPECT_TRUE(toolRunning) << "the earlier run's tool is never ended";
+    {
+        SCOPED_TRACE("the tool seen running");
+        const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
+        IdleProgram earlier(tool);
+        ASSERT_TRUE(earlier.Running()) << tool;
+        std::wstring text;
+        const long long code = refusedUpgrade("tool_running", text);
+        EXPECT_EQ(text, InUsersLanguage(L"The database upgrade tool is still running. Wait until it has finished, then "
+                                        L"run the installation again.",
+                                        L"数据库升级工具仍在运行。请等待其完成后再重新运行安装程序。"));
+        EXPECT_EQ(code, SetUp::kExitAnotherInstall) << RunLog();
+        EXPECT_TRUE(earlier.Running()) << "the earlier run's tool is never ended";
+        Note(m_case + ": the running tool refused the upgrade page's Upgrade with " + std::to_string(code));
+    }
     EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << RunLog();
     EXPECT_TRUE(webEngine.Running()) << "the refused upgrade ended the web engine's process\n" << RunLog();
     EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
-    EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
-    Note(m_case + ": the running tool refused the upgrade page's Upgrade with " + std::to_string(code));
+
+    {
+        SCOPED_TRACE("the agent's refusal marker");
+        const std::string marker = m_installRoot + "\\VRX Servers\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script"
+                                                   "\\Processes\\DBUpgradeTool.poc.config";
+        WriteFile(marker, "<Process/>");
+        std::wstring text;
+        const long long code = refusedUpgrade("refusal_marker", text);
+        DeleteFileA(marker.c_str());
+        EXPECT_EQ(text, InUsersLanguage(L"Upgrading the product failed. Database and product version mismatch. Please "
+                                        L"contact technical support.",
+                                        L"产品升级失败。数据库与产品版本不匹配。请联系技术支持。"));
+        EXPECT_EQ(code, SetUp::kExitAnotherInstall) << RunLog();
+        Note(m_case + ": the refusal marker refused the upgrade page's Upgrade with " + std::to_string(code));
+    }
+    EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << RunLog();
+    EXPECT_TRUE(webEngine.Running()) << "the refused upgrade ended the web engine's process\n" << RunLog();
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
+}
+
+// Run with the test package that gives up on a database-upgrade tool after seconds without progress
+// (setup-full-shortwait.exe) instead of the product's hour. The stand-in tool's progress stops at 40 % and
+// it never ends: the upgrade page's Upgrade tells that the tool made no progress and ends with 1460, and so
+// does the silent upgrade; the tool is left running each time (a conversion is never cut off), nothing is
+// upgraded and no program of ours is ended.
+TEST_F(UpgradeE2e, UpgradeToolWithoutProgressEndsWith1460OnTheUpgradePageAndSilently)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
+    IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
+    ASSERT_TRUE(agentGui.Running());
+    const std::wstring tool =
+        Base::StringToWString(m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe");
+    const std::string hang = StandinRecordFolder() + "\\DBUpgradeTool.hang";
+    WriteFile(hang, "");
+    // The hung tool, which nothing else ends, ended by the test.
+    const auto endHungTool = [&] {
+        for (const RunningProgram& program : ProcessesOf(tool))
+            EndProcessTree(program.pid);
+    };
+
+    {
+        SCOPED_TRACE("the upgrade page");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"", m_temp);
+        ASSERT_TRUE(setup.Started());
+        HWND page = OpenUpgradePage(setup, "");
+        ASSERT_TRUE(page);
+        const Box message = ClickUpgrade(setup, page, nullptr);
+        ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
+        EXPECT_EQ(BoxMessage(message.hwnd),
+                  InUsersLanguage(L"The database upgrade tool has made no progress for a long time. The installation no "
+                                  L"longer waits for it; the tool keeps running. See the installation log for details.",
+                                  L"数据库升级工具长时间没有进展。安装程序不再等待它，该工具仍在运行。详情请查看安装日志。"));
+        Shoot(message.hwnd, m_case + "_no_progress");
+        Answer(message, IDCANCEL);
+        const long long code = setup.WaitExit(kPageTimeoutMs);
+        const std::string log = RunLog();
+        EXPECT_EQ(code, SetUp::kExitDatabaseUpgradeTimeout) << log;
+        EXPECT_NE(log.find("without progress after 4000 ms"), std::string::npos) << "not the short-wait package\n" << log;
+        EXPECT_NE(log.find("made no progress within its bound"), std::string::npos) << log;
+        EXPECT_FALSE(ProcessesOf(tool).empty()) << "the tool was ended";
+        EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
+        Note(m_case + ": the upgrade page ended with " + std::to_string(code));
+    }
+    endHungTool();
+    EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program";
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
+
+    {
+        SCOPED_TRACE("the silent upgrade");
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess setup(L"s", m_temp);
+        ASSERT_TRUE(setup.Started());
+        const long long code = setup.WaitExit(kInstallTimeoutMs);
+        const std::string log = RunLog();
+        EXPECT_EQ(code, SetUp::kExitDatabaseUpgradeTimeout) << log;
+        EXPECT_NE(log.find("DbUpgradeToolNoProgressTip"), std::string::npos) << log;
+        EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing starts\n" << log;
+        EXPECT_FALSE(ProcessesOf(tool).empty()) << "the tool was ended";
+        Note(m_case + ": the silent upgrade ended with " + std::to_string(code));
+    }
+    endHungTool();
+    DeleteFileA(hang.c_str());
+    EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program";
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
 }
 
 // The product of the full test package's upgrade list (res/config/full/MultiProductGUID.xml) and its brand.
@@ -433,6 +542,73 @@ TEST_F(UpgradeE2e, InstallNowTakesOverAnOlderProductOfTheUpgradeListOnlyAfterSuc
     DeleteRegTree(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY);
     RemoveTree(Base::CFileUtils::GetPublicDir() + kListedBrand);
     Note(m_case + ": one Install Now, the check, progress and finish pages; the listed product's entry taken over");
+}
+
+// Install Now over an older product of the upgrade list that holds no database-upgrade tool: its folder
+// holds the stream part alone (the servers' part, which brings the tool, was never installed). No
+// database-upgrade check runs (there is no database to check: the refusal marker in its agent's folder,
+// which would refuse any check, is never read), nothing is refused, the take-over is done, and the
+// user-data folder that is there (with the user's file) is never offered for clearing.
+TEST_F(UpgradeE2e, InstallNowOverAnOlderProductWithoutTheUpgradeToolRunsNoCheckAndTakesItOver)
+{
+    const std::string ownKey =
+        std::string(kWowUninstall) + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductFull);
+    const std::string listedKey = std::string(kWowUninstall) + kListedProductGuid;
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY, "InstallLocation", m_installRoot));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY, "DisplayVersion", "2.0.0"));
+    // The stream part: its server's folder and the agent's (the agent's upgrade backs the older one up).
+    WriteFile(m_installRoot + "\\Stream Media Server\\standin.txt", "the older product's stream part");
+    WriteFile(m_installRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgent\\standin.txt", "the older product's agent");
+    const std::string marker = m_installRoot + "\\VRX Servers\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script"
+                                               "\\Processes\\DBUpgradeTool.poc.config";
+    WriteFile(marker, "<Process/>");
+    const std::string userFile = Base::CFileUtils::GetUserDataDir() + "\\settings.dat";
+    WriteFile(userFile, "the user's settings");
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(UiDriver::IsVisible(start, IDC_START_UPGRADE_NOTICE));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    // Every box is noted and answered so that nothing is cleared, until the finish page shows.
+    std::vector<std::wstring> boxes;
+    HWND finish = nullptr;
+    UiDriver::WaitUntil(
+        [&] {
+            const Box box = NextBox(setup, 0);
+            if (box.hwnd) {
+                boxes.push_back(BoxMessage(box.hwnd).empty() ? UiDriver::Text(box.hwnd, -1) : BoxMessage(box.hwnd));
+                Shoot(box.hwnd, m_case + "_box_" + std::to_string(boxes.size()));
+                Answer(box, IDCANCEL);
+            }
+            finish = setup.WaitWindow(IDC_FINISH_COMPLETE, 0);
+            return finish != nullptr || setup.WaitExit(0) != -1;
+        },
+        kInstallTimeoutMs);
+    for (const std::wstring& text : boxes)
+        ADD_FAILURE() << "a box: " << Base::WStringToString(text);
+    ASSERT_TRUE(finish) << "the finish page did not open\n" << RunLog();
+    UiDriver::Settle(finish);
+    Shoot(finish, m_case + "_finish_page");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    const long long code = setup.WaitExit(kPageTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("holds no database upgrade tool: its database is not checked"), std::string::npos) << log;
+    EXPECT_EQ(log.find("start wait DBUpgrade check."), std::string::npos) << "a check ran\n" << log;
+    EXPECT_EQ(log.find("the database-upgrade check refuses"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(userFile), "the user's settings") << "the user-data folder was cleared";
+    // The older product's entry is gone; this product's entry names its folder.
+    EXPECT_FALSE(RegKeyExists(listedKey)) << "the older product's entry stayed\n" << log;
+    EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull), m_installRoot) << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), Version()) << log;
+    DeleteFileA(marker.c_str());
+    DeleteRegTree(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
+    Note(m_case + ": Install Now took the older product over with " + std::to_string(code) + ", no check, " +
+         std::to_string(boxes.size()) + " boxes");
 }
 
 // The take-over of an older product of the upgrade list whose last stage fails: the agent does not start

@@ -100,33 +100,53 @@ TEST_F(SilentUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
          RegisteredVersion(SetUp::kProductFull) + " registered");
 }
 
-// The upgrade tool of an earlier run still runs in its folder (it may be converting): the silent upgrade
-// is refused by the database-upgrade check with 1618 before any program is ended; the tool, the agent's
-// desktop program and the web engine's process run on, the earlier version stays registered.
+// The upgrade tool of an earlier run still runs (it may be converting): the silent upgrade is refused by the
+// database-upgrade check with 1618 before any program is ended, whether the tool is seen running in its
+// folder or the agent's refusal marker says that the agent runs it; the tool, the agent's desktop program
+// and the web engine's process run on, the earlier version stays registered.
 TEST_F(SilentUpgradeE2e, EarlierRunsUpgradeToolStillRunningEndsWith1618AndEndsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull));
-    // A program of the tool's name running from the tool's folder.
-    const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
-    IdleProgram earlier(tool);
-    ASSERT_TRUE(earlier.Running()) << tool;
     IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
     IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
     ASSERT_TRUE(agentGui.Running());
     ASSERT_TRUE(webEngine.Running());
-
     std::string log;
-    const long long code = RunSilent(log);
-    const bool toolRunning = earlier.Running();
-    EXPECT_EQ(code, SetUp::kExitAnotherInstall) << log;
-    EXPECT_NE(log.find("DbUpgradeToolRunningTip"), std::string::npos) << log;
+
+    {
+        SCOPED_TRACE("the tool seen running");
+        // A program of the tool's name running from the tool's folder.
+        const std::string tool = m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe";
+        IdleProgram earlier(tool);
+        ASSERT_TRUE(earlier.Running()) << tool;
+        const long long code = RunSilent(log);
+        const bool toolRunning = earlier.Running();
+        EXPECT_EQ(code, SetUp::kExitAnotherInstall) << log;
+        EXPECT_NE(log.find("DbUpgradeToolRunningTip"), std::string::npos) << log;
+        EXPECT_TRUE(toolRunning) << "the earlier run's tool is never ended";
+        Note(m_case + ": the running tool refused the silent upgrade with " + std::to_string(code));
+    }
     EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing starts\n" << log;
-    EXPECT_TRUE(toolRunning) << "the earlier run's tool is never ended";
     EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << log;
     EXPECT_TRUE(webEngine.Running()) << "the refused upgrade ended the web engine's process\n" << log;
     EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease);
-    Note(m_case + ": the running tool refused the silent upgrade with " + std::to_string(code));
+
+    {
+        SCOPED_TRACE("the agent's refusal marker");
+        const std::string marker = m_installRoot + "\\VRX Servers\\TuvoAgent\\META_INFO\\TuvoAgent\\runtime_script"
+                                                   "\\Processes\\DBUpgradeTool.poc.config";
+        WriteFile(marker, "<Process/>");
+        const long long code = RunSilent(log);
+        DeleteFileA(marker.c_str());
+        EXPECT_EQ(code, SetUp::kExitAnotherInstall) << log;
+        EXPECT_NE(log.find("QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg"), std::string::npos) << log;
+        Note(m_case + ": the refusal marker refused the silent upgrade with " + std::to_string(code));
+    }
+    EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing starts\n" << log;
+    EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << log;
+    EXPECT_TRUE(webEngine.Running()) << "the refused upgrade ended the web engine's process\n" << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease);
 }
 
 // The desktop client's package over its own earlier release: any command line but "d" upgrades the client

@@ -321,7 +321,9 @@ TEST(DbUpgradeCheck, RefusalsAndTheTypeFound)
     const Refusal refusals[] = {
         {"nothing_in_the_way", kDatabaseRuns | kSetupWritten | kToolPresent, "", kExitSuccess},
         {"marker_first", kMarker | kToolRunning, "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg",
-         kExitDatabaseUpgradeFailed},
+         kExitAnotherInstall},
+        {"marker_alone", kMarker | kDatabaseRuns | kSetupWritten | kToolPresent,
+         "QEND-InstallPackage.dd50be69d12c460a91fb82487823a0a3.msg", kExitAnotherInstall},
         {"a_running_tool", kToolRunning | kSetupWritten | kToolPresent, "DbUpgradeToolRunningTip", kExitAnotherInstall},
         {"a_running_tool_and_the_database_down", kToolRunning, "DbUpgradeToolRunningTip", kExitAnotherInstall},
         {"database_service_down", kToolPresent, "STARTDATAUPGRA", kExitDatabaseUpgradeFailed},
