@@ -399,6 +399,9 @@ TEST(OperationRun, AFirstOperationsLateFailureReachesItsOwnHostNotTheSecond)
     const std::shared_ptr<const SetUp::Run> run = first->run;
     units.work = [&, run](const ComponentBatch&) {
         BatchWork work;
+        // The unit runs whenever its thread comes to it, also after the bound has stopped the operation
+        // (on a loaded machine the thread may start only then): it is the late one either way.
+        work.stopsOnCancel = false;
         work.unit = [&, run](int) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
