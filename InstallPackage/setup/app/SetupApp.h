@@ -17,6 +17,7 @@ namespace SetUp {
 struct UpgradeConfig;
 struct MachineFacts;
 struct CheckConflict;
+class OperationRun;
 } // namespace SetUp
 
 class CsetupApp {
@@ -137,7 +138,8 @@ private:
     // The removal without pages (command line "d" with the same version installed), and its clean-up.
     void SilentUninstall();
     // After an unattended operation returned: the exit code tells whether it left failures behind.
-    void EndUnattendedOperation(const char* what);
+    // Ends the unattended run with the outcome of the operation it started and holds.
+    void EndUnattendedOperation(const char* what, const SetUp::OperationRun& operation);
 
     // The uninstaller (SetupAppUninstaller.cpp). Whether this run is its copy in the temporary folder,
     // with the handle of the program that started it.

@@ -114,19 +114,20 @@ void CsetupApp::SilentUninstall()
     SetUp::RemovalOutcome outcome;
     // The run has no user: the engine joins its worker before it returns (the wait flag). The clean-up
     // after the components is a stage of the removal.
-    outcome.registered = engine->uninstall(true);
-    if (outcome.registered) {
-        outcome.leftovers = static_cast<int>(engine->GetFailures().size());
-        outcome.filesInUseLeftovers = engine->FilesInUseFailures();
+    const std::shared_ptr<SetUp::OperationRun> removal = engine->Uninstall(true);
+    outcome.registered = removal != nullptr;
+    if (removal) {
+        outcome.leftovers = static_cast<int>(removal->Outcome().FailureTexts().size());
+        outcome.filesInUseLeftovers = removal->Outcome().CountOf(SetUp::FailureKind::kFilesInUse);
     }
     const int code = SetUp::RemovalExitCode(outcome);
     if (code == SetUp::kExitSuccess)
         LOG("the silent uninstall finished");
     else
         LOG("the silent uninstall finished with what it could not remove (exit code %d): %s", code,
-            [engine] {
+            [&removal] {
                 std::string stayed;
-                for (const std::string& failure : engine->GetFailures())
+                for (const std::string& failure : removal->Outcome().FailureTexts())
                     stayed += (stayed.empty() ? "" : "; ") + failure;
                 return stayed;
             }()
@@ -134,18 +135,17 @@ void CsetupApp::SilentUninstall()
     Refuse(code, FALSE);
 }
 
-void CsetupApp::EndUnattendedOperation(const char* what)
+void CsetupApp::EndUnattendedOperation(const char* what, const SetUp::OperationRun& operation)
 {
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     // The operation's outcome: its failures and why it stopped (a stage that ended it gives its own code).
-    const int code = engine->OperationExitCode();
-    if (code == SetUp::kExitSuccess && !engine->HasFailures()) {
+    const int code = operation.Outcome().ExitCode();
+    if (code == SetUp::kExitSuccess && !operation.Outcome().HasFailures()) {
         LOG("%s finished", what);
         Refuse(SetUp::kExitSuccess, FALSE);
         return;
     }
     // The engine has logged each failure at its end.
-    if (engine->OperationStopReason() == SetUp::StopReason::kEndedByStage)
+    if (operation.Outcome().Stopped() == SetUp::StopReason::kEndedByStage)
         LOG("%s was ended by a stage (exit code %d)", what, code);
     else
         LOG("%s finished with failures", what);
@@ -262,12 +262,12 @@ void CsetupApp::SilentInstall(int productType)
 
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: the engine joins its worker before it returns (the wait flag).
-    const int refused = engine->install(parts, root, true);
-    if (refused != SetUp::kExitSuccess) {
-        Refuse(refused, FALSE);
+    const std::shared_ptr<SetUp::OperationRun> install = engine->Install(parts, root, true);
+    if (install->startCode != SetUp::kExitSuccess) {
+        Refuse(install->startCode, FALSE);
         return;
     }
-    EndUnattendedOperation("the silent install");
+    EndUnattendedOperation("the silent install", *install);
 }
 
 bool CsetupApp::RefusedByClientFolder(const std::string& folder, bool fromCommandLine)
@@ -295,8 +295,8 @@ void CsetupApp::SilentRepair()
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
     // The run has no user: the engine joins its worker before it returns (the wait flag). Without an
     // install folder it starts nothing and records the failure, which ends the run with its code.
-    engine->restore(true);
-    EndUnattendedOperation("the silent repair");
+    const std::shared_ptr<SetUp::OperationRun> repair = engine->Repair(true);
+    EndUnattendedOperation("the silent repair", *repair);
 }
 
 void CsetupApp::QuietClientInstall()
@@ -318,8 +318,8 @@ void CsetupApp::QuietClientInstall()
     }
     EndProgramsBeforeUnattendedRun();
     LOG("quiet client install into [%s]", folder.c_str());
-    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
-    EndUnattendedOperation("the quiet client install");
+    const std::shared_ptr<SetUp::OperationRun> install = SetUp::CProcessMgr::GetInstance()->InstallClient(folder, true);
+    EndUnattendedOperation("the quiet client install", *install);
 }
 
 void CsetupApp::QuietClientReinstall()
@@ -336,8 +336,8 @@ void CsetupApp::QuietClientReinstall()
     EndProgramsBeforeUnattendedRun();
     LOG("quiet client reinstall into [%s]", folder.c_str());
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
-    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
-    EndUnattendedOperation("the quiet client reinstall");
+    const std::shared_ptr<SetUp::OperationRun> install = SetUp::CProcessMgr::GetInstance()->InstallClient(folder, true);
+    EndUnattendedOperation("the quiet client reinstall", *install);
 }
 
 void CsetupApp::SilentUpgrade(int)
@@ -394,8 +394,8 @@ void CsetupApp::QuietClientUpgrade()
         return;
     EndProgramsBeforeUnattendedRun();
     LOG("quiet client upgrade in [%s]", folder.c_str());
-    SetUp::CProcessMgr::GetInstance()->installClient(folder, true);
-    EndUnattendedOperation("the quiet client upgrade");
+    const std::shared_ptr<SetUp::OperationRun> install = SetUp::CProcessMgr::GetInstance()->InstallClient(folder, true);
+    EndUnattendedOperation("the quiet client upgrade", *install);
 }
 
 bool CsetupApp::RefusedByUpgradeListProduct()

@@ -3,9 +3,12 @@
 // gathered once; its stage list, built once; its stage total; its record's start) and what became of
 // it on its worker (its outcome: the failures, each with its kind, why it stopped, the exit code both
 // give, and the finished signal). The worker runs the object the caller built; nothing is decided
-// again. The engine keeps the current one (CurrentOperation); a new operation replaces it, so that a
-// second operation in the same process starts clean, while a worker of the one before still holds its
-// own.
+// again. The operation is its own host: its runner, its record writer, its group threads, the failures
+// it tells and the page's progress and status callbacks are its own, so that whatever a step of it does,
+// also late, on a group thread left running, reaches this operation and no other. Whoever starts it
+// holds it. The engine keeps the last one begun only for its members that the pages call by name
+// (CurrentOperation); a second operation in the same process starts clean, while a worker of the one
+// before still holds its own.
 //
 // No operating system here: the engine fills the run and the stages' works; the native tests drive the
 // outcome table directly.
@@ -22,6 +25,8 @@
 #include "run/Run.h"
 
 namespace SetUp {
+
+class OperationRun;
 
 struct OperationFailure {
     FailureKind kind = FailureKind::kOther;
@@ -80,9 +85,35 @@ private:
     bool m_finished = false;
 };
 
-class OperationRun {
+// A step's report (Run.h) into its own operation: its failures, its stop and its status line go to the
+// operation whose run it reads; what a step hands over to the engine's own work (the web port's file, the
+// agent, the database data) goes to the engine's report the run was gathered with.
+class OperationReport : public RunReport {
 public:
-    explicit OperationRun(std::string name = std::string()) : m_name(std::move(name)) {}
+    explicit OperationReport(OperationRun& operation) : m_operation(operation) {}
+    void SetEngine(RunReport* engine) { m_engine = engine; }
+    void RecordFailure(const std::string& what) override;
+    void RecordBusyPort(int componentId, int port) override;
+    void AbortInstall(ComponentUnit* unit) override;
+    void EndRun(ComponentUnit* unit, int exitCode, const std::string& why) override;
+    void StatusText(const std::wstring& text) override;
+    void WriteWebPort(bool maintainCopy) override;
+    bool AgentRunning() override;
+    void EndAgent() override;
+    void DatabaseInitFailing(ComponentUnit* unit) override;
+    void DatabaseInitFailed(ComponentUnit* unit) override;
+    void KeepDatabaseData() override;
+    void DeleteDatabaseData() override;
+
+private:
+    OperationRun& m_operation;
+    RunReport* m_engine = nullptr;
+};
+
+class OperationRun : public IOperationHost, public std::enable_shared_from_this<OperationRun> {
+public:
+    explicit OperationRun(std::string name = std::string());
+    ~OperationRun() override;
     OperationRun(const OperationRun&) = delete;
     OperationRun& operator=(const OperationRun&) = delete;
 
@@ -107,8 +138,58 @@ public:
     // The worker takes the operation to run it: true the first time only, so that it runs once.
     bool Take() { return !m_taken.exchange(true); }
 
+    // --- its own host -----------------------------------------------------------------------------------
+    // The runner of its stages and units, on this operation and its record writer (made on first use:
+    // the record writer is given before).
+    OperationRunner& Runner();
+    // Where its record's lines go: a writer that writes nothing until one is given (an operation without a
+    // record); given once, before the runner is first used.
+    void SetRecord(std::shared_ptr<IRunRecordWriter> record);
+    IRunRecordWriter& Record();
+    // The report a step of this operation's run reports into.
+    RunReport& Report() { return m_report; }
+    // Holds the run gathered for it: its report becomes this operation's (the engine's work the gathered
+    // report did stays with that one).
+    void Hold(Run gathered);
+
+    // The page's callbacks (any of them may be empty: an empty one is skipped). Set before the operation
+    // starts; a page that goes away clears them, also while the worker runs.
+    void SetProgress(std::function<void(int percent)> progress);
+    void SetStatusText(std::function<void(const std::wstring&)> statusText);
+    // The page's answer to a step's abort and to a failed database initialisation (it stops the operation
+    // as it tells the user); without one, an operation that stopsOnAbort stops itself.
+    void SetAbortHandler(std::function<void()> abort);
+    void SetDbInitFailedHandler(std::function<void()> failed);
+    // How the failures not told yet are told (the engine's box or log); without it they are only logged.
+    void SetFailureTeller(std::function<void(OperationRun&, const std::vector<std::string>& untold)> tell);
+    // The status line, while the operation is not stopping.
+    void StatusText(const std::wstring& text);
+
+    // A step's abort, its failed database initialisation (before and after the user was told) and its end
+    // of the operation with its exit code; the step's unit (none outside one) stops with each.
+    void NotifyAbort(ComponentUnit* unit);
+    void NotifyDbInitFailing(ComponentUnit* unit);
+    void NotifyDbInitFailed(ComponentUnit* unit);
+    void EndByStage(ComponentUnit* unit, int exitCode, const std::string& why);
+
+    // IOperationHost: the runner asks this operation.
+    bool CancelRequested() override { return m_outcome.Stopping(); }
+    void RequestStop() override { m_outcome.Stop(m_outcome.PendingReason()); }
+    void Stop(StopReason reason, int exitCode) override { m_outcome.Stop(reason, exitCode); }
+    StopReason Stopped() override { return m_outcome.Stopped(); }
+    RunEndFacts Ending(bool) override { return m_outcome.Ending(); }
+    void setTotalStage(int total) override { SetStageTotal(total); }
+    // Counts one stage and reports the progress through the page's callback.
+    void updateStage() override;
+    void RecordFailure(int componentId, const std::string& what) override;
+    void RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind) override;
+    void RecordRunFailure(const std::string& what) override;
+    bool HasFailures() override { return m_outcome.HasFailures(); }
+    void ReportFailures() override;
+    std::vector<std::thread>& GroupThreads() override { return m_threads; }
+
     // --- what the caller's thread decided ---------------------------------------------------------------
-    // The run every component object of the operation shares, gathered once.
+    // The run every component object of the operation shares, gathered once (Hold).
     std::shared_ptr<const Run> run;
     // The stages, built once; the worker runs them.
     Operation operation;
@@ -120,6 +201,21 @@ public:
     // Nobody is there to end the operation after an abort or a failed database initialisation (an
     // unattended run): the engine stops it itself.
     bool stopsOnAbort = false;
+    // What the entry answered when it returned the operation: kExitSuccess once its worker started (or it
+    // ended without one, its outcome telling why); a refusal's exit code when nothing started.
+    int startCode = 0;
+
+    // --- what this operation decided for itself, read by its own steps -------------------------------
+    // The operation is a repair: its component objects are made as repairs unless the run mode makes them
+    // upgrades, and the database's deployment keeps the installed database files (set before its run is
+    // gathered). A roll-back of a repair is a repair's.
+    bool repair = false;
+    // The HTTP port chosen in this operation (-1: none): written by the web-server step on a group thread,
+    // read by the shortcut stage, the maintenance Setup.xml and the finish page's web client.
+    std::atomic<int> webPort{-1};
+    // A group thread of this operation unpacked the agent (or the run it completes had): its shortcut stage
+    // makes the agent's shortcuts.
+    std::atomic<bool> agentDeployed{false};
 
 private:
     std::string m_name;
@@ -128,6 +224,20 @@ private:
     mutable std::mutex m_stageMutex;
     int m_currentStage = 0;
     int m_totalStage = 0;
+    // Held while a counted stage is reported: a thread that counted a later stage reports after the one
+    // that counted the earlier one, so the bar never moves back.
+    std::mutex m_reportMutex;
+    mutable std::mutex m_callbackMutex;
+    std::function<void(int)> m_progress;
+    std::function<void(const std::wstring&)> m_statusText;
+    std::function<void()> m_abort;
+    std::function<void()> m_dbInitFailed;
+    std::function<void(OperationRun&, const std::vector<std::string>&)> m_tellFailures;
+    std::mutex m_runnerMutex;
+    std::shared_ptr<IRunRecordWriter> m_record;
+    std::unique_ptr<OperationRunner> m_runner;
+    std::vector<std::thread> m_threads;
+    OperationReport m_report{*this};
 };
 
 // How long a page or a cancel waits for an operation's worker to end: the component groups within
@@ -139,7 +249,9 @@ constexpr unsigned long kWorkerEndBoundMs = kComponentGroupsEndTimeoutMs + 30ul 
 // that whoever waits (a wait box) is told in either case.
 void AwaitStoppedWorker(OperationRun& operation, unsigned long boundMs, const std::function<void(bool ended)>& report);
 
-// The engine's current operation: an idle one until the first begins, then the last one begun.
+// The engine's current operation: an idle one until the first begins, then the last one begun. Every
+// operation begun is kept until the process ends, as the engine is: a step of it that reports late (a
+// group thread left running at its bound, a component object that outlived it) still meets its own.
 class CurrentOperation {
 public:
     CurrentOperation() : m_current(std::make_shared<OperationRun>()) {}
@@ -150,6 +262,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<OperationRun> m_current;
+    std::vector<std::shared_ptr<OperationRun>> m_begun;
 };
 
 } // namespace SetUp

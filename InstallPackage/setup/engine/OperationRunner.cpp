@@ -154,7 +154,7 @@ bool OperationRunner::RunUnits(const OperationStage& stage)
             ends->done.push_back(false);
         }
         runners.push_back(batch.runner);
-        groups.emplace_back([this, batch, work = stage.work, ends, index] {
+        groups.emplace_back([this, batch, work = stage.work, ends, index, owner = m_owner.lock()] {
             RunBatch(batch, work(batch));
             std::lock_guard<std::mutex> lock(ends->mutex);
             ends->done[index] = true;

@@ -12,6 +12,7 @@
 // No operating system here: the engine is the host (the cancel flag, the stage counter, the failure
 // record) and writes the record's file; the native tests stand in for both.
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,9 @@ public:
     OperationRunner(const OperationRunner&) = delete;
     OperationRunner& operator=(const OperationRunner&) = delete;
 
+    // The object that keeps the host and the record alive (an operation that is its own host): each group
+    // thread holds it while it runs, also one left running at the bound.
+    void KeepAlive(std::weak_ptr<void> owner) { m_owner = std::move(owner); }
     // A shorter bound for the group threads (0: kComponentGroupsEndTimeoutMs).
     void SetGroupsEndBound(unsigned long timeoutMs) { m_groupsEndBoundMs = timeoutMs; }
 
@@ -167,6 +171,7 @@ private:
     IOperationHost& m_host;
     IRunRecordWriter& m_record;
     unsigned long m_groupsEndBoundMs = 0;
+    std::weak_ptr<void> m_owner;
 };
 
 } // namespace SetUp

@@ -43,7 +43,7 @@ bool CProcessMgr::IsWait() const
 
 bool CProcessMgr::IsRestore() const
 {
-    return m_bRestore || CInstallState::GetInstance()->GetOperateType() == kOperateRepair;
+    return CurrentRun()->repair || CInstallState::GetInstance()->GetOperateType() == kOperateRepair;
 }
 
 RunBranches CProcessMgr::Branches() const
@@ -71,9 +71,11 @@ RunBounds CProcessMgr::GetRunBounds() const
 
 // --- callbacks ----------------------------------------------------------------------------------------
 
+// Each is the engine's for the operations it begins from now on, and the current operation's.
 void CProcessMgr::setProcessValueFunc(FnProgress fn)
 {
     m_fpProcessValue = std::move(fn);
+    CurrentRun()->SetProgress(m_fpProcessValue);
 }
 void CProcessMgr::setProcessImplicitValueFunc(FnProgress fn)
 {
@@ -82,6 +84,7 @@ void CProcessMgr::setProcessImplicitValueFunc(FnProgress fn)
 void CProcessMgr::setProcessTextFunc(FnStatusText fn)
 {
     m_fpProcessText = std::move(fn);
+    CurrentRun()->SetStatusText(m_fpProcessText);
 }
 void CProcessMgr::setInstallFinishedFunc(FnNotify fn)
 {
@@ -102,76 +105,38 @@ void CProcessMgr::setDbUpgradeTypeResultFunc(FnDbUpgradeType fn)
 void CProcessMgr::setAbortInstallFunc(FnNotify fn)
 {
     m_fpAbortInstall = std::move(fn);
+    CurrentRun()->SetAbortHandler(m_fpAbortInstall);
 }
 void CProcessMgr::setDbInitFailedFunc(FnNotify fn)
 {
     m_fpDbInitFailed = std::move(fn);
+    CurrentRun()->SetDbInitFailedHandler(m_fpDbInitFailed);
 }
 void CProcessMgr::setImplicitUpgradeFinishedFunc(FnNotify fn)
 {
     m_fpImplicitUpgradeFinished = std::move(fn);
 }
 
+// --- the current operation's members, as its own host answers them ------------------------------------
+
 void CProcessMgr::NotifyAbortInstall(ComponentUnit* unit)
 {
-    if (unit)
-        unit->Stop("a step could not go on");
-    const std::shared_ptr<OperationRun> operation = CurrentRun();
-    if (m_fpAbortInstall) {
-        // The page stops the operation (RequestStop): the stop is the abort, never a cancel.
-        operation->Outcome().NoteStopReason(StopReason::kAbort);
-        m_fpAbortInstall();
-        return;
-    }
-    // An unattended installation ends as an attended one does after an abort: the component groups
-    // finish the component each is in and start no other, and the later stages do no work; the run
-    // then reports its failures.
-    if (operation->stopsOnAbort && operation->Outcome().Stop(StopReason::kAbort))
-        LOG("the installation stops: every component group finishes the component it is in and starts no other");
+    CurrentRun()->NotifyAbort(unit);
 }
 
 void CProcessMgr::NotifyDbInitFailing(ComponentUnit* unit)
 {
-    if (unit)
-        unit->Stop("the database could not be initialised");
-    // The components after the database need it: whoever ends the run (the page, which rolls the
-    // installation back, or the unattended run), no group starts another unit from now on, whatever the
-    // user takes to answer the step's message or a cancel question that is open.
-    // (Only an operation begun is stopped: a component step run on its own has the engine's idle one.)
-    const std::shared_ptr<OperationRun> operation = CurrentRun();
-    const bool begun = !operation->Name().empty();
-    if (begun && (m_fpDbInitFailed || operation->stopsOnAbort) &&
-        operation->Outcome().Stop(StopReason::kDatabaseInitFailed))
-        LOG("%s: every component group finishes the component it is in and starts no other",
-            m_fpDbInitFailed ? "the database could not be initialised"
-                             : "the installation stops after the failed database initialisation");
+    CurrentRun()->NotifyDbInitFailing(unit);
 }
 
 void CProcessMgr::NotifyDbInitFailed(ComponentUnit* unit)
 {
-    // A failed database initialisation is the component's failure, as an abort is.
-    if (unit)
-        unit->Stop("the database could not be initialised");
-    const std::shared_ptr<OperationRun> operation = CurrentRun();
-    if (m_fpDbInitFailed) {
-        operation->Outcome().NoteStopReason(StopReason::kDatabaseInitFailed);
-        m_fpDbInitFailed();
-        return;
-    }
-    // Without a page to cancel it, an unattended installation stops as after an abort: the components
-    // after the database need it, so no group starts another component and the later stages do no work.
-    if (operation->stopsOnAbort && operation->Outcome().Stop(StopReason::kDatabaseInitFailed))
-        LOG("the installation stops after the failed database initialisation: every component group finishes "
-            "the component it is in and starts no other");
+    CurrentRun()->NotifyDbInitFailed(unit);
 }
 
 void CProcessMgr::EndOperationByStage(ComponentUnit* unit, int exitCode, const std::string& why)
 {
-    if (unit)
-        unit->Stop(why);
-    if (CurrentRun()->Outcome().Stop(StopReason::kEndedByStage, exitCode))
-        LOG("a stage ends the %s operation: %s (exit code %d); no further unit or stage runs",
-            CurrentRun()->Name().c_str(), why.c_str(), exitCode);
+    CurrentRun()->EndByStage(unit, exitCode, why);
 }
 
 std::string CProcessMgr::GetInstallPath()
@@ -190,26 +155,12 @@ void CProcessMgr::setTotalStage(int total)
 
 void CProcessMgr::updateStage()
 {
-    // Counting and reporting happen in one order: a thread that counted a later stage reports after
-    // the one that counted the earlier stage, so the bar never moves back. The count itself keeps
-    // its own short lock (the operation's) for the readers of the counter.
-    std::lock_guard<std::mutex> report(m_mtxStageReport);
-    int current = 0;
-    int total = 0;
-    CurrentRun()->CountStage(current, total);
-    const int percent = total > 0 ? current * 100 / total : 0;
-    // A page may have registered an empty function: on a worker thread that call would end the program.
-    if (m_fpProcessValue)
-        m_fpProcessValue(percent);
-    LOG("total stage = [%d], current stage = [%d]\n", total, current);
+    CurrentRun()->updateStage();
 }
 
 void CProcessMgr::setProcessText(const std::wstring& text)
 {
-    if (CancelRequested())
-        return;
-    if (m_fpProcessText)
-        m_fpProcessText(text);
+    CurrentRun()->StatusText(text);
 }
 
 bool CProcessMgr::CancelRequested()
@@ -224,8 +175,7 @@ void CProcessMgr::notifyFinished()
 
 void CProcessMgr::RequestStop()
 {
-    OperationOutcome& outcome = CurrentRun()->Outcome();
-    outcome.Stop(outcome.PendingReason());
+    CurrentRun()->RequestStop();
 }
 
 void CProcessMgr::Stop(StopReason reason, int exitCode)
@@ -264,6 +214,15 @@ std::shared_ptr<OperationRun> CProcessMgr::BeginOperation(const std::string& nam
 {
     std::shared_ptr<OperationRun> operation = m_operations.Begin(name);
     operation->stopsOnAbort = stopsOnAbort;
+    // Its own host: its record (written once it is begun), the page's callbacks as they are set now (a
+    // page that sets or clears one later sets it on the current operation too), and how it tells failures.
+    operation->SetRecord(std::make_shared<CRunRecordFile>());
+    operation->SetProgress(m_fpProcessValue);
+    operation->SetStatusText(m_fpProcessText);
+    operation->SetAbortHandler(m_fpAbortInstall);
+    operation->SetDbInitFailedHandler(m_fpDbInitFailed);
+    operation->SetFailureTeller(
+        [this](OperationRun& run, const std::vector<std::string>& untold) { TellFailures(run, untold); });
     // The cancel of the operation before does not reach this one's programs.
     ClearOperationCancel();
     LOG("the %s operation begins", name.c_str());
@@ -294,7 +253,13 @@ void CProcessMgr::RunDecidedOperation(OperationRun& operation)
 {
     LOG("the %s operation runs on thread %lu", operation.Name().c_str(),
         static_cast<unsigned long>(GetCurrentThreadId()));
-    m_runner.Run(operation.operation);
+    operation.Runner().Run(operation.operation);
+}
+
+void CProcessMgr::RunOwnOperation(const std::shared_ptr<OperationRun>& operation)
+{
+    if (operation->Take())
+        RunDecidedOperation(*operation);
 }
 
 // --- component objects ----------------------------------------------------------------------------------

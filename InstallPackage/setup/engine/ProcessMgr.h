@@ -44,11 +44,12 @@ using FnStatusText = std::function<void(const std::wstring&)>;
 using FnNotify = std::function<void()>;
 using FnDbUpgradeType = std::function<void(int, CString)>;
 
-// The engine is the host of the operations it runs on its runner (OperationRunner.h). Each operation is
-// one object (OperationRun.h) with its own outcome and stage count; the engine's members that name them
-// (the cancel flag, the stage counter, the failures, the finished signal) are short calls into the
-// current operation, the last one begun. A second operation in the same process starts clean.
-class CProcessMgr : public IOperationHost {
+// Each operation is one object (OperationRun.h) and its own host: its runner, its record, its group
+// threads, its outcome and stage count, the page's callbacks it reports to. The engine keeps the product's
+// facts; its members that name an operation's state (the cancel flag, the stage counter, the failures,
+// the finished signal) are short calls into the last operation begun, for the callers that name them.
+// A second operation in the same process starts clean.
+class CProcessMgr {
 public:
     // The engine lives until the process ends: a page may end the program while a detached worker
     // still finishes its last steps, and that worker must never meet a destroyed engine.
@@ -93,8 +94,8 @@ public:
     // operation that takes a wait argument is given this flag: it then joins its worker and calls
     // the finished callback at the end; the steps log their messages instead of showing boxes.
     bool IsWait() const;
-    // The running operation is a repair: the engine's repair operation runs (restore, also when it
-    // carries an upgrade), or the install state's operation is the repair.
+    // The running operation is a repair: the current operation is the engine's repair (restore, also when
+    // it carries an upgrade, OperationRun::repair), or the install state's operation is the repair.
     bool IsRestore() const;
     // The branches of the running operation (DecideBranches): the steps' and the deployment's.
     RunBranches Branches() const;
@@ -123,11 +124,11 @@ public:
     // --- stages and status (worker threads) -----------------------------------------------------
     // Begins the count of the current operation: no stage counted yet, of this total (at least 2).
     // Every operation calls it before its worker starts.
-    void setTotalStage(int total) override;
-    void updateStage() override;
+    void setTotalStage(int total);
+    void updateStage();
     void setProcessText(const std::wstring& text);
     // The current operation is stopping (whatever its reason).
-    bool CancelRequested() override;
+    bool CancelRequested();
     // The current operation's finished signal.
     void notifyFinished();
     // Stops the running operation without a roll-back: stops it (no component starts any more, the
@@ -136,10 +137,10 @@ public:
     bool StopAndWaitForWorker(unsigned long timeoutMs);
     // Stops the current operation only, for a caller that waits for the worker in its own way: for the
     // reason it was told of (an abort, a failed database initialisation), else as the user's cancel.
-    void RequestStop() override;
-    void Stop(StopReason reason, int exitCode) override;
-    StopReason Stopped() override;
-    RunEndFacts Ending(bool endedByStage) override;
+    void RequestStop();
+    void Stop(StopReason reason, int exitCode);
+    StopReason Stopped();
+    RunEndFacts Ending(bool endedByStage);
 
     // --- language pack --------------------------------------------------------------------------
     void installLanguage();
@@ -210,6 +211,9 @@ public:
     // and the caller ends as it tells it. kExitSuccess once the operation started; with wait set the
     // call returns after the worker has ended.
     int install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
+    // The same, returning the install operation, which the caller holds: its startCode is what install
+    // returns, its outcome the run's.
+    std::shared_ptr<OperationRun> Install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
     // The checks by which install refuses to start (the database port taken, a service name that
     // another program holds, a first installation's data folder holding data already), each told to the user (or logged in an unattended run): the exit code
     // of the refusal, or kExitSuccess. Asked by install itself, and by a caller that must not change
@@ -256,6 +260,8 @@ public:
     // worker has ended and the finished callback was called. Without an install folder nothing starts:
     // the failure is recorded and told as the end of an operation is (finished callback, abort callback).
     void restore(bool wait);
+    // The same, returning the repair operation, which the caller holds.
+    std::shared_ptr<OperationRun> Repair(bool wait);
     // The same; the part list is not used.
     void startRestore(bool wait, const std::vector<int>& parts);
     void restoreProcess(std::vector<int> components);
@@ -265,6 +271,8 @@ public:
     // returned, nothing changed (kExitInstallFailure without an install folder, told as an operation's
     // end). Its worker runs detached unless the run is unattended; it signals its end in every case.
     int modify(const std::vector<int>& wantedParts);
+    // The same, returning the modify operation (its startCode is what modify returns).
+    std::shared_ptr<OperationRun> Modify(const std::vector<int>& wantedParts);
     void modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted);
     // --- uninstall operation (ProcessMgrUninstall.cpp) ------------------------------------------
     // Removes the installed product (UninstallOperation.h): its record is begun before the first change,
@@ -275,6 +283,8 @@ public:
     // False when no installation was found (no install root): nothing started and no callback follows.
     // With wait set the call returns after the worker has ended, which then calls the finished callback.
     bool uninstall(bool wait);
+    // The same, returning the removal operation; nullptr when no installation was found.
+    std::shared_ptr<OperationRun> Uninstall(bool wait);
     void uninstallProcess();
     // One removal unit per component, in the given order, each counting one stage, on the calling thread.
     void uninstallComponents(const std::vector<int>& components, const std::string& installRoot);
@@ -319,6 +329,9 @@ public:
     // the call returns after its worker; else the worker runs detached and signals its end. A roll-back
     // nobody asked for (the database could not be initialised) ends failed (1603). Once per operation.
     void rollbackAfterCancel(bool wait = false);
+    // The same, returning the roll-back operation (the operation it was asked for when that one was rolled
+    // back already, or is the roll-back itself).
+    std::shared_ptr<OperationRun> RollBack(bool wait = false);
     // Why the last roll-back was made: the user's cancel, or the stop reason of the installation (kNone
     // when none was made).
     StopReason RollbackCause() const { return m_rollbackCause; }
@@ -330,6 +343,8 @@ public:
 
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
+    // The same, returning the client installation's operation.
+    std::shared_ptr<OperationRun> InstallClient(const std::string& installRoot, bool wait);
     void installClientProcess(std::string installRoot);
     // The shortcuts an earlier installation of the client left (the client's and its uninstaller's, the
     // video player's), removed before the client is installed again over it; the reinstall makes its own.
@@ -339,17 +354,15 @@ public:
     // A component whose archive did not unpack, whose step aborted or that did not leave behind what
     // it must is recorded here, in the current operation's outcome; the operation goes on, and its end
     // reports the failures.
-    void RecordFailure(int componentId, const std::string& what) override;
-    void RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind) override;
+    void RecordFailure(int componentId, const std::string& what);
+    void RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind);
     // A failure of the operation that belongs to no component (a stage before the components).
-    void RecordRunFailure(const std::string& what) override;
+    void RecordRunFailure(const std::string& what);
     std::vector<std::string> GetFailures();
-    bool HasFailures() override;
+    bool HasFailures();
     // Logs the failures not told yet and tells the user of them once (a box in an attended run, the
     // log otherwise): after the component stage and at the end of a worker. Nothing when there are none.
-    void ReportFailures() override;
-    // The component stage's group threads, kept in m_vecThreads while they run.
-    std::vector<std::thread>& GroupThreads() override { return m_vecThreads; }
+    void ReportFailures();
 
     // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
     // Unpacks the component's archive into its folder; true when it unpacked (or the id has none).
@@ -411,8 +424,9 @@ public:
     void RemoveOldShortcuts(const std::string& brandName);
     std::string GetNpfDir();
     void WriteWebPortToSetupXml(bool maintainCopy);
-    void SetWebPort(int port) { m_nWebPort = port; }
-    int GetWebPort() const { return m_nWebPort; }
+    // The current operation's chosen web port (OperationRun::webPort).
+    void SetWebPort(int port) { CurrentRun()->webPort = port; }
+    int GetWebPort() const { return CurrentRun()->webPort; }
 
     // --- local web servers and their web clients (ProcessMgrWeb.cpp) ------------------------------
     // The platform's HTTP port: the port chosen in this run (SetWebPort) when there is one, else the
@@ -523,6 +537,11 @@ private:
     CProcessMgr();
     ~CProcessMgr() = default;
 
+    // The runner of the current operation (its own: OperationRun::Runner), for the members that run one
+    // stage or unit of it by name.
+    OperationRunner& Runner() { return CurrentRun()->Runner(); }
+    // How an operation tells the failures it has not told yet (a box in an attended run, the log otherwise).
+    void TellFailures(OperationRun& operation, const std::vector<std::string>& untold);
     // Runs the worker on a thread of its own; joins it when join is set, else detaches it.
     static void StartWorker(std::function<void()> work, bool join);
     // A new operation, clean, from now on the current one; it stops itself after an abort when nobody
@@ -533,6 +552,9 @@ private:
     // side: it runs that list, with a line that names the worker's thread.
     void StartDecidedOperation(OperationRun& operation, std::function<void()> work, bool join);
     void RunDecidedOperation(OperationRun& operation);
+    // The worker of an operation its entry decided: it holds the object, takes it (it runs once) and runs
+    // its stages on the operation's own runner.
+    void RunOwnOperation(const std::shared_ptr<OperationRun>& operation);
 
     // The works of the install operation's single stages (InstallOperation.h), without their counting
     // and their cancel checks, which the runner does.
@@ -629,22 +651,13 @@ private:
     bool m_bKeptDataParked = false;
     std::vector<ParkedFolder> m_parkedData;
     bool m_bPlatformPresent = false;
-    // The repair operation runs (set by restore, and kept for the rest of the process).
-    std::atomic<bool> m_bRestore{false};
     // The installation the next install completes (CompleteInstallation); set before it starts.
     InstallCompletion m_completion;
     std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
     std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
     // The operations: the current one's outcome and stage count stand for the engine's.
     CurrentOperation m_operations;
-    // Held while a counted stage is reported (see updateStage).
-    std::mutex m_mtxStageReport;
     int m_nSacInstallOption = 1;
-    // Written by the web-server step on a component-group thread.
-    std::atomic<int> m_nWebPort{-1};
-    // Written by the group thread that unpacks the agent, read by the shortcut stage.
-    std::atomic<bool> m_bAgentDeployed{false};
-    std::vector<std::thread> m_vecThreads;
     mutable std::mutex m_mtxRunBounds;
     RunBounds m_runBounds;
     std::mutex m_mtxClusterShare;
@@ -663,10 +676,6 @@ private:
     // only ones the database unit's removal may delete the data path in.
     bool m_rollingBack = false;
     std::vector<std::string> m_rollbackFolders;
-    // The running install operation's record of what it began (begun before its first change).
-    CRunRecordFile m_runRecord;
-    // Runs the operations' stages and units; the component stage's group threads are its own.
-    OperationRunner m_runner{*this, m_runRecord};
 };
 
 // Where the uninstall operation keeps its run record: beside the product's public data folder, in the

@@ -238,14 +238,14 @@ private:
     std::shared_ptr<const Run> m_run;
 };
 
-void CProcessMgr::rollbackAfterCancel(bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::RollBack(bool wait)
 {
     const std::shared_ptr<OperationRun> stopped = CurrentRun();
     {
         std::lock_guard<std::mutex> lock(m_mtxCancel);
         if (m_rolledBack == stopped || stopped->Name() == "rollback") {
             LOG("the %s operation is rolled back already", stopped->Name().c_str());
-            return;
+            return stopped;
         }
         m_rolledBack = stopped;
     }
@@ -257,7 +257,9 @@ void CProcessMgr::rollbackAfterCancel(bool wait)
     // lost or changed since tells nothing here. The lines of earlier runs are believed only where they
     // agree with this run (RunRecordTrust).
     const std::string root = m_strInstallPath;
-    const std::vector<RecordedOperation> taken = OperationsToRollBack(ReadRunRecord(m_runRecord.Text()).operations);
+    auto* record = dynamic_cast<CRunRecordFile*>(&stopped->Record());
+    const std::vector<RecordedOperation> taken =
+        OperationsToRollBack(ReadRunRecord(record ? record->Text() : std::string()).operations);
     std::vector<std::string> notBelieved;
     const std::vector<RecordedOperation> recorded =
         BelievedOperations(taken, RunRecordTrust(root, m_strDataPath), notBelieved);
@@ -268,16 +270,23 @@ void CProcessMgr::rollbackAfterCancel(bool wait)
     else if (recorded.size() > 1)
         LOG("the roll-back takes back %d unfinished installations into [%s] together",
             static_cast<int>(recorded.size()), root.c_str());
-    const bool firstInstall = !m_bRestore && !recorded.empty();
+    const bool firstInstall = !stopped->repair && !recorded.empty();
     const RollbackPlan plan = PlanRollback(recorded, firstInstall);
 
     const std::shared_ptr<OperationRun> operation = BeginOperation("rollback", wait);
+    operation->repair = stopped->repair;
     // The bar starts again from its beginning.
     if (m_fpProcessValue)
         m_fpProcessValue(0);
     const std::string dataPath = m_strDataPath;
     StartWorker([this, operation, plan, root, dataPath] { RollbackProcess(operation, plan, root, dataPath, false); },
                 wait);
+    return operation;
+}
+
+void CProcessMgr::rollbackAfterCancel(bool wait)
+{
+    RollBack(wait);
 }
 
 bool CProcessMgr::CompleteUnfinishedRollback(const std::string& root)
@@ -337,13 +346,13 @@ void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const
         static_cast<int>(plan.folders.size()));
 
     // The roll-back's own record, before its first change: a run that finds it unfinished completes it.
-    m_runner.Begin(UninstallRunRecordPath(), RollbackRecordStart(plan, root, dataPath));
+    operation->Runner().Begin(UninstallRunRecordPath(), RollbackRecordStart(plan, root, dataPath));
 
-    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRemovalRun(root));
-    operation->run = run;
+    operation->Hold(GatherRemovalRun(root));
+    const std::shared_ptr<const Run> run = operation->run;
     RollbackStepsOfEngine steps(*this, root, rule, run);
     Operation rollback = RollbackOperation(plan, steps);
-    setTotalStage(rollback.StageTotal());
+    operation->SetStageTotal(rollback.StageTotal());
     const StopReason cause = m_rollbackCause;
     rollback.ended = [&watch](RunEnd how, bool) {
         LOG("roll-back time = [%d], %s", watch.ElapsedSeconds(),
@@ -361,7 +370,7 @@ void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const
     // The database unit's removal deletes the data path only where the installation created it.
     m_rollbackFolders = plan.folders;
     m_rollingBack = true;
-    m_runner.Run(rollback);
+    operation->Runner().Run(rollback);
     m_rollingBack = false;
     operation->Outcome().Finish();
 }

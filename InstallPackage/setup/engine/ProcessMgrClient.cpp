@@ -18,7 +18,7 @@
 
 namespace SetUp {
 
-void CProcessMgr::installClient(const std::string& installRoot, bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::InstallClient(const std::string& installRoot, bool wait)
 {
     const std::shared_ptr<OperationRun> operation = BeginOperation("install", wait);
     m_strInstallPath = installRoot;
@@ -33,9 +33,15 @@ void CProcessMgr::installClient(const std::string& installRoot, bool wait)
     start.parts = parts;
     start.components = GetComponentsOfParts(parts);
     start.created = FoldersToCreate(installRoot, std::string(), start.components);
-    m_runner.Begin(InstallRunRecordPath(), start);
+    operation->Runner().Begin(InstallRunRecordPath(), start);
 
-    StartWorker([this, installRoot] { installClientProcess(installRoot); }, wait);
+    StartWorker([this, operation] { RunOwnOperation(operation); }, wait);
+    return operation;
+}
+
+void CProcessMgr::installClient(const std::string& installRoot, bool wait)
+{
+    InstallClient(installRoot, wait);
 }
 
 // The client-only installation's stages as this engine does them, for one install root.
@@ -61,17 +67,18 @@ private:
 void CProcessMgr::PrepareClientOperation(OperationRun& operation, const std::string& installRoot)
 {
     // The run every component object of the operation shares, gathered once.
-    operation.run = std::make_shared<const Run>(GatherRun(installRoot));
+    operation.Hold(GatherRun(installRoot));
     auto steps = std::make_shared<ClientInstallStepsOfEngine>(*this, installRoot, operation.run);
     operation.works = steps;
     operation.operation = ClientInstallOperation(ComponentPlan({kPartClient}, operation.run->step), *steps);
     auto watch = std::make_shared<Base::CStopWatch>();
-    operation.operation.ended = [this, watch](RunEnd, bool) {
+    OperationRun* self = &operation;
+    operation.operation.ended = [self, watch](RunEnd, bool) {
         LOG("product [%d] install time = [%d]", CConfigXmlHandler::GetInstance()->GetProductType(),
             watch->ElapsedSeconds());
-        notifyFinished();
+        self->Outcome().Finish();
     };
-    setTotalStage(kClientInstallStages);
+    operation.SetStageTotal(kClientInstallStages);
 }
 
 void CProcessMgr::installClientProcess(std::string installRoot)
@@ -83,7 +90,7 @@ void CProcessMgr::installClientProcess(std::string installRoot)
         PrepareClientOperation(*operation, installRoot);
         operation->Take();
     }
-    m_runner.Run(operation->operation);
+    operation->Runner().Run(operation->operation);
 }
 
 void CProcessMgr::RemoveClientShortcuts()

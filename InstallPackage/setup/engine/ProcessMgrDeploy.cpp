@@ -139,7 +139,7 @@ bool CProcessMgr::deployComponent(const std::string& installRoot, int componentI
     const bool deployed = DeployComponentWork(work);
     // Read by the shortcut stage once every component thread has been joined.
     if (work.agent && !work.databaseRepair && !work.unpacks.empty())
-        m_bAgentDeployed = true;
+        CurrentRun()->agentDeployed = true;
     return deployed;
 }
 
@@ -150,7 +150,7 @@ Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)
     // The unit's unpack runs this plan as soon as it is made (its one action is never skipped): read by
     // the shortcut stage once every component thread has been joined.
     if (work.agent && !work.databaseRepair && !work.unpacks.empty())
-        m_bAgentDeployed = true;
+        CurrentRun()->agentDeployed = true;
     return Plan().DeployComponent(installRoot, componentId, work);
 }
 
@@ -174,7 +174,7 @@ void CProcessMgr::initData(const std::string& installRoot)
 
 void CProcessMgr::installPelvane(const std::string& installRoot)
 {
-    m_runner.RunStage(PlayerStage([this, &installRoot] { InstallPelvaneIn(installRoot); }));
+    Runner().RunStage(PlayerStage([this, &installRoot] { InstallPelvaneIn(installRoot); }));
 }
 
 void CProcessMgr::InstallPelvaneIn(const std::string& installRoot)

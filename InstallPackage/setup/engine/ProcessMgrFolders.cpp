@@ -203,9 +203,9 @@ void CProcessMgr::delDBPath()
             if (!Base::CFileUtils::IsFileExist(folder.path))
                 continue;
             // Where they go is in the record before they move: a run ended meanwhile leaves them found.
-            m_runRecord.DataParked({folder.path, folder.parked});
+            CurrentRun()->Record().DataParked({folder.path, folder.parked});
             if (!MoveFolder(folder.path, folder.parked)) {
-                m_runRecord.DataBack(folder.path);
+                CurrentRun()->Record().DataBack(folder.path);
                 LOG("the database data to keep were not moved out of %s (%s could not be moved to %s): "
                     "nothing of it is removed",
                     root.c_str(), folder.path.c_str(), folder.parked.c_str());
@@ -261,7 +261,7 @@ void CProcessMgr::MoveKeptDataBack()
         if (!parent.empty() && !Base::CFileUtils::IsFileExist(parent))
             Base::CFileUtils::CreateMultiDir(parent);
         if (MoveFolder(folder.parked, folder.path)) {
-            m_runRecord.DataBack(folder.path);
+            CurrentRun()->Record().DataBack(folder.path);
             LOG("the kept database data are back at %s", folder.path.c_str());
         } else {
             RecordRunFailure("the kept database data could not be moved back to " + folder.path + ": they are at " +

@@ -249,7 +249,8 @@ void CProcessMgr::CompleteInstallation(const InstallCompletion& completion)
     m_completion = completion;
 }
 
-int CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::Install(const std::vector<int>& parts, const std::string& installRoot,
+                                                   bool wait)
 {
     m_strInstallPath = installRoot;
     const std::shared_ptr<OperationRun> operation = BeginOperation("install", wait);
@@ -259,8 +260,10 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
     BringBackParkedData();
     // A refusal changes nothing and begins no record: the caller tells it (it was told to the user already).
     const int refusal = InstallRefusal(parts, installRoot);
-    if (refusal != kExitSuccess)
-        return refusal;
+    if (refusal != kExitSuccess) {
+        operation->startCode = refusal;
+        return operation;
+    }
 
     // Decided here, once: the run, the stages and their total; the worker runs them.
     PrepareInstallOperation(*operation, parts, installRoot);
@@ -272,27 +275,33 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
     start.dataPath = m_strDataPath;
     start.parts = parts;
     start.components = GetComponentsOfParts(parts);
-    if (!m_bRestore)
+    if (!operation->repair)
         start.created = FoldersToCreate(installRoot, m_strDataPath, start.components);
     if (m_completion.completes)
         for (const std::string& folder : m_completion.start.created)
             if (std::find(start.created.begin(), start.created.end(), folder) == start.created.end())
                 start.created.push_back(folder);
-    if (!m_bRestore)
+    if (!operation->repair)
         SupersedeRemovalRecord(installRoot);
-    m_runner.Begin(InstallRunRecordPath(), start);
+    operation->Runner().Begin(InstallRunRecordPath(), start);
 
     DropPendingRenamesOf({Base::CStringToString(GetInstallDir(CString(Base::StringToWString(installRoot)))),
                           m_strDataPath, ProductPublicFolder()});
 
-    StartWorker([this, parts, installRoot] { installAllProcess(parts, installRoot); }, wait);
+    // The worker runs the operation decided here, which it holds: it never looks it up.
+    StartWorker([this, operation] { RunOwnOperation(operation); }, wait);
     // Without a page to roll it back, an unattended installation whose database could not be initialised
     // is taken back here, once every component group has finished the unit it was in; the run ends 1603.
     if (wait && operation->Outcome().Stopped() == StopReason::kDatabaseInitFailed) {
         LOG("the database could not be initialised: the installation is rolled back");
         rollbackAfterCancel(true);
     }
-    return kExitSuccess;
+    return operation;
+}
+
+int CProcessMgr::install(const std::vector<int>& parts, const std::string& installRoot, bool wait)
+{
+    return Install(parts, installRoot, wait)->startCode;
 }
 
 // The install operation's stages as this engine does them, for one install root.
@@ -342,30 +351,31 @@ ComponentStagePlan CProcessMgr::PrepareInstallOperation(OperationRun& operation,
     CModeMgr* mode = CModeMgr::GetInstance();
     // The install operation goes by the detected mode; the repair operation keeps the run's own copy (a
     // silent upgrade records 3 over a newer patch as well, DecideBranches).
-    if (!m_bRestore)
+    if (!operation.repair)
         CInstallState::GetInstance()->SetRunMode(mode->GetRunMode());
 
     // The run every component object of the operation shares, gathered once.
-    operation.run = std::make_shared<const Run>(GatherRun(installRoot));
+    operation.Hold(GatherRun(installRoot));
     const ComponentStagePlan plan = ComponentPlan(parts, operation.run->step);
     InstallOperationFacts facts;
     facts.productType = productType;
-    facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall && !m_bRestore;
+    facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall && !operation.repair;
     facts.altFullPackage = mode->IsAltFullPackage();
     auto steps = std::make_shared<InstallStepsOfEngine>(*this, installRoot, operation.run);
     operation.works = steps;
     operation.operation =
-        m_bRestore ? RepairOperation(plan, productType, *steps) : InstallOperation(plan, facts, *steps);
+        operation.repair ? RepairOperation(plan, productType, *steps) : InstallOperation(plan, facts, *steps);
     auto watch = std::make_shared<Base::CStopWatch>();
-    operation.operation.ended = [this, productType, watch](RunEnd, bool endedByStage) {
+    OperationRun* self = &operation;
+    operation.operation.ended = [this, self, productType, watch](RunEnd, bool endedByStage) {
         LOG("product [%d] install time = [%d]", productType, watch->ElapsedSeconds());
-        notifyFinished();
+        self->Outcome().Finish();
         if (endedByStage)
-            NotifyAbortInstall(); // an attended run's page ends the program with the operation's code
+            self->NotifyAbort(nullptr); // an attended run's page ends the program with the operation's code
         if (IsWait() && m_fpInstallFinished)
             m_fpInstallFinished();
     };
-    setTotalStage(InstallStageTotal(plan));
+    operation.SetStageTotal(InstallStageTotal(plan));
     return plan;
 }
 
@@ -375,16 +385,18 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
     // comes here without one has a new operation prepared here, once.
     std::shared_ptr<OperationRun> operation = CurrentRun();
     if (!operation->run || !operation->Take()) {
-        operation = BeginOperation(m_bRestore ? "repair" : "install", IsWait());
+        const bool repair = operation->repair;
+        operation = BeginOperation(repair ? "repair" : "install", IsWait());
+        operation->repair = repair;
         PrepareInstallOperation(*operation, parts, installRoot);
         operation->Take();
     }
-    m_runner.Run(operation->operation);
+    operation->Runner().Run(operation->operation);
 }
 
 void CProcessMgr::stopRunningProcesses(const std::string& installRoot)
 {
-    m_runner.RunStage(StopProcessesStage([this, &installRoot] { StopServerProcessesOf(installRoot); }));
+    Runner().RunStage(StopProcessesStage([this, &installRoot] { StopServerProcessesOf(installRoot); }));
 }
 
 void CProcessMgr::StopServerProcessesOf(const std::string& installRoot)
@@ -395,12 +407,12 @@ void CProcessMgr::StopServerProcessesOf(const std::string& installRoot)
 
 void CProcessMgr::prepareStage(const std::vector<int>&, const std::string&)
 {
-    m_runner.RunStage(CountingStage("preparation"));
+    Runner().RunStage(CountingStage("preparation"));
 }
 
 void CProcessMgr::postInstallStage(const std::vector<int>&)
 {
-    m_runner.RunStage(CountingStage("completion"));
+    Runner().RunStage(CountingStage("completion"));
 }
 
 void CProcessMgr::installComponents(const std::vector<int>& parts, const std::string& installRoot)
@@ -411,7 +423,7 @@ void CProcessMgr::installComponents(const std::vector<int>& parts, const std::st
         PrepareInstallOperation(*operation, parts, installRoot);
     for (const OperationStage& stage : operation->operation.stages)
         if (!stage.action && stage.work) {
-            m_runner.RunStage(stage);
+            Runner().RunStage(stage);
             return;
         }
 }
@@ -434,7 +446,7 @@ BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const 
             LOG("%s is kept: the unfinished run installed it", GetComponentName(id).c_str());
             // The agent the unfinished run unpacked has its shortcuts made as one unpacked now.
             if (id == kComponentAgent)
-                m_bAgentDeployed = true;
+                CurrentRun()->agentDeployed = true;
             return true;
         };
         if (batch.runner == ComponentRunner::kClientSetup) {
@@ -496,7 +508,7 @@ void CProcessMgr::RunGroupOfOperation(ComponentRunner runner, const std::string&
             const BatchWork work = stage.work(batch);
             bool whole = true;
             for (int id : batch.components)
-                if (!m_runner.RunUnit(
+                if (!Runner().RunUnit(
                         id, [&work, id] { return work.unit(id); }, work.stopsOnCancel, work.completedAs)) {
                     whole = false;
                     break;
@@ -511,7 +523,7 @@ void CProcessMgr::RunGroupOfOperation(ComponentRunner runner, const std::string&
 
 void CProcessMgr::installClientSetup(std::string installRoot)
 {
-    m_runner.RunUnit(
+    Runner().RunUnit(
         kComponentClient, [this, &installRoot] { return InstallClientSetupUnit(installRoot); }, false);
 }
 
@@ -563,7 +575,7 @@ void CProcessMgr::installOneComponent(const int& componentId, const std::string&
 {
     if (!component)
         return;
-    m_runner.RunUnit(componentId, [&] { return InstallUnit(componentId, installRoot, *component); });
+    Runner().RunUnit(componentId, [&] { return InstallUnit(componentId, installRoot, *component); });
 }
 
 UnitResult CProcessMgr::InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component)
@@ -603,7 +615,7 @@ UnitResult CProcessMgr::InstallUnit(int componentId, const std::string& installR
 
 void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
 {
-    m_runner.RunStage(UninstallEntryStage([this, &installRoot] { WriteUninstallEntry(installRoot); }));
+    Runner().RunStage(UninstallEntryStage([this, &installRoot] { WriteUninstallEntry(installRoot); }));
 }
 
 void CProcessMgr::WriteUninstallEntry(const std::string& installRoot)
@@ -663,7 +675,7 @@ void CProcessMgr::WriteUninstallEntry(const std::string& installRoot)
 
 void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>&)
 {
-    m_runner.RunStage(ShortcutsStage([this, &installRoot] { CreateShortcutsIn(installRoot); }));
+    Runner().RunStage(ShortcutsStage([this, &installRoot] { CreateShortcutsIn(installRoot); }));
 }
 
 void CProcessMgr::CreateShortcutsIn(const std::string& installRoot)
@@ -673,7 +685,7 @@ void CProcessMgr::CreateShortcutsIn(const std::string& installRoot)
     setProcessText(Text("CreateAMenulzLNyDH"));
     m_pMenuAndDesk->SetInstallRoot(installRoot);
     m_pMenuAndDesk->SetWebClientAddress(WebClientShortcutAddress(CConfigXmlHandler::GetInstance()->GetProductType()));
-    m_pMenuAndDesk->CreateUninstallShortcuts(m_bAgentDeployed);
+    m_pMenuAndDesk->CreateUninstallShortcuts(CurrentRun()->agentDeployed);
 }
 
 bool CProcessMgr::DeleteRegValue(const std::string& key, const std::vector<std::string>& valueNames, HKEY root)
@@ -748,20 +760,17 @@ std::string InstallRunRecordPath()
 
 void CProcessMgr::RecordFailure(int componentId, const std::string& what)
 {
-    RecordFailureOfKind(componentId, what, FailureKind::kUnit);
+    CurrentRun()->RecordFailure(componentId, what);
 }
 
 void CProcessMgr::RecordFailureOfKind(int componentId, const std::string& what, FailureKind kind)
 {
-    LOG("component %d (%s) failed: %s", componentId, GetComponentName(componentId).c_str(), what.c_str());
-    CurrentRun()->Outcome().Fail(kind,
-                                 GetComponentName(componentId) + " (" + std::to_string(componentId) + "): " + what);
+    CurrentRun()->RecordFailureOfKind(componentId, what, kind);
 }
 
 void CProcessMgr::RecordRunFailure(const std::string& what)
 {
-    LOG("the operation failed: %s", what.c_str());
-    CurrentRun()->Outcome().Fail(FailureKind::kOther, what);
+    CurrentRun()->RecordRunFailure(what);
 }
 
 void CProcessMgr::RecordFilesInUse(const std::string& what)
@@ -787,13 +796,14 @@ bool CProcessMgr::HasFailures()
 
 void CProcessMgr::ReportFailures()
 {
-    // Each failure is told once: the ones of the component stage when it ends, later ones at the end.
-    const std::vector<std::string> failures = CurrentRun()->Outcome().TakeUntold();
-    if (failures.empty())
-        return;
+    CurrentRun()->ReportFailures();
+}
+
+void CProcessMgr::TellFailures(OperationRun& run, const std::vector<std::string>& failures)
+{
     // Each road tells what it left undone in its own words: a roll-back and a removal what they could not
     // take away, any other operation what did not install.
-    const std::string& operation = CurrentRun()->Name();
+    const std::string& operation = run.Name();
     LOG("the %s operation ended with %d failure(s)", operation.c_str(), static_cast<int>(failures.size()));
     std::wstring message = Text(operation == "rollback"    ? "RollbackLeftoversTip"
                                 : operation == "uninstall" ? "UninstallLeftoversTip"
@@ -803,7 +813,7 @@ void CProcessMgr::ReportFailures()
         message += L"\n" + Base::StringToWString(failure);
     }
     // A stopped run is being ended by its page, which waits for this worker: no box holds it up.
-    if (CancelRequested())
+    if (run.CancelRequested())
         return;
     message += L"\n" + Text("SeeInstallLogTip");
     TellUser(CString(message.c_str()));

@@ -80,14 +80,14 @@ void CProcessMgr::SettleInstalledRecords()
 
 // --- repair -----------------------------------------------------------------------------------------------
 
-void CProcessMgr::restore(bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::Repair(bool wait)
 {
     const std::shared_ptr<OperationRun> operation = BeginOperation("repair", wait);
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
         EndWithoutWorker("no install folder is registered: nothing was repaired");
-        return;
+        return operation;
     }
     SettleInstalledRecords();
 
@@ -96,11 +96,11 @@ void CProcessMgr::restore(bool wait)
         // Nothing the records name as installed: a repair of nothing is no success.
         LOG("no installed component found below [%s]", root.c_str());
         EndWithoutWorker("no installed component was found: nothing was repaired");
-        return;
+        return operation;
     }
     // From now on every component object is made as a repair unless the run mode makes it an upgrade,
     // and the database's deployment keeps the installed database files (DecideBranches).
-    m_bRestore = true;
+    operation->repair = true;
     const std::vector<int> parts = GetPartsOfComponents(components);
     // The run is gathered once, below, with the selection the repair reads.
     SelectInstalledParts(parts);
@@ -112,9 +112,15 @@ void CProcessMgr::restore(bool wait)
     start.dataPath = m_strDataPath;
     start.parts = parts;
     start.components = plan.Components();
-    m_runner.Begin(InstallRunRecordPath(), start);
+    operation->Runner().Begin(InstallRunRecordPath(), start);
 
-    StartWorker([this, components] { restoreProcess(components); }, wait);
+    StartWorker([this, operation] { RunOwnOperation(operation); }, wait);
+    return operation;
+}
+
+void CProcessMgr::restore(bool wait)
+{
+    Repair(wait);
 }
 
 void CProcessMgr::startRestore(bool wait, const std::vector<int>&)
@@ -176,7 +182,7 @@ private:
     BatchWorkOf m_batches;
 };
 
-int CProcessMgr::modify(const std::vector<int>& wantedParts)
+std::shared_ptr<OperationRun> CProcessMgr::Modify(const std::vector<int>& wantedParts)
 {
     const std::shared_ptr<OperationRun> operation = BeginOperation("modify", IsWait());
     if (wantedParts.empty()) {
@@ -184,7 +190,8 @@ int CProcessMgr::modify(const std::vector<int>& wantedParts)
         // would take the components and leave the entry, the folders and the data behind.
         LOG("a modify to no parts is refused: nothing was changed");
         EndWithoutWorker("a modify must keep at least one part: nothing was changed");
-        return kExitInstallFailure;
+        operation->startCode = kExitInstallFailure;
+        return operation;
     }
     CInstallState* state = CInstallState::GetInstance();
     // The removal steps keep the product's records while other parts stay (the modify's own branch).
@@ -193,23 +200,30 @@ int CProcessMgr::modify(const std::vector<int>& wantedParts)
     if (root.empty()) {
         LOG("install path is empty.");
         EndWithoutWorker("no install folder is registered: nothing was changed");
-        return kExitInstallFailure;
+        operation->startCode = kExitInstallFailure;
+        return operation;
     }
     SettleInstalledRecords();
 
     const PartChange change = DecidePartChange(wantedParts, GetInstalledParts());
     // A refusal changes nothing: the caller tells it.
     const int refusal = InstallRefusal(change.added, root);
-    if (refusal != kExitSuccess)
-        return refusal;
+    if (refusal != kExitSuccess) {
+        operation->startCode = refusal;
+        return operation;
+    }
 
     // Decided here, once: the selection, the run, the stages and their total; the worker runs them.
     PrepareModifyOperation(*operation, change, root);
-    m_runner.Begin(operation->recordPath, operation->recordStart);
+    operation->Runner().Begin(operation->recordPath, operation->recordStart);
 
-    StartDecidedOperation(*operation, [this, change] { modifyProcess(change.added, change.removed, change.wanted); },
-                          IsWait());
-    return kExitSuccess;
+    StartDecidedOperation(*operation, [this, operation] { RunOwnOperation(operation); }, IsWait());
+    return operation;
+}
+
+int CProcessMgr::modify(const std::vector<int>& wantedParts)
+{
+    return Modify(wantedParts)->startCode;
 }
 
 void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChange& change,
@@ -227,7 +241,7 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
     mode->SetDatabaseSetSelected(selection.databaseSet);
 
     // The run every component object of the operation shares, gathered once.
-    operation.run = std::make_shared<const Run>(GatherRun(installRoot));
+    operation.Hold(GatherRun(installRoot));
     const std::vector<int> removals = OwnRemovals(
         ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted)), installRoot);
     // The parts that stay installed: the wanted ones not added.
@@ -239,12 +253,13 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
     operation.works = steps;
     operation.operation = ModifyOperation(removals, plan, writesEntry, *steps);
     auto watch = std::make_shared<Base::CStopWatch>();
-    operation.operation.ended = [this, watch](RunEnd, bool endedByStage) {
+    OperationRun* self = &operation;
+    operation.operation.ended = [this, self, watch](RunEnd, bool endedByStage) {
         LOG("modify time = [%d]", watch->ElapsedSeconds());
         // Signalled in every case: a cancel raised by a failed database initialisation waits for it.
-        notifyFinished();
+        self->Outcome().Finish();
         if (endedByStage)
-            NotifyAbortInstall();
+            self->NotifyAbort(nullptr);
         if (IsWait() && m_fpInstallFinished)
             m_fpInstallFinished();
     };

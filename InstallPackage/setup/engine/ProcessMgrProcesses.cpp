@@ -231,7 +231,8 @@ std::string CProcessMgr::GetNpfDir()
 
 void CProcessMgr::WriteWebPortToSetupXml(bool maintainCopy)
 {
-    if (m_nWebPort == -1)
+    const int chosen = GetWebPort();
+    if (chosen == -1)
         return;
     const std::string file =
         GetInstallPath() + (maintainCopy ? "\\VRX Servers\\SYS\\META_INFO\\SYS\\runtime_script\\maintain\\Setup.xml"
@@ -246,7 +247,7 @@ void CProcessMgr::WriteWebPortToSetupXml(bool maintainCopy)
     tinyxml2::XMLElement* port = root->FirstChildElement("VRXPort");
     tinyxml2::XMLElement* nginx = port ? port->FirstChildElement("Nginx") : nullptr;
     if (nginx)
-        nginx->SetText(m_nWebPort);
+        nginx->SetText(chosen);
     if (!configedit::SaveXmlFile(document, file))
         LOG("web port not written: '%s' cannot be saved", file.c_str());
 }

@@ -58,7 +58,7 @@ bool ClearCleanerResult()
 
 int CProcessMgr::installRuntimeLibraries()
 {
-    if (m_runner.RunStage(RuntimesStage([this] { return InstallRuntimes(); })) != StageOutcome::kDone)
+    if (Runner().RunStage(RuntimesStage([this] { return InstallRuntimes(); })) != StageOutcome::kDone)
         return 0;
     return CurrentRun()->CountedStages();
 }

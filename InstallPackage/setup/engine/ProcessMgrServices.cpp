@@ -42,7 +42,7 @@ void CProcessMgr::StopServices(const std::string& installRoot)
 
 int CProcessMgr::startServices(const std::string& installRoot)
 {
-    m_runner.RunStage(AgentStartStage([this, &installRoot] { StartAgent(installRoot); }));
+    Runner().RunStage(AgentStartStage([this, &installRoot] { StartAgent(installRoot); }));
     return 0;
 }
 

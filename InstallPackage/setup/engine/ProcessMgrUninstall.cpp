@@ -206,14 +206,14 @@ private:
     std::shared_ptr<const Run> m_run;
 };
 
-bool CProcessMgr::uninstall(bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::Uninstall(bool wait)
 {
     if (!m_pRegeditInfo)
         m_pRegeditInfo = std::make_shared<CRegeditInfo>();
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("no installation of this product is registered: nothing to remove");
-        return false;
+        return nullptr;
     }
     const std::shared_ptr<OperationRun> operation = BeginOperation("uninstall", wait);
     const std::vector<std::string> broughtBack = BringBackParkedData();
@@ -259,19 +259,24 @@ bool CProcessMgr::uninstall(bool wait)
 
     // Decided here, once: the components, the run, the stages and their total; the worker runs them.
     PrepareUninstallOperation(*operation, root);
-    m_runner.Begin(operation->recordPath, operation->recordStart);
+    operation->Runner().Begin(operation->recordPath, operation->recordStart);
 
     StartDecidedOperation(
         *operation,
-        [this, wait] {
-            uninstallProcess();
+        [this, operation, wait] {
+            RunOwnOperation(operation);
             // The removal's finished signal: a page waits on it before it reads the outcome.
-            notifyFinished();
+            operation->Outcome().Finish();
             if (wait && m_fpInstallFinished)
                 m_fpInstallFinished();
         },
         wait);
-    return true;
+    return operation;
+}
+
+bool CProcessMgr::uninstall(bool wait)
+{
+    return Uninstall(wait) != nullptr;
 }
 
 void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot)
@@ -282,7 +287,7 @@ void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::
     const std::vector<int> components = OwnComponentsOfRemoval(GetInstalledComponents(), installRoot, folders);
 
     // The run every component object of the operation shares, gathered once.
-    operation.run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
+    operation.Hold(GatherRemovalRun(installRoot));
     auto steps = std::make_shared<UninstallStepsOfEngine>(
         *this, installRoot, folders.own, folders.rule.RootIsOurs(), operation.run);
     operation.works = steps;
@@ -317,7 +322,7 @@ void CProcessMgr::uninstallProcess()
     if (operation->Name() != "uninstall" || !operation->run || !operation->Take()) {
         operation = BeginOperation("uninstall", IsWait());
         PrepareUninstallOperation(*operation, m_strInstallPath);
-        m_runner.Begin(operation->recordPath, operation->recordStart);
+        operation->Runner().Begin(operation->recordPath, operation->recordStart);
         operation->Take();
     }
     RunDecidedOperation(*operation);
@@ -358,7 +363,7 @@ void CProcessMgr::uninstallParts(const std::vector<int>& parts, const std::strin
 void CProcessMgr::RemoveComponentUnits(const std::vector<int>& components, const std::string& installRoot,
                                        const std::shared_ptr<const Run>& run)
 {
-    m_runner.RunStage(
+    Runner().RunStage(
         RemovalStage(components, [this, &installRoot, &run](int id) { return RemoveComponentUnit(id, installRoot, run); }));
 }
 

@@ -78,7 +78,7 @@ void CProcessMgr::SetAddressOpener(AddressOpener opener)
 int CProcessMgr::GetHttpPort()
 {
     // The port the user chose in this run is the one nginx listens on, wherever it is recorded.
-    const int chosen = m_nWebPort;
+    const int chosen = GetWebPort();
     if (chosen > 0)
         return chosen;
     return ReadPlatformPort(GetInstallPath(), "GetHttpPort", "Nginx", webports::kDefaultHttpPort);

@@ -10,33 +10,6 @@ namespace SetUp {
 
 namespace {
 
-// The runner's host for an operation that keeps everything in its own object: its outcome and its
-// stage count. The upgrade reports no progress of its own (its stages' operations do).
-class OwnOutcomeHost : public IOperationHost {
-public:
-    explicit OwnOutcomeHost(OperationRun& operation) : m_operation(operation) {}
-    bool CancelRequested() override { return m_operation.Outcome().Stopping(); }
-    void RequestStop() override { m_operation.Outcome().Stop(m_operation.Outcome().PendingReason()); }
-    void Stop(StopReason reason, int exitCode) override { m_operation.Outcome().Stop(reason, exitCode); }
-    StopReason Stopped() override { return m_operation.Outcome().Stopped(); }
-    RunEndFacts Ending(bool) override { return m_operation.Outcome().Ending(); }
-    void setTotalStage(int total) override { m_operation.SetStageTotal(total); }
-    void updateStage() override
-    {
-        int current = 0, total = 0;
-        m_operation.CountStage(current, total);
-    }
-    void RecordFailure(int, const std::string& what) override { m_operation.Outcome().Fail(FailureKind::kOther, what); }
-    void RecordRunFailure(const std::string& what) override { m_operation.Outcome().Fail(FailureKind::kOther, what); }
-    bool HasFailures() override { return m_operation.Outcome().HasFailures(); }
-    void ReportFailures() override {}
-    std::vector<std::thread>& GroupThreads() override { return m_threads; }
-
-private:
-    OperationRun& m_operation;
-    std::vector<std::thread> m_threads;
-};
-
 // No record of its own: the upgrade of the installed parts writes the run record; each stage's end is
 // passed on.
 class StageListener : public IRunRecordWriter {
@@ -144,9 +117,10 @@ Operation UpgradeOperation(const UpgradePlan& plan, IUpgradeSteps& steps, Operat
 int RunUpgrade(const UpgradePlan& plan, IUpgradeSteps& steps, OperationRun& operation,
                const std::function<void(const std::string& stage, StageEnd how)>& stageEnded)
 {
-    OwnOutcomeHost host(operation);
+    // The operation is the runner's host: its outcome and its stage count (it reports no progress of its
+    // own: its stages' operations do).
     StageListener listener(stageEnded);
-    OperationRunner runner(host, listener);
+    OperationRunner runner(operation, listener);
     const Operation stages = UpgradeOperation(plan, steps, operation.Outcome());
     operation.SetStageTotal(stages.StageTotal());
     runner.Run(stages);

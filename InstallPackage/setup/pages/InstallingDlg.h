@@ -36,6 +36,10 @@ struct UpgradeConfig;
 // Posted by the upgrade's worker at its end (wParam: its exit code).
 #define WM_UPGRADE_FINISHED (WM_USER + 206)
 
+namespace SetUp {
+class OperationRun;
+}
+
 class CTipDlg;
 
 class CInstallingDlg : public CPageWindow {
@@ -94,6 +98,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The operation this page started (install, client install, modify, repair), held: the page reads its
+    // outcome here. The roll-back it asked for after a cancel, held the same way.
+    std::shared_ptr<SetUp::OperationRun> m_operation;
+    std::shared_ptr<SetUp::OperationRun> m_rollback;
     void LoadConfigValues();
     void RegisterCallbacks();
     void StartWork();

@@ -131,7 +131,7 @@ LRESULT CInstallingDlg::CancelCallBack()
     // The installation's own 100 % can no longer come: the roll-back's ends the run.
     m_rollingBack = true;
     m_link->finishGate = 1;
-    engine->rollbackAfterCancel();
+    m_rollback = engine->RollBack();
     return 0;
 }
 
@@ -186,7 +186,7 @@ void CInstallingDlg::EndAfterRollback()
     // installation stopped, is started again where it still exists (another installation's, which this
     // one used). The page keeps answering meanwhile.
     const std::string root = engine->GetInstallPath();
-    const std::shared_ptr<SetUp::OperationRun> rollback = engine->CurrentRun();
+    const std::shared_ptr<SetUp::OperationRun> rollback = m_rollback;
     m_agentCall.Start(GetSafeHwnd(), [root, rollback]() {
         if (!rollback->Outcome().WaitFinished(kAbortStopTimeoutMs))
             LOG("the roll-back did not end within %lu ms", kAbortStopTimeoutMs);
@@ -207,7 +207,7 @@ void CInstallingDlg::EndAfterAgentCall(bool reported)
     // initialised) with the failure's code. Either way the user is told that the installation stopped.
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     const bool asked = engine->RollbackCause() == SetUp::StopReason::kUserCancel;
-    const int code = asked ? engine->OperationExitCode() : SetUp::kExitInstallFailure;
+    const int code = asked ? m_rollback->Outcome().ExitCode() : SetUp::kExitInstallFailure;
     LOG("the installation was rolled back (%s); the run ends with %d",
         asked ? "the user's cancel" : "it could not go on", code);
     ShowWindow(GetSafeHwnd(), SW_HIDE);

@@ -66,7 +66,8 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("open-API installation started into [%s]", root.c_str());
-        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        EndIfRefused(m_operation->startCode);
         return;
     }
     case SetUp::kProductFull:
@@ -80,34 +81,38 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("platform installation started into [%s]", root.c_str());
-        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        EndIfRefused(m_operation->startCode);
         return;
     }
     case SetUp::kProductClient: {
         const std::string root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
         LOG("client installation started into [%s]", root.c_str());
-        SetUp::CProcessMgr::GetInstance()->installClient(root, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->InstallClient(root, false);
         return;
     }
     case SetUp::kProductCalderin: {
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("Calderin installation started into [%s]", root.c_str());
-        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        EndIfRefused(m_operation->startCode);
         return;
     }
     case SetUp::kProductSac: {
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("storage access installation started into [%s]", root.c_str());
-        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        EndIfRefused(m_operation->startCode);
         return;
     }
     case SetUp::kProductAds: {
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("ADS installation started into [%s]", root.c_str());
-        EndIfRefused(SetUp::CProcessMgr::GetInstance()->install(state->GetParts(), root, false));
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        EndIfRefused(m_operation->startCode);
         return;
     }
     default: LOG("product type %d starts no operation", productType); return;
@@ -132,7 +137,8 @@ void CInstallingDlg::StartMaintenance()
     switch (state->GetOperateType()) {
     case SetUp::kOperateModify:
         LOG("modify started with %d part(s)", static_cast<int>(state->GetParts().size()));
-        EndIfRefused(engine->modify(state->GetParts()));
+        m_operation = engine->Modify(state->GetParts());
+        EndIfRefused(m_operation->startCode);
         return;
     case SetUp::kOperateRepair:
         if (productType == SetUp::kProductClient) {
@@ -146,11 +152,11 @@ void CInstallingDlg::StartMaintenance()
             // Only a reinstall that goes ahead takes the earlier installation's shortcuts away.
             engine->RemoveClientShortcuts();
             LOG("client reinstall started into [%s]", folder.c_str());
-            engine->installClient(folder, false);
+            m_operation = engine->InstallClient(folder, false);
             return;
         }
         LOG("repair started");
-        engine->restore(false);
+        m_operation = engine->Repair(false);
         return;
     default: LOG("maintenance operation %d starts nothing", state->GetOperateType()); return;
     }
@@ -161,11 +167,19 @@ void CInstallingDlg::EndMaintenanceAfterStop()
     m_link->Detach();
     // Waited for on a thread of its own: the page keeps answering the messages the worker may still
     // send it while it ends its unit.
-    std::thread([] {
+    // The maintenance operation this page started, held: it is stopped and its outcome read there.
+    std::thread([operation = m_operation] {
         SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-        if (!engine->StopAndWaitForWorker(kStoppedWorkerBoundMs))
+        bool ended = false;
+        if (operation) {
+            operation->RequestStop();
+            ended = operation->Outcome().WaitFinished(kStoppedWorkerBoundMs);
+        } else {
+            ended = engine->StopAndWaitForWorker(kStoppedWorkerBoundMs);
+        }
+        if (!ended)
             LOG("the operation's worker did not end within %lu ms", kStoppedWorkerBoundMs);
-        const int code = engine->OperationExitCode();
+        const int code = operation ? operation->Outcome().ExitCode() : engine->OperationExitCode();
         LOG("the maintenance operation stopped (exit code %d); the installed product stays as it was registered",
             code);
         Base::ExitProgram(code == SetUp::kExitSuccess ? SetUp::kExitInstallFailure : code);

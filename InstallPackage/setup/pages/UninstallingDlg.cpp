@@ -179,11 +179,11 @@ BOOL CUninstallingDlg::OnInitDialog()
 
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     // Without the wait flag: the worker runs the removal and reports through the link.
-    if (!engine->uninstall(false)) {
+    m_operation = engine->Uninstall(false);
+    if (!m_operation) {
         NothingToRemove();
         return TRUE;
     }
-    m_operation = engine->CurrentRun();
     // A removal that ends before 100 % (a stage that ends it) still ends the page: the worker's end is
     // posted too, and so is its bound's passing (every step of the removal is bounded; this bounds their
     // sum), so that the page ends in either case.
@@ -243,9 +243,13 @@ void CUninstallingDlg::HandOver(bool workerEnded)
     UnregisterCallbacks();
     m_link->Detach();
 
+    // The removal's outcome, read from the operation this page holds.
+    const std::vector<std::string> failures =
+        m_operation ? m_operation->Outcome().FailureTexts() : engine->GetFailures();
     SetUp::RemovalOutcome outcome;
-    outcome.leftovers = static_cast<int>(engine->GetFailures().size());
-    outcome.filesInUseLeftovers = engine->FilesInUseFailures();
+    outcome.leftovers = static_cast<int>(failures.size());
+    outcome.filesInUseLeftovers =
+        m_operation ? m_operation->Outcome().CountOf(SetUp::FailureKind::kFilesInUse) : engine->FilesInUseFailures();
     int exitCode = SetUp::RemovalExitCode(outcome);
     if (!workerEnded) {
         // What it still does is not known: the removal did not finish.
@@ -253,7 +257,7 @@ void CUninstallingDlg::HandOver(bool workerEnded)
             SetUp::kWorkerEndBoundMs / 1000);
         exitCode = SetUp::kExitInstallFailure;
     }
-    for (const std::string& failure : engine->GetFailures())
+    for (const std::string& failure : failures)
         LOG("stayed: %s", failure.c_str());
     LOG("the removal ended (exit code %d)", exitCode);
 

@@ -254,6 +254,46 @@ TEST(Repair, WithoutAnInstallFolderReportsAFailureToItsCaller)
     }
 }
 
+// Each entry returns its operation, and its caller reads the outcome from the object it holds: the repair
+// and the modify that find no install folder end without a worker, each with its one failure and 1603; a
+// later operation of the same process leaves the first one's outcome as it was; a modify refused at its
+// start says so in the code it answered with; a removal with nothing registered returns no operation.
+TEST(Repair, EachEntryReturnsItsOperationWhoseOutcomeTheCallerReads)
+{
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), "");
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    Reports reports;
+    Listen(reports);
+
+    const std::shared_ptr<SetUp::OperationRun> repair = engine->Repair(true);
+    ASSERT_TRUE(repair);
+    EXPECT_EQ(repair->Name(), "repair");
+    EXPECT_TRUE(repair->Outcome().Finished());
+    EXPECT_EQ(repair->startCode, static_cast<int>(SetUp::kExitSuccess));
+    ASSERT_EQ(repair->Outcome().FailureTexts().size(), 1u);
+    EXPECT_NE(repair->Outcome().FailureTexts().front().find("no install folder"), std::string::npos);
+    EXPECT_EQ(repair->Outcome().ExitCode(), static_cast<int>(SetUp::kExitInstallFailure));
+
+    const std::shared_ptr<SetUp::OperationRun> modify = engine->Modify({SetUp::kPartPlatformServers});
+    ASSERT_TRUE(modify);
+    EXPECT_NE(modify, repair);
+    EXPECT_EQ(modify->startCode, static_cast<int>(SetUp::kExitInstallFailure));
+    ASSERT_EQ(modify->Outcome().FailureTexts().size(), 1u);
+    EXPECT_NE(modify->Outcome().FailureTexts().front().find("nothing was changed"), std::string::npos);
+    EXPECT_EQ(repair->Outcome().FailureTexts().size(), 1u) << "the modify's failure reached the repair";
+
+    const std::shared_ptr<SetUp::OperationRun> refused = engine->Modify({});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->startCode, static_cast<int>(SetUp::kExitInstallFailure));
+    ASSERT_EQ(refused->Outcome().FailureTexts().size(), 1u);
+    EXPECT_NE(refused->Outcome().FailureTexts().front().find("at least one part"), std::string::npos);
+    EXPECT_EQ(modify->Outcome().FailureTexts().size(), 1u);
+
+    EXPECT_EQ(engine->Uninstall(true), nullptr);
+    EXPECT_EQ(reports.finished.load(), 3);
+}
+
 // Adding the stream media server beside the platform servers installs its own server only: the platform
 // servers' components (the web service and the agent, which the stream part holds too, among them) are
 // neither installed again nor touched, a file of the user's in their folders stays, the uninstall entry is

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -377,6 +378,97 @@ TEST(OperationRun, ASecondOperationStartsCleanWhileTheFirstKeepsItsOwn)
     EXPECT_EQ(first->StageTotal(), 5);
     EXPECT_TRUE(first->Outcome().Finished());
     EXPECT_EQ(first->Outcome().Stopped(), StopReason::kUserCancel);
+}
+
+// The operation is its own host: a group thread of the first operation, given up at its bound and still
+// running while a second operation has begun, reports its step's failure, its unit's failure and its stage
+// count into the first (through the runner and through the run's report a step is handed), never into the
+// second. The first's progress goes to the page callback it was started with.
+TEST(OperationRun, AFirstOperationsLateFailureReachesItsOwnHostNotTheSecond)
+{
+    CurrentOperation operations;
+    const std::shared_ptr<OperationRun> first = operations.Begin("install");
+    std::vector<int> firstProgress;
+    std::mutex progressMutex;
+    first->SetProgress([&](int percent) {
+        std::lock_guard<std::mutex> lock(progressMutex);
+        firstProgress.push_back(percent);
+    });
+    auto record = std::make_shared<Record>();
+    first->SetRecord(record);
+    first->Hold(SetUp::Run());
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool lateDone = false;
+    OperationStage units;
+    units.name = "components";
+    ComponentBatch batch;
+    batch.runner = ComponentRunner::kDatabaseGroup;
+    batch.components = {3};
+    units.units.batches.push_back(batch);
+    units.counts = 1;
+    const std::shared_ptr<const SetUp::Run> run = first->run;
+    units.work = [&, run](const ComponentBatch&) {
+        BatchWork work;
+        // The unit runs whenever its thread comes to it, also after the bound has stopped the operation
+        // (on a loaded machine the thread may start only then): it is the late one either way.
+        work.stopsOnCancel = false;
+        work.unit = [&, run](int) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return released; });
+            }
+            // The step reports through the run it was handed, as a component step does.
+            run->report->RecordFailure("its step failed late");
+            UnitResult result;
+            result.completed = false;
+            result.failure = "its unit failed late";
+            return result;
+        };
+        work.end = [&](bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lateDone = true;
+            changed.notify_all();
+        };
+        return work;
+    };
+    first->operation.stages.push_back(units);
+    first->SetStageTotal(first->operation.StageTotal());
+    first->Runner().SetGroupsEndBound(50);
+    first->Runner().Begin("record", RunRecordStart());
+    first->Runner().Run(first->operation);
+    EXPECT_EQ(first->Outcome().Stopped(), StopReason::kGroupBound);
+
+    const std::shared_ptr<OperationRun> second = operations.Begin("rollback");
+    std::vector<int> secondProgress;
+    second->SetProgress([&](int percent) {
+        std::lock_guard<std::mutex> lock(progressMutex);
+        secondProgress.push_back(percent);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return lateDone; }));
+    }
+
+    EXPECT_FALSE(second->Outcome().HasFailures());
+    EXPECT_FALSE(second->Outcome().Stopping());
+    EXPECT_EQ(second->CountedStages(), 0);
+    EXPECT_TRUE(secondProgress.empty());
+    const std::vector<std::string> failures = first->Outcome().FailureTexts();
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_NE(failures[0].find("did not end within"), std::string::npos);
+    EXPECT_EQ(failures[1], "its step failed late");
+    EXPECT_NE(failures[2].find("its unit failed late"), std::string::npos);
+    EXPECT_EQ(first->CountedStages(), 1);
+    {
+        std::lock_guard<std::mutex> lock(progressMutex);
+        EXPECT_EQ(firstProgress, std::vector<int>{100});
+    }
+    EXPECT_NE(record->Text().find("end 3 failed: its unit failed late"), std::string::npos);
 }
 
 // The finished signal reaches a waiter on another thread; the failures are told once each.
