@@ -68,8 +68,8 @@ public:
         // The repair's steps upgrade what they find (run mode 3), also over a newer patch of the same version.
         CInstallState::GetInstance()->SetRunMode(kInstallModeUpgrade);
         LOG("the upgrade's repair starts in [%s]", m_engine.GetInstallPath().c_str());
-        m_engine.restore(true);
-        // restore began the repair's own operation: its outcome is the stage's.
+        m_engine.startRestore(true, {});
+        // startRestore began the repair's own operation: its outcome is the stage's.
         const std::shared_ptr<OperationRun> repair = m_engine.CurrentRun();
         if (repair.get() == &m_upgrade)
             return kExitInstallFailure;
