@@ -232,20 +232,14 @@ void CsetupApp::SilentInstall(int productType)
     if (serverSelected)
         mode->SetServerSelected(true);
 
-    // An earlier installation that was ended halfway leaves its services running from the program
-    // folder, holding their files: this product's programs there end before the folder is cleared
-    // (another product's programs of the same names are left alone).
-    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !SetUp::EndInstallationPrograms(root))
-        LOG("a program of the earlier installation in [%s] is still running", root.c_str());
-    // A completion keeps what the unfinished run installed there.
-    if (!completion.completes && !Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
-        LOG("install path delete failed!");
+    // This product's programs end before the program folder is cleared, as the start page's completion
+    // does; a completion keeps what the unfinished run installed there.
+    if (!SetUp::EndProgramsAndClearDataPath(completion, root, dataPath)) {
         Refuse(SetUp::kExitInstallFailure, FALSE);
         return;
     }
-    if (completion.completes && completion.clearsDataPath && Base::CFileUtils::IsFileExist(dataPath) &&
-        !ClearFolder(CString(Base::StringToWString(dataPath)))) {
-        LOG("the data path [%s] the unfinished installation began could not be cleared", dataPath.c_str());
+    if (!completion.completes && !Base::CFileUtils::isFolderEmpty(programFolder) && !ClearFolder(programFolder)) {
+        LOG("install path delete failed!");
         Refuse(SetUp::kExitInstallFailure, FALSE);
         return;
     }

@@ -209,8 +209,6 @@ public:
     // m_streamPortBackup, when saved, into the new layout of the same folder (conf\config.properties,
     // bin\plugin_config.xml).
     void SetStreamConfigPort();
-    // Whether the main nginx configuration has IPv6 listen lines.
-    bool HasNginxIPv6Listen();
     // Records the listen lines of every nginx instance of the installed version (m_vecNginxPortBackup);
     // each instance's own IPv6 layout decides which lines it has.
     void BackupNginxPort();
@@ -341,12 +339,10 @@ public:
     // The cluster section (WinCluster: ClusterEnable 1, ClusterSharePath) of the agent's
     // ComponentDetail.config; a file that is missing or not well-formed is left alone (false).
     bool UpdateTuvoAgentClusterConfig();
-    // The product code the pre-install tool is told for an agent server type ("0_3", "0_0", "4_0").
-    std::string GetProductCode(int agentServerType) const;
     // Whether the run found the installed FULL (kProductFull), OpenAPI (kProductOpenApi) or SAC
     // (kProductSac) product; when found and its uninstall entry records a TuvoAgentServerType, serverType
-    // becomes it (otherwise it keeps the caller's value).
-    bool GetInstalledServerType(int productSlot, int& serverType) const;
+    // becomes it (otherwise it keeps the caller's value). The agent's facts are gathered through it.
+    static bool GetInstalledServerType(const Run& run, int productSlot, int& serverType);
 
     // --- steps of the engine's own stages ----------------------------------------------------------
     // Id 0: the product's database-creation scripts (the database initialisation of the ADS and

@@ -66,7 +66,7 @@ void CModeMgr::DetectInstallMode()
     const std::vector<int> registered = m_registry->GetInstalledProductTypes();
     auto has = [&](int type) { return std::find(registered.begin(), registered.end(), type) != registered.end(); };
     if (has(own) || (own == kProductFull && has(kProductClient))) {
-        const std::string installed = m_registry->GetDisplayVersion();
+        const std::string installed = QueryInstalledVersion();
         m_version = installed;
         int code = Base::CompareVersion(config->GetVersion(), installed, config->GetJKN());
         if (own == kProductOpenApi && installed != config->GetVersion() &&

@@ -30,7 +30,7 @@ public:
 // The client-only installation: the runtimes, the component units as the plan says (then the database
 // initialisation when the plan has it, and the failures so far told), the player, the uninstall entry,
 // the shortcuts and, whatever a cancel says, the older MSI client's entry. Its stage total is the plan's
-// stages and four more: kClientInstallStages for the client alone. The steps object must outlive the
+// stages and four more: five for the client alone. The steps object must outlive the
 // operation's run.
 Operation ClientInstallOperation(const ComponentStagePlan& plan, IClientInstallSteps& steps);
 

@@ -33,4 +33,11 @@ InstallCompletion InstallToComplete(const std::vector<RecordedOperation>& unfini
 // (each with the name `name` gives it).
 std::string InstallCompletionLine(const InstallCompletion& completion, std::string (*name)(int componentId));
 
+// Readies the computer for an installation into root, attended or silent: this product's programs that
+// still run from its program folder end (another product's of the same names are left alone), and where the
+// completion clears the data path, the data path goes (never a protected folder). False when the data path
+// could not be cleared: nothing may be installed over it. (Win32; the engine's install road.)
+bool EndProgramsAndClearDataPath(const InstallCompletion& completion, const std::string& root,
+                                 const std::string& dataPath);
+
 } // namespace SetUp

@@ -88,9 +88,13 @@ OperationStage MsiClientEntryStage(std::function<void()> work)
     return Plain("MSI client entry", 0, WhenCancelled::kRuns, Done(std::move(work)));
 }
 
-OperationStage CountingStage(const char* name)
+OperationStage CountingStage(const char* name, std::function<void()> work)
 {
-    return Plain(name, 1, WhenCancelled::kSkipped, [] { return StageOutcome::kDone; });
+    return Plain(name, 1, WhenCancelled::kSkipped, [work = std::move(work)] {
+        if (work)
+            work();
+        return StageOutcome::kDone;
+    });
 }
 
 Operation InstallOperation(const ComponentStagePlan& plan, const InstallOperationFacts& facts, IInstallSteps& steps)
@@ -101,14 +105,14 @@ Operation InstallOperation(const ComponentStagePlan& plan, const InstallOperatio
     if (RunsCleanerTool(facts))
         stages.push_back(CleanerStage([&steps] { return steps.CleanerTool(); }));
     stages.push_back(RuntimesStage([&steps] { return steps.Runtimes(); }));
-    stages.push_back(CountingStage("preparation"));
+    stages.push_back(CountingStage("preparation", [&steps] { steps.Prepare(); }));
     OperationStage components = ComponentsStage(
         plan, [&steps](const ComponentBatch& batch) { return steps.Batch(batch); }, [&steps] { steps.InitData(); });
     // Told while the bar still runs: an attended user answers the box before the finish page opens.
     components.reportsFailures = true;
     stages.push_back(std::move(components));
     stages.push_back(UninstallEntryStage([&steps] { steps.UninstallEntry(); }));
-    stages.push_back(CountingStage("completion"));
+    stages.push_back(CountingStage("completion", [&steps] { steps.Complete(); }));
     stages.push_back(AgentStartStage([&steps] { steps.AgentStart(); }));
     stages.push_back(ShortcutsStage([&steps] { steps.Shortcuts(); }));
     return operation;

@@ -28,6 +28,9 @@ public:
     virtual bool CleanerTool() = 0;
     // False when a cancel cut the runtimes short.
     virtual bool Runtimes() = 0;
+    // The preparation and the completion: no work of their own, the stages only count.
+    virtual void Prepare() {}
+    virtual void Complete() {}
     virtual BatchWork Batch(const ComponentBatch& batch) = 0;
     // After the component units: the database initialisation.
     virtual void InitData() = 0;
@@ -51,14 +54,14 @@ OperationStage PlayerStage(std::function<void()> work);
 // cancel flag says and counts nothing in the operation's total; its work counts the removal as one stage
 // beyond it.
 OperationStage MsiClientEntryStage(std::function<void()> work);
-// A stage that only counts (the preparation and the completion).
-OperationStage CountingStage(const char* name);
+// A stage that only counts (the preparation and the completion), with the work that stands for it.
+OperationStage CountingStage(const char* name, std::function<void()> work = {});
 
 // The install operation (also the repair's): stop the platform's processes, the cleaner tool (only
 // where RunsCleanerTool), the runtimes, the preparation, the component units as the plan says (then
 // the database initialisation when the plan has it, and the failures so far told), the uninstall
 // entry, the completion, the agent's start and the shortcuts. Its stage total is the plan's stages
-// and seven more (InstallStageTotal). The steps object must outlive the operation's run.
+// and seven more (Operation::StageTotal of the list). The steps object must outlive the operation's run.
 Operation InstallOperation(const ComponentStagePlan& plan, const InstallOperationFacts& facts, IInstallSteps& steps);
 
 } // namespace SetUp

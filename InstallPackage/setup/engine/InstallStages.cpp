@@ -96,8 +96,4 @@ ComponentStagePlan PlanComponentStage(const std::vector<int>& parts, const std::
     return plan;
 }
 
-int InstallStageTotal(const ComponentStagePlan& plan)
-{
-    return plan.StageCount() + kInstallFixedStages;
-}
 } // namespace SetUp

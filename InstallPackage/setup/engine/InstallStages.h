@@ -56,13 +56,4 @@ struct ComponentStageFacts {
 ComponentStagePlan PlanComponentStage(const std::vector<int>& parts, const std::vector<int>& expanded,
                                       const ComponentStageFacts& facts);
 
-// Stages of the install (and repair) worker: the components' stages and seven more (stop processes,
-// runtimes, preparation, uninstall entry, completion, agent start, shortcuts).
-constexpr int kInstallFixedStages = 7;
-int InstallStageTotal(const ComponentStagePlan& plan);
-
-// Stages of the client-only install: runtimes, the client component, the player, the uninstall
-// entry and the shortcuts. The removal of an MSI client's entry counts one more beyond the total.
-constexpr int kClientInstallStages = 5;
-
 } // namespace SetUp

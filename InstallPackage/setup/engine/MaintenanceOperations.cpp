@@ -53,15 +53,6 @@ ComponentStagePlan ModifyAddPlan(const ComponentStagePlan& addedPartsPlan, const
     return plan;
 }
 
-std::vector<int> ModifyRemovals(const std::vector<int>& removedComponents, const std::vector<int>& wantedComponents)
-{
-    std::vector<int> removals;
-    for (auto id = removedComponents.rbegin(); id != removedComponents.rend(); ++id)
-        if (!Holds(wantedComponents, *id) && !Holds(removals, *id))
-            removals.push_back(*id);
-    return removals;
-}
-
 bool ModifyWritesUninstallEntry(const std::vector<int>& added)
 {
     return Holds(added, kPartPlatformServers) || Holds(added, kPartStreamMediaServer);
@@ -98,15 +89,10 @@ Operation ModifyOperation(const std::vector<int>& removals, const ComponentStage
     }
     if (writesEntry)
         stages.push_back(UninstallEntryStage([&steps] { steps.UninstallEntry(); }));
-    stages.push_back(CountingStage("completion"));
+    stages.push_back(CountingStage("completion", [&steps] { steps.Complete(); }));
     stages.push_back(AgentStartStage([&steps] { steps.AgentStart(); }));
     stages.push_back(ShortcutsStage([&steps] { steps.Shortcuts(); }));
     return operation;
-}
-
-int ModifyStageTotal(const std::vector<int>& removals, const ComponentStagePlan& addPlan, bool writesEntry)
-{
-    return static_cast<int>(removals.size()) + addPlan.StageCount() + 5 + (writesEntry ? 1 : 0);
 }
 
 PartSelection SelectionOfParts(const std::vector<int>& parts)

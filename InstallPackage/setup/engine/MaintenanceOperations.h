@@ -23,12 +23,6 @@ struct PartChange {
 };
 PartChange DecidePartChange(const std::vector<int>& wanted, const std::vector<int>& installed);
 
-// The components a modify removes: those of the removed parts that no wanted part also holds (parts
-// share components: the stream media server's part holds the web service and the agent of the platform
-// servers' part), each once, the one installed last removed first. removedComponents and
-// wantedComponents are the parts' components in install order (GetComponentsOfParts).
-std::vector<int> ModifyRemovals(const std::vector<int>& removedComponents, const std::vector<int>& wantedComponents);
-
 // The component stage of the added parts without the components the kept parts already hold (parts share
 // components): what stays installed is neither installed again nor stopped by an installation over it.
 // Batches left empty go; the database initialisation stays only while a batch does.
@@ -51,6 +45,8 @@ public:
     virtual BatchWork Batch(const ComponentBatch& batch) = 0;
     virtual void InitData() = 0;
     virtual void UninstallEntry() = 0;
+    // The completion: no work of its own, the stage only counts.
+    virtual void Complete() {}
     virtual void AgentStart() = 0;
     virtual void Shortcuts() = 0;
 };
@@ -63,8 +59,6 @@ public:
 // on at 100 needs. The steps object must outlive the operation's run.
 Operation ModifyOperation(const std::vector<int>& removals, const ComponentStagePlan& addPlan, bool writesEntry,
                           IModifySteps& steps);
-// The total of that operation: removals + the plan's components + 5, and 1 more with the entry.
-int ModifyStageTotal(const std::vector<int>& removals, const ComponentStagePlan& addPlan, bool writesEntry);
 
 // --- repair ----------------------------------------------------------------------------------------------
 
@@ -80,7 +74,7 @@ PartSelection SelectionOfParts(const std::vector<int>& parts);
 
 // The repair is the install operation over the installed parts (InstallOperation, never with the cleaner
 // tool); its total is that of the component stage it really runs, the plan of the installed parts, and
-// seven more (InstallStageTotal), so that the bar ends at 100 when the repair does.
+// seven more (Operation::StageTotal of its list), so that the bar ends at 100 when the repair does.
 Operation RepairOperation(const ComponentStagePlan& plan, int productType, IInstallSteps& steps);
 
 } // namespace SetUp

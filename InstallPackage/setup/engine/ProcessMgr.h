@@ -229,21 +229,34 @@ public:
     // The worker of install and restore: runs the operation they prepared (once); a caller without one
     // has an operation prepared here first.
     void installAllProcess(std::vector<int> parts, std::string installRoot);
-    // The single stages, each run alone on the runner as the operation runs it.
+    // The works of the operations' single stages (InstallOperation.h), without their counting and their
+    // cancel checks, which the runner does: the platform's processes of the root stopped; the preparation
+    // and the completion (no work of their own).
     void stopRunningProcesses(const std::string& installRoot);
     void prepareStage(const std::vector<int>& parts, const std::string& installRoot);
     void postInstallStage(const std::vector<int>& parts);
-    // The current operation's component stage (prepared for the parts when there is none).
-    void installComponents(const std::vector<int>& parts, const std::string& installRoot);
-    // One component's unit with the given component object, on the calling thread.
-    void installOneComponent(const int& componentId, const std::string& installRoot,
-                             std::shared_ptr<CComponentImp>& component);
-    // The component groups of the current operation's plan, each on the calling thread.
-    void installDatabaseGroup(std::string installRoot);
-    void installServerGroup1(std::string installRoot);
-    void installServerGroup2(std::string installRoot);
+    // The component stage's work (ComponentsStage): for each batch of the stage's plan, the work its
+    // runner does, with a component object of the batch's own sharing the run; a unit the run this one
+    // completes installed is not done again.
+    BatchWorkOf installComponents(const std::string& installRoot, const std::shared_ptr<const Run>& run);
+    // One component's unit with the given component object, on the calling thread, as the component
+    // stage's batches run it (the runner counts it and records its failure): its `installing`, the unpack
+    // and its `installed` as one sequence that stops at the first failed vital action, then the end checks;
+    // what it saved and did not restore is put back when it stopped.
+    UnitResult installOneComponent(const int& componentId, const std::string& installRoot, CComponentImp& component);
+    // The works of the component groups, each made on the group's own thread and logging its time when
+    // no unit of it was left out for a cancel.
+    BatchWork installDatabaseGroup(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                   const std::vector<int>& kept);
+    BatchWork installServerGroup1(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                  const std::vector<int>& kept);
+    BatchWork installServerGroup2(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                  const std::vector<int>& kept);
     void installClientSetup(std::string installRoot);
+    // The uninstall entry stage's work: the product's entry written (none for a full package that installs
+    // only the desktop client, whose setup program registers it).
     void writeUninstallRegistry(const std::string& installRoot);
+    // The shortcuts stage's work (the parts are not used).
     void createShortcuts(const std::string& installRoot, const std::vector<int>& parts);
     // Deletes the named values of the key below the root (an empty name: the default value), one
     // log line each. False when the key does not open or the last deletion failed.
@@ -286,11 +299,15 @@ public:
     // The same, returning the removal operation; nullptr when no installation was found.
     std::shared_ptr<OperationRun> Uninstall(bool wait);
     void uninstallProcess();
-    // One removal unit per component, in the given order, each counting one stage, on the calling thread.
-    void uninstallComponents(const std::vector<int>& components, const std::string& installRoot);
-    // The parts' components in removal order (ComponentsToRemove): the installed parts that stay keep
-    // what they share with the removed ones, and the product's records stay with them.
-    void uninstallParts(const std::vector<int>& parts, const std::string& installRoot);
+    // The uninstall operation's removal stage: one removal unit per component, in the given order, each
+    // counting one stage, with the operation's run.
+    OperationStage uninstallComponents(const std::vector<int>& components, const std::string& installRoot,
+                                       const std::shared_ptr<const Run>& run);
+    // The components a removal of the parts takes, in removal order (ComponentsToRemove), each once: the
+    // parts that stay keep what they share with the removed ones, and a component whose folder another
+    // registered product of ours keeps stays (logged). The modify's removals.
+    std::vector<int> uninstallParts(const std::vector<int>& parts, const std::vector<int>& stayingParts,
+                                    const std::string& installRoot);
     // After the removal (a stage of the uninstall operation): the install folder's log folder, the
     // database data, the install folder (none of them where another registered product of ours keeps
     // it), the kept data moved back beside the recorded data path, the client's leftovers (only when no
@@ -375,13 +392,16 @@ public:
     bool unrarComponents(const std::string& folder, const std::string& archiveName, int resourceId,
                          const std::string& resourceType);
     void initData(const std::string& installRoot);
+    // The player stage's work (the client-only installation): the client's player installed.
     void installPelvane(const std::string& installRoot);
     // The ADS package's extraction run: its component archives and runtime installers written into the
     // temporary folder, nothing unpacked. False when one of them was not written.
     bool unrarADSComponentsToTempDir();
 
     // --- runtimes and the cleaner tool (ProcessMgrRuntimes.cpp) ----------------------------------
-    int installRuntimeLibraries();
+    // The runtimes stage's work: the runtimes the computer lacks installed, in order. False when a
+    // cancel cut it short.
+    bool installRuntimeLibraries();
     // The cleaner tool of a fresh installation. False when a run of it was still going at its bound
     // (the run's bounds.cleanerRunMs): it was ended with every program it started, and the installation
     // must not go on as if it had finished. True otherwise, also when the tool is missing or did not start.
@@ -556,15 +576,9 @@ private:
     // its stages on the operation's own runner.
     void RunOwnOperation(const std::shared_ptr<OperationRun>& operation);
 
-    // The works of the install operation's single stages (InstallOperation.h), without their counting
-    // and their cancel checks, which the runner does.
-    void StopServerProcessesOf(const std::string& installRoot);
-    bool InstallRuntimes();
-    void WriteUninstallEntry(const std::string& installRoot);
+    // The agent start stage's work (InstallOperation.h), without its counting and its cancel check.
     void StartAgent(const std::string& installRoot);
-    void CreateShortcutsIn(const std::string& installRoot);
-    // The works of the client-only installation's own stages (ClientInstallOperation.h).
-    void InstallPelvaneIn(const std::string& installRoot);
+    // The work of the client-only installation's own stage (ClientInstallOperation.h).
     void DeleteOlderMsiClientEntry();
     // The implicit upgrade's work (reported: with its progress and messages): its exit code, the
     // operation stopped with it when it is not kExitSuccess.
@@ -580,11 +594,12 @@ private:
     // The data path, the hot spare's share path and the installed install type into the records, as a
     // repair and a modify find them.
     void SettleInstalledRecords();
-    // One component's unit with the component object of the calling thread's batch.
-    UnitResult InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component);
     UnitResult InstallClientSetupUnit(const std::string& installRoot);
-    // The component stage's batches: the work of each, made on the thread that runs it.
-    BatchWorkOf ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run);
+    // A batch's work: its units with a component object of its own; timeFormat (or nullptr) logs its time.
+    BatchWork ComponentGroupWork(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                 const std::vector<int>& kept, const char* timeFormat);
+    // Whether the run this one completes installed the component (kept): it is not done again.
+    bool KeptByCompletedRun(int componentId, const std::vector<int>& kept);
     // The component stage's plan for the parts on the run's facts.
     ComponentStagePlan ComponentPlan(const std::vector<int>& parts, const StepFacts& run);
     // Decides the install (or repair) operation on the caller's thread: the run gathered once, the stage
@@ -597,8 +612,6 @@ private:
     // and for the removal of the installed product, each with its record's start.
     void PrepareModifyOperation(OperationRun& operation, const PartChange& change, const std::string& installRoot);
     void PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot);
-    // The batch of the current operation's component stage that the runner takes, on the calling thread.
-    void RunGroupOfOperation(ComponentRunner runner, const std::string& installRoot);
     // The folders of the install root (the root, the product's folder, its log folder, the folders right
     // below it that the components' folders lie in), the data path and the public data folder that are not
     // there yet: those the installation about to start creates (its record names them for a roll-back).
@@ -611,10 +624,6 @@ private:
     // One component's removal unit on the run (UninstallOperation.h).
     UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
                                    const std::shared_ptr<const Run>& run);
-    // One removal unit per component, in the given order, each counting one stage, on the calling thread,
-    // on the run.
-    void RemoveComponentUnits(const std::vector<int>& components, const std::string& installRoot,
-                              const std::shared_ptr<const Run>& run);
     // The Calderin package's start-menu uninstall shortcut and web-client shortcuts.
     void DeleteCalderinShortcuts();
     // Whether data the user keeps are still inside the folder (there the folder stays).

@@ -165,7 +165,7 @@ public:
     {
         // The agent and the web server of this product's own folder: inside the platform's root the open-API
         // and storage-access products leave the platform's running, and its desktop programs too.
-        m_engine.StopServerProcessesOf(m_ownFolder);
+        m_engine.stopRunningProcesses(m_ownFolder);
         if (!m_rootIsOurs) {
             LOG("the desktop programs of %s are another product's: they keep running", m_root.c_str());
             return;

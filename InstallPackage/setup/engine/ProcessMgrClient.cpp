@@ -48,14 +48,14 @@ void CProcessMgr::installClient(const std::string& installRoot, bool wait)
 class ClientInstallStepsOfEngine : public IClientInstallSteps {
 public:
     ClientInstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.ComponentBatches(m_root, run))
+        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.installComponents(m_root, run))
     {}
-    bool Runtimes() override { return m_engine.InstallRuntimes(); }
+    bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
-    void Player() override { m_engine.InstallPelvaneIn(m_root); }
-    void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }
-    void Shortcuts() override { m_engine.CreateShortcutsIn(m_root); }
+    void Player() override { m_engine.installPelvane(m_root); }
+    void UninstallEntry() override { m_engine.writeUninstallRegistry(m_root); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, {kPartClient}); }
     void OlderMsiClientEntry() override { m_engine.DeleteOlderMsiClientEntry(); }
 
 private:
@@ -78,7 +78,7 @@ void CProcessMgr::PrepareClientOperation(OperationRun& operation, const std::str
             watch->ElapsedSeconds());
         self->Outcome().Finish();
     };
-    operation.SetStageTotal(kClientInstallStages);
+    operation.SetStageTotal(operation.operation.StageTotal());
 }
 
 void CProcessMgr::installClientProcess(std::string installRoot)

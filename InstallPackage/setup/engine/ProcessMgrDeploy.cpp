@@ -174,11 +174,6 @@ void CProcessMgr::initData(const std::string& installRoot)
 
 void CProcessMgr::installPelvane(const std::string& installRoot)
 {
-    Runner().RunStage(PlayerStage([this, &installRoot] { InstallPelvaneIn(installRoot); }));
-}
-
-void CProcessMgr::InstallPelvaneIn(const std::string& installRoot)
-{
     setProcessText(CCharacterMgr::GetInstance()->GetString("InstallKrm"));
     CComponent client(kComponentClient, installRoot);
     client.InstallPelvane();

@@ -17,6 +17,8 @@
 #include "plan/SavedCopyRecord.h"
 #include "SystemActionRunner.h"
 #include "UninstallEntry.h"
+#include "run/InstallFolders.h"
+#include "run/RunGather.h"
 #include "run/UserPrompt.h"
 #include "components/client/ClientPlans.h"
 #include "components/ComponentSteps.h"
@@ -186,6 +188,24 @@ void DropPendingRenamesOf(const std::vector<std::string>& ownFolders)
 
 // --- install operation --------------------------------------------------------------------------------
 
+bool EndProgramsAndClearDataPath(const InstallCompletion& completion, const std::string& root,
+                                 const std::string& dataPath)
+{
+    // An earlier installation ended halfway leaves its services running from the program folder, holding
+    // their files (the units a completion takes up among them).
+    const CString programFolder = CProcessMgr::GetInstance()->GetInstallDir(CString(Base::StringToWString(root)));
+    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !EndInstallationPrograms(root))
+        LOG("a program of the earlier installation in [%s] is still running", root.c_str());
+    if (!completion.completes || !completion.clearsDataPath || !Base::CFileUtils::IsFileExist(dataPath))
+        return true;
+    const CString data(Base::StringToWString(dataPath));
+    if (!IsProtectedFolder(dataPath, ProtectedSystemFolders()) && Base::CFileUtils::delFolder(data, true) &&
+        Base::CFileUtils::isFolderEmpty(data))
+        return true;
+    LOG("the data path [%s] the unfinished installation began could not be cleared", dataPath.c_str());
+    return false;
+}
+
 void CProcessMgr::SupersedeRemovalRecord(const std::string& installRoot)
 {
     const std::string path = UninstallRunRecordPath();
@@ -307,10 +327,12 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
 // The install operation's stages as this engine does them, for one install root.
 class InstallStepsOfEngine : public IInstallSteps {
 public:
-    InstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_run(run), m_batches(engine.ComponentBatches(m_root, run))
+    InstallStepsOfEngine(CProcessMgr& engine, std::vector<int> parts, std::string installRoot,
+                         const std::shared_ptr<const Run>& run)
+        : m_engine(engine), m_parts(std::move(parts)), m_root(std::move(installRoot)), m_run(run),
+          m_batches(engine.installComponents(m_root, run))
     {}
-    void StopProcesses() override { m_engine.StopServerProcessesOf(m_root); }
+    void StopProcesses() override { m_engine.stopRunningProcesses(m_root); }
     bool CleanerTool() override
     {
         if (m_engine.RoziRaroz(m_run->bounds))
@@ -320,7 +342,7 @@ public:
         m_engine.RecordRunFailure("the cleaner tool did not end within its time and was ended; nothing was installed");
         return false;
     }
-    bool Runtimes() override { return m_engine.InstallRuntimes(); }
+    bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
     void UninstallEntry() override
@@ -332,13 +354,16 @@ public:
             LOG("the upgrade did not end well: the uninstall entry is left as it was");
             return;
         }
-        m_engine.WriteUninstallEntry(m_root);
+        m_engine.writeUninstallRegistry(m_root);
     }
     void AgentStart() override { m_engine.StartAgent(m_root); }
-    void Shortcuts() override { m_engine.CreateShortcutsIn(m_root); }
+    void Prepare() override { m_engine.prepareStage(m_parts, m_root); }
+    void Complete() override { m_engine.postInstallStage(m_parts); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts); }
 
 private:
     CProcessMgr& m_engine;
+    std::vector<int> m_parts;
     std::string m_root;
     std::shared_ptr<const Run> m_run;
     BatchWorkOf m_batches;
@@ -361,7 +386,7 @@ ComponentStagePlan CProcessMgr::PrepareInstallOperation(OperationRun& operation,
     facts.productType = productType;
     facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall && !operation.repair;
     facts.altFullPackage = mode->IsAltFullPackage();
-    auto steps = std::make_shared<InstallStepsOfEngine>(*this, installRoot, operation.run);
+    auto steps = std::make_shared<InstallStepsOfEngine>(*this, parts, installRoot, operation.run);
     operation.works = steps;
     operation.operation =
         operation.repair ? RepairOperation(plan, productType, *steps) : InstallOperation(plan, facts, *steps);
@@ -375,7 +400,7 @@ ComponentStagePlan CProcessMgr::PrepareInstallOperation(OperationRun& operation,
         if (IsWait() && m_fpInstallFinished)
             m_fpInstallFinished();
     };
-    operation.SetStageTotal(InstallStageTotal(plan));
+    operation.SetStageTotal(operation.operation.StageTotal());
     return plan;
 }
 
@@ -396,36 +421,18 @@ void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installR
 
 void CProcessMgr::stopRunningProcesses(const std::string& installRoot)
 {
-    Runner().RunStage(StopProcessesStage([this, &installRoot] { StopServerProcessesOf(installRoot); }));
-}
-
-void CProcessMgr::StopServerProcessesOf(const std::string& installRoot)
-{
     CTargetExeController controller(installRoot);
     controller.StopServerProcesses();
 }
 
 void CProcessMgr::prepareStage(const std::vector<int>&, const std::string&)
 {
-    Runner().RunStage(CountingStage("preparation"));
+    // The preparation has no work of its own: the stage only counts.
 }
 
 void CProcessMgr::postInstallStage(const std::vector<int>&)
 {
-    Runner().RunStage(CountingStage("completion"));
-}
-
-void CProcessMgr::installComponents(const std::vector<int>& parts, const std::string& installRoot)
-{
-    // The component stage of the current operation, as its worker runs it.
-    const std::shared_ptr<OperationRun> operation = CurrentRun();
-    if (!operation->run)
-        PrepareInstallOperation(*operation, parts, installRoot);
-    for (const OperationStage& stage : operation->operation.stages)
-        if (!stage.action && stage.work) {
-            Runner().RunStage(stage);
-            return;
-        }
+    // The completion has no work of its own: the stage only counts.
 }
 
 ComponentStagePlan CProcessMgr::ComponentPlan(const std::vector<int>& parts, const StepFacts& run)
@@ -433,92 +440,77 @@ ComponentStagePlan CProcessMgr::ComponentPlan(const std::vector<int>& parts, con
     return PlanComponentStage(parts, GetComponentsOfParts(parts), StageFacts(run));
 }
 
-BatchWorkOf CProcessMgr::ComponentBatches(const std::string& installRoot, const std::shared_ptr<const Run>& run)
+BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const std::shared_ptr<const Run>& run)
 {
     const ComponentStageFacts facts = StageFacts(run->step);
-    return [this, installRoot, run, facts](const ComponentBatch& batch) {
-        BatchWork work;
-        // A unit that the run this one completes installed is not done again.
-        const std::vector<int> kept = m_completion.kept;
-        const auto isKept = [this, kept](int id) {
-            if (std::find(kept.begin(), kept.end(), id) == kept.end())
-                return false;
-            LOG("%s is kept: the unfinished run installed it", GetComponentName(id).c_str());
-            // The agent the unfinished run unpacked has its shortcuts made as one unpacked now.
-            if (id == kComponentAgent)
-                CurrentRun()->agentDeployed = true;
-            return true;
-        };
-        if (batch.runner == ComponentRunner::kClientSetup) {
+    // The units the run this one completes installed, as they were when the operation was decided.
+    const std::vector<int> kept = m_completion.kept;
+    return [this, installRoot, run, facts, kept](const ComponentBatch& batch) {
+        switch (batch.runner) {
+        case ComponentRunner::kClientSetup: {
             // The client's setup program does not start after a cancel; the cancel ends it while it runs.
-            work.unit = [this, installRoot, isKept](int id) {
-                return isKept(id) ? UnitResult() : InstallClientSetupUnit(installRoot);
+            BatchWork work;
+            work.unit = [this, installRoot, kept](int id) {
+                return KeptByCompletedRun(id, kept) ? UnitResult() : InstallClientSetupUnit(installRoot);
             };
             return work;
         }
-        const char* timeFormat = nullptr;
-        switch (batch.runner) {
-        case ComponentRunner::kDatabaseGroup: timeFormat = "install and initialize database time: %d"; break;
-        case ComponentRunner::kServerGroup1: timeFormat = "Other server1 install time: %d"; break;
-        case ComponentRunner::kServerGroup2: timeFormat = "Other server2 install time: %d"; break;
+        case ComponentRunner::kDatabaseGroup: return installDatabaseGroup(installRoot, run, kept);
+        case ComponentRunner::kServerGroup1: return installServerGroup1(installRoot, run, kept);
+        case ComponentRunner::kServerGroup2: return installServerGroup2(installRoot, run, kept);
         default:
             if (facts.upgrade && IsFullFamily(facts.productType) && batch.components.front() == kComponentDatabase)
                 LOG("Perform database upgrade......");
-            break;
+            return ComponentGroupWork(installRoot, run, kept, nullptr);
         }
-        // A component object of the batch's own, on the thread that runs it, sharing the run.
-        auto watch = std::make_shared<Base::CStopWatch>();
-        std::shared_ptr<CComponentImp> component = CreateComponent(installRoot, run);
-        work.unit = [this, installRoot, component, isKept](int id) {
-            return isKept(id) ? UnitResult() : InstallUnit(id, installRoot, *component);
-        };
-        if (timeFormat)
-            work.end = [watch, timeFormat](bool whole) {
-                if (whole)
-                    LOG(timeFormat, watch->ElapsedSeconds());
-            };
-        return work;
     };
 }
 
-void CProcessMgr::installDatabaseGroup(std::string installRoot)
+bool CProcessMgr::KeptByCompletedRun(int componentId, const std::vector<int>& kept)
 {
-    RunGroupOfOperation(ComponentRunner::kDatabaseGroup, installRoot);
+    if (std::find(kept.begin(), kept.end(), componentId) == kept.end())
+        return false;
+    LOG("%s is kept: the unfinished run installed it", GetComponentName(componentId).c_str());
+    // The agent the unfinished run unpacked has its shortcuts made as one unpacked now.
+    if (componentId == kComponentAgent)
+        CurrentRun()->agentDeployed = true;
+    return true;
 }
 
-void CProcessMgr::installServerGroup1(std::string installRoot)
+BatchWork CProcessMgr::installDatabaseGroup(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                            const std::vector<int>& kept)
 {
-    RunGroupOfOperation(ComponentRunner::kServerGroup1, installRoot);
+    return ComponentGroupWork(installRoot, run, kept, "install and initialize database time: %d");
 }
 
-void CProcessMgr::installServerGroup2(std::string installRoot)
+BatchWork CProcessMgr::installServerGroup1(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                           const std::vector<int>& kept)
 {
-    RunGroupOfOperation(ComponentRunner::kServerGroup2, installRoot);
+    return ComponentGroupWork(installRoot, run, kept, "Other server1 install time: %d");
 }
 
-void CProcessMgr::RunGroupOfOperation(ComponentRunner runner, const std::string& installRoot)
+BatchWork CProcessMgr::installServerGroup2(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                           const std::vector<int>& kept)
 {
-    // The group's components are the current operation's plan's, in its order, with its run: no list of
-    // its own.
-    const std::shared_ptr<OperationRun> operation = CurrentRun();
-    for (const OperationStage& stage : operation->operation.stages)
-        for (const ComponentBatch& batch : stage.units.batches) {
-            if (batch.runner != runner || !stage.work)
-                continue;
-            const BatchWork work = stage.work(batch);
-            bool whole = true;
-            for (int id : batch.components)
-                if (!Runner().RunUnit(
-                        id, [&work, id] { return work.unit(id); }, work.stopsOnCancel, work.completedAs)) {
-                    whole = false;
-                    break;
-                }
-            if (work.end)
-                work.end(whole);
-            return;
-        }
-    LOG("the %s operation has no component group \"%s\" for [%s]", operation->Name().c_str(), RunnerName(runner),
-        installRoot.c_str());
+    return ComponentGroupWork(installRoot, run, kept, "Other server2 install time: %d");
+}
+
+BatchWork CProcessMgr::ComponentGroupWork(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                          const std::vector<int>& kept, const char* timeFormat)
+{
+    BatchWork work;
+    // A component object of the batch's own, on the thread that runs it, sharing the run.
+    auto watch = std::make_shared<Base::CStopWatch>();
+    std::shared_ptr<CComponentImp> component = CreateComponent(installRoot, run);
+    work.unit = [this, installRoot, component, kept](int id) {
+        return KeptByCompletedRun(id, kept) ? UnitResult() : installOneComponent(id, installRoot, *component);
+    };
+    if (timeFormat)
+        work.end = [watch, timeFormat](bool whole) {
+            if (whole)
+                LOG(timeFormat, watch->ElapsedSeconds());
+        };
+    return work;
 }
 
 void CProcessMgr::installClientSetup(std::string installRoot)
@@ -570,15 +562,8 @@ UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)
     return result;
 }
 
-void CProcessMgr::installOneComponent(const int& componentId, const std::string& installRoot,
-                                      std::shared_ptr<CComponentImp>& component)
-{
-    if (!component)
-        return;
-    Runner().RunUnit(componentId, [&] { return InstallUnit(componentId, installRoot, *component); });
-}
-
-UnitResult CProcessMgr::InstallUnit(int componentId, const std::string& installRoot, CComponentImp& component)
+UnitResult CProcessMgr::installOneComponent(const int& componentId, const std::string& installRoot,
+                                            CComponentImp& component)
 {
     const std::string name = GetComponentName(componentId);
     setProcessText(Text("startInstall") + Text(" ") + NameOf(componentId));
@@ -614,11 +599,6 @@ UnitResult CProcessMgr::InstallUnit(int componentId, const std::string& installR
 }
 
 void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
-{
-    Runner().RunStage(UninstallEntryStage([this, &installRoot] { WriteUninstallEntry(installRoot); }));
-}
-
-void CProcessMgr::WriteUninstallEntry(const std::string& installRoot)
 {
     CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
     CModeMgr* mode = CModeMgr::GetInstance();
@@ -674,11 +654,6 @@ void CProcessMgr::WriteUninstallEntry(const std::string& installRoot)
 }
 
 void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>&)
-{
-    Runner().RunStage(ShortcutsStage([this, &installRoot] { CreateShortcutsIn(installRoot); }));
-}
-
-void CProcessMgr::CreateShortcutsIn(const std::string& installRoot)
 {
     if (!m_pMenuAndDesk)
         m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(installRoot);

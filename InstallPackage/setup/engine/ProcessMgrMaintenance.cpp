@@ -25,18 +25,6 @@ namespace SetUp {
 
 namespace {
 
-// Of the components a modify removes, those no other registered product of ours keeps (the ownership rule
-// of every road that takes something away): the client package's client in the platform's root stays.
-std::vector<int> OwnRemovals(const std::vector<int>& removals, const std::string& root)
-{
-    const Taking taking =
-        GatherOwnership(root).Take(removals, [&root](int id) { return ComponentRemovalFolder(id, root); });
-    for (const KeptUnit& kept : taking.keptUnits)
-        LOG("the modify leaves component %d: its folder %s is the %s's, which stays installed", kept.componentId,
-            ComponentRemovalFolder(kept.componentId, root).c_str(), kept.keeper.c_str());
-    return taking.units;
-}
-
 std::vector<int> Without(const std::vector<int>& parts, const std::vector<int>& taken)
 {
     std::vector<int> left;
@@ -155,11 +143,13 @@ void CProcessMgr::restoreProcess(std::vector<int> components)
 // The modify operation's stages as this engine does them, for one install root.
 class ModifyStepsOfEngine : public IModifySteps {
 public:
-    ModifyStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_run(run), m_batches(engine.ComponentBatches(m_root, run))
+    ModifyStepsOfEngine(CProcessMgr& engine, std::vector<int> parts, std::string installRoot,
+                        const std::shared_ptr<const Run>& run)
+        : m_engine(engine), m_parts(std::move(parts)), m_root(std::move(installRoot)), m_run(run),
+          m_batches(engine.installComponents(m_root, run))
     {}
-    void StopProcesses() override { m_engine.StopServerProcessesOf(m_root); }
-    bool Runtimes() override { return m_engine.InstallRuntimes(); }
+    void StopProcesses() override { m_engine.stopRunningProcesses(m_root); }
+    bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
     UnitResult Remove(int componentId) override
     {
         const UnitResult result = m_engine.RemoveComponentUnit(componentId, m_root, m_run);
@@ -171,12 +161,14 @@ public:
     }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
-    void UninstallEntry() override { m_engine.WriteUninstallEntry(m_root); }
+    void UninstallEntry() override { m_engine.writeUninstallRegistry(m_root); }
     void AgentStart() override { m_engine.StartAgent(m_root); }
-    void Shortcuts() override { m_engine.CreateShortcutsIn(m_root); }
+    void Complete() override { m_engine.postInstallStage(m_parts); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts); }
 
 private:
     CProcessMgr& m_engine;
+    std::vector<int> m_parts; // the wanted parts
     std::string m_root;
     std::shared_ptr<const Run> m_run;
     BatchWorkOf m_batches;
@@ -242,14 +234,13 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
 
     // The run every component object of the operation shares, gathered once.
     operation.Hold(GatherRun(installRoot));
-    const std::vector<int> removals = OwnRemovals(
-        ModifyRemovals(GetComponentsOfParts(change.removed), GetComponentsOfParts(change.wanted)), installRoot);
+    const std::vector<int> removals = uninstallParts(change.removed, change.wanted, installRoot);
     // The parts that stay installed: the wanted ones not added.
     const std::vector<int> kept = Without(change.wanted, change.added);
     const ComponentStagePlan plan =
         ModifyAddPlan(ComponentPlan(change.added, operation.run->step), GetComponentsOfParts(kept));
     const bool writesEntry = ModifyWritesUninstallEntry(change.added);
-    auto steps = std::make_shared<ModifyStepsOfEngine>(*this, installRoot, operation.run);
+    auto steps = std::make_shared<ModifyStepsOfEngine>(*this, change.wanted, installRoot, operation.run);
     operation.works = steps;
     operation.operation = ModifyOperation(removals, plan, writesEntry, *steps);
     auto watch = std::make_shared<Base::CStopWatch>();
@@ -263,7 +254,7 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
         if (IsWait() && m_fpInstallFinished)
             m_fpInstallFinished();
     };
-    operation.SetStageTotal(ModifyStageTotal(removals, plan, writesEntry));
+    operation.SetStageTotal(operation.operation.StageTotal());
 
     // The record of what this operation begins, before its first change: the removed components, then the
     // added ones.

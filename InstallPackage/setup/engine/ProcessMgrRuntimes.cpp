@@ -8,6 +8,7 @@
 #include "run/InstallFolders.h"
 #include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
+#include "config/ModeMgr.h"
 #include "SystemActionRunner.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -56,14 +57,7 @@ bool ClearCleanerResult()
 
 } // namespace
 
-int CProcessMgr::installRuntimeLibraries()
-{
-    if (Runner().RunStage(RuntimesStage([this] { return InstallRuntimes(); })) != StageOutcome::kDone)
-        return 0;
-    return CurrentRun()->CountedStages();
-}
-
-bool CProcessMgr::InstallRuntimes()
+bool CProcessMgr::installRuntimeLibraries()
 {
     const bool x64 = Base::CFileUtils::isX64();
     CCharacterMgr* texts = CCharacterMgr::GetInstance();
@@ -130,7 +124,7 @@ bool CProcessMgr::RoziRaroz(const RunBounds& bounds)
 
 std::string CProcessMgr::ReadRoziRarozCheck(const std::string& xmlPath)
 {
-    return ReadXmlElementText(xmlPath, {"Check"});
+    return CModeMgr::ReadCheckResult(xmlPath);
 }
 
 std::string CProcessMgr::ReadRoziRarozResult(const std::string& xmlPath)

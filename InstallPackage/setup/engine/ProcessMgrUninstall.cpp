@@ -147,7 +147,7 @@ public:
     {
         // The agent and the web server of this product's own folder: beside the platform, the open-API and
         // storage-access products leave the platform's running.
-        m_engine.StopServerProcessesOf(m_ownFolder);
+        m_engine.stopRunningProcesses(m_ownFolder);
         // The agents' and the client's desktop programs of this installation hold files of its folders too;
         // inside another product's root (the platform's) they are that product's.
         if (!m_rootIsOurs) {
@@ -160,6 +160,10 @@ public:
     UnitResult RemoveComponent(int componentId) override
     {
         return m_engine.RemoveComponentUnit(componentId, m_root, m_run);
+    }
+    OperationStage Removals(const std::vector<int>& components) override
+    {
+        return m_engine.uninstallComponents(components, m_root, m_run);
     }
     void CalderinShortcuts() override { m_engine.DeleteCalderinShortcuts(); }
     void CleanUp() override
@@ -303,7 +307,7 @@ void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::
         // component object made later on the root is given.
         self->Outcome().Finish();
     };
-    operation.SetStageTotal(UninstallStageTotal(components));
+    operation.SetStageTotal(operation.operation.StageTotal());
 
     // The record of what this operation begins, before its first change.
     operation.recordPath = UninstallRunRecordPath();
@@ -328,43 +332,25 @@ void CProcessMgr::uninstallProcess()
     RunDecidedOperation(*operation);
 }
 
-void CProcessMgr::uninstallComponents(const std::vector<int>& components, const std::string& installRoot)
+OperationStage CProcessMgr::uninstallComponents(const std::vector<int>& components, const std::string& installRoot,
+                                               const std::shared_ptr<const Run>& run)
 {
-    // Inside an operation on the root, its run; outside any, a removal's run of its own.
-    std::shared_ptr<const Run> run = RunningOperationRun(installRoot);
-    if (!run)
-        run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
-    RemoveComponentUnits(components, installRoot, run);
+    return RemovalStage(components,
+                        [this, installRoot, run](int id) { return RemoveComponentUnit(id, installRoot, run); });
 }
 
-void CProcessMgr::uninstallParts(const std::vector<int>& parts, const std::string& installRoot)
+std::vector<int> CProcessMgr::uninstallParts(const std::vector<int>& parts, const std::vector<int>& stayingParts,
+                                             const std::string& installRoot)
 {
-    const std::vector<int> staying = StayingParts(GetInstalledParts(), parts);
-    // Never a component another registered product of ours keeps.
-    const std::vector<int> removal =
+    // Never a component a part that stays holds, nor one whose folder another registered product of ours keeps.
+    const Taking taking =
         GatherOwnership(installRoot)
-            .Take(ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(staying)),
-                  [&installRoot](int id) { return ComponentRemovalFolder(id, installRoot); })
-            .units;
-    std::shared_ptr<const Run> run = RunningOperationRun(installRoot);
-    if (!run)
-        run = std::make_shared<const Run>(GatherRemovalRun(installRoot));
-    // While parts stay, the steps see a modify's removal (the product's records stay): the same run with that
-    // operation type, never a run gathered again.
-    const int operateType = RemovalOperateType(run->operateType, staying);
-    if (operateType != run->operateType) {
-        Run asModify = *run;
-        asModify.operateType = operateType;
-        run = std::make_shared<const Run>(std::move(asModify));
-    }
-    RemoveComponentUnits(removal, installRoot, run);
-}
-
-void CProcessMgr::RemoveComponentUnits(const std::vector<int>& components, const std::string& installRoot,
-                                       const std::shared_ptr<const Run>& run)
-{
-    Runner().RunStage(
-        RemovalStage(components, [this, &installRoot, &run](int id) { return RemoveComponentUnit(id, installRoot, run); }));
+            .Take(ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(stayingParts)),
+                  [&installRoot](int id) { return ComponentRemovalFolder(id, installRoot); });
+    for (const KeptUnit& kept : taking.keptUnits)
+        LOG("the modify leaves component %d: its folder %s is the %s's, which stays installed", kept.componentId,
+            ComponentRemovalFolder(kept.componentId, installRoot).c_str(), kept.keeper.c_str());
+    return taking.units;
 }
 
 UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& installRoot,

@@ -25,9 +25,9 @@ OperationStage Runs(OperationStage stage)
 
 } // namespace
 
-int UninstallStageTotal(const std::vector<int>& components)
+OperationStage IUninstallSteps::Removals(const std::vector<int>& components)
 {
-    return static_cast<int>(components.size()) + kUninstallFixedStages;
+    return RemovalStage(components, [this](int id) { return RemoveComponent(id); });
 }
 
 OperationStage RemovalStage(const std::vector<int>& components, std::function<UnitResult(int componentId)> remove)
@@ -57,7 +57,7 @@ Operation UninstallOperation(const std::vector<int>& components, const Uninstall
     Operation operation;
     std::vector<OperationStage>& stages = operation.stages;
     stages.push_back(Runs(StopProcessesStage([&steps] { steps.StopProcesses(); })));
-    stages.push_back(RemovalStage(components, [&steps](int id) { return steps.RemoveComponent(id); }));
+    stages.push_back(steps.Removals(components));
     if (facts.productType == kProductCalderin) {
         OperationStage shortcuts = Runs(ShortcutsStage([&steps] { steps.CalderinShortcuts(); }));
         shortcuts.counts = 0;

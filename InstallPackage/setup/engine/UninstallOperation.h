@@ -40,6 +40,9 @@ public:
     // still registered, a script ended at its bound, files in use): the failure names what stayed, and
     // everything else of the component was removed all the same.
     virtual UnitResult RemoveComponent(int componentId) = 0;
+    // The removal stage of the components (RemovalStage), each removed by RemoveComponent unless the
+    // engine's side builds it otherwise.
+    virtual OperationStage Removals(const std::vector<int>& components);
     // The Calderin package's own start-menu and desktop shortcuts.
     virtual void CalderinShortcuts() = 0;
     // After the components: the folders they leave, the database data, the client's leftovers and the
@@ -53,11 +56,6 @@ public:
     virtual void KeepUninstallEntry(const RemovalOutcome& stayed) = 0;
 };
 
-// The stop of the platform's processes and the uninstall entry, beside one stage per component (the
-// clean-up counts none).
-constexpr int kUninstallFixedStages = 2;
-int UninstallStageTotal(const std::vector<int>& components);
-
 // One removal unit per component on the calling worker, in the given order, each counting one stage;
 // none is left out for a cancel. Removed units end as removed in the run record.
 OperationStage RemovalStage(const std::vector<int>& components, std::function<UnitResult(int componentId)> remove);
@@ -65,7 +63,7 @@ OperationStage RemovalStage(const std::vector<int>& components, std::function<Un
 // The uninstall operation: stop the platform's processes, remove each component in the given order,
 // for the Calderin package its two shortcuts (counted nowhere), clean up (counted nowhere), and delete the
 // product's public data folder and uninstall entry unless something other than files in use stayed
-// (RemovalKeepsProductRecords). Its stage total is the components and two more (UninstallStageTotal). The
+// (RemovalKeepsProductRecords). Its stage total is the components and two more (the stop and the entry). The
 // steps object must outlive the operation's run.
 Operation UninstallOperation(const std::vector<int>& components, const UninstallOperationFacts& facts,
                              IUninstallSteps& steps);

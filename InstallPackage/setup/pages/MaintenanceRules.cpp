@@ -156,30 +156,15 @@ ModifyDecision DecideModify(int productType, const PartBoxes& boxes, const std::
     return decision;
 }
 
-PreCheck PreCheckOf(MaintenanceAction action, int productType)
+RemoveChecks PreCheckOf(MaintenanceAction action, int productType)
 {
-    PreCheck check;
-    const bool remove = action == MaintenanceAction::kRemove;
-    switch (productType) {
-    case SetUp::kProductFull:
-        check.processes = ProcessCheck::kPlatform;
-        check.packageRule = remove;
-        break;
-    case SetUp::kProductVarnetPro:
-    case SetUp::kProductVarnetLite:
-    case SetUp::kProductWyfeVarnet:
-        check.processes = action == MaintenanceAction::kModify ? ProcessCheck::kNone : ProcessCheck::kPlatform;
-        check.packageRule = remove;
-        break;
-    case SetUp::kProductClient: check.processes = ProcessCheck::kClient; break;
-    case SetUp::kProductAds:
-    case SetUp::kProductOpenApi:
-        check.processes = ProcessCheck::kAgentGui;
-        check.keepDataFirst = remove;
-        break;
-    case SetUp::kProductSac: check.processes = ProcessCheck::kAgentGui; break;
-    default: break;
-    }
+    RemoveChecks check = RemoveChecksOf(productType);
+    if (action == MaintenanceAction::kRemove)
+        return check;
+    check.packageRule = false;
+    check.keepDataFirst = false;
+    if (action == MaintenanceAction::kModify && SetUp::IsVarnetFamily(productType))
+        check.programs = ProgramCheck::kNone;
     return check;
 }
 

@@ -5,6 +5,7 @@
 // controls; portable, tested natively.
 #include <vector>
 
+#include "pages/RemoveRules.h"
 #include "pages/StartDetails.h"
 #include "winui/CString.h"
 
@@ -67,28 +68,11 @@ struct ModifyDecision {
 
 ModifyDecision DecideModify(int productType, const PartBoxes& boxes, const std::vector<int>& installedParts);
 
-// The actions of the page and the checks each runs before it starts.
+// The actions of the page and the checks each runs before it starts: a Remove makes the uninstaller's
+// checks (RemoveChecksOf); a Modify or a Repair only the program check of the same table (none for a
+// Modify of the Varnet products).
 enum class MaintenanceAction { kModify, kRepair, kRemove };
-enum class ProcessCheck {
-    kNone,
-    // The video player or the desktop client running stops it; the web engine's and the agent
-    // desktop program's processes are ended once nothing refuses the action any more.
-    kPlatform,
-    // The same two messages; only the web engine's processes are ended.
-    kClient,
-    // The agent's desktop program is ended when it runs (once nothing refuses the action).
-    kAgentGui,
-};
-struct PreCheck {
-    ProcessCheck processes = ProcessCheck::kNone;
-    // Remove: the open-API and storage-access products inside the root refuse it, then the keep-data
-    // question where the platform's servers are installed (RemoveRules).
-    bool packageRule = false;
-    // Remove of the ADS and open-API products: the keep-data question before the processes, when no
-    // full platform keeps the database for them.
-    bool keepDataFirst = false;
-};
-PreCheck PreCheckOf(MaintenanceAction action, int productType);
+RemoveChecks PreCheckOf(MaintenanceAction action, int productType);
 
 // The database folder the page starts with when the engine has none: on the system drive, below
 // "Program Files (x86)", the brand's folder and "VRX Servers\PGData".

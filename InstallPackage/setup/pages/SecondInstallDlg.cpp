@@ -218,18 +218,8 @@ void CSecondInstallDlg::InitTexts()
 
 void CSecondInstallDlg::InitCollationList()
 {
-    // The same list as the start page's details view: the 30 languages by their display names.
-    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
-    HWND combo = GetItem(IDC_MAINT_COLLATION);
-    for (int number = 0; number < 30; ++number) {
-        const CString name = texts->GetLanguageDisplayName(number);
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    }
-    SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 24);
-    const CString own = texts->GetLanguageDisplayName(m_uiLanguage);
-    const LRESULT index =
-        SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(own.c_str()));
-    m_cmbCollation.SelectItem(index == CB_ERR ? 0 : static_cast<int>(index));
+    // The start page's list.
+    CStartDlg::FillCollationList(m_cmbCollation, m_uiLanguage);
 }
 
 void CSecondInstallDlg::LayoutActions(bool modifyOffered)

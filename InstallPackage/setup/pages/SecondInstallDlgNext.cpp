@@ -175,7 +175,7 @@ bool CSecondInstallDlg::CheckBeforeRemove()
 
 bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
 {
-    const Pages::PreCheck check = Pages::PreCheckOf(action, m_productType);
+    const Pages::RemoveChecks check = Pages::PreCheckOf(action, m_productType);
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
     // The removal's data path: the question shows it, and where it is there the question is asked.
@@ -194,7 +194,7 @@ bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
     // Only the programs the user must close refuse here; the ones the action ends unasked are ended by
     // EndProgramsBefore once every refusal and question of the action has passed.
     CString message;
-    if (check.processes == Pages::ProcessCheck::kPlatform || check.processes == Pages::ProcessCheck::kClient) {
+    if (check.programs == Pages::ProgramCheck::kPlatform || check.programs == Pages::ProgramCheck::kClient) {
         SetUp::CTargetExeController lookup("");
         if (lookup.GetProcessidFromName(SetUp::kVideoPlayerExeName)) {
             LOG("%s is running.", SetUp::kVideoPlayerExeName);
@@ -226,10 +226,10 @@ bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
 void CSecondInstallDlg::EndProgramsBefore(Pages::MaintenanceAction action)
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const Pages::ProcessCheck processes = Pages::PreCheckOf(action, m_productType).processes;
-    if (processes == Pages::ProcessCheck::kPlatform || processes == Pages::ProcessCheck::kClient)
+    const Pages::ProgramCheck processes = Pages::PreCheckOf(action, m_productType).programs;
+    if (processes == Pages::ProgramCheck::kPlatform || processes == Pages::ProgramCheck::kClient)
         engine->TerminateTuvoPD();
-    if ((processes == Pages::ProcessCheck::kPlatform || processes == Pages::ProcessCheck::kAgentGui) &&
+    if ((processes == Pages::ProgramCheck::kPlatform || processes == Pages::ProgramCheck::kAgentGui) &&
         engine->IsAnyWatchDogRunning())
         engine->TerminateWachDog();
 }

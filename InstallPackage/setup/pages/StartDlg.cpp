@@ -281,17 +281,7 @@ void CStartDlg::InitDetailsControls()
     SetWindowTextW(GetItem(IDC_START_DATA_HEADING), L"Select the database installation location:");
     SetWindowTextW(GetItem(IDC_START_PROGRAM_HEADING), L"Select the program installation location:");
 
-    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
-    HWND combo = GetItem(IDC_START_LANGUAGE);
-    for (int number = 0; number < 30; ++number) {
-        const CString name = texts->GetLanguageDisplayName(number);
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    }
-    SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 24);
-    const CString own = texts->GetLanguageDisplayName(m_uiLanguage);
-    LRESULT index =
-        SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(own.c_str()));
-    m_cmbLanguage.SelectItem(index == CB_ERR ? 0 : static_cast<int>(index));
+    FillCollationList(m_cmbLanguage, m_uiLanguage);
 
     PlaceControl(IDC_START_DATA_BROWSE, 588, 222, 80, 32);
     PlaceControl(IDC_START_PROGRAM_BROWSE, 588, 360, 80, 32);
@@ -406,6 +396,21 @@ bool CStartDlg::OnCommand(int id, int code, HWND control)
     if (id == IDOK || id == IDCANCEL)
         return true; // Enter and the system's cancel do not end the page
     return CPageWindow::OnCommand(id, code, control);
+}
+
+void CStartDlg::FillCollationList(CMyComboBox& list, int uiLanguage)
+{
+    SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
+    HWND combo = list.GetSafeHwnd();
+    for (int number = 0; number < 30; ++number) {
+        const CString name = texts->GetLanguageDisplayName(number);
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 24);
+    const CString own = texts->GetLanguageDisplayName(uiLanguage);
+    const LRESULT index =
+        SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(own.c_str()));
+    list.SelectItem(index == CB_ERR ? 0 : static_cast<int>(index));
 }
 
 void CStartDlg::OnBnClickedClose()

@@ -65,6 +65,9 @@ public:
     static void SetFolderChooser(FolderChooser chooser);
     // Asks for a folder with that chooser, titled "choosecontents" (the maintenance page's too).
     static bool ChooseFolderWithBrowser(HWND owner, CString& folder);
+    // The database's collation list (the maintenance page's too): the 30 languages by their display names,
+    // the UI language's chosen (the first when it is not among them).
+    static void FillCollationList(CMyComboBox& list, int uiLanguage);
 
     // The details view (StartDlgDetails.cpp): the switch between the compact and the details view, the
     // part boxes' and install-type radios' interlocks, the folder browsing and the free-space headings.

@@ -88,21 +88,10 @@ void CStartDlg::TakeUpUnfinishedInstallation(std::vector<int>& parts)
 
 bool CStartDlg::PrepareCompletion()
 {
-    const std::string root = m_completion.start.root;
-    // The unfinished run's services may still run from the program folder, holding the files of the units
-    // taken up: this product's programs there end (another product's of the same names are left alone).
-    const CString programFolder = SetUp::CProcessMgr::GetInstance()->GetInstallDir(m_programFolder);
-    if (!Base::CFileUtils::isFolderEmpty(programFolder) && !SetUp::EndInstallationPrograms(root))
-        LOG("a program of the unfinished installation in [%s] is still running", root.c_str());
-    const std::string dataPath = Base::CStringToString(m_dataFolder);
-    if (!m_completion.clearsDataPath || !Base::CFileUtils::IsFileExist(dataPath))
+    // As the silent installation does.
+    if (SetUp::EndProgramsAndClearDataPath(m_completion, Base::CStringToString(m_programFolder),
+                                           Base::CStringToString(m_dataFolder)))
         return true;
-    const bool cleared = !SetUp::IsProtectedFolder(dataPath, SetUp::ProtectedSystemFolders()) &&
-                         Base::CFileUtils::delFolder(m_dataFolder, true) &&
-                         Base::CFileUtils::isFolderEmpty(m_dataFolder);
-    if (cleared)
-        return true;
-    LOG("the data path [%s] the unfinished installation began could not be cleared", dataPath.c_str());
     CTipDlg box(nullptr);
     box.SetMessageText(Pages::Text("delfolderfailtip"));
     box.DoModal();

@@ -39,9 +39,9 @@ AgentFacts GatherAgentFacts(const Run& run)
     agent.databaseSetSelected = run.databaseSetSelected;
     agent.fullGuidPackage = run.fullGuidPackage;
     agent.altFullPackage = run.altFullPackage;
-    TakeProduct(run.full, agent.full.found, agent.full.serverType);
-    TakeProduct(run.openApi, agent.openApi.found, agent.openApi.serverType);
-    TakeProduct(run.sac, agent.sac.found, agent.sac.serverType);
+    agent.full.found = CComponent::GetInstalledServerType(run, kProductFull, agent.full.serverType);
+    agent.openApi.found = CComponent::GetInstalledServerType(run, kProductOpenApi, agent.openApi.serverType);
+    agent.sac.found = CComponent::GetInstalledServerType(run, kProductSac, agent.sac.serverType);
     agent.sysServiceExisted = run.sysServiceExisted;
     agent.streamServiceExisted = run.streamServiceExisted;
     agent.ownDbServiceManager = run.ownDbServiceManager;
@@ -64,14 +64,8 @@ AgentFacts GatherAgentFacts(const Run& run)
     return agent;
 }
 
-std::string CComponent::GetProductCode(int agentServerType) const
+bool CComponent::GetInstalledServerType(const Run& run, int productSlot, int& serverType)
 {
-    return AgentProductCode(agentServerType, RunOf(*this).databaseSetSelected);
-}
-
-bool CComponent::GetInstalledServerType(int productSlot, int& serverType) const
-{
-    const Run& run = RunOf(*this);
     bool found = false;
     switch (productSlot) {
     case kProductFull: TakeProduct(run.full, found, serverType); break;

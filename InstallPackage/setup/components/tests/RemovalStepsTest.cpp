@@ -4,6 +4,7 @@
 // second time when nothing of it is left. What a removal must leave: no service of the component, no
 // program running from its folder, no folder.
 #include "StepsTestSupport.h"
+#include "engine/tests/UnitSupport.h"
 #include "components/tests/RunBoundsSupport.h"
 
 #include <windows.h>
@@ -522,7 +523,7 @@ TEST(ForeignService, ANameHeldByAnotherProgramIsNoRegistrationOfOurs)
         const size_t before = engine->GetFailures().size();
         engine->setTotalStage(2);
         std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-        engine->installOneComponent(c.id, kRoot, component);
+        enginetest::InstallOneUnit(c.id, kRoot, component);
         const std::vector<std::string> failures = engine->GetFailures();
         ASSERT_EQ(failures.size(), before + 1) << "the unit fails on the registration, recorded once";
         EXPECT_NE(failures.back().find(std::string("service \"") + c.service + "\" registered"), std::string::npos)

@@ -2,6 +2,7 @@
 // each component are in <Component>StepsTest.cpp beside this file; this file holds the program's
 // start and the shared helpers.
 #include "StepsTestSupport.h"
+#include "engine/tests/UnitSupport.h"
 
 #include <windows.h>
 
@@ -74,7 +75,7 @@ std::vector<std::string> InstallThroughTheUnit(int id, std::shared_ptr<SetUp::CC
     engine->setTotalStage(2);
     if (!component)
         component = engine->CreateComponent(kRoot);
-    engine->installOneComponent(id, kRoot, component);
+    enginetest::InstallOneUnit(id, kRoot, component);
     const std::vector<std::string> all = engine->GetFailures();
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
 }

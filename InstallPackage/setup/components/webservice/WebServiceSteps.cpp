@@ -115,12 +115,6 @@ bool ChooseNginxPorts(const Run& run)
 }
 } // namespace
 
-bool CComponent::HasNginxIPv6Listen()
-{
-    std::vector<std::string> lines;
-    return configedit::ReadLines(Config(FactsOf(*this), 0), lines) && nginxconf::HasIPv6Listen(lines);
-}
-
 void CComponent::BackupNginxPort()
 {
     const StepFacts facts = FactsOf(*this);

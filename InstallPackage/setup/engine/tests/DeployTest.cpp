@@ -8,6 +8,7 @@
 // tests in a fresh process; the engine keeps facts for the process's life (the platform-present
 // flag), and the log is read once, at the end of a group.
 #include "TestSupport.h"
+#include "UnitSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,7 @@ TEST(Deploy, PlayerAndDatabaseInitialisationStages)
     engine->setProcessTextFunc([&lines](const std::wstring& text) { lines.push_back(text); });
     engine->setProcessValueFunc([&stages](int) { ++stages; });
     engine->setTotalStage(10);
-    engine->installPelvane(kRoot);
+    RunStageAlone(SetUp::PlayerStage([engine] { engine->installPelvane(kRoot); }));
     engine->initData(kRoot);
     engine->setProcessTextFunc(nullptr);
     engine->setProcessValueFunc(nullptr);
@@ -274,7 +275,7 @@ std::vector<std::wstring> RunStage(int& stages)
     stages = 0;
     engine->setProcessValueFunc([&stages](int) { ++stages; });
     engine->setTotalStage(10);
-    engine->installRuntimeLibraries();
+    RunStageAlone(SetUp::RuntimesStage([engine] { return engine->installRuntimeLibraries(); }));
     engine->setProcessTextFunc(nullptr);
     engine->setProcessValueFunc(nullptr);
     return lines;

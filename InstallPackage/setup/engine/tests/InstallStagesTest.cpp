@@ -8,6 +8,7 @@
 
 #include "components/PlatformProcesses.h"
 #include "config/Codes.h"
+#include "engine/InstallOperation.h"
 #include "engine/InstallStages.h"
 #include "engine/PartsAndComponents.h"
 
@@ -74,6 +75,24 @@ std::string Describe(const SetUp::ComponentStagePlan& plan)
     return text + (plan.initData ? "init data" : "no init data");
 }
 
+// The total of the install operation's stage list over the plan: what the progress bar counts.
+int InstallTotalOf(const SetUp::ComponentStagePlan& plan, int productType)
+{
+    class : public SetUp::IInstallSteps {
+        void StopProcesses() override {}
+        bool CleanerTool() override { return true; }
+        bool Runtimes() override { return true; }
+        SetUp::BatchWork Batch(const SetUp::ComponentBatch&) override { return SetUp::BatchWork(); }
+        void InitData() override {}
+        void UninstallEntry() override {}
+        void AgentStart() override {}
+        void Shortcuts() override {}
+    } steps;
+    SetUp::InstallOperationFacts facts;
+    facts.productType = productType;
+    return SetUp::InstallOperation(plan, facts, steps).StageTotal();
+}
+
 TEST(InstallStages, StageTotals)
 {
     const struct {
@@ -99,7 +118,7 @@ TEST(InstallStages, StageTotals)
     };
     for (const auto& c : cases) {
         const SetUp::ComponentStagePlan plan = Plan(c.parts, c.facts);
-        EXPECT_EQ(SetUp::InstallStageTotal(plan), c.total) << Describe(plan);
+        EXPECT_EQ(InstallTotalOf(plan, c.facts.productType), c.total) << Describe(plan);
     }
 }
 

@@ -10,6 +10,7 @@
 //   engine_install_damaged_tests  the same with damaged archives (INSTALL_DAMAGED_IDS)
 //   engine_client_install_tests   the client configuration and the client test payload
 #include "TestSupport.h"
+#include "engine/tests/UnitSupport.h"
 #include "OperationDecision.h"
 #include "RemovalSupport.h"
 
@@ -585,7 +586,7 @@ TEST(Failures, StepFailuresCountAgainstTheComponentBeingInstalled)
     engine->setTotalStage(3);
     auto stopped = std::make_shared<FailingSteps>(true);
     std::shared_ptr<SetUp::CComponentImp> component = stopped;
-    engine->installOneComponent(999, kRoot, component);
+    enginetest::InstallOneUnit(999, kRoot, component);
     EXPECT_EQ(stopped->m_laterRuns, 0);
     EXPECT_EQ(stopped->m_installedRuns, 0);
     EXPECT_EQ(aborts, 1);
@@ -597,7 +598,7 @@ TEST(Failures, StepFailuresCountAgainstTheComponentBeingInstalled)
     // An abort in `installed` is passed on and recorded once for the component.
     auto aborting = std::make_shared<FailingSteps>(false);
     component = aborting;
-    engine->installOneComponent(999, kRoot, component);
+    enginetest::InstallOneUnit(999, kRoot, component);
     EXPECT_EQ(aborting->m_installedRuns, 1);
     EXPECT_EQ(aborts, 2);
     failures = engine->GetFailures();

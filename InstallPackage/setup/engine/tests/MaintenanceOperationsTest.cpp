@@ -14,6 +14,7 @@
 #include "engine/MaintenanceOperations.h"
 #include "engine/OperationRunner.h"
 #include "engine/PartsAndComponents.h"
+#include "engine/UninstallOperation.h"
 
 namespace {
 
@@ -87,8 +88,9 @@ TEST(Modify, RemovesOnlyWhatNoWantedPartHoldsTheLastInstalledFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ModifyRemovals(ComponentsOf(kProductFull, c.removedParts), ComponentsOf(kProductFull, c.wantedParts)),
-                  c.removals);
+        EXPECT_EQ(
+            ComponentsToRemove(ComponentsOf(kProductFull, c.removedParts), ComponentsOf(kProductFull, c.wantedParts)),
+            c.removals);
     }
 }
 
@@ -207,7 +209,7 @@ TEST(Modify, StageListAndTotal)
         SCOPED_TRACE(c.name);
         const PartChange change = DecidePartChange(c.wanted, c.installed);
         const Ids removals =
-            ModifyRemovals(ComponentsOf(kProductFull, change.removed), ComponentsOf(kProductFull, change.wanted));
+            ComponentsToRemove(ComponentsOf(kProductFull, change.removed), ComponentsOf(kProductFull, change.wanted));
         const ComponentStagePlan plan =
             ModifyAddPlan(PlanOf(kProductFull, change.added), ComponentsOf(kProductFull, change.kept));
         const bool entry = ModifyWritesUninstallEntry(change.added);
@@ -216,7 +218,6 @@ TEST(Modify, StageListAndTotal)
         const Operation operation = ModifyOperation(removals, plan, entry, steps);
         EXPECT_EQ(operation.StageNames(), c.stages);
         EXPECT_EQ(operation.StageTotal(), c.total);
-        EXPECT_EQ(ModifyStageTotal(removals, plan, entry), c.total);
     }
 }
 
@@ -370,7 +371,6 @@ TEST(Repair, StageListAndTotalOfThePartsItInstallsAgain)
         const Operation operation = RepairOperation(plan, c.productType, steps);
         EXPECT_EQ(operation.StageNames(), kRepairStages);
         EXPECT_EQ(operation.StageTotal(), c.total);
-        EXPECT_EQ(operation.StageTotal(), InstallStageTotal(plan));
     }
 }
 

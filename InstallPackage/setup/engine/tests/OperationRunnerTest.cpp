@@ -17,6 +17,7 @@
 #include "engine/ClientInstallOperation.h"
 #include "engine/InstallOperation.h"
 #include "engine/InstallStages.h"
+#include "engine/OperationRun.h"
 #include "engine/OperationRunner.h"
 #include "engine/PartsAndComponents.h"
 
@@ -26,20 +27,26 @@ using namespace SetUp;
 using Ids = std::vector<int>;
 using Names = std::vector<std::string>;
 
-// The engine's side as the runner sees it: the cancel flag, the counted stages, the failures.
+// The engine's side as the runner sees it: the operation's outcome (why it stops, its failures, the end
+// its record names, as the engine keeps them), the counted stages, the failures as text.
 class Host : public IOperationHost {
 public:
-    bool CancelRequested() override { return m_cancel; }
-    void RequestStop() override { m_cancel = true; }
+    bool CancelRequested() override { return m_outcome.Stopping(); }
+    void RequestStop() override { m_outcome.Stop(m_outcome.PendingReason()); }
+    void Stop(StopReason reason, int exitCode) override { m_outcome.Stop(reason, exitCode); }
+    StopReason Stopped() override { return m_outcome.Stopped(); }
+    RunEndFacts Ending(bool) override { return m_outcome.Ending(); }
     void setTotalStage(int total) override { m_total = total; }
     void updateStage() override { ++m_counted; }
     void RecordFailure(int componentId, const std::string& what) override
     {
+        m_outcome.Fail(FailureKind::kUnit, what);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failures.push_back(std::to_string(componentId) + ": " + what);
     }
     void RecordRunFailure(const std::string& what) override
     {
+        m_outcome.Fail(FailureKind::kOther, what);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failures.push_back(what);
     }
@@ -56,7 +63,7 @@ public:
         return m_failures;
     }
 
-    std::atomic<bool> m_cancel{false};
+    OperationOutcome m_outcome;
     std::atomic<int> m_counted{0};
     std::atomic<int> m_reports{0};
     int m_total = 0;
@@ -130,9 +137,9 @@ public:
             if (id == failingUnit) {
                 result.completed = false;
                 result.failure = "step installing stopped at: its script";
-                // An unattended run stops after a step that cannot go on.
+                // An unattended run stops after a step that cannot go on: an abort, no cancel.
                 if (failureStopsTheRun)
-                    m_host.RequestStop();
+                    m_host.Stop(StopReason::kAbort, 0);
             }
             if (id == unitAfterWhichCancelled)
                 m_host.RequestStop();
@@ -255,7 +262,6 @@ TEST(InstallOperation, StageListAndTotalByProductType)
         const Operation operation = InstallOperation(plan, facts, steps);
         EXPECT_EQ(operation.StageNames(), c.stages);
         EXPECT_EQ(operation.StageTotal(), c.total);
-        EXPECT_EQ(operation.StageTotal(), InstallStageTotal(plan));
     }
 }
 
@@ -325,7 +331,7 @@ TEST(OperationRunner, ARunThatSucceedsRunsEveryStageCountsEachAndRecordsEveryUni
     EXPECT_EQ(ran.counted, host.m_total);
     EXPECT_EQ(ran.record, std::string(kStartLines) +
                               "begin 102\nend 102 installed\nbegin 5\nend 5 installed\n"
-                              "begin 0\nend 0 installed\nbegin 3\nend 3 installed\nfinished succeeded\n");
+                              "begin 0\nend 0 installed\nbegin 3\nend 3 installed\nfinished succeeded exit 0\n");
     EXPECT_TRUE(ran.failures.empty());
     EXPECT_EQ(ran.how, RunEnd::kSucceeded);
     EXPECT_EQ(ran.endCalls, 1);
@@ -350,14 +356,14 @@ TEST(OperationRunner, AFailedUnitIsRecordedOnceAndTheRunGoesOnOrStopsAsItsStepSa
           "agent start", "shortcuts"},
          "begin 102\nend 102 installed\nbegin 5\nend 5 failed: step installing stopped at: its script\n"
          "begin 0\nend 0 installed\nbegin 3\nend 3 installed\n",
-         "finished failed\n",
+         "finished failed exit 1603\n",
          RunEnd::kFailed},
-        {"an unattended run stops: no unit after it, no later stage",
+        {"an unattended run stops (an abort, no cancel): no unit after it, no later stage",
          true,
          {"stop processes", "runtimes", "unit 102", "unit 5"},
-         "begin 102\nend 102 installed\nbegin 5\nend 5 stopped: step installing stopped at: its script\n",
-         "finished cancelled\n",
-         RunEnd::kCancelled},
+         "begin 102\nend 102 installed\nbegin 5\nend 5 failed: step installing stopped at: its script\n",
+         "finished failed stop abort exit 1603\n",
+         RunEnd::kFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,7 +389,8 @@ TEST(OperationRunner, ACancelStopsBetweenUnitsAndLaterStagesDoNoWork)
     // The unit in progress ends as it is; none begins after it, and the stages after the component
     // stage neither work nor count.
     EXPECT_EQ(ran.calls, (Names{"stop processes", "runtimes", "unit 102"}));
-    EXPECT_EQ(ran.record, std::string(kStartLines) + "begin 102\nend 102 installed\nfinished cancelled\n");
+    EXPECT_EQ(ran.record,
+              std::string(kStartLines) + "begin 102\nend 102 installed\nfinished cancelled stop user-cancel exit 0\n");
     EXPECT_EQ(ran.counted, 4) << "stop processes, runtimes, preparation, then the one unit";
     EXPECT_TRUE(ran.failures.empty());
     EXPECT_EQ(ran.how, RunEnd::kCancelled);
@@ -397,7 +404,7 @@ TEST(OperationRunner, ACancelStopsBetweenUnitsAndLaterStagesDoNoWork)
     const Ran before = RunInstall(idle, cancelled, TwoWorkerBatches());
     EXPECT_TRUE(before.calls.empty()) << before.calls.front();
     EXPECT_EQ(before.counted, 1);
-    EXPECT_EQ(before.record, std::string(kStartLines) + "finished cancelled\n");
+    EXPECT_EQ(before.record, std::string(kStartLines) + "finished cancelled stop user-cancel exit 0\n");
     EXPECT_EQ(before.endCalls, 1);
 }
 
@@ -408,7 +415,7 @@ TEST(OperationRunner, ACleanerThatDidNotEndEndsTheRunBeforeAnythingIsInstalled)
     steps.cleanerEndsInTime = false;
     const Ran ran = RunInstall(steps, host, TwoWorkerBatches(), true);
     EXPECT_EQ(ran.calls, (Names{"stop processes", "cleaner tool"}));
-    EXPECT_EQ(ran.record, std::string(kStartLines) + "finished failed\n");
+    EXPECT_EQ(ran.record, std::string(kStartLines) + "finished failed stop ended-by-stage exit 1603\n");
     EXPECT_EQ(ran.how, RunEnd::kFailed);
     EXPECT_TRUE(ran.endedByStage);
     EXPECT_EQ(ran.endCalls, 1);
@@ -615,7 +622,7 @@ TEST(ClientInstallOperation, StageListAndTotal)
         EXPECT_EQ(plan.batches[0].runner, c.clientRunner);
         const Operation operation = ClientInstallOperation(plan, steps);
         EXPECT_EQ(operation.StageNames(), kClientStages);
-        EXPECT_EQ(operation.StageTotal(), kClientInstallStages);
+        EXPECT_EQ(operation.StageTotal(), 5);
         EXPECT_EQ(static_cast<bool>(operation.stages[1].afterUnits), c.initData);
     }
 }
@@ -637,6 +644,7 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
         int counted;
         std::string unitLines;
         RunEnd how;
+        std::string end; // the record's end line, as the engine's outcome names it
     } cases[] = {
         {"succeeds: every stage, the MSI entry's removal one more",
          Cancel::kNone,
@@ -645,7 +653,8 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
          {"runtimes", "unit 101", "init data", "player", "uninstall entry", "shortcuts", "MSI client entry"},
          6,
          "begin 101\nend 101 installed\n",
-         RunEnd::kSucceeded},
+         RunEnd::kSucceeded,
+         "finished succeeded exit 0\n"},
         {"an MSI client of this version keeps its entry: five stages",
          Cancel::kNone,
          Client::kInstalls,
@@ -653,7 +662,8 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
          {"runtimes", "unit 101", "init data", "player", "uninstall entry", "shortcuts", "MSI client entry"},
          5,
          "begin 101\nend 101 installed\n",
-         RunEnd::kSucceeded},
+         RunEnd::kSucceeded,
+         "finished succeeded exit 0\n"},
         {"the client fails: recorded, the later stages still run",
          Cancel::kNone,
          Client::kFails,
@@ -661,7 +671,8 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
          {"runtimes", "unit 101", "init data", "player", "uninstall entry", "shortcuts", "MSI client entry"},
          6,
          "begin 101\nend 101 failed: the client setup program left no C:\\Brand\\Client\n",
-         RunEnd::kFailed},
+         RunEnd::kFailed,
+         "finished failed exit 1603\n"},
         {"cancelled before it starts: only the MSI entry is looked at",
          Cancel::kPendingAtStart,
          Client::kInstalls,
@@ -669,7 +680,8 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
          {"MSI client entry"},
          1,
          "",
-         RunEnd::kCancelled},
+         RunEnd::kCancelled,
+         "finished cancelled stop user-cancel exit 0\n"},
         {"cancelled inside the runtimes: not counted, no unit begins",
          Cancel::kInsideRuntimes,
          Client::kInstalls,
@@ -677,7 +689,8 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
          {"runtimes", "MSI client entry"},
          1,
          "",
-         RunEnd::kCancelled},
+         RunEnd::kCancelled,
+         "finished cancelled stop user-cancel exit 0\n"},
         {"cancelled once the client is in: no data initialisation, no player, no entry, no shortcuts",
          Cancel::kAfterTheClient,
          Client::kInstalls,
@@ -685,7 +698,8 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
          {"runtimes", "unit 101", "MSI client entry"},
          3,
          "begin 101\nend 101 installed\n",
-         RunEnd::kCancelled},
+         RunEnd::kCancelled,
+         "finished cancelled stop user-cancel exit 0\n"},
     };
     const ComponentStagePlan plan = PlanOf(kProductClient, {kPartClient});
     RunRecordStart start;
@@ -718,7 +732,7 @@ TEST(ClientInstallOperation, RunsItsStagesAndEndsOnceWhateverHappens)
         EXPECT_EQ(runner.Run(operation), c.how);
         EXPECT_EQ(steps.m_calls, c.calls);
         EXPECT_EQ(host.m_counted, c.counted);
-        EXPECT_EQ(record.Text(), startLines + c.unitLines + RunEndLine(c.how));
+        EXPECT_EQ(record.Text(), startLines + c.unitLines + c.end);
         EXPECT_EQ(host.Failures().size(), c.client == Client::kFails ? 1u : 0u);
         EXPECT_EQ(endCalls, 1);
         EXPECT_EQ(ended, c.how);

@@ -118,7 +118,6 @@ TEST(UninstallOperation, StagesAndTheirTotal)
         const Operation operation = UninstallOperation(c.components, facts, steps);
         EXPECT_EQ(operation.StageNames(), c.stages);
         EXPECT_EQ(operation.StageTotal(), c.total);
-        EXPECT_EQ(UninstallStageTotal(c.components), c.total);
     }
 }
 

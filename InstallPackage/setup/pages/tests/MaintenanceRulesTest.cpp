@@ -212,7 +212,7 @@ TEST(MaintenanceModify, WhatTheBoxesDecide)
 TEST(MaintenanceChecks, BeforeEachActionByProductType)
 {
     using A = MaintenanceAction;
-    using P = ProcessCheck;
+    using P = ProgramCheck;
     struct Case {
         int productType;
         A action;
@@ -236,10 +236,10 @@ TEST(MaintenanceChecks, BeforeEachActionByProductType)
         {SetUp::kProductCalderin, A::kRemove, P::kNone, false, false},
     };
     for (const Case& c : cases) {
-        const PreCheck check = PreCheckOf(c.action, c.productType);
+        const RemoveChecks check = PreCheckOf(c.action, c.productType);
         SCOPED_TRACE("product type " + std::to_string(c.productType) + ", action " +
                      std::to_string(static_cast<int>(c.action)));
-        EXPECT_EQ(c.processes, check.processes);
+        EXPECT_EQ(c.processes, check.programs);
         EXPECT_EQ(c.packageRule, check.packageRule);
         EXPECT_EQ(c.keepDataFirst, check.keepDataFirst);
     }

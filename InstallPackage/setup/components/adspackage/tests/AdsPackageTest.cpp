@@ -3,6 +3,7 @@
 // the one-step runner (the engine's component object for the package, one component installed as the
 // engine installs it). Each case runs in a process and on a machine of its own (--gtest_filter).
 #include "engine/tests/TestSupport.h"
+#include "engine/tests/UnitSupport.h"
 #include "engine/tests/RemovalSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ void InstallOne(int id)
     engine->setTotalStage(4);
     std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
     ASSERT_NE(dynamic_cast<SetUp::CADSComponent*>(component.get()), nullptr);
-    engine->installOneComponent(id, kRoot, component);
+    enginetest::InstallOneUnit(id, kRoot, component);
 }
 
 // The element's text, whether the file has it as <e>...</e> or as the empty <e/> a rewrite leaves.

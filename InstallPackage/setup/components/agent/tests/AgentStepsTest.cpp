@@ -5,6 +5,7 @@
 // runs, writes the backup for "Backup" and needs it for the "Restore" of a repair or an upgrade; the
 // upgrade's backup script (resource 495) writes it too.
 #include "components/tests/StepsTestSupport.h"
+#include "engine/tests/UnitSupport.h"
 
 #include <windows.h>
 
@@ -37,7 +38,7 @@ std::vector<std::string> InstallAgent()
     const size_t before = engine->GetFailures().size();
     engine->setTotalStage(2);
     std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    engine->installOneComponent(SetUp::kComponentAgent, kRoot, component);
+    enginetest::InstallOneUnit(SetUp::kComponentAgent, kRoot, component);
     const std::vector<std::string> failures = engine->GetFailures();
     return std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(before), failures.end());
 }

@@ -4,6 +4,7 @@
 // through the engine's unit, then the removal of each. The stand-in scripts of the archives register,
 // start and remove a service per component and record their runs in the record folder.
 #include "engine/tests/TestSupport.h"
+#include "engine/tests/UnitSupport.h"
 #include "engine/tests/RemovalSupport.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ std::vector<std::string> EachThroughTheUnit()
     engine->setTotalStage(4);
     for (const auto& c : kComponents) {
         std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-        engine->installOneComponent(c.id, kRoot, component);
+        enginetest::InstallOneUnit(c.id, kRoot, component);
     }
     const std::vector<std::string> all = engine->GetFailures();
     return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());

@@ -4,6 +4,7 @@
 // stand-in initdb script answers what a file "initdb.<answer>" in the record folder tells it (0, 1, 2,
 // none), or, untold, as the helper would.
 #include "components/tests/StepsTestSupport.h"
+#include "engine/tests/UnitSupport.h"
 #include "components/tests/RunBoundsSupport.h"
 
 #include <gtest/gtest.h>
@@ -257,7 +258,7 @@ TEST(DatabaseSteps, AFailedInitialisationIsTheComponentsRecordedFailure)
     const size_t before = engine->GetFailures().size();
     engine->setTotalStage(2);
     std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    engine->installOneComponent(SetUp::kComponentDatabase, kRoot, component);
+    enginetest::InstallOneUnit(SetUp::kComponentDatabase, kRoot, component);
     const std::vector<std::string> failures = engine->GetFailures();
     ASSERT_EQ(failures.size(), before + 1);
     EXPECT_NE(failures.back().find("(0)"), std::string::npos) << failures.back();

@@ -4,6 +4,7 @@
 // and the stand-in scripts' records. The stand-in install scripts register their service with
 // automatic start and start it.
 #include "components/tests/StepsTestSupport.h"
+#include "engine/tests/UnitSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST(KpsSteps, ARepairWhoseSettingsAreMissingLeavesTheFolderAsItWas)
     const size_t failuresBefore = engine->GetFailures().size();
     engine->setTotalStage(2);
     std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    engine->installOneComponent(SetUp::kComponentKps, kRoot, component);
+    enginetest::InstallOneUnit(SetUp::kComponentKps, kRoot, component);
 
     // Every file is as it was (but the stand-in service's own record, written while it stopped); what
     // is new is only a backup this run made before it stopped.

@@ -3,6 +3,7 @@
 // unpacked, installed) and removed through the component object. The stand-in scripts record their runs
 // with their parameters; a listener of this program holds the ports a case needs taken.
 #include "components/tests/StepsTestSupport.h"
+#include "engine/tests/UnitSupport.h"
 
 #include <winsock2.h>
 
@@ -99,7 +100,7 @@ std::vector<std::string> InstallOne(int id)
     const size_t before = engine->GetFailures().size();
     engine->setTotalStage(2);
     std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    engine->installOneComponent(id, kRoot, component);
+    enginetest::InstallOneUnit(id, kRoot, component);
     const std::vector<std::string> failures = engine->GetFailures();
     return std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(before), failures.end());
 }

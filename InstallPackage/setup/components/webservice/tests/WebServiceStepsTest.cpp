@@ -6,6 +6,7 @@
 //
 // The addresses the finish page opens are read from the engine's address opener, replaced here.
 #include "components/tests/StepsTestSupport.h"
+#include "engine/tests/UnitSupport.h"
 
 #include <winsock2.h>
 
@@ -305,7 +306,7 @@ std::vector<std::string> InstallUnit()
     const size_t before = engine->GetFailures().size();
     engine->setTotalStage(2);
     std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    engine->installOneComponent(SetUp::kComponentWebService, kRoot, component);
+    enginetest::InstallOneUnit(SetUp::kComponentWebService, kRoot, component);
     const std::vector<std::string> failures = engine->GetFailures();
     return std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(before), failures.end());
 }
