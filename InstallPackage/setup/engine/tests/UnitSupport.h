@@ -23,7 +23,7 @@ public:
 inline SetUp::StageOutcome RunStageAlone(const SetUp::OperationStage& stage)
 {
     NoRunRecord record;
-    SetUp::OperationRunner runner(*SetUp::CProcessMgr::GetInstance(), record);
+    SetUp::OperationRunner runner(*SetUp::CProcessMgr::GetInstance()->CurrentRun(), record);
     return runner.RunStage(stage);
 }
 
@@ -35,7 +35,7 @@ inline void InstallOneUnit(int componentId, const std::string& installRoot,
         return;
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     NoRunRecord record;
-    SetUp::OperationRunner runner(*engine, record);
+    SetUp::OperationRunner runner(*engine->CurrentRun(), record);
     runner.RunUnit(componentId, [&] { return engine->installOneComponent(componentId, installRoot, *component); });
 }
 
