@@ -19,8 +19,10 @@
 # FROM_MACHINE <name>: the machine is a copy of the one that the fixture test with KEEP_MACHINE <name>
 # left (INSTALLED is FROM_MACHINE installed-full); for another product installed once for the tests
 # that start alike (installed-ads, installed-openapi, installed-sac: the package installed silently by
-# its own test program's PackageInstalledE2e.InstalledMachine). The test's code reaches it through
-# e2e::InstalledPackage(), which installs silently itself on a machine that is not such a copy.
+# its own test program's PackageInstalledE2e.InstalledMachine; its code reaches it through
+# e2e::InstalledPackage(), which installs silently itself on a machine that is not such a copy), or the
+# engine's maintenance cases that begin with the package's part installed (engine-installed-full,
+# engine-installed-openapi: Installed.ThePackagesPart of engine/tests/MaintenanceTest.cpp).
 # With -DINSTALLPACKAGE_INSTALLED_MACHINES=OFF both marks are ignored: such a test installs the product
 # on its fresh machine itself (to tell a fault of the copy from one of the test, and to compare times).
 # KEEP_MACHINE <name>: the test is the CTest fixture <name> (FIXTURES_SETUP): when its program ends
