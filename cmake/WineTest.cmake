@@ -16,7 +16,14 @@
 # the full platform installed silently by the full test package, its services registered (they start
 # with the machine, as after a restart). The test's code reaches it through e2e::InstalledPlatform(),
 # which installs silently itself only on a machine that is not such a copy.
-# With -DINSTALLPACKAGE_INSTALLED_MACHINES=OFF the mark is ignored: such a test installs the platform
+# FROM_MACHINE <name>: the machine is a copy of the one that the fixture test with KEEP_MACHINE <name>
+# left (INSTALLED is FROM_MACHINE installed-full); for another product installed once for the tests
+# that start alike (installed-ads, installed-openapi, installed-sac: the package installed silently by
+# its own test program's PackageInstalledE2e.InstalledMachine; its code reaches it through
+# e2e::InstalledPackage(), which installs silently itself on a machine that is not such a copy), or the
+# engine's maintenance cases that begin with the package's part installed (engine-installed-full,
+# engine-installed-openapi: Installed.ThePackagesPart of engine/tests/MaintenanceTest.cpp).
+# With -DINSTALLPACKAGE_INSTALLED_MACHINES=OFF both marks are ignored: such a test installs the product
 # on its fresh machine itself (to tell a fault of the copy from one of the test, and to compare times).
 # KEEP_MACHINE <name>: the test is the CTest fixture <name> (FIXTURES_SETUP): when its program ends
 # with 0, its machine (its wine server ended, its registry saved) is kept as <build>/machines/<name>
@@ -56,7 +63,7 @@ if(NOT TARGET wine_fixture_marker)
 endif()
 
 function(add_wine_test)
-  cmake_parse_arguments(WT "GUI;OWN_PREFIX;INSTALLED" "NAME;TIMEOUT;WORKING_DIRECTORY;DRIVE_C_MIB;KEEP_MACHINE" "COMMAND;ENVIRONMENT;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(WT "GUI;OWN_PREFIX;INSTALLED" "NAME;TIMEOUT;WORKING_DIRECTORY;DRIVE_C_MIB;KEEP_MACHINE;FROM_MACHINE" "COMMAND;ENVIRONMENT;LABELS;LOCKS" ${ARGN})
   set(env "WINE_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${WT_ENVIRONMENT})
   if(WT_DRIVE_C_MIB)
     list(APPEND env "WINE_DRIVE_C_MIB=${WT_DRIVE_C_MIB}")
@@ -82,9 +89,12 @@ function(add_wine_test)
   endif()
   list(APPEND env "WINE_TEST_NAME=${WT_NAME}" "WINE_TEST_TIMEOUT=${_limit}")
   set(fixtures wine)
-  if(WT_INSTALLED AND INSTALLPACKAGE_INSTALLED_MACHINES)
-    list(APPEND env "WINE_MACHINE_FROM=installed-full")
-    list(APPEND fixtures installed-full)
+  if(WT_INSTALLED)
+    set(WT_FROM_MACHINE installed-full)
+  endif()
+  if(WT_FROM_MACHINE AND INSTALLPACKAGE_INSTALLED_MACHINES)
+    list(APPEND env "WINE_MACHINE_FROM=${WT_FROM_MACHINE}")
+    list(APPEND fixtures ${WT_FROM_MACHINE})
   endif()
   if(WT_KEEP_MACHINE)
     list(APPEND env "WINE_MACHINE_KEEP=${WT_KEEP_MACHINE}")

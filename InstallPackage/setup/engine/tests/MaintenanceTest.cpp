@@ -1,7 +1,9 @@
 // The repair and modify operations under Wine, one case per program run (the engine's stage counter and
 // failure record belong to one process): each case installs its package's part first, as the silent
 // installation does, and then repairs or modifies it. The program carries a package's configuration and its
-// test payload; the case is chosen with --gtest_filter.
+// test payload; the case is chosen with --gtest_filter. The case Installed.ThePackagesPart installs the part
+// only, on a machine that the harness keeps (add_wine_test's KEEP_MACHINE engine-installed-<package>); a case
+// that runs on a copy of it (FROM_MACHINE) finds the part installed and installs nothing.
 //
 //   engine_maintenance_tests      the full configuration and the full test payload
 //   engine_maintenance_ads_tests  the ADS package with its own
@@ -107,23 +109,88 @@ std::vector<std::string> Failures()
     return CProcessMgr::GetInstance()->GetFailures();
 }
 
+// Whether this machine is a copy of the one Installed.ThePackagesPart kept: the part installed below kRoot,
+// its services started with the machine.
+bool OnInstalledMachine()
+{
+    const char* from = std::getenv("WINE_MACHINE_FROM");
+    return from && std::string(from).rfind("engine-installed-", 0) == 0;
+}
+
+// Where Installed.ThePackagesPart lists the services of the part that ran at the end of its installation.
+const std::string kRunningServices = kWork + "\\running services.txt";
+
+// The services of the part's components that exist.
+std::vector<std::string> ServicesOfThePackagesPart()
+{
+    bool present = false;
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    std::vector<std::string> services;
+    for (int id : SetUp::ExpandPartsToComponents({PackagePart()}, {}, present))
+        for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
+            if (Base::CServerManager::GetInstance()->isServiceExist(service) &&
+                std::find(services.begin(), services.end(), service) == services.end())
+                services.push_back(service);
+    return services;
+}
+
 // Installs the package's part unattended, as the silent installation does, and detects the mode again:
-// the same version is then installed.
+// the same version is then installed. On a copy of the installed machine the part is there: the same run
+// state is set, and the services that ran at the end of the installation run again (each waited for).
 void InstallThePackagesPart(Reports& reports)
 {
     SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
     mode->DetectInstallMode();
-    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeFirstInstall);
+    ASSERT_EQ(mode->GetRunMode(),
+              OnInstalledMachine() ? SetUp::kInstallModeSameVersion : SetUp::kInstallModeFirstInstall);
     const int part = PackagePart();
     if (part == SetUp::kPartPlatformServers)
         mode->SetServerSelected(true);
     SetUp::CInstallState::GetInstance()->AddParts({part});
-    CProcessMgr::GetInstance()->install({part}, kRoot, true);
-    ASSERT_EQ(Failures(), std::vector<std::string>());
-    ASSERT_EQ(reports.finished.load(), 1);
+    if (OnInstalledMachine()) {
+        std::FILE* file = std::fopen(kRunningServices.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << kRunningServices;
+        char line[256];
+        while (std::fgets(line, sizeof(line), file)) {
+            std::string service(line);
+            service.erase(service.find_last_not_of("\r\n") + 1);
+            if (service.empty())
+                continue;
+            Base::CServerManager* services = Base::CServerManager::GetInstance();
+            // Started by the machine's service manager as it started: a service that runs does not end again.
+            for (int i = 0; i < 600 && !services->isServiceRunning(service); ++i)
+                Sleep(50);
+            EXPECT_TRUE(services->isServiceRunning(service)) << service << " did not start with the machine";
+        }
+        std::fclose(file);
+        ASSERT_FALSE(testing::Test::HasFailure());
+    } else {
+        CProcessMgr::GetInstance()->install({part}, kRoot, true);
+        ASSERT_EQ(Failures(), std::vector<std::string>());
+        ASSERT_EQ(reports.finished.load(), 1);
+    }
     mode->DetectInstallMode();
     ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeSameVersion);
     reports.Clear();
+}
+
+// The installation the copies start from: the part installed without a failure, the services of its
+// components that run at its end listed for them. The program leaves the machine as the installation left it.
+TEST(Installed, ThePackagesPart)
+{
+    ASSERT_FALSE(OnInstalledMachine());
+    Reports reports;
+    Listen(reports);
+    InstallThePackagesPart(reports);
+    std::string listed;
+    for (const std::string& service : ServicesOfThePackagesPart())
+        if (Base::CServerManager::GetInstance()->isServiceRunning(service))
+            listed += service + "\n";
+    std::FILE* file = std::fopen(kRunningServices.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << kRunningServices;
+    std::fputs(listed.c_str(), file);
+    ASSERT_EQ(std::fclose(file), 0);
+    printf("installed part %d below %s; running services:\n%s", PackagePart(), kRoot.c_str(), listed.c_str());
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -621,7 +688,14 @@ int main(int argc, char** argv)
     const char* child = std::getenv("MAINTENANCE_CHILD");
     if (child && std::string(child) == "port")
         return PortChild();
-    UseFreshWorkFolder(kWork);
+    if (OnInstalledMachine()) {
+        // The installed part lies in the work folder: only its temporary folder is taken again.
+        MakeFolders(kWork + "\\temp");
+        SetEnvironmentVariableW(L"TMP", Base::StringToWString(kWork + "\\temp").c_str());
+        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kWork + "\\temp").c_str());
+    } else {
+        UseFreshWorkFolder(kWork);
+    }
     MakeFolders(kLogDir);
     StartLog(kLogDir);
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();

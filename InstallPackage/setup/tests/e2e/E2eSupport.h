@@ -242,8 +242,10 @@ std::vector<RunningProgram> ProcessesWhere(const std::function<bool(const std::w
 // The processes whose program is that file.
 std::vector<RunningProgram> ProcessesOf(const std::wstring& program);
 
-// Whether this machine is a copy of the installed machine (add_wine_test's INSTALLED): the full platform
-// installed silently by the fixture test FullE2e.InstalledMachine, its services started with the machine.
+// Whether this machine is a copy of an installed machine (add_wine_test's INSTALLED or FROM_MACHINE
+// installed-<package>): the full platform installed silently by the fixture test FullE2e.InstalledMachine,
+// or the package of this test program by PackageInstalledE2e.InstalledMachine, its services started with
+// the machine.
 bool OnInstalledMachine();
 // The file in which the fixture test lists the services of the installation that ran at its end, one
 // a line.
@@ -386,6 +388,15 @@ protected:
         UiDriver::Settle(start);
         return true;
     }
+
+    // The product of this test program installed silently ("s"), the run ended with 0: the first step of
+    // the tests of the ADS, open-API and storage-access packages whose subject is the installed product
+    // (ASSERT_NO_FATAL_FAILURE(InstalledPackage())). On a copy of the package's installed machine
+    // (add_wine_test's FROM_MACHINE) that installation is there already, and this waits until its services
+    // run again, as at the end of the installation.
+    void InstalledPackage();
+    // On a copy of an installed machine: every service that its fixture test listed runs (each waited for).
+    void InstalledServicesRunAgain();
 
     // What this run added to the dated log file of the public install-log folder.
     std::string RunLog() const

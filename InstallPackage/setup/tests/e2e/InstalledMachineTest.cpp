@@ -1,6 +1,7 @@
-// The installed machine: the full platform installed silently once per test run, on a machine that the
+// The installed machines: the full platform installed silently once per test run, on a machine that the
 // harness keeps (add_wine_test's KEEP_MACHINE) and copies for every test whose subject is an installed
-// platform (INSTALLED), instead of each of them installing it again.
+// platform (INSTALLED), instead of each of them installing it again; the same for the ADS, open-API and
+// storage-access packages (FROM_MACHINE installed-<package>).
 #include "E2eSupport.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace e2e {
 bool OnInstalledMachine()
 {
     const char* from = std::getenv("WINE_MACHINE_FROM");
-    return from && std::string(from) == "installed-full";
+    return from && std::string(from).rfind("installed-", 0) == 0;
 }
 
 std::string InstalledMachineServicesFile()
@@ -80,8 +81,28 @@ void FullE2e::InstalledPlatform()
     }
     ASSERT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot)
         << "the machine was to be a copy of the installed machine";
+    ASSERT_FALSE(ReadFile(InstalledMachineServicesFile()).empty()) << InstalledMachineServicesFile();
+    InstalledServicesRunAgain();
+}
+
+void SetupE2e::InstalledPackage()
+{
+    if (!OnInstalledMachine()) {
+        SetupProcess install(L"s", m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+        return;
+    }
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    ASSERT_FALSE(SetUp::CRegeditInfo().GetInstallLocation(type, HKEY_LOCAL_MACHINE).empty())
+        << "the machine was to be a copy of this package's installed machine";
+    ASSERT_TRUE(Exists(InstalledMachineServicesFile())) << InstalledMachineServicesFile();
+    InstalledServicesRunAgain();
+}
+
+void SetupE2e::InstalledServicesRunAgain()
+{
     const std::string listed = ReadFile(InstalledMachineServicesFile());
-    ASSERT_FALSE(listed.empty()) << InstalledMachineServicesFile();
     size_t begin = 0;
     while (begin < listed.size()) {
         size_t end = listed.find('\n', begin);
@@ -120,6 +141,38 @@ TEST_F(FullE2e, InstalledMachine)
     WriteFile(InstalledMachineServicesFile(), listed);
     m_keepInstallation = true;
     Note(m_case + ": installed below " + m_installRoot + "; running services: " + std::to_string(running.size()));
+}
+
+// The same for the package of this test program (the ADS, open-API and storage-access packages): the silent
+// installation ends with 0 and registers the product; the services below its folder that run at its end
+// are listed (the list may be empty) for the copies, which wait for them. The run leaves its installation
+// to the machine it keeps.
+class PackageInstalledE2e : public SetupE2e {
+protected:
+    void SetUp() override
+    {
+        SetupE2e::SetUp();
+        const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+        if (type != SetUp::kProductAds && type != SetUp::kProductOpenApi && type != SetUp::kProductSac)
+            GTEST_SKIP() << "a case of the ADS, open-API and storage-access packages";
+        ForgetStandinInstallation();
+    }
+    void TearDown() override {}
+};
+
+TEST_F(PackageInstalledE2e, InstalledMachine)
+{
+    ASSERT_FALSE(OnInstalledMachine());
+    ASSERT_NO_FATAL_FAILURE(InstalledPackage());
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    const std::string root = SetUp::CRegeditInfo().GetInstallLocation(type, HKEY_LOCAL_MACHINE);
+    ASSERT_FALSE(root.empty()) << RunLog();
+    std::string listed;
+    for (const std::string& service : RunningServicesBelow(root))
+        listed += service + "\n";
+    WriteFile(InstalledMachineServicesFile(), listed);
+    ASSERT_TRUE(Exists(InstalledMachineServicesFile())) << InstalledMachineServicesFile();
+    Note(m_case + ": installed below " + root + "; running services: " + listed);
 }
 
 } // namespace

@@ -51,7 +51,8 @@ protected:
                 m_rows = &rows;
         if (!m_rows)
             GTEST_SKIP() << "a case of the ADS, open-API, storage-access and Calderin packages";
-        ForgetStandinInstallation();
+        if (!OnInstalledMachine())
+            ForgetStandinInstallation();
     }
     void TearDown() override
     {
@@ -61,13 +62,12 @@ protected:
 
     std::string Shot(const std::string& what) const { return std::string(m_rows->name) + "_" + m_case + "_" + what; }
 
-    // The package installed as a user installs it: "s", or the wizard's Install Now for the Calderin package.
+    // The package installed as a user installs it: "s" (on a copy of the package's installed machine, that
+    // machine's installation), or the wizard's Install Now for the Calderin package.
     void Install()
     {
         if (m_rows->productType != SetUp::kProductCalderin) {
-            SetupProcess install(L"s", m_temp);
-            ASSERT_TRUE(install.Started());
-            ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+            ASSERT_NO_FATAL_FAILURE(InstalledPackage());
             return;
         }
         SetupProcess install(L"", m_temp);

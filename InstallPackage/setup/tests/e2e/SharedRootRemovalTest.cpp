@@ -51,11 +51,7 @@ SetupProcess::OtherProgram Package(const std::string& file, const std::wstring& 
 // uninstaller.
 TEST_F(FullE2e, PlatformRemovalWaitsForTheStorageAccessProductWhoseRemovalLeavesThePlatformWhole)
 {
-    {
-        SetupProcess full(L"s", m_temp);
-        ASSERT_TRUE(full.Started());
-        ASSERT_EQ(full.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
     {
         m_logStart = ReadFile(m_logFile).size();
         SetupProcess sac(Package("setup-sac.exe", L"s"), m_temp);

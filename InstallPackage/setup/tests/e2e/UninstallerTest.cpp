@@ -371,8 +371,10 @@ protected:
             GetSystemDirectoryW(system, MAX_PATH);
             m_folder = std::string(1, static_cast<char>(system[0])) + ":\\Program Files (x86)\\" + m_brand;
         }
-        RemoveTree(m_folder);
-        ForgetStandinInstallation();
+        if (!OnInstalledMachine()) {
+            RemoveTree(m_folder);
+            ForgetStandinInstallation();
+        }
     }
     void TearDown() override
     {
@@ -395,15 +397,19 @@ protected:
     }
 
     // The package's product installed as its package installs it without questions (the Calderin
-    // product through the wizard's start page, Install Now and its finish page).
+    // product through the wizard's start page, Install Now and its finish page; "s" on a copy of the
+    // package's installed machine is that machine's installation).
     void Install()
     {
         if (m_type == SetUp::kProductCalderin) {
             InstallThroughTheWizard();
             return;
         }
-        SetupProcess setup(m_type == SetUp::kProductClient ? Base::StringToWString(m_folder) : std::wstring(L"s"),
-                           m_temp);
+        if (m_type != SetUp::kProductClient) {
+            ASSERT_NO_FATAL_FAILURE(InstalledPackage());
+            return;
+        }
+        SetupProcess setup(Base::StringToWString(m_folder), m_temp);
         ASSERT_TRUE(setup.Started());
         ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
     }

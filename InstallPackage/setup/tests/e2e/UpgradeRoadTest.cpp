@@ -695,7 +695,8 @@ protected:
         const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
         if (type != SetUp::kProductSac && type != SetUp::kProductAds && type != SetUp::kProductOpenApi)
             GTEST_SKIP() << "a case of the ADS, open-API and storage-access packages";
-        ForgetStandinInstallation();
+        if (!OnInstalledMachine())
+            ForgetStandinInstallation();
         ForgetTool();
     }
     void TearDown() override
@@ -728,11 +729,7 @@ TEST_F(PackageUpgradePageE2e, UpgradePageUpgradesAnEarlierRelease)
     const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
     const std::string version = SetUp::CConfigXmlHandler::GetInstance()->GetVersion();
     const bool checksDatabase = type == SetUp::kProductAds;
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPackage());
     ASSERT_TRUE(SetInstalledReleaseBack(type));
 
     if (checksDatabase) {

@@ -231,7 +231,8 @@ protected:
         const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
         if (type != SetUp::kProductSac && type != SetUp::kProductAds && type != SetUp::kProductOpenApi)
             GTEST_SKIP() << "a case of the ADS, open-API and storage-access packages";
-        ForgetStandinInstallation();
+        if (!OnInstalledMachine())
+            ForgetStandinInstallation();
     }
     void TearDown() override
     {
@@ -243,11 +244,7 @@ protected:
 TEST_F(PackageUpgradeE2e, SilentUpgradeOverAnEarlierRelease)
 {
     const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-    {
-        SetupProcess install(L"s", m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    ASSERT_NO_FATAL_FAILURE(InstalledPackage());
     // The upgrade brings back what ran before it.
     const bool agentRan = Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent");
     ASSERT_TRUE(SetInstalledReleaseBack(type));
