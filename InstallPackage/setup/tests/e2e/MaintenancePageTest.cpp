@@ -673,8 +673,9 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
 }
 
 // The client registered in a folder that breaks the path rule (one below a profile whose name is
-// Chinese): Repair has no folder to reinstall into. A box says so and names the folder, and the run ends
-// with 1603 when it is closed; nothing is ended or reinstalled, the client's files stay as they are.
+// Chinese): Repair has no folder to reinstall into. A box says so and names the folder as registered,
+// every character of it whatever the system's code page holds, and the run ends with 1603 when it is
+// closed; nothing is ended or reinstalled, the client's files stay as they are. In English and in Chinese.
 TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWith1603)
 {
     const std::string folder = m_root + "\\My Client";
@@ -711,11 +712,15 @@ TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWit
     ASSERT_TRUE(box) << RunLog();
     UiDriver::Settle(box);
     Shoot(box, m_case + "_refused");
-    // The folder as the run reads it, in the system's code page.
-    const std::wstring shown = Base::StringToWString(Base::WStringToString(registered));
-    EXPECT_EQ(BoxMessage(box), L"The " + Base::StringToWString(m_brand) +
-                                   L" client cannot be repaired: the folder it is registered in (" + shown +
-                                   L") is not a valid installation path. Nothing was changed.");
+    // The folder as it is registered, every character of it, whatever the system's code page.
+    const std::wstring brand = Base::StringToWString(m_brand);
+    const bool chinese = GetUserDefaultLangID() == 0x0804;
+    EXPECT_EQ(BoxMessage(box),
+              chinese ? L"\u65e0\u6cd5\u4fee\u590d " + brand + L" \u5ba2\u6237\u7aef\uff1a\u5b83\u767b\u8bb0\u7684"
+                        L"\u5b89\u88c5\u76ee\u5f55\uff08" + registered + L"\uff09\u4e0d\u662f\u6709\u6548\u7684"
+                        L"\u5b89\u88c5\u8def\u5f84\u3002\u672a\u505a\u4efb\u4f55\u66f4\u6539\u3002"
+                      : L"The " + brand + L" client cannot be repaired: the folder it is registered in (" +
+                            registered + L") is not a valid installation path. Nothing was changed.");
     EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
     EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), SetUp::kExitInstallFailure) << RunLog();
     const std::string log = RunLog();
