@@ -41,6 +41,9 @@ enum EnvVarIndex {
 // name in it one Windows keeps as written: no "." or "..", no trailing dot or blank, no device name
 // (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension).
 bool IsValidInstallPath(const std::string& path);
+// The same rule for a path read as UTF-16 (a registry value): a character outside ASCII breaks it before
+// any conversion to a code page could turn it into one the rule allows ("\uff30" into "P") or into "?".
+bool IsValidInstallPath(const std::wstring& path);
 
 // Whether a folder must never be deleted as a whole: an empty or relative path ("Data", "..\\..",
 // "\\Data", "C:Data"), a drive or share root, a path with "." or ".." components, or a folder that

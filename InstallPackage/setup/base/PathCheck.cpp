@@ -97,6 +97,18 @@ bool IsValidInstallPath(const std::string& path)
     return true;
 }
 
+bool IsValidInstallPath(const std::wstring& path)
+{
+    std::string ascii;
+    ascii.reserve(path.size());
+    for (wchar_t c : path) {
+        if (static_cast<unsigned long>(c) > 0x7f)
+            return false;
+        ascii.push_back(static_cast<char>(c));
+    }
+    return IsValidInstallPath(ascii);
+}
+
 bool IsFolderUnsafeToDelete(const std::wstring& folder, const std::vector<std::wstring>& runningFolders)
 {
     // "C:\..." or "\\server\share\..." only: anything else is resolved against a current folder

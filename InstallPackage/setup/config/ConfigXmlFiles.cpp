@@ -193,6 +193,7 @@ bool CConfigXmlHandler::LoadConfigFile(const std::string& path)
     m_clientName = Base::Utf8ToAnsi(ReadValue(root, "ClientName").c_str());
     m_productName = Base::Utf8ToAnsi(ReadValue(root, "ProductName").c_str());
     m_jkn = ReadValue(root, "JKN");
+    m_workerEndBoundSeconds = LeadingDecimal(ReadValue(root, "WorkerEndBoundSeconds"));
 
     m_displayName = m_productName;
     if (IsBrandNamedProduct(m_productType)) {

@@ -77,6 +77,13 @@ public:
     const std::string& GetCompanyName() const { return m_companyName; }
     const std::string& GetClientName() const { return m_clientName; }
     std::string GetJKN() const { return m_jkn; }
+    // How long a page or a cancel waits for a stopped operation's worker: the package's own bound where
+    // its configuration names one (<WorkerEndBoundSeconds>, a test package's, so that a test can see the
+    // bound pass), else the standard one given.
+    unsigned long WorkerEndBoundMs(unsigned long standard) const
+    {
+        return m_workerEndBoundSeconds > 0 ? static_cast<unsigned long>(m_workerEndBoundSeconds) * 1000ul : standard;
+    }
     const std::string& GetVersion() const { return m_version; }
     const std::string& GetProductName() const { return m_productName; }
     const std::string& GetProductTypeText() const { return m_productTypeText; }
@@ -134,6 +141,7 @@ private:
     std::string m_productTypeText;
     std::string m_productName;
     std::string m_jkn;
+    int m_workerEndBoundSeconds = 0;
     std::string m_clientName;
     std::map<int, std::string> m_productGuids;
     bool m_x64Package = false;

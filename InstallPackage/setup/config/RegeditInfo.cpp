@@ -32,12 +32,12 @@ int OwnProductType()
 }
 
 // Reads a string value; "" when the key, the value, its type or its length does not do.
-std::string ReadStringValue(HKEY hive, const std::string& path, const std::string& name)
+std::wstring ReadWideValue(HKEY hive, const std::string& path, const std::string& name)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(hive, Base::StringToWString(path).c_str(), 0, KEY_READ | CRegeditInfo::ViewOf(hive, path),
                       &key) != ERROR_SUCCESS)
-        return std::string();
+        return std::wstring();
     wchar_t buffer[kValueBufferBytes / sizeof(wchar_t)] = {};
     DWORD type = 0;
     DWORD size = kValueBufferBytes - sizeof(wchar_t);
@@ -45,16 +45,21 @@ std::string ReadStringValue(HKEY hive, const std::string& path, const std::strin
                                          reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     if (result == ERROR_FILE_NOT_FOUND)
-        return std::string();
+        return std::wstring();
     if (result != ERROR_SUCCESS) {
         LOG("read %s\\%s value %s failed: %ld", HiveName(hive), path.c_str(), name.c_str(), result);
-        return std::string();
+        return std::wstring();
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
         LOG("%s\\%s value %s is not a text (type %lu), ignored", HiveName(hive), path.c_str(), name.c_str(), type);
-        return std::string();
+        return std::wstring();
     }
-    return Base::WStringToString(buffer);
+    return buffer;
+}
+
+std::string ReadStringValue(HKEY hive, const std::string& path, const std::string& name)
+{
+    return Base::WStringToString(ReadWideValue(hive, path, name));
 }
 
 bool SetStringValue(HKEY key, const std::string& name, const std::string& value, const std::string& where)
@@ -263,6 +268,12 @@ std::string CRegeditInfo::GetInstallLocation(int productType, HKEY hive)
     if (!KeyExists(GetUninstallKeyPath(productType, hive), hive))
         return std::string();
     return ReadUninstallValue("InstallLocation", productType, hive);
+}
+
+std::wstring CRegeditInfo::GetInstallLocationAsWritten(int productType, HKEY hive)
+{
+    const std::string path = GetUninstallKeyPath(productType, hive);
+    return path.empty() ? std::wstring() : ReadWideValue(hive, path, "InstallLocation");
 }
 
 std::string CRegeditInfo::GetOwnInstallLocation()

@@ -35,6 +35,9 @@ public:
     std::string GetDisplayVersion();
     std::string GetDisplayVersionByGuid(const std::string& guid);
     std::string GetInstallLocation(int productType, HKEY hive);
+    // The value in UTF-16 as the entry holds it, for a caller that must see every character (the
+    // narrow reads turn what the code page lacks into '?').
+    std::wstring GetInstallLocationAsWritten(int productType, HKEY hive);
     std::string GetOwnInstallLocation();
     std::string GetInstallLocationHKLM(int productType);
     std::string GetInstallLocationByGuid(const std::string& guid);

@@ -61,10 +61,11 @@ bool CProcessMgr::cancel()
 
 void CProcessMgr::waitCancelThreadProc(std::shared_ptr<OperationRun> operation)
 {
-    AwaitStoppedWorker(*operation, kWorkerEndBoundMs, [this, operation](bool ended) {
+    const unsigned long boundMs = CConfigXmlHandler::GetInstance()->WorkerEndBoundMs(kWorkerEndBoundMs);
+    AwaitStoppedWorker(*operation, boundMs, [this, operation, boundMs](bool ended) {
         if (!ended)
             LOG("the cancelled %s operation's worker did not end within %lu ms: no roll-back runs over it",
-                operation->Name().c_str(), kWorkerEndBoundMs);
+                operation->Name().c_str(), boundMs);
         cancelWaitPredicate(*operation);
     });
 }

@@ -53,7 +53,8 @@ public:
     void SetCheckedUpgradeType(int type) { m_checkedType = type; }
     // The folder the desktop client's repair reinstalls it into: the one registered for this run's scope
     // (the machine's entry where the machine holds the client, else this user's); empty when none is.
-    static std::string ClientRepairFolder();
+    // In UTF-16 as registered: a folder the path rule refuses is told with every character it has.
+    static std::wstring ClientRepairFolder();
 
     // The questions the upgrade asks the user on the page's thread (WM_UPGRADE_QUESTION).
     enum UpgradeQuestion { kAskImplicitUpgrade = 1, kAskDataPart = 2 };

@@ -119,13 +119,13 @@ void CInstallingDlg::StartWork()
     }
 }
 
-std::string CInstallingDlg::ClientRepairFolder()
+std::wstring CInstallingDlg::ClientRepairFolder()
 {
     SetUp::CRegeditInfo registry;
-    const std::string machine = registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE);
+    const std::wstring machine = registry.GetInstallLocationAsWritten(SetUp::kProductClient, HKEY_LOCAL_MACHINE);
     if (SetUp::CInstallScope::GetInstance()->IsAllUsers() && !machine.empty())
         return machine;
-    return registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER);
+    return registry.GetInstallLocationAsWritten(SetUp::kProductClient, HKEY_CURRENT_USER);
 }
 
 void CInstallingDlg::StartMaintenance()
@@ -144,8 +144,10 @@ void CInstallingDlg::StartMaintenance()
         if (productType == SetUp::kProductClient) {
             // The client's repair is its reinstall into the folder registered for this run's scope, which
             // the maintenance page has found valid before it handed over.
-            const std::string folder = ClientRepairFolder();
-            if (folder.empty() || !Base::CFileUtils::IsValidPath(folder)) {
+            const std::wstring registered = ClientRepairFolder();
+            // Valid, it is ASCII: its narrow form is the same folder.
+            const std::string folder = Base::WStringToString(registered);
+            if (!Base::IsValidInstallPath(registered)) {
                 LOG("no valid client folder is registered ([%s]): nothing is reinstalled", folder.c_str());
                 EndIfRefused(SetUp::kExitInstallFailure);
             }

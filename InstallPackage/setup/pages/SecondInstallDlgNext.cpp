@@ -123,12 +123,12 @@ void CSecondInstallDlg::NextRepair()
     // The client's repair is its reinstall into its registered folder: without a valid one there is
     // nothing to reinstall into. Told before anything is ended, and the run ends.
     if (m_productType == SetUp::kProductClient) {
-        const std::string folder = CInstallingDlg::ClientRepairFolder();
-        if (folder.empty() || !Base::CFileUtils::IsValidPath(folder)) {
+        const std::wstring folder = CInstallingDlg::ClientRepairFolder();
+        if (!Base::IsValidInstallPath(folder)) {
             LOG("no valid client folder is registered ([%s]): the repair is refused, nothing was changed",
-                folder.c_str());
+                Base::WStringToString(folder).c_str());
             Tell(folder.empty() ? Text("ClientRepairNoFolderTip", {m_brandName})
-                                : Text("ClientRepairInvalidFolderTip", {m_brandName, Base::StringToWString(folder)}));
+                                : Text("ClientRepairInvalidFolderTip", {m_brandName, folder}));
             OnCancel();
             LOG("the run ends with exit code %d", SetUp::kExitInstallFailure);
             Base::ExitProgram(SetUp::kExitInstallFailure);

@@ -37,6 +37,13 @@ const char* const kLeftoverPrograms[] = {"CrashServerDamon.exe", "patrol.s.exe"}
 // How many programs of one name the page ends, one after the other.
 const int kLeftoverEndsPerName = 8;
 
+// How long the page waits for the removal's worker: every step of the removal is bounded; this bounds
+// their sum (the package's own bound where its configuration names one).
+unsigned long WorkerEndBoundMs()
+{
+    return SetUp::CConfigXmlHandler::GetInstance()->WorkerEndBoundMs(SetUp::kWorkerEndBoundMs);
+}
+
 } // namespace
 
 // --- the link the engine's worker uses -------------------------------------------------------------
@@ -188,8 +195,7 @@ BOOL CUninstallingDlg::OnInitDialog()
     // posted too, and so is its bound's passing (every step of the removal is bounded; this bounds their
     // sum), so that the page ends in either case.
     std::thread([operation = m_operation, link = m_link] {
-        SetUp::AwaitStoppedWorker(*operation, SetUp::kWorkerEndBoundMs,
-                                  [&link](bool ended) { link->PostWorkerEnd(ended); });
+        SetUp::AwaitStoppedWorker(*operation, WorkerEndBoundMs(), [&link](bool ended) { link->PostWorkerEnd(ended); });
     }).detach();
     return TRUE;
 }
@@ -253,8 +259,7 @@ void CUninstallingDlg::HandOver(bool workerEnded)
     int exitCode = SetUp::RemovalExitCode(outcome);
     if (!workerEnded) {
         // What it still does is not known: the removal did not finish.
-        LOG("the removal's worker did not end within %lu s: the removal did not finish",
-            SetUp::kWorkerEndBoundMs / 1000);
+        LOG("the removal's worker did not end within %lu s: the removal did not finish", WorkerEndBoundMs() / 1000);
         exitCode = SetUp::kExitInstallFailure;
     }
     for (const std::string& failure : failures)

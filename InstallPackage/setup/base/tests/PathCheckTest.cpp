@@ -118,3 +118,25 @@ TEST(InstallPathRule, RefusesFolderNamesWindowsDoesNotKeepAsWritten)
     for (const auto& c : cases)
         EXPECT_EQ(Base::IsValidInstallPath(c.path), c.valid) << c.path;
 }
+
+// A path read as UTF-16 is judged as it is: outside ASCII nothing passes, whatever a code page would
+// make of it (a best-fit "P" for a full-width one, "?" for a Chinese name).
+TEST(InstallPathRule, WidePathIsJudgedBeforeAnyCodePage)
+{
+    const struct {
+        const wchar_t* path;
+        bool valid;
+    } cases[] = {
+        {L"C:\\Brand\\Client", true},
+        {L"D:\\Program Files (x86)\\Brand", true},
+        {L"C:\\Brand\\..\\Windows", false},
+        {L"C:\\Brand\\CON", false},
+        {L"C:\\Users\\\u5f20\u4e09\\AppData\\Roaming\\Brand", false},
+        {L"C:\\\uff30rogram Files\\Brand", false},
+        {L"C:\\Caf\u00e9\\Brand", false},
+        {L"C:\\Brand\u0100", false},
+        {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Base::IsValidInstallPath(std::wstring(c.path)), c.valid) << c.path;
+}

@@ -249,7 +249,8 @@ TEST_F(MaintenanceE2e, RepairModifyAndTheirRefusalsThroughThePage)
 // desktop program and the web engine's process run on after each of them. Modify with the installed parts,
 // with no part, with the servers and the stream server together (ServerorStream); Remove and a Modify that
 // takes the servers while the open-API product is installed; Remove whose keep-data question is closed
-// with its X; then the page closed: nothing was changed.
+// with its X; then the page closed: nothing was changed. Then, the servers taken away, a Modify that adds
+// them while the database folder holds data.
 TEST_F(MaintenanceE2e, RefusalsAndCancelsLeaveTheDesktopProgramsRunning)
 {
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
@@ -340,7 +341,58 @@ TEST_F(MaintenanceE2e, RefusalsAndCancelsLeaveTheDesktopProgramsRunning)
     stillRunning("closing the page");
     EXPECT_EQ(RunLog().find("operation begins"), std::string::npos) << "nothing started\n" << RunLog();
     EXPECT_EQ(MissingServices(), "") << RunLog();
-    Note(m_case + ": six refusals and cancels, the desktop programs still running after each");
+
+    // The servers taken away by a Modify (the keep-data question answered No; its hand-over ends the
+    // programs), then a Modify that adds them again while the database folder the page offers holds a
+    // file: refused before anything is ended.
+    {
+        m_logStart = ReadFile(m_logFile).size();
+        SetupProcess removal(L"", m_temp);
+        ASSERT_TRUE(removal.Started());
+        page = OpenPage(removal);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+        ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_CLIENT); }, kPageTimeoutMs));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLIENT));
+        UiDriver::Settle(page);
+        EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+        EXPECT_FALSE(AnswerBox(removal, page, IDCANCEL).empty()) << "the keep-data question, answered No";
+        ASSERT_EQ(NextToFinishAfterClick(removal, "servers_removed"), 0) << RunLog();
+        ASSERT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << RunLog();
+    }
+    IdleProgram agentGuiAgain(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
+    IdleProgram webEngineAgain(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
+    ASSERT_TRUE(agentGuiAgain.Running());
+    ASSERT_TRUE(webEngineAgain.Running());
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess adding(L"", m_temp);
+    ASSERT_TRUE(adding.Started());
+    page = OpenPage(adding);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_MODIFY));
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return UiDriver::IsEnabled(page, IDC_MAINT_SERVER); }, kPageTimeoutMs));
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_SERVER));
+    UiDriver::Settle(page);
+    ASSERT_TRUE(UiDriver::IsVisible(page, IDC_MAINT_DATA_EDIT)) << "the servers are not installed";
+    const std::string offered = Base::WStringToString(UiDriver::Text(page, IDC_MAINT_DATA_EDIT));
+    ASSERT_FALSE(offered.empty());
+    WriteFile(offered + "\\base\\1\\rows.dat", "the user's rows");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    EXPECT_EQ(AnswerBox(adding, page, kBoxAction, m_case + "_data_folder_not_empty"),
+              L"The database folder must be empty. Clear it or select another folder.");
+    EXPECT_TRUE(agentGuiAgain.Running()) << "the data folder's refusal ended the agent's desktop program\n" << RunLog();
+    EXPECT_TRUE(webEngineAgain.Running()) << "the data folder's refusal ended the web engine's process\n" << RunLog();
+    EXPECT_TRUE(::IsWindowVisible(page)) << "the refusal keeps the page";
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_CLOSE));
+    EXPECT_FALSE(AnswerBox(adding, page, IDOK).empty()) << "the cancel question";
+    EXPECT_EQ(adding.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("PGData is not empty!!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("operation begins"), std::string::npos) << "nothing started\n" << log;
+    EXPECT_EQ(ReadFile(offered + "\\base\\1\\rows.dat"), "the user's rows");
+    EXPECT_FALSE(Base::CServerManager::GetInstance()->isServiceExist("SYS")) << log;
+    Note(m_case + ": seven refusals and cancels, the desktop programs still running after each");
 }
 
 // SYS's service gone (deleted, or taken by a removal that ended halfway) while the data are at their path:
@@ -673,8 +725,9 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
 }
 
 // The client registered in a folder that breaks the path rule (one below a profile whose name is
-// Chinese): Repair has no folder to reinstall into. A box says so and names the folder, and the run ends
-// with 1603 when it is closed; nothing is ended or reinstalled, the client's files stay as they are.
+// Chinese): Repair has no folder to reinstall into. A box says so and names the folder as registered,
+// every character of it whatever the system's code page holds, and the run ends with 1603 when it is
+// closed; nothing is ended or reinstalled, the client's files stay as they are. In English and in Chinese.
 TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWith1603)
 {
     const std::string folder = m_root + "\\My Client";
@@ -711,11 +764,15 @@ TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWit
     ASSERT_TRUE(box) << RunLog();
     UiDriver::Settle(box);
     Shoot(box, m_case + "_refused");
-    // The folder as the run reads it, in the system's code page.
-    const std::wstring shown = Base::StringToWString(Base::WStringToString(registered));
-    EXPECT_EQ(BoxMessage(box), L"The " + Base::StringToWString(m_brand) +
-                                   L" client cannot be repaired: the folder it is registered in (" + shown +
-                                   L") is not a valid installation path. Nothing was changed.");
+    // The folder as it is registered, every character of it, whatever the system's code page.
+    const std::wstring brand = Base::StringToWString(m_brand);
+    const bool chinese = GetUserDefaultLangID() == 0x0804;
+    EXPECT_EQ(BoxMessage(box),
+              chinese ? L"\u65e0\u6cd5\u4fee\u590d " + brand + L" \u5ba2\u6237\u7aef\uff1a\u5b83\u767b\u8bb0\u7684"
+                        L"\u5b89\u88c5\u76ee\u5f55\uff08" + registered + L"\uff09\u4e0d\u662f\u6709\u6548\u7684"
+                        L"\u5b89\u88c5\u8def\u5f84\u3002\u672a\u505a\u4efb\u4f55\u66f4\u6539\u3002"
+                      : L"The " + brand + L" client cannot be repaired: the folder it is registered in (" +
+                            registered + L") is not a valid installation path. Nothing was changed.");
     EXPECT_TRUE(UiDriver::Click(box, kBoxAction));
     EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), SetUp::kExitInstallFailure) << RunLog();
     const std::string log = RunLog();
