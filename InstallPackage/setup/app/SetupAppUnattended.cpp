@@ -25,6 +25,7 @@
 #include "components/PlatformProcesses.h"
 #include "engine/InstallCompletion.h"
 #include "engine/ProcessMgr.h"
+#include "engine/RunGather.h"
 #include "engine/UninstallOperation.h"
 #include "pages/RemoveRules.h"
 #include "pages/StartDlg.h"
@@ -76,7 +77,7 @@ void CsetupApp::NotifySilentInstallFinished()
         return;
     }
     // The operation's run: nothing is gathered again for the agent's start.
-    SetUp::CComponent agent(SetUp::kComponentAgent, folder, engine->CurrentRun()->run);
+    SetUp::CComponent agent(SetUp::kComponentAgent, folder, SetUp::RunOrGathered(engine->CurrentRun()->run, folder));
     if (engine->CancelRequested()) {
         // A step aborted the run, which stopped: as after an attended abort, the agent that the
         // installation stopped is started again, and its desktop program is not opened.

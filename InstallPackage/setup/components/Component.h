@@ -40,9 +40,8 @@ struct RemovalReport {
 
 class CComponentImp : public CBasicElement {
 public:
-    // The object shares the run it is handed (its operation's); without one it takes RunForComponent's
-    // (the running operation's on that root, else one gathered for an object outside an operation).
-    CComponentImp(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
+    // The object shares the run it is handed, never null: its operation's, from whoever makes the object.
+    CComponentImp(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run);
     ~CComponentImp() override = default;
 
     virtual void installing() {}
@@ -155,9 +154,9 @@ protected:
     ComponentUnit* m_installingUnit = nullptr;
 };
 
-// The certificate maker that CComponentImp::CreateServer and the plans' certificate action run.
-bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder);
-
+// The certificate maker that CComponentImp::CreateServer and the plans' certificate action run; its plan
+// runs through the runner given (the run's, or the runner that performs the certificate action).
+bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder, IActionRunner& runner);
 
 // A component's folder below the install root's "VRX Servers" folder ("..\\<name>" for one beside it).
 std::string ComponentSubDir(int componentId);
@@ -166,7 +165,7 @@ std::string ComponentRemovalFolder(int componentId, const std::string& installRo
 
 class CComponent : public CComponentImp {
 public:
-    CComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
+    CComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run);
     ~CComponent() override = default;
 
     void installing() override;
@@ -446,7 +445,7 @@ private:
 
 class CADSComponent : public CComponentImp {
 public:
-    CADSComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
+    CADSComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run);
     ~CADSComponent() override = default;
 
     void installing() override;
@@ -463,7 +462,7 @@ public:
 
 class CCalderinComponent : public CComponentImp {
 public:
-    CCalderinComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run = nullptr);
+    CCalderinComponent(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run);
     ~CCalderinComponent() override = default;
 
     void installing() override;

@@ -103,10 +103,10 @@ void CComponentImp::GetRoleAndUserNames(const std::string& file, std::string& ro
 
 bool CComponentImp::CreateServer(const std::string& name, bool internal, std::string& folder)
 {
-    return MakeServerCertificates(name, internal, folder);
+    return MakeServerCertificates(name, internal, folder, *GetRun().actions);
 }
 
-bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder)
+bool MakeServerCertificates(const std::string& name, bool internal, std::string& folder, IActionRunner& runner)
 {
     const std::string temp = Base::CFileUtils::GetTempDir();
     const std::string archive = temp + kCertificateTool;
@@ -137,7 +137,7 @@ bool MakeServerCertificates(const std::string& name, bool internal, std::string&
     plan.RunBatch(folder, "createCert.bat").Leaves(FilePresent(server));
     if (internal)
         plan.RunBatch(folder, "createInternalCert.bat").Leaves(FilePresent(distributed));
-    if (!ExecutePlan("CreateServer", plan, ActionRunner()).Ok()) {
+    if (!ExecutePlan("CreateServer", plan, runner).Ok()) {
         LOG("certificates '%s' not made in [%s]", name.c_str(), folder.c_str());
         return false;
     }

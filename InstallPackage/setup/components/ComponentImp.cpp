@@ -9,7 +9,6 @@
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
-#include "run/RunGather.h"
 #include "config/ModeMgr.h"
 
 namespace SetUp {
@@ -20,9 +19,7 @@ std::mutex g_killBatchMutex;
 } // namespace
 
 CComponentImp::CComponentImp(int componentId, const std::string& installRoot, std::shared_ptr<const Run> run)
-    : m_strInstallRoot(installRoot),
-      m_nComponentId(componentId),
-      m_run(run ? std::move(run) : RunForComponent(installRoot))
+    : m_strInstallRoot(installRoot), m_nComponentId(componentId), m_run(std::move(run))
 {}
 
 void CComponentImp::SetFacts(const StepFacts& facts)
@@ -50,7 +47,7 @@ Plan WithRunBounds(const Plan& plan, const RunBounds& bounds)
 
 StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, const CancelQuery& cancelled)
 {
-    StepResult result = m_unit.Run(step, WithRunBounds(plan, GetRun().bounds), ActionRunner(), cancelled);
+    StepResult result = m_unit.Run(step, WithRunBounds(plan, GetRun().bounds), *GetRun().actions, cancelled);
     NoteEndedAtBound(step, result);
     // Inside a unit the engine records the unit's failure once, when it ends.
     if (!m_unit.Open() && result.status == StepResult::kFailed && m_installingUnit)
@@ -60,7 +57,7 @@ StepResult CComponentImp::RunPlan(const std::string& step, const Plan& plan, con
 
 bool CComponentImp::RunOne(const char* helper, const Plan& plan)
 {
-    const StepResult result = m_unit.Run(helper, WithRunBounds(plan, GetRun().bounds), ActionRunner());
+    const StepResult result = m_unit.Run(helper, WithRunBounds(plan, GetRun().bounds), *GetRun().actions);
     NoteEndedAtBound(helper, result);
     return result.Ok();
 }

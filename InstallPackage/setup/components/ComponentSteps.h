@@ -7,7 +7,6 @@
 #include "components/agent/AgentPlans.h"
 #include "StepRules.h"
 #include "run/Run.h"
-#include "run/RunGather.h"
 
 namespace SetUp {
 

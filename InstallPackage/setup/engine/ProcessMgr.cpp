@@ -1,6 +1,7 @@
 // The engine's state shared by every operation: callbacks, the stage counter, the cancel and finished
 // flags, the component factory and the look-ups around the installed product.
 #include "ProcessMgr.h"
+#include "RunGather.h"
 
 #include <windows.h>
 
@@ -267,6 +268,8 @@ void CProcessMgr::RunOwnOperation(const std::shared_ptr<OperationRun>& operation
 std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot,
                                                             std::shared_ptr<const Run> run)
 {
+    if (!run)
+        run = RunOrGathered(RunningOperationRun(installRoot), installRoot);
     switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
     case kProductAds: return std::make_shared<CADSComponent>(kProductFull, installRoot, std::move(run));
     case kProductCalderin: return std::make_shared<CCalderinComponent>(kProductFull, installRoot, std::move(run));

@@ -148,8 +148,8 @@ public:
     void unrarLanguagePackages();
 
     // --- component objects ----------------------------------------------------------------------
-    // The component object of the package's class, sharing the run it is handed (without one:
-    // RunForComponent's, the running operation's on that root).
+    // The component object of the package's class, sharing the run it is handed (without one: the
+    // running operation's on that root, else one gathered for it).
     std::shared_ptr<CComponentImp> CreateComponent(const std::string& installRoot,
                                                    std::shared_ptr<const Run> run = nullptr);
     std::vector<int> GetInstalledComponents();

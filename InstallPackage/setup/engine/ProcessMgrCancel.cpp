@@ -27,7 +27,7 @@
 #include "config/RegeditInfo.h"
 #include "config/TargetExeController.h"
 #include "run/InstallFolders.h"
-#include "run/RunGather.h"
+#include "RunGather.h"
 
 namespace SetUp {
 

@@ -14,7 +14,7 @@
 #include "config/ConfigXmlHandler.h"
 #include "config/MenuAndDesk.h"
 #include "config/RegeditInfo.h"
-#include "run/RunGather.h"
+#include "RunGather.h"
 
 namespace SetUp {
 

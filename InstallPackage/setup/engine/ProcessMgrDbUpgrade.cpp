@@ -12,6 +12,7 @@
 #include "plan/ConfigEdits.h"
 #include "ExitCodes.h"
 #include "ProcessMgr.h"
+#include "RunGather.h"
 #include "run/UserPrompt.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -100,7 +101,7 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
         LOG("%s could not be written", archive.c_str());
     Base::CFileUtils::liberate7zaExe();
 
-    CComponent component(kComponentDbUpgradeTool, root);
+    CComponent component(kComponentDbUpgradeTool, root, RunOrGathered(RunningOperationRun(root), root));
     facts.databaseRuns = component.EnsureDBServiceRunning();
     if (!facts.databaseRuns)
         LOG("%s", kDatabaseNotStarted);
@@ -211,7 +212,7 @@ int CProcessMgr::ImplicitUpgradeRun(OperationRun& operation, bool reported)
     if (m_strInstallPath.empty())
         m_strInstallPath = GetInstallPath();
     const std::string root = m_strInstallPath;
-    CComponent component(kComponentDbUpgradeTool, root);
+    CComponent component(kComponentDbUpgradeTool, root, RunOrGathered(operation.run, root));
     // The messages: a box with a user (a log line without one); the silent run only logs.
     const auto tell = [reported](const CString& text) {
         if (reported)

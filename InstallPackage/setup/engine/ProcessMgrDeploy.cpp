@@ -10,6 +10,7 @@
 #include "InstallOperation.h"
 #include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
+#include "RunGather.h"
 #include "SystemActionRunner.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
@@ -168,14 +169,14 @@ void CProcessMgr::initData(const std::string& installRoot)
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     if (productType != kProductAds && productType != kProductOpenApi)
         return;
-    CComponent database(kComponentDatabase, installRoot);
+    CComponent database(kComponentDatabase, installRoot, RunOrGathered(RunningOperationRun(installRoot), installRoot));
     database.initDatabase();
 }
 
 void CProcessMgr::installPelvane(const std::string& installRoot)
 {
     setProcessText(CCharacterMgr::GetInstance()->GetString("InstallKrm"));
-    CComponent client(kComponentClient, installRoot);
+    CComponent client(kComponentClient, installRoot, RunOrGathered(RunningOperationRun(installRoot), installRoot));
     client.InstallPelvane();
 }
 

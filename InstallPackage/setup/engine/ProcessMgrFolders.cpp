@@ -10,6 +10,7 @@
 
 #include "run/InstallFolders.h"
 #include "ProcessMgr.h"
+#include "RunGather.h"
 #include "base/FileUtils.h"
 #include "components/adspackage/AdsPackagePlans.h"
 #include "components/ComponentSteps.h"
@@ -173,7 +174,7 @@ void CProcessMgr::ReadAgentNodeType(std::string* adsNodeType, std::string* serve
     // The ADS package's agent lies in the nested layout its own steps install (AdsPackagePlans.h).
     const std::string file =
         CConfigXmlHandler::GetInstance()->GetProductType() == kProductAds
-            ? AdsAgentDetailFile(RunForComponent(GetInstallPath())->step)
+            ? AdsAgentDetailFile(RunOrGathered(RunningOperationRun(GetInstallPath()), GetInstallPath())->step)
             : AgentDetailFile(GetInstallPath(), IsOwnFullGuidPackage(), CModeMgr::GetInstance()->GetInstalledVersion());
     if (adsNodeType)
         *adsNodeType = ReadXmlElementText(file, {"ADSNodeType"});

@@ -14,6 +14,7 @@
 #include "InstallStages.h"
 #include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
+#include "RunGather.h"
 #include "plan/SavedCopyRecord.h"
 #include "SystemActionRunner.h"
 #include "UninstallEntry.h"

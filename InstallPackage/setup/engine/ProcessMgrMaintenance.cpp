@@ -18,7 +18,7 @@
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
-#include "run/RunGather.h"
+#include "RunGather.h"
 #include "ExitCodes.h"
 
 namespace SetUp {

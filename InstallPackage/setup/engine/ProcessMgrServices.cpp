@@ -6,6 +6,7 @@
 #include "InstallStages.h"
 #include "components/PlatformProcesses.h"
 #include "ProcessMgr.h"
+#include "RunGather.h"
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
@@ -63,7 +64,8 @@ void CProcessMgr::StartAgent(const std::string& installRoot)
         setProcessText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
         // The agent brings up the rest of the platform; its start step prepares the platform's
         // configuration first. What did not start again is recorded there as the run's failure.
-        CComponent agentStart(kComponentDatabase, installRoot);
+        CComponent agentStart(kComponentDatabase, installRoot,
+                              RunOrGathered(RunningOperationRun(installRoot), installRoot));
         if (!agentStart.StartWatchDogService())
             LOG("the platform's services did not all start again");
     }

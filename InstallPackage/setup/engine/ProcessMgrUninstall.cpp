@@ -9,6 +9,7 @@
 
 #include "components/Component.h"
 #include "ProcessMgr.h"
+#include "SystemActionRunner.h"
 #include "Ownership.h"
 #include "UninstallOperation.h"
 #include "plan/PlanExecutor.h"
@@ -25,7 +26,7 @@
 #include "config/RegeditInfo.h"
 #include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
-#include "run/RunGather.h"
+#include "RunGather.h"
 
 namespace SetUp {
 

@@ -1,5 +1,5 @@
 // A run's facts gathered from the records, and its interfaces set to the objects that keep them (RunGather.h).
-#include "run/RunGather.h"
+#include "RunGather.h"
 
 #include <windows.h>
 
@@ -16,6 +16,7 @@
 #include "config/ModeMgr.h"
 #include "config/RegeditInfo.h"
 #include "ProcessMgr.h"
+#include "SystemActionRunner.h"
 
 namespace SetUp {
 
@@ -212,6 +213,7 @@ Run GatherRun(const std::string& installRoot)
     run.services = &services;
     run.records = &records;
     run.report = &report;
+    run.actions = &ActionRunner();
     SettleRun(run);
     return run;
 }
@@ -224,11 +226,6 @@ Run GatherRemovalRun(const std::string& installRoot)
     run.runMode = CModeMgr::GetInstance()->GetRunMode();
     SettleRun(run);
     return run;
-}
-
-StepFacts GatherRunFacts(const std::string& installRoot)
-{
-    return GatherRun(installRoot).step;
 }
 
 std::shared_ptr<const Run> RunningOperationRun(const std::string& installRoot)
@@ -244,10 +241,10 @@ std::shared_ptr<const Run> RunningOperationRun(const std::string& installRoot)
     return nullptr;
 }
 
-std::shared_ptr<const Run> RunForComponent(const std::string& installRoot)
+std::shared_ptr<const Run> RunOrGathered(std::shared_ptr<const Run> run, const std::string& installRoot)
 {
-    if (std::shared_ptr<const Run> running = RunningOperationRun(installRoot))
-        return running;
+    if (run)
+        return run;
     return std::make_shared<const Run>(GatherRun(installRoot));
 }
 

@@ -546,7 +546,7 @@ ActionReport CreateFolder(const Action& action)
 ActionReport MakeCertificates(const Action& action)
 {
     std::string folder;
-    const bool made = MakeServerCertificates(action.name, action.flag, folder);
+    const bool made = MakeServerCertificates(action.name, action.flag, folder, ActionRunner());
     if (made && folder != action.target)
         return Result(false, "the certificates were made in " + folder);
     return Result(made, "the certificates were not made");

@@ -21,7 +21,11 @@ private:
     ActionReport PerformKind(const Action& action);
 };
 
-// ActionRunner() (PlanExecutor.h) is this runner unless a test installed another.
+// The runner the plans of the program use: the system's unless a test installed another, before any worker
+// starts and before the operation gathers its run. The component steps reach it through their run
+// (Run::actions), which the gathering sets to it.
+IActionRunner& ActionRunner();
+void SetActionRunner(IActionRunner* runner); // nullptr: back to the system runner
 
 // The cancel of the running operation as the programs it runs see it (Action::endsOnCancel): signalled by
 // the cancel, on any thread, without waiting for anything; cleared when the next operation begins.

@@ -17,6 +17,7 @@
 #include "controls/TipDlg.h"
 #include "components/Component.h"
 #include "engine/ProcessMgr.h"
+#include "engine/RunGather.h"
 #include "engine/WebPorts.h"
 #include "res/pages/InstallPageIds.h"
 
@@ -235,7 +236,8 @@ void CInstallFinishDlg::OnBnClickedComplete()
     // The agent's desktop program is opened on a worker; the page ends once it has reported back.
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
     m_agentCall.Start(GetSafeHwnd(), [root]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
+        SetUp::CComponent agent(SetUp::kComponentAgent, root,
+                                SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
         agent.StartWatchDogUIByProduct();
     });
 }

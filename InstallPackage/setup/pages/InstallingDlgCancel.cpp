@@ -16,6 +16,7 @@
 #include "components/Component.h"
 #include "engine/ProcessMgr.h"
 #include "engine/Rollback.h"
+#include "engine/RunGather.h"
 #include "res/pages/InstallPageIds.h"
 
 using Pages::Text;
@@ -170,7 +171,8 @@ LRESULT CInstallingDlg::AbortCallBack()
             LOG("the installation's threads did not stop within %lu ms; the program ends without them",
                 kAbortStopTimeoutMs);
         if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
-            SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
+            SetUp::CComponent agent(SetUp::kComponentAgent, root,
+                                    SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
             agent.StartWatchDogByProduct(false);
         }
     });
@@ -191,7 +193,7 @@ void CInstallingDlg::EndAfterRollback()
         if (!rollback->Outcome().WaitFinished(kAbortStopTimeoutMs))
             LOG("the roll-back did not end within %lu ms", kAbortStopTimeoutMs);
         if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
-            SetUp::CComponent agent(SetUp::kComponentAgent, root, rollback->run);
+            SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::RunOrGathered(rollback->run, root));
             agent.StartWatchDogByProduct(false);
         }
     });

@@ -16,6 +16,7 @@
 #include "config/ConfigXmlHandler.h"
 #include "controls/BoxCommon.h"
 #include "engine/ProcessMgr.h"
+#include "engine/RunGather.h"
 #include "res/pages/RestartIds.h"
 
 using Pages::Text;
@@ -178,7 +179,8 @@ void CRestartDialog::OnClickedComplete()
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
     const bool afterInstall = m_mode != kAfterUninstall;
     m_agentCall.Start(GetSafeHwnd(), [root, afterInstall]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
+        SetUp::CComponent agent(SetUp::kComponentAgent, root,
+                                SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
         if (afterInstall)
             agent.StartWatchDogUIByProduct();
         else

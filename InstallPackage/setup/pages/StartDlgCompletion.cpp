@@ -18,7 +18,7 @@
 #include "engine/ProcessMgr.h"
 #include "plan/RunRecordFile.h"
 #include "run/InstallFolders.h"
-#include "run/RunGather.h"
+#include "engine/RunGather.h"
 
 namespace {
 

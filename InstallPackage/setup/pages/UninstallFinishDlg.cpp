@@ -14,6 +14,7 @@
 #include "config/InstallState.h"
 #include "controls/BoxCommon.h"
 #include "engine/ProcessMgr.h"
+#include "engine/RunGather.h"
 #include "res/pages/UninstallIds.h"
 
 using Pages::Text;
@@ -123,7 +124,8 @@ void CUninstallFinishDlg::StartEnd(bool endPage)
     // once they have reported back.
     const std::string root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
     m_agentCall.Start(GetSafeHwnd(), [root]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::CProcessMgr::GetInstance()->CurrentRun()->run);
+        SetUp::CComponent agent(SetUp::kComponentAgent, root,
+                                SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
         agent.StartWatchDogByProduct(true);
     });
 }

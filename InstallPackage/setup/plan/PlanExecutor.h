@@ -85,9 +85,4 @@ StepResult ExecutePlan(const std::string& step, const Plan& plan, IActionRunner&
 
 const char* OutcomeName(ActionResult::Outcome outcome);
 
-// The runner the plans of the program use: the system's (engine/SystemActionRunner.h, which defines
-// these) unless a test installed another. Install it before any worker starts.
-IActionRunner& ActionRunner();
-void SetActionRunner(IActionRunner* runner); // nullptr: back to the system runner
-
 } // namespace SetUp

@@ -1,8 +1,9 @@
 #pragma once
-// One run of an operation: the facts it decides on, gathered once when it starts (RunGather.h) and handed
-// down by reference to the component objects and their steps, and the few things a step reaches through
-// it: the UI texts, the service manager and the port check, the records the run reads back after writing
-// them, and where its outcomes go. A step reads the run; it never asks the records for a fact of its own.
+// One run of an operation: the facts it decides on, gathered once when it starts (engine/RunGather.h) and
+// handed down by reference to the component objects and their steps, and the few things a step reaches
+// through it: the UI texts, the service manager and the port check, the records the run reads back after
+// writing them, where its outcomes go, and the runner its plans run through. A step reads the run; it never
+// asks the records for a fact of its own.
 //
 // Nothing here touches the computer: the interfaces are set by the gathering to the objects that do.
 #include <string>
@@ -13,6 +14,7 @@
 namespace SetUp {
 
 class ComponentUnit;
+class IActionRunner;
 
 // The engine's operation a run belongs to.
 enum class EngineOperation {
@@ -52,7 +54,7 @@ struct RunKind {
 };
 RunKind DecideRunKind(int runMode, bool crossUpgrade, bool restore);
 
-// What a step decides on: the run's facts, gathered once when the run starts (RunGather.h) and
+// What a step decides on: the run's facts, gathered once when the run starts (engine/RunGather.h) and
 // handed to the component objects, which hand them to their steps.
 struct StepFacts {
     std::string root;    // the install root, without a trailing backslash
@@ -264,6 +266,8 @@ struct Run {
     const RunServices* services = nullptr;
     RunRecords* records = nullptr;
     RunReport* report = nullptr;
+    // The runner the steps' plans run through (plan/PlanExecutor.h): the program's system runner.
+    IActionRunner* actions = nullptr;
 };
 
 // What follows from the choices, decided here and nowhere else: the install root without its trailing

@@ -18,6 +18,7 @@
 #include "config/ModeMgr.h"
 #include "components/Component.h"
 #include "engine/ProcessMgr.h"
+#include "engine/tests/TestSupport.h"
 
 using namespace SetUp;
 
@@ -113,12 +114,12 @@ TEST(ComponentRules, RepairAndUpgradeFlagsByInstallMode)
             std::string(c.registered ? c.registered : "nothing") + " registered, cross " + std::to_string(crossUpgrade);
         ASSERT_EQ(c.mode, mode->GetRunMode()) << what;
         ASSERT_FALSE(CProcessMgr::GetInstance()->IsRestore());
-        const CComponent component(kComponentSys, kRoot);
+        const CComponent component(kComponentSys, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_EQ(repair, component.IsRepair()) << what;
         EXPECT_EQ(upgrade, component.IsUpgrade()) << what;
         EXPECT_EQ(c.registered ? c.registered : package, component.GetInstalledVersion()) << what;
         // Another id set on the same object keeps the flags.
-        CComponent reused(kComponentDatabase, kRoot);
+        CComponent reused(kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot));
         mode->SetCrossUpgrade(!crossUpgrade);
         reused.SetComponentId(kComponentWebService);
         EXPECT_EQ(repair, reused.IsRepair()) << what;
@@ -160,7 +161,7 @@ TEST(ComponentRules, WebServiceInstallsTheWebClientUnlessOpenApiOrStreamPart)
             continue;
         CInstallState::GetInstance()->AddParts(c.addParts);
         LOG("web client case %s.%d", run.c_str(), static_cast<int>(expected.size()));
-        CComponent webService(kComponentWebService, kRoot);
+        CComponent webService(kComponentWebService, kRoot, enginetest::ComponentRun(kRoot));
         webService.installing();
         webService.installed();
         expected.push_back(c.webClient == kWithWebClient);

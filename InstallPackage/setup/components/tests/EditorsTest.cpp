@@ -82,7 +82,7 @@ public:
 
 TEST(Editors, EachEditorRewritesItsFileThroughAReplacement)
 {
-    SetUp::CComponent component(SetUp::kComponentSys, kRoot);
+    SetUp::CComponent component(SetUp::kComponentSys, kRoot, enginetest::ComponentRun(kRoot));
     const std::string upgrade = kFiles + "\\UpgradeSetup.xml";
     WriteFile(upgrade, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Setup>\r\n"
                        "<UpgradeFrom><Version>0</Version></UpgradeFrom><UpgradeTo><Version>0</Version></UpgradeTo>"
@@ -129,7 +129,7 @@ TEST(Editors, EachEditorRewritesItsFileThroughAReplacement)
 
 TEST(Editors, MissingOrBrokenFilesAreNeitherCreatedNorWritten)
 {
-    SetUp::CComponent component(SetUp::kComponentSys, kRoot);
+    SetUp::CComponent component(SetUp::kComponentSys, kRoot, enginetest::ComponentRun(kRoot));
     const std::string missing = kFiles + "\\missing\\Config.xml";
     EXPECT_FALSE(component.SetXmlNodeText(missing, "InstallType", "1"));
     EXPECT_FALSE(component.SetPostgreSQLPath(missing));
@@ -147,7 +147,7 @@ TEST(Editors, AFileHeldOpenStaysAsItWas)
 {
     // Another program holds the file without letting it be replaced: the edit fails, the original
     // keeps its content and no temporary file is left beside it.
-    SetUp::CComponent component(SetUp::kComponentSys, kRoot);
+    SetUp::CComponent component(SetUp::kComponentSys, kRoot, enginetest::ComponentRun(kRoot));
     const std::string held = kFiles + "\\held\\Config.xml";
     WriteFile(held, "<Config><InstallType>1</InstallType></Config>");
     HANDLE handle = CreateFileW(Base::StringToWString(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -164,7 +164,7 @@ TEST(Editors, AFileHeldOpenStaysAsItWas)
 
 TEST(Editors, TheUpgradeToolsResult)
 {
-    SetUp::CComponent component(SetUp::kComponentSys, kRoot);
+    SetUp::CComponent component(SetUp::kComponentSys, kRoot, enginetest::ComponentRun(kRoot));
     const std::string result = kFiles + "\\UpgradeResult.xml";
     const std::string text =
         "<R><ErrorCode>  42 failed</ErrorCode><UpgradeInfo><V1100><RoleInfo><RoleNames>a,b</RoleNames>"
@@ -184,7 +184,7 @@ TEST(Editors, TheUpgradeToolsResult)
 // written, so the tool cannot run on a setup that is not this run's.
 TEST(Editors, TheUpgradeToolsSetupFile)
 {
-    SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot);
+    SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot));
     const std::string setup = kRoot + "\\VRX Servers\\DBUpgradeTool\\UpgradeSetup.xml";
     EXPECT_FALSE(component.SetDBUpgradeSetupXML());
     EXPECT_FALSE(Base::CFileUtils::IsFileExist(setup));
@@ -251,7 +251,7 @@ TEST(Editors, TheInstalledClusterSharePath)
 
 TEST(Lines, FindReplaceAndProperties)
 {
-    SetUp::CComponent component(SetUp::kComponentSys, kRoot);
+    SetUp::CComponent component(SetUp::kComponentSys, kRoot, enginetest::ComponentRun(kRoot));
     const std::string nginx = kFiles + "\\nginx.conf";
     WriteFile(nginx, "http {\n        listen       80;\n        listen       443 ssl;\n}\n");
     std::string line;
@@ -289,7 +289,7 @@ TEST(Lines, StreamPortsCarriedOverAnUpgrade)
     WriteFile(folder + "\\stream.xml", "<stream><rtsp port=\"10554\"/><websocket port=\"9100\"/>"
                                        "<web web_port=\"8443\" newrest_port=\"9443\"/></stream>");
     WriteFile(folder + "\\plugin_config.xml", "<c><TrevalaBroadcastPort>7003</TrevalaBroadcastPort></c>");
-    StreamComponent gateway(SetUp::kComponentStreamingGateway, kRoot);
+    StreamComponent gateway(SetUp::kComponentStreamingGateway, kRoot, enginetest::ComponentRun(kRoot));
     gateway.SavePorts();
     RemoveTree(folder);
 
@@ -317,11 +317,11 @@ TEST(Certificates, TwoComponentsAtOnceWriteTheToolOnce)
     std::string adsFolder;
     const std::string agentFolder = Temp() + "OpensslCreateCert-WatchDog";
     std::thread ads([&] {
-        SetUp::CComponent component(SetUp::kComponentAds, kRoot);
+        SetUp::CComponent component(SetUp::kComponentAds, kRoot, enginetest::ComponentRun(kRoot));
         adsMade = component.CreateServer("ADS", true, adsFolder);
     });
     std::thread agent([&] {
-        SetUp::CComponent component(SetUp::kComponentAgent, kRoot);
+        SetUp::CComponent component(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot));
         agentMade = component.RunPlan("agent's step", SetUp::Plan().MakeCertificates(Temp(), "WatchDog", false)).Ok();
     });
     ads.join();
@@ -339,7 +339,7 @@ TEST(Certificates, TwoComponentsAtOnceWriteTheToolOnce)
     EXPECT_EQ(Count(ReadFile(StandinRecordFolder() + "\\createInternalCert.bat.log"), "createInternalCert.bat|"), 1u);
 
     // A later component reuses the archive.
-    SetUp::CComponent sys(SetUp::kComponentSys, kRoot);
+    SetUp::CComponent sys(SetUp::kComponentSys, kRoot, enginetest::ComponentRun(kRoot));
     std::string sysFolder;
     EXPECT_TRUE(sys.CreateServer("SYS", true, sysFolder));
     EXPECT_TRUE(Exists(sysFolder + "\\Distributed-Server"));
@@ -353,7 +353,7 @@ TEST(Certificates, ACertificateThatWasNotMadeIsReported)
     ASSERT_TRUE(Exists(archive));
     const std::string content = ReadFile(archive);
     WriteFile(archive, content.substr(0, 60));
-    SetUp::CComponent ads(SetUp::kComponentAds, kRoot);
+    SetUp::CComponent ads(SetUp::kComponentAds, kRoot, enginetest::ComponentRun(kRoot));
     std::string folder;
     EXPECT_FALSE(ads.CreateServer("ADS", true, folder));
     EXPECT_FALSE(Exists(folder + "\\A-server"));

@@ -148,7 +148,7 @@ void Install(const RoundTrip& c)
     RegisterProduct();
     if (c.id == SetUp::kComponentSms)
         LayOutCentralServer();
-    SetUp::CComponent component(c.id, kRoot);
+    SetUp::CComponent component(c.id, kRoot, enginetest::ComponentRun(kRoot));
     component.installing();
     if (c.id != SetUp::kComponentSms) {
         ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, c.id));
@@ -190,7 +190,7 @@ TEST_P(RemovalRoundTrip, InstalledThenRemovedTwiceLeavesNothing)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run == 1 ? "the removal" : "the removal again, on nothing");
         {
-            SetUp::CComponent component(c.id, kRoot);
+            SetUp::CComponent component(c.id, kRoot, enginetest::ComponentRun(kRoot));
             component.uninstall();
         }
         for (const std::string& service : Services(c.id))
@@ -287,7 +287,7 @@ bool RegisterElsewhere(int id, const std::string& service, const std::string& fo
     for (int attempt = 0; attempt < 50 && ServiceStartType(service) == -1; ++attempt) {
         if (attempt)
             Sleep(100);
-        SetUp::CComponent(id, kRoot).InstallService(script, folder, "");
+        SetUp::CComponent(id, kRoot, enginetest::ComponentRun(kRoot)).InstallService(script, folder, "");
     }
     return ServiceStartType(service) != -1;
 }
@@ -308,7 +308,7 @@ TEST(ForeignService, SurvivesRemovalAndRepairWhileOursGoes)
     ASSERT_TRUE(Running(foreign));
 
     for (const int id : {kps.id, SetUp::kComponentAds}) {
-        SetUp::CComponent component(id, kRoot);
+        SetUp::CComponent component(id, kRoot, enginetest::ComponentRun(kRoot));
         component.uninstall();
     }
     EXPECT_FALSE(StillRegistered("KPS")) << "ours";
@@ -317,7 +317,7 @@ TEST(ForeignService, SurvivesRemovalAndRepairWhileOursGoes)
     EXPECT_EQ(ProgramsRunningIn(elsewhere).size(), 1u);
 
     PrepareRun(Run::kRepair);
-    SetUp::CComponent(SetUp::kComponentAds, kRoot).installing();
+    SetUp::CComponent(SetUp::kComponentAds, kRoot, enginetest::ComponentRun(kRoot)).installing();
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning(foreign)) << "after a repair's installing step";
     EXPECT_EQ(ProgramsRunningIn(elsewhere).size(), 1u);
 
@@ -354,12 +354,12 @@ TEST(ForeignService, OpenApiAndWebServiceNamesOfAnotherProgramKeepRunning)
 
     PrepareRun(Run::kFresh);
     for (const int id : members)
-        SetUp::CComponent(id, kRoot).uninstall();
+        SetUp::CComponent(id, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
     allRunning("the open-API stack's removal");
 
     PrepareRun(Run::kRepair);
     for (const int id : members)
-        SetUp::CComponent(id, kRoot).installing();
+        SetUp::CComponent(id, kRoot, enginetest::ComponentRun(kRoot)).installing();
     allRunning("a repair's installing steps");
 
     SetUp::CTargetExeController(kRoot).StopServerProcesses();
@@ -417,10 +417,10 @@ TEST(ForeignService, ComponentScriptsLeaveTheNameOfAnotherProgramAlone)
         const int uninstalls = c.uninstallScript ? static_cast<int>(Records(c.uninstallScript).size()) : 0;
 
         PrepareRun(Run::kRepair);
-        SetUp::CComponent(c.id, kRoot).installing();
+        SetUp::CComponent(c.id, kRoot, enginetest::ComponentRun(kRoot)).installing();
         EXPECT_TRUE(services->isServiceRunning(c.service)) << "after a repair's installing step";
         PrepareRun(Run::kFresh);
-        SetUp::CComponent(c.id, kRoot).uninstall();
+        SetUp::CComponent(c.id, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
         EXPECT_TRUE(services->isServiceRunning(c.service)) << "after the removal";
         std::string commandLine;
         EXPECT_TRUE(services->getServiceCommandLine(c.service, commandLine));
@@ -476,12 +476,12 @@ TEST(ForeignService, StorageAccessAndCalderinScriptsLeaveTheNameOfAnotherProgram
 
         PrepareRun(c.installing);
         if (c.calderin)
-            SetUp::CCalderinComponent(c.id, kRoot).installing();
+            SetUp::CCalderinComponent(c.id, kRoot, enginetest::ComponentRun(kRoot)).installing();
         else
-            SetUp::CComponent(c.id, kRoot).installing();
+            SetUp::CComponent(c.id, kRoot, enginetest::ComponentRun(kRoot)).installing();
         EXPECT_TRUE(services->isServiceRunning(c.service)) << "after the installing step";
         PrepareRun(Run::kFresh);
-        SetUp::CComponent(c.id, kRoot).uninstall();
+        SetUp::CComponent(c.id, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
         EXPECT_TRUE(services->isServiceRunning(c.service)) << "after the removal";
         std::string commandLine;
         EXPECT_TRUE(services->getServiceCommandLine(c.service, commandLine));
@@ -551,7 +551,7 @@ TEST(PlatformRecords, KeptByTheUnitInAModifyAndInARemoval)
 
     state->SetOperateType(SetUp::kOperateModify);
     {
-        SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot);
+        SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot, enginetest::ComponentRun(kRoot));
         component.uninstall();
     }
     EXPECT_TRUE(ProductRegistered());
@@ -559,7 +559,7 @@ TEST(PlatformRecords, KeptByTheUnitInAModifyAndInARemoval)
 
     state->SetOperateType(SetUp::kOperateRemove);
     {
-        SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot);
+        SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot, enginetest::ComponentRun(kRoot));
         component.uninstall();
     }
     EXPECT_TRUE(ProductRegistered());
@@ -621,7 +621,7 @@ TEST(RemovalReport, NamesWhatStayed)
 
         // A service held open stays registered after its deletion however long it is waited for: the removal
         // gives it 8 s here (30 s in the product), still far more than an unheld one takes to go.
-        SetUp::CComponent component(kps.id, kRoot);
+        SetUp::CComponent component(kps.id, kRoot, enginetest::ComponentRun(kRoot));
         SetUp::RunBounds bounds;
         bounds.service.removalMs = 8000;
         UseBounds(component, bounds);

@@ -112,26 +112,26 @@ TEST(StepsHarness, TheChosenRunIsWhatTheComponentObjectSees)
 {
     PrepareRun(Run::kUpgrade, "1.01.001");
     {
-        SetUp::CComponent component(SetUp::kComponentKps, kRoot);
+        SetUp::CComponent component(SetUp::kComponentKps, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_TRUE(component.IsUpgrade());
         EXPECT_FALSE(component.IsRepair());
         EXPECT_EQ(component.GetInstalledVersion(), "1.01.001");
     }
     PrepareRun(Run::kRepair);
     {
-        SetUp::CComponent component(SetUp::kComponentKps, kRoot);
+        SetUp::CComponent component(SetUp::kComponentKps, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_TRUE(component.IsRepair());
         EXPECT_FALSE(component.IsUpgrade());
     }
     PrepareRun(Run::kFresh, "", SetUp::kInstallTypeMirrorHotSpare);
     {
-        SetUp::CComponent component(SetUp::kComponentKps, kRoot);
+        SetUp::CComponent component(SetUp::kComponentKps, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_FALSE(component.IsRepair() || component.IsUpgrade());
         EXPECT_TRUE(SetUp::CModeMgr::GetInstance()->IsMirrorHotSpare());
     }
     const std::string folder = kWork + "\\harness";
     WriteRegisteringScript(folder, "install.bat", "Harness Service", "harness.exe");
-    SetUp::CComponent component(SetUp::kComponentKps, kRoot);
+    SetUp::CComponent component(SetUp::kComponentKps, kRoot, enginetest::ComponentRun(kRoot));
     component.InstallService("install.bat", folder, "");
     EXPECT_EQ(ServiceStartType("Harness Service"), SERVICE_DEMAND_START);
     RemoveService("Harness Service");

@@ -247,7 +247,7 @@ TEST(Components, SubFoldersBelowVrxServers)
         {SetUp::kComponentSms, "VRX"},
     };
     for (const auto& row : rows) {
-        CComponent component(row.id, kRoot);
+        CComponent component(row.id, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_EQ(component.GetSubDir(), row.folder) << row.id;
     }
 }
@@ -259,14 +259,17 @@ TEST(Components, UninstallDeletesOnlyTheComponentsFolder)
     WriteFile(servers + "\\OpenAPI\\redis\\redis.conf", "x");
     WriteFile(kRoot + "\\uninstall\\CalderinCore\\core.dat", "x");
 
-    CComponent(203, kRoot + "\\uninstall").uninstall();
+    CComponent(203, kRoot + "\\uninstall", enginetest::ComponentRun(kRoot + "\\uninstall")).uninstall();
     EXPECT_FALSE(Exists(servers + "\\OpenAPI\\minio"));
     EXPECT_TRUE(Exists(servers + "\\OpenAPI\\redis\\redis.conf"));
 
-    CComponent(502, kRoot + "\\uninstall").uninstall(); // the Calderin data stay
-    CComponent(999, kRoot + "\\uninstall").uninstall(); // no name: "VRX Servers" itself must stay
+    CComponent(502, kRoot + "\\uninstall", enginetest::ComponentRun(kRoot + "\\uninstall"))
+        .uninstall(); // the Calderin data stay
+    CComponent(999, kRoot + "\\uninstall", enginetest::ComponentRun(kRoot + "\\uninstall"))
+        .uninstall(); // no name: "VRX Servers" itself must stay
     EXPECT_TRUE(Exists(servers + "\\OpenAPI\\redis\\redis.conf"));
-    CComponent(500, kRoot + "\\uninstall").uninstall(); // "..\CalderinCore": the root's own folder
+    CComponent(500, kRoot + "\\uninstall", enginetest::ComponentRun(kRoot + "\\uninstall"))
+        .uninstall(); // "..\CalderinCore": the root's own folder
     EXPECT_FALSE(Exists(kRoot + "\\uninstall\\CalderinCore"));
 }
 
@@ -282,7 +285,7 @@ TEST(Components, UninstallWithARootThatIsNoWholePathDeletesNothing)
         char before[MAX_PATH] = {};
         GetCurrentDirectoryA(MAX_PATH, before);
         ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
-        CComponent(SetUp::kComponentDbUpgradeTool, root).uninstall();
+        CComponent(SetUp::kComponentDbUpgradeTool, root, enginetest::ComponentRun(root)).uninstall();
         SetCurrentDirectoryA(before);
         EXPECT_TRUE(Exists(file));
     }
@@ -369,7 +372,7 @@ TEST(Commands, WaitedHelpersRunForReal)
     WriteFile(base + "\\source with blank\\sub\\a.txt", "a");
     WriteFile(base + "\\file.txt", "f");
     WriteFile(base + "\\tools\\echo arg.bat", "@echo off\r\necho %~1> \"%~dp0arg.txt\"\r\n");
-    CComponent component(10, base);
+    CComponent component(10, base, enginetest::ComponentRun(base));
 
     EXPECT_TRUE(component.WaitForCmd("xcopy /E /Y /I", base + "\\source with blank", base + "\\target\\new folder"));
     EXPECT_EQ(ReadFile(base + "\\target\\new folder\\sub\\a.txt"), "a");
@@ -402,7 +405,7 @@ TEST(Commands, CopiesAndDeletionsAreDoneWhenTheHelperReturns)
     WriteFile(base + "\\tree\\sub\\a.txt", "a");
     WriteFile(base + "\\one.txt", "1");
     WriteFile(base + "\\blocked", "a file where a folder should be");
-    CComponent component(10, base);
+    CComponent component(10, base, enginetest::ComponentRun(base));
     enum Returns { kFailure, kSuccess };
     enum Path { kPathAbsent, kPathPresent };
     const struct {
@@ -433,7 +436,7 @@ TEST(Commands, BatchRunsInItsOwnFolderWithItsQuotedParameter)
 {
     const std::string tools = kRoot + "\\batch folder";
     WriteFile(tools + "\\arg.bat", "@echo off\r\necho %~1> arg.txt\r\n");
-    CComponent component(10, kRoot);
+    CComponent component(10, kRoot, enginetest::ComponentRun(kRoot));
     component.WaitForBatchWithParam(tools, "arg.bat", "two words");
     EXPECT_EQ(ReadFile(tools + "\\arg.txt"), "two words\r\n");
     component.InstallService("arg.bat", tools, "service name");
@@ -532,16 +535,16 @@ TEST(Records, WrittenFreshAndReadOnlyWhenOnlyAdministratorsChangeThem)
 
 TEST(Zlog, DispatchHelpersAndMessagesAreLogged)
 {
-    CComponent agent(103, kRoot);
+    CComponent agent(103, kRoot, enginetest::ComponentRun(kRoot));
     agent.installing();
     agent.installed();
-    CComponent documents(206, kRoot);
+    CComponent documents(206, kRoot, enginetest::ComponentRun(kRoot));
     documents.installing();
-    SetUp::CADSComponent ads(1, kRoot);
+    SetUp::CADSComponent ads(1, kRoot, enginetest::ComponentRun(kRoot));
     ads.installing();
     ads.installed();
 
-    CComponent component(10, kRoot);
+    CComponent component(10, kRoot, enginetest::ComponentRun(kRoot));
     component.InstallService("missing.bat", kRoot + "\\nowhere", "svc");
     EXPECT_TRUE(component.UninstallService(""));
     component.KillSYSProcess("no-such-program.exe");

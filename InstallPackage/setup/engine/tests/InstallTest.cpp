@@ -398,7 +398,7 @@ TEST(Steps, CentralServerRepairKeepsItsFilesAndRegistersItsService)
 
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
-    SetUp::CComponent component(SetUp::kComponentSms, kRoot);
+    SetUp::CComponent component(SetUp::kComponentSms, kRoot, enginetest::ComponentRun(kRoot));
     ASSERT_TRUE(component.IsRepair());
     component.VRXInstalling();
     EXPECT_TRUE(Exists(cert + "_bak"));
@@ -544,7 +544,9 @@ TEST(Services, AgentStartStageAndPlatformStop)
 // action, a vital action that stops a step's plan, and a step that cannot go on.
 class FailingSteps : public SetUp::CComponentImp {
 public:
-    explicit FailingSteps(bool vitalFailure) : CComponentImp(0, kRoot), m_vitalFailure(vitalFailure) {}
+    explicit FailingSteps(bool vitalFailure)
+        : CComponentImp(0, kRoot, enginetest::ComponentRun(kRoot)), m_vitalFailure(vitalFailure)
+    {}
     void installing() override
     {
         CmdDelFile(kWork + "\\no such file.txt"); // the step's own business; absent is deleted

@@ -13,7 +13,7 @@
 #include "config/RegeditInfo.h"
 #include "components/Component.h"
 #include "engine/ProcessMgr.h"
-#include "run/RunGather.h"
+#include "engine/RunGather.h"
 
 using namespace enginetest;
 
@@ -100,7 +100,7 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
         StartLog(kLogDir);
 
         if (databaseRemovalFirst) {
-            SetUp::CComponent component(SetUp::kComponentDatabase, root);
+            SetUp::CComponent component(SetUp::kComponentDatabase, root, enginetest::ComponentRun(root));
             component.SetRun(std::make_shared<const SetUp::Run>(SetUp::GatherRemovalRun(root)));
             EXPECT_TRUE(component.uninstall().Complete());
             EXPECT_FALSE(Exists(database + "\\bin")) << "the database's folder stayed";

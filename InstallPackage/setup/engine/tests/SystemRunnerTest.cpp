@@ -565,7 +565,7 @@ TEST(SystemRunner, OnlyTheComponentsOwnProgramsOfANameAreEnded)
     EXPECT_FALSE(Ended(quavMonitor));
 
     // By name, inside the component's folder at any depth.
-    CComponent quav(kComponentQuavServer, root);
+    CComponent quav(kComponentQuavServer, root, enginetest::ComponentRun(root));
     quav.KillSYSProcess("crashserverdamon.exe");
     EXPECT_TRUE(Ended(quavMonitor));
     EXPECT_TRUE(Ended(quavDeeper));

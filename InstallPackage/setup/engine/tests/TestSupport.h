@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -16,8 +17,16 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "engine/RunGather.h"
 
 namespace enginetest {
+
+// The run a test hands a component object it makes, as the engine hands one: the run of the operation that
+// runs on the root, else one gathered for the object.
+inline std::shared_ptr<const SetUp::Run> ComponentRun(const std::string& root)
+{
+    return SetUp::RunOrGathered(SetUp::RunningOperationRun(root), root);
+}
 
 inline bool Exists(const std::string& path)
 {

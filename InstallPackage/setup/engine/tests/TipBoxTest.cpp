@@ -111,7 +111,7 @@ TEST_F(UserPromptTest, StepMessageShownInAnAttendedRunLoggedInAnUnattendedOne)
         EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->IsWait(), unattended) << c.what;
         int answer = 0;
         const Asked asked = AskOnWorker(c.button, [&] {
-            SetUp::CComponent component(0, "C:\\root");
+            SetUp::CComponent component(0, "C:\\root", enginetest::ComponentRun("C:\\root"));
             answer = component.ShowTipDlg(L"The database service did not start.");
         });
         EXPECT_EQ(asked.boxOpened, c.box == kBoxOpens) << c.what;

@@ -93,7 +93,7 @@ TEST(AgentStartLate, IsWaitedForAndStartsAgainAfterItsStop)
 {
     PrepareRun(Run::kFresh);
     LayOutAgent("2500");
-    SetUp::CComponent agent(SetUp::kComponentAgent, kRoot);
+    SetUp::CComponent agent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot));
 
     DWORD begin = GetTickCount();
     EXPECT_TRUE(agent.StartWatchDog());
@@ -125,7 +125,7 @@ TEST(AgentStartNever, IsReportedWithinItsBound)
     SetUp::AgentWaits& waits = bounds.agent;
     waits.startMs = 6000;
     waits.stopMs = 2000;
-    SetUp::CComponent agent(SetUp::kComponentAgent, kRoot);
+    SetUp::CComponent agent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot));
     UseBounds(agent, bounds);
 
     DWORD begin = GetTickCount();
@@ -252,7 +252,7 @@ TEST(AgentOfAnotherInstallation, IsNeitherStartedNorStopped)
         ASSERT_EQ(StateOf("TuvoAgent"), state);
 
         const size_t logBefore = StopLogAndRead(kLogDir).size();
-        SetUp::CComponent agent(SetUp::kComponentAgent, kRoot);
+        SetUp::CComponent agent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_EQ(agent.StartWatchDog(), c.running) << "an agent serves this installation only while it runs";
         EXPECT_EQ(StateOf("TuvoAgent"), state) << "after the start";
         EXPECT_TRUE(agent.StopWatchDog()) << "nothing of ours runs";

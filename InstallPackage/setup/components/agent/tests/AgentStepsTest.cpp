@@ -46,7 +46,7 @@ std::vector<std::string> InstallAgent()
 void RemoveAgent()
 {
     PrepareRun(Run::kFresh);
-    SetUp::CComponent(SetUp::kComponentAgent, kRoot).uninstall();
+    SetUp::CComponent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
 }
 
 // The old watchdog layout an installation before 1.05.000 left.
@@ -73,7 +73,7 @@ TEST(AgentSteps, MirrorInstalledThroughTheRunnerThenRemovedLeavesNothing)
     EXPECT_TRUE(Exists(kAgent + "\\META_INFO\\TuvoAgent\\runtime_script\\maintain\\DefaultCert\\A-server"));
 
     PrepareRun(Run::kFresh, "", SetUp::kInstallTypeMirrorHotSpare);
-    SetUp::CComponent(SetUp::kComponentAgent, kRoot).uninstall();
+    SetUp::CComponent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
     for (const char* service : {"TuvoAgent", "StateService"}) {
         for (int attempt = 0; attempt < 100 && ServiceStartType(service) != -1; ++attempt)
             Sleep(100);
@@ -182,7 +182,8 @@ TEST(AgentSteps, AnotherInstallationsAgentIsUsedNeitherStoppedNorDeleted)
     for (int attempt = 0; attempt < 50 && ServiceStartType("TuvoAgent") == -1; ++attempt) {
         if (attempt)
             Sleep(100);
-        SetUp::CComponent(SetUp::kComponentAgent, kRoot).InstallService("register.bat", other, "");
+        SetUp::CComponent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot))
+            .InstallService("register.bat", other, "");
     }
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     ASSERT_TRUE(services->startService("TuvoAgent"));
@@ -279,7 +280,7 @@ TEST(AgentSteps, ClusterSectionWrittenTwiceIsByteIdentical)
     const std::string config = kAgent + "\\META_INFO\\TuvoAgent\\runtime_script\\ComponentDetail.config";
     const std::string delivered = ReadFile(config);
     ASSERT_EQ(delivered.find("WinCluster"), std::string::npos);
-    SetUp::CComponent agent(SetUp::kComponentAgent, kRoot);
+    SetUp::CComponent agent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot));
     ASSERT_TRUE(agent.UpdateTuvoAgentClusterConfig());
     const std::string once = ReadFile(config);
     EXPECT_NE(once.find("<ClusterEnable>1</ClusterEnable>"), std::string::npos) << once;
@@ -304,7 +305,7 @@ TEST(AgentSteps, AnotherProductsProgramOfTheSameNameKeepsRunning)
     IdleProgram otherOld(kWork + "\\Other Product\\Watchdog.exe");
     ASSERT_TRUE(ours.Running());
     ASSERT_TRUE(other.Running());
-    SetUp::CComponent(SetUp::kComponentAgent, kRoot).WatchDogInstalling();
+    SetUp::CComponent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot)).WatchDogInstalling();
     EXPECT_TRUE(ours.WaitEnded());
     EXPECT_TRUE(oldOurs.WaitEnded());
     EXPECT_TRUE(other.Running());
@@ -331,12 +332,13 @@ TEST(AgentSteps, AnotherInstallationsAgentServiceIsNeitherRefusedNorRemoved)
         for (int attempt = 0; attempt < 50 && ServiceStartType("TuvoAgent") == -1; ++attempt) {
             if (attempt)
                 Sleep(100);
-            SetUp::CComponent(SetUp::kComponentAgent, kRoot).InstallService("register.bat", c.folder, "");
+            SetUp::CComponent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot))
+                .InstallService("register.bat", c.folder, "");
         }
         ASSERT_NE(ServiceStartType("TuvoAgent"), -1);
         Base::CServerManager::GetInstance()->startService("TuvoAgent");
         EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentAgent}, kRoot), c.refused);
-        SetUp::CComponent(SetUp::kComponentAgent, kRoot).WatchDogInstalling();
+        SetUp::CComponent(SetUp::kComponentAgent, kRoot, enginetest::ComponentRun(kRoot)).WatchDogInstalling();
         EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning("TuvoAgent")) << "removed by the step";
         Base::CServerManager::GetInstance()->stopService("TuvoAgent");
         RemoveService("TuvoAgent");

@@ -169,7 +169,7 @@ TEST(CalderinInstall, FirstInstallationRepairUpgradeAndRemoval)
 
     // The removal leaves no service and no component folder; the data stay.
     for (const auto& c : kComponents) {
-        SetUp::CComponent component(c.id, kRoot);
+        SetUp::CComponent component(c.id, kRoot, enginetest::ComponentRun(kRoot));
         component.uninstall();
         if (!c.folder)
             continue;

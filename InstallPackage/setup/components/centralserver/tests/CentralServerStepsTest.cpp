@@ -36,14 +36,14 @@ TEST(CentralServerSteps, TheTimeServiceServesTimeAndRunsAgain)
     }
     const std::string folder = kWork + "\\time service";
     WriteRegisteringScript(folder, "register.bat", "w32time", "w32time.exe");
-    SetUp::CComponent registrar(SetUp::kComponentSms, kRoot);
+    SetUp::CComponent registrar(SetUp::kComponentSms, kRoot, enginetest::ComponentRun(kRoot));
     registrar.InstallService("register.bat", folder, "");
     ASSERT_TRUE(services->isServiceExist("w32time"));
     ASSERT_TRUE(services->startService("w32time"));
     ASSERT_TRUE(services->isServiceRunning("w32time"));
 
     PrepareRun(Run::kFresh);
-    SetUp::CComponent component(SetUp::kComponentSms, kRoot);
+    SetUp::CComponent component(SetUp::kComponentSms, kRoot, enginetest::ComponentRun(kRoot));
     component.VRXInstalling();
     EXPECT_FALSE(services->isServiceRunning("w32time"));
     EXPECT_EQ(MachineDword("SYSTEM\\CurrentControlSet\\services\\W32Time\\Config", "AnnounceFlags"), 5u);

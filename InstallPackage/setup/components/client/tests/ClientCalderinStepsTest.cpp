@@ -49,7 +49,7 @@ bool Gone(const std::string& service)
 
 void Uninstall(int id)
 {
-    SetUp::CComponent component(id, kRoot);
+    SetUp::CComponent component(id, kRoot, enginetest::ComponentRun(kRoot));
     component.uninstall();
 }
 
@@ -115,7 +115,8 @@ TEST(CalderinSteps, InstalledAndRemovedThroughTheUnitLeaveNothing)
     const std::string data = Base::CFileUtils::GetCalderinDataDir();
     for (const auto& c : components) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(InstallThroughTheUnit(c.id, std::make_shared<SetUp::CCalderinComponent>(c.id, kRoot)),
+        EXPECT_EQ(InstallThroughTheUnit(
+                      c.id, std::make_shared<SetUp::CCalderinComponent>(c.id, kRoot, enginetest::ComponentRun(kRoot))),
                   std::vector<std::string>{});
         if (c.service) {
             EXPECT_TRUE(Running(c.service));
@@ -152,9 +153,10 @@ TEST(CalderinSteps, MissingOrFailingInstallScriptIsTheComponentsFailure)
     PrepareRun(Run::kFresh);
     RemoveTree(StandinRecordFolder());
     // This package's web-service archive is the platform's, which brings no Calderin scripts.
-    const std::vector<std::string> missing = InstallThroughTheUnit(
-        SetUp::kComponentCalderinWebService,
-        std::make_shared<SetUp::CCalderinComponent>(SetUp::kComponentCalderinWebService, kRoot));
+    const std::vector<std::string> missing =
+        InstallThroughTheUnit(SetUp::kComponentCalderinWebService,
+                              std::make_shared<SetUp::CCalderinComponent>(SetUp::kComponentCalderinWebService, kRoot,
+                                                                          enginetest::ComponentRun(kRoot)));
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_NE(missing[0].find("(501)"), std::string::npos) << missing[0];
     EXPECT_NE(missing[0].find("Install.bat"), std::string::npos) << missing[0];
@@ -164,7 +166,7 @@ TEST(CalderinSteps, MissingOrFailingInstallScriptIsTheComponentsFailure)
     const std::string scripts = kRoot + "\\CalderinCore\\META_INFO";
     const size_t logBefore = StopLogAndRead(kLogDir).size();
     {
-        SetUp::CCalderinComponent core(SetUp::kComponentCalderinCore, kRoot);
+        SetUp::CCalderinComponent core(SetUp::kComponentCalderinCore, kRoot, enginetest::ComponentRun(kRoot));
         core.installing();
         ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, SetUp::kComponentCalderinCore));
         WriteFile(scripts + "\\Install.bat", "@echo off\r\nexit /b 3\r\n");
@@ -183,7 +185,8 @@ TEST(CalderinSteps, InstallKindIsDecidedOnceFromTheRunsFacts)
 {
     PrepareRun(Run::kFresh);
     RemoveTree(StandinRecordFolder());
-    auto core = std::make_shared<SetUp::CCalderinComponent>(SetUp::kComponentCalderinCore, kRoot);
+    auto core = std::make_shared<SetUp::CCalderinComponent>(SetUp::kComponentCalderinCore, kRoot,
+                                                            enginetest::ComponentRun(kRoot));
     SetUp::StepFacts run = core->GetFacts();
     ASSERT_EQ(run.installType, SetUp::kInstallTypeNormal);
     run.installType = SetUp::kInstallTypeMirrorHotSpare;

@@ -51,7 +51,8 @@ void RegisterDatabaseService()
     Base::CServerManager::GetInstance()->stopService(kService);
     RemoveService(kService);
     WriteRegisteringScript(Bin(), "register.bat", kService, "postgres.exe");
-    SetUp::CComponent(SetUp::kComponentDatabase, kRoot).InstallService("register.bat", Bin(), "");
+    SetUp::CComponent(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot))
+        .InstallService("register.bat", Bin(), "");
     ASSERT_NE(ServiceStartType(kService), -1);
     DeleteFileA((Bin() + "\\postgres.log").c_str());
 }
@@ -65,7 +66,7 @@ TEST(DbService, ARunningServiceIsLeftAsItIsAStoppedOneIsStarted)
     ASSERT_TRUE(services->startService(kService));
     {
         SCOPED_TRACE("running");
-        SetUp::CComponent upgradeTool(SetUp::kComponentDbUpgradeTool, kRoot);
+        SetUp::CComponent upgradeTool(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_TRUE(upgradeTool.EnsureDBServiceRunning());
         EXPECT_EQ(Events("started"), 1);
         EXPECT_EQ(Events("stop asked"), 0) << "a running service is not stopped";
@@ -73,7 +74,7 @@ TEST(DbService, ARunningServiceIsLeftAsItIsAStoppedOneIsStarted)
     {
         SCOPED_TRACE("stopped");
         ASSERT_TRUE(services->stopService(kService));
-        SetUp::CComponent upgradeTool(SetUp::kComponentDbUpgradeTool, kRoot);
+        SetUp::CComponent upgradeTool(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot));
         EXPECT_TRUE(upgradeTool.EnsureDBServiceRunning());
         EXPECT_TRUE(services->isServiceRunning(kService));
         EXPECT_EQ(Events("started"), 2);
@@ -89,7 +90,7 @@ TEST(DbService, AServiceThatNeverStartsIsReportedWithinTheAttempts)
     RegisterDatabaseService();
     WriteFile(Bin() + "\\postgres.fail-start", "");
     const DWORD begin = GetTickCount();
-    SetUp::CComponent upgradeTool(SetUp::kComponentDbUpgradeTool, kRoot);
+    SetUp::CComponent upgradeTool(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot));
     EXPECT_FALSE(upgradeTool.EnsureDBServiceRunning());
     const DWORD elapsed = GetTickCount() - begin;
     EXPECT_EQ(Events("start failed"), 1 + SetUp::kDbServiceStartRetries);
@@ -150,7 +151,7 @@ int InstallDatabase(const SetUp::RunBounds& bounds = SetUp::RunBounds())
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     engine->setDbInitFailedFunc([&failures] { ++failures; });
     SetUp::CInstallState::GetInstance()->SetDBDataPath(kData);
-    SetUp::CComponent component(SetUp::kComponentDatabase, kRoot);
+    SetUp::CComponent component(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot));
     UseBounds(component, bounds);
     component.installing();
     EXPECT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentDatabase));
@@ -288,7 +289,7 @@ TEST(DatabaseSteps, RepairAndUpgradeOnlyPrepareTheInstalledDatabase)
         DeleteFileA((Bin() + "\\postgres.log").c_str());
         PrepareRun(c.run, "1.0.0");
         SetUp::CInstallState::GetInstance()->SetDBDataPath(kData);
-        SetUp::CComponent(SetUp::kComponentDatabase, kRoot).installed();
+        SetUp::CComponent(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot)).installed();
         EXPECT_EQ(Records("preinstall.bat"),
                   std::vector<std::string>{"preinstall.bat|" + Db() + "\\cms_init|" + c.word + " \"" + kData + "\" 0"});
         EXPECT_TRUE(Records("install.bat").empty());
@@ -336,7 +337,7 @@ TEST(DatabaseRemoval, InstalledThenRemovedLeavesOnlyTheKeptData)
         }
         SetUp::CInstallState::GetInstance()->SetDBDataPath(c.data);
         engine->SetDataPath(c.data);
-        SetUp::CComponent component(SetUp::kComponentDatabase, kRoot);
+        SetUp::CComponent component(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot));
         ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentDatabase));
         component.installed();
         ASSERT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning(kService));
@@ -345,7 +346,7 @@ TEST(DatabaseRemoval, InstalledThenRemovedLeavesOnlyTheKeptData)
 
         for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE(run);
-            SetUp::CComponent(SetUp::kComponentDatabase, kRoot).uninstall();
+            SetUp::CComponent(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
             EXPECT_EQ(ServiceStartType(kService), -1);
             const bool folderStays = c.keep && !c.rootKnown && c.data != kData;
             EXPECT_EQ(Exists(Db()), folderStays);
@@ -372,7 +373,7 @@ TEST(DatabaseRemoval, TheUpgradeToolsRemovalTakesOnlyItsFolder)
     WriteFile(Db() + "\\standin.txt", "the database's");
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot).uninstall();
+        SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
         EXPECT_FALSE(Exists(tool));
         EXPECT_EQ(ReadFile(Db() + "\\standin.txt"), "the database's");
     }
@@ -393,7 +394,7 @@ TEST(DatabaseStages, InitDatabaseAndTheHotSpareType)
     const std::string odsDb = kRoot + "\\VRX Servers\\OpenAPI\\OpenDataServer\\maintain\\ods_db";
     WriteFile(odsDb + "\\createDB.bat", "@echo off\r\nif not exist \"%SystemDrive%\\StandinRecords\" mkdir \"%SystemDrive%\\StandinRecords\"\r\n>>\"%SystemDrive%\\StandinRecords\\createDB.bat.log\" echo createDB.bat^|%CD%^|%*\r\necho created\r\n");
     MakeFolders(kRoot + "\\installation log");
-    SetUp::CComponent(SetUp::kComponentDatabase, kRoot).initDatabase();
+    SetUp::CComponent(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot)).initDatabase();
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceRunning(kService));
     const std::vector<std::string> createDb = Records("createDB.bat");
     ASSERT_EQ(createDb.size(), 1u);
@@ -408,7 +409,7 @@ TEST(DatabaseStages, InitDatabaseAndTheHotSpareType)
     WriteFile(Bin() + "\\postgres.fail-start", "");
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     const size_t before = engine->GetFailures().size();
-    SetUp::CComponent(SetUp::kComponentDatabase, kRoot).initDatabase();
+    SetUp::CComponent(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot)).initDatabase();
     EXPECT_TRUE(Records("createDB.bat").empty());
     ASSERT_EQ(engine->GetFailures().size(), before + 1);
     EXPECT_NE(engine->GetFailures().back().find("the database service did not start"), std::string::npos);
@@ -444,7 +445,8 @@ TEST(DatabaseStages, InitDatabaseAndTheHotSpareType)
         ASSERT_EQ(mode->GetRunMode(), c.sameVersion ? SetUp::kInstallModeSameVersion : SetUp::kInstallModeFirstInstall);
         mode->SetInstallType(c.installType);
         mode->SetServerSelected(c.servers);
-        SetUp::CComponent(SetUp::kComponentDatabase, kRoot).SetSYSHotSpareInstallType();
+        SetUp::CComponent(SetUp::kComponentDatabase, kRoot, enginetest::ComponentRun(kRoot))
+            .SetSYSHotSpareInstallType();
         const std::string text = ReadFile(config);
         EXPECT_NE(text.find(std::string("<InstallType>") + c.written + "</InstallType>"), std::string::npos) << text;
     }

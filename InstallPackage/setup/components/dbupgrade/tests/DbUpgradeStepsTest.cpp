@@ -123,7 +123,7 @@ int RunStepChild()
     }
     if (step == "silent")
         Base::ExitProgram(engine->SlientImplicitUpgrade());
-    SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot);
+    SetUp::CComponent component(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot));
     UseBounds(component, bounds);
     // DBUP_PRODUCT: the run's product type in place of the package's (the Varnet products' scripts).
     if (!Env("DBUP_PRODUCT").empty()) {
@@ -466,7 +466,8 @@ TEST(DbUpgradeStep, RunningToolStopsASecondStart)
         SCOPED_TRACE(c.step);
         LayOutUpgrade("F:\\converted data");
         Tell("hang", "");
-        ASSERT_EQ(SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot).AsyncDBUpgradeToolExec(),
+        ASSERT_EQ(SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot))
+                      .AsyncDBUpgradeToolExec(),
                   SetUp::CComponent::ToolStart::kStarted);
         for (int look = 0; look < 100 && SetUp::FindProcesses(tool).empty(); ++look)
             Sleep(100);
@@ -644,7 +645,7 @@ TEST(DbUpgradeCheck, RunningToolIsRefusedNotEnded)
 {
     LayOutUpgrade("F:\\converted data");
     Tell("hang", "");
-    SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot).AsyncDBUpgradeToolExec();
+    SetUp::CComponent(SetUp::kComponentDbUpgradeTool, kRoot, enginetest::ComponentRun(kRoot)).AsyncDBUpgradeToolExec();
     const SetUp::ProcessImage tool = SetUp::ProcessImage::File(kTool + "\\DBUpgradeTool.exe");
     for (int look = 0; look < 100 && SetUp::FindProcesses(tool).empty(); ++look)
         Sleep(100);

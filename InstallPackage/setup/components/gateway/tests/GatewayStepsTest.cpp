@@ -36,7 +36,7 @@ const char* const kExtendedService = "Extended Device Access Service";
 // engine runs them.
 void Install(int componentId)
 {
-    SetUp::CComponent component(componentId, kRoot);
+    SetUp::CComponent component(componentId, kRoot, enginetest::ComponentRun(kRoot));
     component.installing();
     ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, componentId));
     component.installed();
@@ -63,7 +63,7 @@ void RegisterService(const std::string& service, const std::string& program)
 {
     const std::string folder = kRoot + "\\registered";
     WriteRegisteringScript(folder, "register.bat", service, program);
-    SetUp::CComponent helper(SetUp::kComponentKps, kRoot);
+    SetUp::CComponent helper(SetUp::kComponentKps, kRoot, enginetest::ComponentRun(kRoot));
     helper.InstallService("register.bat", folder, "");
     ASSERT_TRUE(ServiceExists(service)) << service;
 }
@@ -135,7 +135,7 @@ void LayOutEarlierSwms()
     WriteFile(swms + "\\stop.bat", "@echo off\r\nsc stop SWMS\r\n");
     WriteFile(swms + "\\uninstall.bat", "@echo off\r\n");
     WriteRegisteringScript(swms, "install.bat", "SWMS", "tvms.exe");
-    SetUp::CComponent helper(SetUp::kComponentSwms, kRoot);
+    SetUp::CComponent helper(SetUp::kComponentSwms, kRoot, enginetest::ComponentRun(kRoot));
     helper.InstallService("install.bat", swms, "");
     ASSERT_TRUE(ServiceExists("SWMS"));
 }
@@ -236,7 +236,7 @@ TEST(GatewayServiceSurvives, ItsRemovalIsWaitedForAndOneThatNeverCompletesStopsT
             });
         const ULONGLONG start = GetTickCount64();
         {
-            SetUp::CComponent component(SetUp::kComponentThirdPluginServer, kRoot);
+            SetUp::CComponent component(SetUp::kComponentThirdPluginServer, kRoot, enginetest::ComponentRun(kRoot));
             component.ThirdPluginServerInstalling();
         }
         const ULONGLONG took = GetTickCount64() - start;

@@ -59,7 +59,7 @@ void ForgetRecords()
 // Both steps around the unpacking of the component's stand-in archive, as the engine runs them.
 void InstallComponent(int id)
 {
-    SetUp::CComponent component(id, kRoot);
+    SetUp::CComponent component(id, kRoot, enginetest::ComponentRun(kRoot));
     component.installing();
     ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, id)) << id;
     component.installed();
@@ -79,7 +79,7 @@ void LayOutInstalled(int id, const std::string& folder, const std::string& servi
     Uninstall(service);
     RemoveTree(folder);
     ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, id));
-    SetUp::CComponent(id, kRoot).InstallService("install.bat", folder, parameter);
+    SetUp::CComponent(id, kRoot, enginetest::ComponentRun(kRoot)).InstallService("install.bat", folder, parameter);
     ASSERT_NE(ServiceStartType(service), -1) << service;
 }
 

@@ -47,7 +47,7 @@ void DeleteMachineEnvironment(const char* name)
 template <typename Between>
 void Install(int id, Between between)
 {
-    SetUp::CComponent component(id, kRoot);
+    SetUp::CComponent component(id, kRoot, enginetest::ComponentRun(kRoot));
     component.installing();
     between();
     ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, id));
@@ -61,7 +61,7 @@ void Install(int id)
 
 void Remove(int id)
 {
-    SetUp::CComponent component(id, kRoot);
+    SetUp::CComponent component(id, kRoot, enginetest::ComponentRun(kRoot));
     component.uninstall();
 }
 
@@ -106,7 +106,7 @@ TEST(OpenApiSteps, NodejsFolderWrittenByTheStepOnRepairAndUpgradeOnly)
         SCOPED_TRACE(c.label);
         DeleteMachineEnvironment("nodejs840win64_nodejs_PATH");
         PrepareRun(c.run, "2.3.0");
-        SetUp::CComponent component(SetUp::kComponentNodejs, kRoot);
+        SetUp::CComponent component(SetUp::kComponentNodejs, kRoot, enginetest::ComponentRun(kRoot));
         component.installing();
         ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, SetUp::kComponentNodejs));
         ASSERT_TRUE(DeleteFileA((node + "\\script\\nodejs\\SetNodejsEnv.bat").c_str()));

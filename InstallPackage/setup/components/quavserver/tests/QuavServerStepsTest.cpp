@@ -89,7 +89,7 @@ TEST(QuavServerSteps, FirstInstallationThenAgainOverIt)
     PrepareFirstInstallation();
     const std::string temp = Base::CFileUtils::GetTempDir();
     {
-        SetUp::CComponent component(SetUp::kComponentQuavServer, kRoot);
+        SetUp::CComponent component(SetUp::kComponentQuavServer, kRoot, enginetest::ComponentRun(kRoot));
         component.installing();
         EXPECT_TRUE(Records("stop.bat").empty()) << "no component folder yet";
         EXPECT_TRUE(Records("uninstall.bat").empty());
@@ -114,7 +114,7 @@ TEST(QuavServerSteps, FirstInstallationThenAgainOverIt)
 
     // Over the installed component: its scripts stop and remove it before the unpacking.
     {
-        SetUp::CComponent component(SetUp::kComponentQuavServer, kRoot);
+        SetUp::CComponent component(SetUp::kComponentQuavServer, kRoot, enginetest::ComponentRun(kRoot));
         component.installing();
         EXPECT_EQ(Records("stop.bat").size(), 1u);
         EXPECT_EQ(Records("uninstall.bat").size(), 1u);
@@ -150,7 +150,7 @@ TEST(QuavServerStepsStaleBatch, AnEarlierRunsBatchIsNeverRunInPlaceOfThisRunsOwn
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     MakeFolders(StandinRecordFolder());
     {
-        SetUp::CComponent component(SetUp::kComponentQuavServer, kRoot);
+        SetUp::CComponent component(SetUp::kComponentQuavServer, kRoot, enginetest::ComponentRun(kRoot));
         component.installing();
     }
     CloseHandle(held);

@@ -107,7 +107,7 @@ std::vector<std::string> InstallOne(int id)
 
 void Remove(int id)
 {
-    SetUp::CComponent component(id, kRoot);
+    SetUp::CComponent component(id, kRoot, enginetest::ComponentRun(kRoot));
     component.uninstall();
 }
 

@@ -32,7 +32,8 @@ const char* const kSettingsKey = "SOFTWARE\\Client\\YH";
 // the last handle to it. It removes only a service whose program lies below the root it is given.
 void RemoveStreamService(const std::string& root = kRoot)
 {
-    SetUp::CComponent(SetUp::kComponentStreamingGateway, root).UninstallService("STREAM");
+    SetUp::CComponent(SetUp::kComponentStreamingGateway, root, enginetest::ComponentRun(root))
+        .UninstallService("STREAM");
     ASSERT_EQ(ServiceStartType("STREAM"), -1) << "the stream service did not go";
 }
 
@@ -40,7 +41,8 @@ void RemoveStreamService(const std::string& root = kRoot)
 void RegisterStreamIn(const std::string& folder)
 {
     WriteRegisteringScript(folder, "register.bat", "STREAM", "stream.exe");
-    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot).InstallService("register.bat", folder, "");
+    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot, enginetest::ComponentRun(kRoot))
+        .InstallService("register.bat", folder, "");
 }
 
 // An empty root, no stream service, no record of a stand-in script.
@@ -90,7 +92,7 @@ TEST(StreamSteps, AnUpgradeOfTheOldLayoutCarriesThePortsIntoTheNewFilesOfItsOwnF
     WriteFile(gatewayProperties, "ums.1.rtspPort=554\r\n");
 
     PrepareRun(Run::kUpgrade, "2.1.0");
-    SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot);
+    SetUp::CComponent component(SetUp::kComponentStreamMediaServer, kRoot, enginetest::ComponentRun(kRoot));
     ASSERT_TRUE(component.IsUpgrade());
     component.VemraStreamMediaService_Installing();
     EXPECT_FALSE(Exists(ServerFolder())) << "an upgrade of the old layout starts from an empty folder";
@@ -126,7 +128,7 @@ TEST(StreamSteps, AnUpgradeOfTheNewLayoutRunsThisRunsPreInstallScriptNotTheOneIn
     WriteFile(scripts + "\\PreInstall.bat", "@echo off\r\necho stale> \"%~dp0stale-ran.txt\"\r\n");
 
     PrepareRun(Run::kUpgrade, "2.3.0");
-    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot);
+    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot, enginetest::ComponentRun(kRoot));
     component.StreamingGateway_Installing();
 
     EXPECT_FALSE(Exists(scripts + "\\stale-ran.txt")) << "the folder's old PreInstall.bat ran";
@@ -149,7 +151,7 @@ TEST(StreamSteps, AFirstInstallationRegistersTheStreamServiceAndWritesItsSetting
     ASSERT_FALSE(SettingsWritten());
 
     PrepareRun(Run::kFresh, "", SetUp::kInstallTypeMirrorHotSpare);
-    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot);
+    SetUp::CComponent component(SetUp::kComponentStreamingGateway, kRoot, enginetest::ComponentRun(kRoot));
     component.StreamingGateway_Installing();
     ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, SetUp::kComponentStreamingGateway));
     component.StreamingGateway_Installed();
@@ -174,7 +176,8 @@ TEST(StreamSteps, AStreamServiceOfAnotherProgramIsFoundBeforeAFirstInstallation)
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentStreamingGateway}, kRoot), "STREAM");
     EXPECT_EQ(SetUp::FindForeignService({SetUp::kComponentSys, SetUp::kComponentStreamMediaServer}, kRoot), "STREAM");
     // Our removal leaves the other program's service alone; removed here as its own program would.
-    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot).UninstallService("STREAM");
+    SetUp::CComponent(SetUp::kComponentStreamingGateway, kRoot, enginetest::ComponentRun(kRoot))
+        .UninstallService("STREAM");
     ASSERT_EQ(ServiceStartType("STREAM"), SERVICE_DEMAND_START) << "another program's service was removed";
     ASSERT_NO_FATAL_FAILURE(RemoveStreamService(elsewhere));
 

@@ -103,7 +103,7 @@ void StartClean(Run run, const std::string& installed = "")
 
 void Install()
 {
-    SetUp::CComponent component(SetUp::kComponentWebService, kRoot);
+    SetUp::CComponent component(SetUp::kComponentWebService, kRoot, enginetest::ComponentRun(kRoot));
     component.installing();
     ASSERT_TRUE(SetUp::CProcessMgr::GetInstance()->deployComponent(kRoot, SetUp::kComponentWebService));
     component.installed();
@@ -393,7 +393,8 @@ TEST(WebSteps, AnotherProgramsNginxServiceKeepsItsParameters)
     for (int attempt = 0; attempt < 50 && ServiceStartType("nginx") == -1; ++attempt) {
         if (attempt)
             Sleep(100);
-        SetUp::CComponent(SetUp::kComponentWebService, kRoot).InstallService("register.bat", elsewhere, "");
+        SetUp::CComponent(SetUp::kComponentWebService, kRoot, enginetest::ComponentRun(kRoot))
+            .InstallService("register.bat", elsewhere, "");
     }
     ASSERT_NE(ServiceStartType("nginx"), -1);
     const struct {
@@ -406,7 +407,7 @@ TEST(WebSteps, AnotherProgramsNginxServiceKeepsItsParameters)
     Install();
     for (const auto& value : values)
         EXPECT_EQ(RegValue(value.name), value.data) << "after our installation: " << value.name;
-    SetUp::CComponent(SetUp::kComponentWebService, kRoot).uninstall();
+    SetUp::CComponent(SetUp::kComponentWebService, kRoot, enginetest::ComponentRun(kRoot)).uninstall();
     for (const auto& value : values)
         EXPECT_EQ(RegValue(value.name), value.data) << "after our removal: " << value.name;
     EXPECT_NE(ServiceStartType("nginx"), -1) << "another program's service stays";
