@@ -19,7 +19,7 @@
 #include "SystemActionRunner.h"
 #include "UninstallEntry.h"
 #include "run/InstallFolders.h"
-#include "run/RunGather.h"
+#include "engine/RunGather.h"
 #include "run/UserPrompt.h"
 #include "components/client/ClientPlans.h"
 #include "components/ComponentSteps.h"
