@@ -35,7 +35,11 @@ CProcessMgr* CProcessMgr::GetInstance()
 
 CProcessMgr::CProcessMgr()
     : m_fpProcessValue([](int) {}), m_fpInstallFinished([] {}), m_pRegeditInfo(std::make_shared<CRegeditInfo>())
-{}
+{
+    // Failures reported before any operation begins are told as an operation's are.
+    CurrentRun()->SetFailureTeller(
+        [this](OperationRun& run, const std::vector<std::string>& untold) { TellFailures(run, untold); });
+}
 
 bool CProcessMgr::IsWait() const
 {
