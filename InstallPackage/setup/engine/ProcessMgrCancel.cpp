@@ -130,18 +130,7 @@ namespace {
 // data is gone through the same way, and the kept data stay as they are.
 void DeleteAroundKeptData(const std::string& folder, const std::vector<std::string>& kept)
 {
-    WIN32_FIND_DATAW entry = {};
-    HANDLE find = FindFirstFileW(Base::StringToWString(folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    std::vector<std::string> entries;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..")
-            entries.push_back(folder + "\\" + Base::WStringToString(name));
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    for (const std::string& path : entries) {
+    for (const std::string& path : Base::CFileUtils::GetFilesInDir(folder)) {
         if (std::any_of(kept.begin(), kept.end(), [&path](const std::string& one) { return IsSamePath(one, path); }))
             LOG("%s stays: the database data kept", path.c_str());
         else if (std::any_of(kept.begin(), kept.end(),

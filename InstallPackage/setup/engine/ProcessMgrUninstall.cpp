@@ -89,18 +89,7 @@ struct RemovalFolders {
 void DeleteAroundOtherProducts(const std::string& folder, const OwnershipRule& rule)
 {
     LOG("%s holds another product's folder: what lies in it around that folder goes", folder.c_str());
-    WIN32_FIND_DATAW entry = {};
-    HANDLE find = FindFirstFileW(Base::StringToWString(folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    std::vector<std::string> entries;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..")
-            entries.push_back(folder + "\\" + Base::WStringToString(name));
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    for (const std::string& path : entries) {
+    for (const std::string& path : Base::CFileUtils::GetFilesInDir(folder)) {
         if (rule.MayTake(path))
             Base::CFileUtils::delFolder(CString(Base::StringToWString(path)), true);
         else if (rule.HoldsAnotherProducts(path))
