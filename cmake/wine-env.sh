@@ -122,8 +122,15 @@ wine_prefix_create() {
     # loaded machine). And no game controllers: the HID bus
     # driver that every machine starts would otherwise ask SDL for them, which polls every millisecond
     # for ever (2 % of a core for an idle machine alone, far more on a loaded host).
+    # And a machine starts only the services and drivers that a test meets: the service manager and
+    # the drivers of the drives and the network (mount manager, NDIS, the network information
+    # proxy). The HID and USB buses (started for their root devices, whatever their start type; a
+    # second driver host of their own), the event log (a service host) and the Plug and Play service
+    # start no more: no test uses a device, an event log or a device notification, and they were
+    # more than half of a machine's start (4.4 processor seconds before, 2.3 after, with the start
+    # program below).
     local reg="$WINEPREFIX/drive_c/fonts.reg"
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n"Segoe UI"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"DejaVu Sans"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"DejaVu Sans Bold"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"Microsoft Sans Serif"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\winebus]\r\n"Enable SDL"=dword:00000000\r\n' >"$reg"
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Microsoft YaHei"="WenQuanYi Micro Hei"\r\n"Segoe UI"="DejaVu Sans"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n"Segoe UI"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"DejaVu Sans"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"DejaVu Sans Bold"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n"Microsoft Sans Serif"=hex(7):77,71,79,2d,6d,69,63,72,6f,68,65,69,2e,74,74,63,2c,57,65,6e,51,75,61,6e,59,69,20,4d,69,63,72,6f,20,48,65,69,00,00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n"Debugger"=""\r\n"Auto"="1"\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\winebus]\r\n"Enable SDL"=dword:00000000\r\n\r\n[-HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\ROOT\\WINE]\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Eventlog]\r\n"Start"=dword:00000003\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\PlugPlay]\r\n"Start"=dword:00000003\r\n' >"$reg"
     DISPLAY= wine_exec regedit /S 'C:\fonts.reg' </dev/null >/dev/null 2>&1 9>&- || true
     "$WINESERVER" -w 9>&-
     wine_prefix_trim_time_zones
@@ -244,8 +251,11 @@ wine_machine_start() {
     # Only here to start the system processes: how it ended does not matter (on a loaded host Wine's
     # server may kill its Unix process on its way out, and the shell sees 137). What they and the
     # services they start write to their error output (Wine's error lines) goes to the machine's
-    # system-processes.err, kept with a failed run's logs.
-    wine_exec cmd /c exit </dev/null >/dev/null 2>"$WINE_MACHINE/system-processes.err" 9>&- || true
+    # system-processes.err, kept with a failed run's logs. The program is the exit keeper's no-op
+    # (a third of cmd's processor time), cmd where the keeper was not built.
+    local start=(cmd /c exit)
+    [ ! -f "$WINE_BUILD_ROOT/wine-exit-keeper.exe" ] || start=("$WINE_BUILD_ROOT/wine-exit-keeper.exe" --start)
+    wine_exec "${start[@]}" </dev/null >/dev/null 2>"$WINE_MACHINE/system-processes.err" 9>&- || true
 }
 
 # wine_machine_keep <name>: ends the machine's wine server (which saves its registry) and keeps the

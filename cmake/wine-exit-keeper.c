@@ -1,7 +1,11 @@
 /* Runs one Windows program under Wine and keeps its exit code in a file (see wine-run.sh).
  *
  *   wine-exit-keeper.exe <code file> <program> [arguments...]
+ *   wine-exit-keeper.exe --start
  *
+ * --start does nothing and ends with 0: the harness starts a machine's system processes with it
+ * (Wine starts them for the first program of a machine), and it is the cheapest program at hand
+ * (cmd.exe cost three times the processor time).
  * The program's command line is this program's own, less its first two words, exactly as Wine
  * built it; the program inherits the standard handles. When the program has ended, its exit code is
  * written to <code file> as a decimal number, and this program ends with the same code.
@@ -31,6 +35,8 @@ static const wchar_t *skip_word(const wchar_t *p)
 
 int wmain(int argc, wchar_t **argv)
 {
+    if (argc == 2 && wcscmp(argv[1], L"--start") == 0)
+        return 0;
     if (argc < 3) {
         fwprintf(stderr, L"usage: wine-exit-keeper <code file> <program> [arguments...]\n");
         return 2;

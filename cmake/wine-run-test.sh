@@ -77,8 +77,21 @@ layout() {
         before=$(wine_machine_wakeups)
         sleep 2
         after=$(wine_machine_wakeups)
+        # Only the service manager and one driver host (drives and network) start with a machine:
+        # no Plug and Play service, no service host (the event log), no second driver host (the HID
+        # and USB buses). Looked at once the idle seconds have passed, so that what starts late is seen.
+        local hosts later=()
+        for p in $(wine_prefix_pids); do
+            cmd=$({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null) || continue
+            [[ "$cmd" == *.exe* ]] || continue
+            cmd=${cmd%% *}
+            later+=("${cmd##*\\}")
+        done
+        hosts=$(printf '%s\n' "${later[@]}" | grep -cxF winedevice.exe)
         if [[ " ${seen[*]} " != *" services.exe "* || " ${seen[*]} " != *" winedevice.exe "* ]]; then
             echo "FAILED: the machine's system processes were not found; seen: ${seen[*]}"
+        elif [[ " ${later[*]} " == *" plugplay.exe "* || " ${later[*]} " == *" svchost.exe "* ]] || [ "$hosts" -gt 1 ]; then
+            echo "FAILED: the machine started system processes that no test uses: ${later[*]}"
         elif [ ${#randomised[@]} -gt 0 ]; then
             echo "FAILED: randomised address space: ${randomised[*]}"
         elif (( after - before > 200 )); then
