@@ -22,7 +22,9 @@
 # its own test program's PackageInstalledE2e.InstalledMachine; its code reaches it through
 # e2e::InstalledPackage(), which installs silently itself on a machine that is not such a copy), or the
 # engine's maintenance cases that begin with the package's part installed (engine-installed-full,
-# engine-installed-openapi: Installed.ThePackagesPart of engine/tests/MaintenanceTest.cpp).
+# engine-installed-openapi: Installed.ThePackagesPart of engine/tests/MaintenanceTest.cpp; the full package's
+# two server parts, engine-installed-full-stream: Installed.TheServersAndTheStreamServer), or the engine's
+# removals of the open-API part (engine-install-openapi: Installed.TheOpenApiStack of InstallTest.cpp).
 # With -DINSTALLPACKAGE_INSTALLED_MACHINES=OFF both marks are ignored: such a test installs the product
 # on its fresh machine itself (to tell a fault of the copy from one of the test, and to compare times).
 # KEEP_MACHINE <name>: the test is the CTest fixture <name> (FIXTURES_SETUP): when its program ends

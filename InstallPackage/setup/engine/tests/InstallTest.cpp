@@ -9,6 +9,10 @@
 //   engine_install_tests          full configuration and the full test payload
 //   engine_install_damaged_tests  the same with damaged archives (INSTALL_DAMAGED_IDS)
 //   engine_client_install_tests   the client configuration and the client test payload
+//
+// The case Installed.TheOpenApiStack installs the open-API package's part only, on a machine that the harness
+// keeps (add_wine_test's KEEP_MACHINE engine-install-openapi); the removals that start with that part
+// installed run on a copy of it (FROM_MACHINE), where the part is there and nothing is installed again.
 #include "TestSupport.h"
 #include "engine/tests/UnitSupport.h"
 #include "OperationDecision.h"
@@ -1246,6 +1250,73 @@ TEST(SacInstall, ForeignTomcatServiceRefusesTheFirstInstallation)
 
 // --- removal of what an installation left ---------------------------------------------------------------
 
+// Whether this machine is a copy of the one Installed.TheOpenApiStack kept.
+bool OnInstalledMachine()
+{
+    const char* from = std::getenv("WINE_MACHINE_FROM");
+    return from && std::string(from) == "engine-install-openapi";
+}
+
+// Where Installed.TheOpenApiStack lists the services of the installed components that ran at its end.
+const std::string kRunningServices = kWork + "\\running services.txt";
+
+// The open-API package's part, installed unattended into kRoot. On a copy of the machine that
+// Installed.TheOpenApiStack kept it is there: the services that ran at the end of its installation run again
+// (each waited for; the machine's service manager started them as it started).
+void InstallTheOpenApiStack()
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    if (!OnInstalledMachine()) {
+        CProcessMgr::GetInstance()->install({SetUp::kPartOpenApi}, kRoot, true);
+        return;
+    }
+    ASSERT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), kRoot) << "not a copy of the installed machine";
+    const std::string listed = ReadFile(kRunningServices);
+    ASSERT_FALSE(listed.empty()) << kRunningServices;
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    size_t begin = 0;
+    while (begin < listed.size()) {
+        size_t end = listed.find('\n', begin);
+        if (end == std::string::npos)
+            end = listed.size();
+        const std::string service = listed.substr(begin, end - begin);
+        begin = end + 1;
+        if (service.empty())
+            continue;
+        for (int i = 0; i < 600 && !services->isServiceRunning(service); ++i)
+            Sleep(50);
+        EXPECT_TRUE(services->isServiceRunning(service)) << service << " did not start with the machine";
+    }
+    ASSERT_FALSE(testing::Test::HasFailure());
+}
+
+// The installation the copies start from: the open-API package's part installed without a failure, the
+// finished callback once, the product registered in kRoot; the services of its components that run at its
+// end listed for the copies. The program leaves the machine as the installation left it.
+TEST(Installed, TheOpenApiStack)
+{
+    ASSERT_FALSE(OnInstalledMachine());
+    Reports reports;
+    Listen(reports);
+    ASSERT_NO_FATAL_FAILURE(InstallTheOpenApiStack());
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    ASSERT_EQ(engine->GetFailures(), std::vector<std::string>());
+    ASSERT_EQ(reports.finished.load(), 1);
+    ASSERT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), kRoot);
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    std::string listed;
+    for (int id : engine->GetInstalledComponents())
+        for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
+            if (Base::CServerManager::GetInstance()->isServiceRunning(service) &&
+                listed.find(service + "\n") == std::string::npos)
+                listed += service + "\n";
+    ASSERT_NE(listed.find("OpenDataServer\n"), std::string::npos) << listed;
+    WriteFile(kRunningServices, listed);
+    ASSERT_EQ(ReadFile(kRunningServices), listed) << kRunningServices;
+    std::printf("installed the open-API part below %s; running services:\n%s", kRoot.c_str(), listed.c_str());
+}
+
 // The removal of the installed product, unattended, after its installation in the same run: one stage for
 // each installed component and two more, the finished callback once, nothing left behind (no failure,
 // no service of the removed components, no uninstall entry, no install root; the clean-up after the
@@ -1312,9 +1383,7 @@ TEST(Uninstall, PlatformServersRemovedUnattended)
 
 TEST(OpenApiUninstall, StackRemovedUnattended)
 {
-    SetUp::CInstallState::GetInstance()->SetUnattended(true);
-    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    CProcessMgr::GetInstance()->install({SetUp::kPartOpenApi}, kRoot, true);
+    ASSERT_NO_FATAL_FAILURE(InstallTheOpenApiStack());
     ExpectRemovedUnattended(SetUp::kProductOpenApi);
 }
 
@@ -1326,10 +1395,8 @@ TEST(OpenApiUninstall, StackRemovedUnattended)
 // ends its process, once no handle to it is open: a handle held here keeps it as Windows does.
 TEST(OpenApiUninstall, ServiceThatDoesNotStopIsGivenUpAtItsBoundAndReported)
 {
-    SetUp::CInstallState::GetInstance()->SetUnattended(true);
-    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    ASSERT_NO_FATAL_FAILURE(InstallTheOpenApiStack());
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->install({SetUp::kPartOpenApi}, kRoot, true);
     ASSERT_EQ(engine->GetFailures(), std::vector<std::string>());
     const std::string kService = "OpenDataServer";
     const std::string folder = kRoot + "\\VRX Servers\\OpenAPI\\OpenDataServer";
@@ -1476,18 +1543,29 @@ int main(int argc, char** argv)
         g_sleeper = WinePath(argv[1]);
     if (argc > 2)
         g_service = WinePath(argv[2]);
-    UseFreshWorkFolder(kWork);
+    if (OnInstalledMachine()) {
+        // The installed part lies in the work folder: only its temporary folder and the log are taken again.
+        RemoveTree(kLogDir);
+        MakeFolders(kWork + "\\temp");
+        SetEnvironmentVariableW(L"TMP", Base::StringToWString(kWork + "\\temp").c_str());
+        SetEnvironmentVariableW(L"TEMP", Base::StringToWString(kWork + "\\temp").c_str());
+    } else {
+        UseFreshWorkFolder(kWork);
+    }
     MakeFolders(kLogDir);
     StartLog(kLogDir);
     SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
     // CTest gives each case a fresh machine; a run by hand may meet an earlier run's installation,
     // which must not turn this one into a repair, nor pass its entry or links for this run's work.
-    SetUp::CRegeditInfo registry;
-    for (int product : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductClientMsi, SetUp::kProductOpenApi})
-        registry.DeleteKeyByGuid(registry.GetProductGUID(product));
-    const std::wstring menu = SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false);
-    for (const std::wstring& link : Links(menu))
-        DeleteFileW((menu + L"\\" + link).c_str());
+    // (A copy of the installed machine keeps the installation it was made for.)
+    if (!OnInstalledMachine()) {
+        SetUp::CRegeditInfo registry;
+        for (int product : {SetUp::kProductFull, SetUp::kProductClient, SetUp::kProductClientMsi, SetUp::kProductOpenApi})
+            registry.DeleteKeyByGuid(registry.GetProductGUID(product));
+        const std::wstring menu = SetUp::CMenuAndDesk(kRoot).GetShortcutFolder(false);
+        for (const std::wstring& link : Links(menu))
+            DeleteFileW((menu + L"\\" + link).c_str());
+    }
     // The database's data folder, which the start page or an unattended run's defaults always give; the
     // database's step makes its cluster there.
     SetUp::CInstallState::GetInstance()->SetDBDataPath(kRoot + "\\DBData");

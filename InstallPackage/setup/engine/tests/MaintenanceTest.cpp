@@ -2,8 +2,9 @@
 // failure record belong to one process): each case installs its package's part first, as the silent
 // installation does, and then repairs or modifies it. The program carries a package's configuration and its
 // test payload; the case is chosen with --gtest_filter. The case Installed.ThePackagesPart installs the part
-// only, on a machine that the harness keeps (add_wine_test's KEEP_MACHINE engine-installed-<package>); a case
-// that runs on a copy of it (FROM_MACHINE) finds the part installed and installs nothing.
+// only, on a machine that the harness keeps (add_wine_test's KEEP_MACHINE engine-installed-<package>), and
+// Installed.TheServersAndTheStreamServer the full package's two server parts (engine-installed-full-stream);
+// a case that runs on a copy of one (FROM_MACHINE) finds its parts installed and installs nothing.
 //
 //   engine_maintenance_tests      the full configuration and the full test payload
 //   engine_maintenance_ads_tests  the ADS package with its own
@@ -109,24 +110,34 @@ std::vector<std::string> Failures()
     return CProcessMgr::GetInstance()->GetFailures();
 }
 
-// Whether this machine is a copy of the one Installed.ThePackagesPart kept: the part installed below kRoot,
-// its services started with the machine.
+// Whether this machine is a copy of one that an Installed case kept: its parts installed below kRoot, the
+// services of their components started with the machine.
 bool OnInstalledMachine()
 {
     const char* from = std::getenv("WINE_MACHINE_FROM");
     return from && std::string(from).rfind("engine-installed-", 0) == 0;
 }
 
-// Where Installed.ThePackagesPart lists the services of the part that ran at the end of its installation.
+// Where an Installed case lists the services of its parts that ran at the end of its installation, and the
+// parts it installed.
 const std::string kRunningServices = kWork + "\\running services.txt";
+const std::string kInstalledParts = kWork + "\\installed parts.txt";
 
-// The services of the part's components that exist.
-std::vector<std::string> ServicesOfThePackagesPart()
+std::string PartsLine(const std::vector<int>& parts)
+{
+    std::string line;
+    for (int part : parts)
+        line += std::to_string(part) + " ";
+    return line;
+}
+
+// The services of the parts' components that exist.
+std::vector<std::string> ServicesOfParts(const std::vector<int>& parts)
 {
     bool present = false;
     const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
     std::vector<std::string> services;
-    for (int id : SetUp::ExpandPartsToComponents({PackagePart()}, {}, present))
+    for (int id : SetUp::ExpandPartsToComponents(parts, {}, present))
         for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
             if (Base::CServerManager::GetInstance()->isServiceExist(service) &&
                 std::find(services.begin(), services.end(), service) == services.end())
@@ -134,20 +145,25 @@ std::vector<std::string> ServicesOfThePackagesPart()
     return services;
 }
 
-// Installs the package's part unattended, as the silent installation does, and detects the mode again:
-// the same version is then installed. On a copy of the installed machine the part is there: the same run
-// state is set, and the services that ran at the end of the installation run again (each waited for).
-void InstallThePackagesPart(Reports& reports)
+// Installs the parts unattended as the silent installation does, each part's selection flag set, and detects
+// the mode again: the same version is then installed. On a copy of an installed machine the parts are there
+// (the machine must hold these parts): the same run state is set, and the services that ran at the end of
+// the installation run again (each waited for).
+void InstallPartsUnattended(Reports& reports, const std::vector<int>& parts)
 {
     SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
     mode->DetectInstallMode();
     ASSERT_EQ(mode->GetRunMode(),
               OnInstalledMachine() ? SetUp::kInstallModeSameVersion : SetUp::kInstallModeFirstInstall);
-    const int part = PackagePart();
-    if (part == SetUp::kPartPlatformServers)
-        mode->SetServerSelected(true);
-    SetUp::CInstallState::GetInstance()->AddParts({part});
+    for (int part : parts) {
+        if (part == SetUp::kPartPlatformServers)
+            mode->SetServerSelected(true);
+        if (part == SetUp::kPartStreamMediaServer)
+            mode->SetStreamServerSelected(true);
+    }
+    SetUp::CInstallState::GetInstance()->AddParts(parts);
     if (OnInstalledMachine()) {
+        ASSERT_EQ(ReadFile(kInstalledParts), PartsLine(parts)) << "the machine holds other parts";
         std::FILE* file = std::fopen(kRunningServices.c_str(), "rb");
         ASSERT_NE(file, nullptr) << kRunningServices;
         char line[256];
@@ -165,7 +181,7 @@ void InstallThePackagesPart(Reports& reports)
         std::fclose(file);
         ASSERT_FALSE(testing::Test::HasFailure());
     } else {
-        CProcessMgr::GetInstance()->install({part}, kRoot, true);
+        CProcessMgr::GetInstance()->install(parts, kRoot, true);
         ASSERT_EQ(Failures(), std::vector<std::string>());
         ASSERT_EQ(reports.finished.load(), 1);
     }
@@ -174,23 +190,45 @@ void InstallThePackagesPart(Reports& reports)
     reports.Clear();
 }
 
-// The installation the copies start from: the part installed without a failure, the services of its
-// components that run at its end listed for them. The program leaves the machine as the installation left it.
-TEST(Installed, ThePackagesPart)
+// The package's part, as the silent installation installs it for the package.
+void InstallThePackagesPart(Reports& reports)
+{
+    InstallPartsUnattended(reports, {PackagePart()});
+}
+
+// The installation a kept machine's copies start from: the parts installed without a failure, the parts and
+// the services of their components that run at its end listed for them. The program leaves the machine as
+// the installation left it.
+void KeepInstalled(const std::vector<int>& parts)
 {
     ASSERT_FALSE(OnInstalledMachine());
     Reports reports;
     Listen(reports);
-    InstallThePackagesPart(reports);
+    InstallPartsUnattended(reports, parts);
     std::string listed;
-    for (const std::string& service : ServicesOfThePackagesPart())
+    for (const std::string& service : ServicesOfParts(parts))
         if (Base::CServerManager::GetInstance()->isServiceRunning(service))
             listed += service + "\n";
     std::FILE* file = std::fopen(kRunningServices.c_str(), "wb");
     ASSERT_NE(file, nullptr) << kRunningServices;
     std::fputs(listed.c_str(), file);
     ASSERT_EQ(std::fclose(file), 0);
-    printf("installed part %d below %s; running services:\n%s", PackagePart(), kRoot.c_str(), listed.c_str());
+    WriteFile(kInstalledParts, PartsLine(parts));
+    ASSERT_EQ(ReadFile(kInstalledParts), PartsLine(parts)) << kInstalledParts;
+    printf("installed parts %s below %s; running services:\n%s", PartsLine(parts).c_str(), kRoot.c_str(),
+           listed.c_str());
+}
+
+// The package's part (engine-installed-<package>).
+TEST(Installed, ThePackagesPart)
+{
+    KeepInstalled({PackagePart()});
+}
+
+// The full package's platform servers with the stream media server beside them (engine-installed-full-stream).
+TEST(Installed, TheServersAndTheStreamServer)
+{
+    KeepInstalled({SetUp::kPartPlatformServers, SetUp::kPartStreamMediaServer});
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -473,28 +511,6 @@ std::string ServiceProgram(const std::string& service)
 }
 
 // --- repairs of what the records and the services no longer show --------------------------------------------
-
-// Installs the parts unattended as the silent installation does, each part's selection flag set, and detects
-// the mode again: the same version is then installed.
-void InstallPartsUnattended(Reports& reports, const std::vector<int>& parts)
-{
-    SetUp::CModeMgr* mode = SetUp::CModeMgr::GetInstance();
-    mode->DetectInstallMode();
-    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeFirstInstall);
-    for (int part : parts) {
-        if (part == SetUp::kPartPlatformServers)
-            mode->SetServerSelected(true);
-        if (part == SetUp::kPartStreamMediaServer)
-            mode->SetStreamServerSelected(true);
-    }
-    SetUp::CInstallState::GetInstance()->AddParts(parts);
-    CProcessMgr::GetInstance()->install(parts, kRoot, true);
-    ASSERT_EQ(Failures(), std::vector<std::string>());
-    ASSERT_EQ(reports.finished.load(), 1);
-    mode->DetectInstallMode();
-    ASSERT_EQ(mode->GetRunMode(), SetUp::kInstallModeSameVersion);
-    reports.Clear();
-}
 
 bool DeleteServiceAndWait(const std::string& service)
 {

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -91,13 +92,25 @@ void Note(const std::string& line)
     }
 }
 
+// The output is read until the program ends, not until every writer of the pipe has closed it: a program
+// started beside the command may inherit the pipe and hold it for the machine's life. (On a copy of an
+// installed machine, where "uninstaller.exe --list" was the first program to start after the test's, the
+// read never ended; the desktop's explorer.exe had started with it.)
 std::string OutputOf(const std::wstring& command, DWORD timeoutMs)
 {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &inherit, 0))
+    static std::atomic<unsigned> serial{0};
+    const std::wstring name = L"\\\\.\\pipe\\e2e-output-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++serial);
+    HANDLE read = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 65536, 0, nullptr);
+    if (read == INVALID_HANDLE_VALUE)
         return std::string();
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE write = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+    if (write == INVALID_HANDLE_VALUE) {
+        CloseHandle(read);
+        return std::string();
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -111,10 +124,39 @@ std::string OutputOf(const std::wstring& command, DWORD timeoutMs)
     CloseHandle(write);
     std::string text;
     if (started) {
+        const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(read, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        bool ended = false;
+        for (;;) {
+            DWORD got = 0;
+            BOOL done = ReadFile(read, buffer, sizeof(buffer), &got, &overlapped);
+            if (!done && GetLastError() == ERROR_IO_PENDING) {
+                // Data, or the program's end, within the time-out. Once it has ended, what it wrote is in the
+                // pipe already: a read that still waits would wait for another writer.
+                const ULONGLONG now = GetTickCount64();
+                const DWORD left = ended || now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+                const HANDLE waits[] = {overlapped.hEvent, info.hProcess};
+                const DWORD woke = WaitForMultipleObjects(ended ? 1 : 2, waits, FALSE, left);
+                if (woke != WAIT_OBJECT_0)
+                    CancelIo(read);
+                done = GetOverlappedResult(read, &overlapped, &got, TRUE);
+                if (done)
+                    text.append(buffer, got);
+                if (woke == WAIT_OBJECT_0 + 1) {
+                    ended = true;
+                    continue;
+                }
+                if (woke != WAIT_OBJECT_0 || !done || got == 0)
+                    break;
+                continue;
+            }
+            if (!done || got == 0)
+                break; // every writer closed the pipe
             text.append(buffer, got);
+        }
+        CloseHandle(overlapped.hEvent);
         WaitForSingleObject(info.hProcess, timeoutMs);
         CloseHandle(info.hProcess);
         CloseHandle(info.hThread);
