@@ -5,13 +5,17 @@
 //            stop and uninstall scripts, its services, its programs, its folder), the uninstall entry
 //            deleted, then the data, the install folder, the public data folder and the start-menu folder;
 //   direct   the same work without the engine: the agent's service stopped and the web server's stop
-//            command run, then each component in the engine's removal order, its own scripts and
+//            command run, then the components in the engine's batches (its component groups at once,
+//            each group's components in the engine's removal order): a component's own scripts and
 //            programs that its removal steps run (through cmd in their folder, waited for, each only
 //            when it is there, as the steps run them), its services stopped (the end of their program
-//            waited for) and deleted; then every program below the install root ended, the install
-//            root, the capture driver's folder beside it, the registry values, shortcuts and start-menu
-//            folder that the steps and the clean-up delete, the product's public data folder and its
-//            uninstall entry deleted.
+//            waited for) and deleted, its folder deleted; then every program below the install root
+//            ended, the capture driver's folder beside the root, the registry values, shortcuts and
+//            start-menu folder that the steps and the clean-up delete, the product's public data folder
+//            and its uninstall entry deleted, and the database data and what is left of the install
+//            root deleted to the recycle bin, as the engine's clean-up deletes them. It writes a run
+//            record of its own as the engine does (begun before the first change, a line at each
+//            component's begin and end and at the end).
 //
 // Before each side the engine installs the platform servers from the full test package (not timed); the
 // installation must end without a failure and with every service of its components registered. Both
@@ -26,6 +30,8 @@
 //                                           exit 1 when a side failed or the engine is too slow)
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +45,7 @@
 #include "base/Log.h"
 #include "base/ServerManager.h"
 #include "base/StringUtils.h"
+#include "components/Component.h"
 #include "components/ComponentTable.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
@@ -51,6 +58,7 @@
 #include "engine/Deployment.h"
 #include "engine/ProcessMgr.h"
 #include "engine/UninstallOperation.h"
+#include "plan/RunRecordFile.h"
 
 namespace {
 
@@ -65,9 +73,8 @@ const std::string kServers = kRoot + "\\VRX Servers";
 const std::string kNpf = kBench + "\\Npf";
 
 // The engine may take at most this much longer than the same removal done directly: what it adds of its
-// own (the scripts the components' steps run, checks, bounded waits, the recycle bin, the log) must stay
-// small beside the work.
-constexpr double kLimitFactor = 1.2;
+// own (the checks of its steps, bounded waits, the log) must stay small beside the work.
+constexpr double kLimitFactor = 1.10;
 
 // The services of the platform servers' components that carry an archive, as their install scripts register
 // them (the legacy central server has none: its steps find no folder).
@@ -238,30 +245,86 @@ std::string Reset()
     return problem;
 }
 
-// The direct side: what the engine's removal does, without the engine. components: in the engine's
-// removal order.
-std::string DirectRemoval(const std::vector<int>& components, const std::string& agentCode)
+// Deletes the folder through the shell, to the recycle bin, as the engine's clean-up deletes the install
+// folder and the database data.
+void RecycleTree(const std::string& folder)
+{
+    if (!Present(folder))
+        return;
+    std::wstring from = Base::StringToWString(folder);
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_ALLOWUNDO;
+    SHFileOperationW(&operation);
+}
+
+// One component's removal without the engine: its own commands before its services, its services stopped
+// and deleted, its commands after them, then its folder deleted.
+std::string RemoveComponentDirectly(int id, const std::string& agentCode, SetUp::CRunRecordFile& record)
 {
     const std::wstring root = Base::StringToWString(kRoot);
     const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
     std::string problems;
+    record.UnitBegins(id);
+    const ComponentCommands commands = CommandsOf(id, agentCode);
+    for (const Command& command : commands.before)
+        Add(problems, Run(command));
+    const SetUp::ComponentRow& row = SetUp::Row(id);
+    const std::vector<std::string> services =
+        row.streamServices ? SetUp::StreamServices(brandType) : SetUp::RowServices(row, brandType);
+    for (const std::string& service : services)
+        Add(problems, RemoveServiceIn(service, root));
+    for (const Command& command : commands.after)
+        Add(problems, Run(command));
+    const std::string folder = SetUp::ComponentRemovalFolder(id, kRoot);
+    if (!folder.empty())
+        RemoveTree(folder);
+    record.UnitEnds(id, SetUp::UnitEnd::kRemoved);
+    return problems;
+}
+
+// The direct side: what the engine's removal does, without the engine. components: in the engine's
+// removal order, taken in the engine's batches (the component groups at once, as its group threads take
+// them). Its record is written as the engine writes its own: begun before the first change, a line at
+// each component's begin and end, and one at the end.
+std::string DirectRemoval(const std::vector<int>& components, const std::string& agentCode)
+{
+    const std::wstring root = Base::StringToWString(kRoot);
+    std::string problems;
+    SetUp::CRunRecordFile record;
+    SetUp::RunRecordStart start;
+    start.operation = "uninstall";
+    start.root = kRoot;
+    start.dataPath = kDataPath;
+    start.components = components;
+    const std::string recordPath = kBench + "\\direct record.txt";
+    DeleteFileW(Base::StringToWString(recordPath).c_str());
+    record.Begin(recordPath, start);
     // The running platform stopped: its agent, and its web server through its own stop command.
     Add(problems, RemoveServiceIn("TuvoAgent", root));
     const std::string nginx = kServers + "\\Web Service\\Nginx";
     Add(problems, Run({nginx, "nginx.exe", "-s stop -c \"" + nginx + "\\conf\\nginx.conf\""}));
 
-    for (int id : components) {
-        const ComponentCommands commands = CommandsOf(id, agentCode);
-        for (const Command& command : commands.before)
-            Add(problems, Run(command));
-        const SetUp::ComponentRow& row = SetUp::Row(id);
-        const std::vector<std::string> services =
-            row.streamServices ? SetUp::StreamServices(brandType) : SetUp::RowServices(row, brandType);
-        for (const std::string& service : services)
-            Add(problems, RemoveServiceIn(service, root));
-        for (const Command& command : commands.after)
-            Add(problems, Run(command));
+    const SetUp::ComponentStagePlan plan = SetUp::RemovalBatches(components, SetUp::kProductFull);
+    std::vector<std::thread> groups;
+    std::vector<std::string> groupProblems(plan.batches.size());
+    for (size_t i = 0; i < plan.batches.size(); ++i) {
+        const SetUp::ComponentBatch& batch = plan.batches[i];
+        const auto removeBatch = [&batch, &agentCode, &record, &found = groupProblems[i]] {
+            for (int id : batch.components)
+                Add(found, RemoveComponentDirectly(id, agentCode, record));
+        };
+        if (batch.runner == SetUp::ComponentRunner::kWorker)
+            removeBatch();
+        else
+            groups.emplace_back(removeBatch);
     }
+    for (std::thread& group : groups)
+        group.join();
+    for (const std::string& found : groupProblems)
+        Add(problems, found);
 
     const std::string programs = EndProgramsBelow(root);
     if (!programs.empty())
@@ -273,13 +336,15 @@ std::string DirectRemoval(const std::vector<int>& components, const std::string&
             RegDeleteValueW(key, value);
         RegCloseKey(key);
     }
-    RemoveTree(kRoot);
     RemoveTree(kNpf);
+    RecycleTree(kDataPath);
+    RecycleTree(kRoot);
     for (const std::wstring& shortcut : DesktopShortcuts())
         DeleteFileW(shortcut.c_str());
     RemoveTree(Base::WStringToString(StartMenuFolder()));
     RemoveTree(PublicDataFolder());
     SetUp::CProcessMgr::GetInstance()->deleteUninstallRegistry(SetUp::kProductFull, false);
+    record.RunEnds(SetUp::RunEndFacts(problems.empty() ? SetUp::RunEnd::kSucceeded : SetUp::RunEnd::kFailed));
     return problems;
 }
 

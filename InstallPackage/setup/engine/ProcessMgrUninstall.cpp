@@ -325,7 +325,7 @@ void CProcessMgr::uninstallProcess()
 OperationStage CProcessMgr::uninstallComponents(const std::vector<int>& components, const std::string& installRoot,
                                                const std::shared_ptr<const Run>& run)
 {
-    return RemovalStage(components,
+    return RemovalStage(RemovalBatches(components, CConfigXmlHandler::GetInstance()->GetProductType()),
                         [this, installRoot, run](int id) { return RemoveComponentUnit(id, installRoot, run); });
 }
 

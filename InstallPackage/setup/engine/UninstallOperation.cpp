@@ -32,14 +32,18 @@ OperationStage IUninstallSteps::Removals(const std::vector<int>& components)
 
 OperationStage RemovalStage(const std::vector<int>& components, std::function<UnitResult(int componentId)> remove)
 {
+    ComponentStagePlan batches;
+    if (!components.empty())
+        batches.batches.push_back(ComponentBatch{ComponentRunner::kWorker, components});
+    return RemovalStage(batches, std::move(remove));
+}
+
+OperationStage RemovalStage(const ComponentStagePlan& batches, std::function<UnitResult(int componentId)> remove)
+{
     OperationStage stage;
     stage.name = "components";
     stage.whenCancelled = WhenCancelled::kRuns;
-    ComponentBatch batch;
-    batch.runner = ComponentRunner::kWorker;
-    batch.components = components;
-    if (!components.empty())
-        stage.units.batches.push_back(batch);
+    stage.units = batches;
     stage.counts = stage.units.StageCount();
     stage.work = [remove = std::move(remove)](const ComponentBatch&) {
         BatchWork work;
@@ -49,6 +53,56 @@ OperationStage RemovalStage(const std::vector<int>& components, std::function<Un
         return work;
     };
     return stage;
+}
+
+ComponentStagePlan RemovalBatches(const std::vector<int>& components, int productType)
+{
+    ComponentStagePlan plan;
+    if (components.empty())
+        return plan;
+    // The installation's groups (InstallStages.cpp), which it runs at once.
+    const struct {
+        ComponentRunner runner;
+        std::vector<int> members;
+    } groups[] = {
+        {ComponentRunner::kDatabaseGroup, {kComponentDatabase, kComponentDbUpgradeTool, kComponentSys}},
+        {ComponentRunner::kServerGroup1, {kComponentSms, kComponentWebService, kComponentStreamingGateway}},
+        {ComponentRunner::kServerGroup2,
+         {kComponentThirdPluginServer, kComponentExtendedDeviceAccess, kComponentQuavServer, kComponentAgent}},
+    };
+    const int groupCount = static_cast<int>(sizeof groups / sizeof groups[0]);
+    const auto groupOf = [&groups, groupCount](int id) {
+        for (int group = 0; group < groupCount; ++group)
+            if (Contains(groups[group].members, id))
+                return group;
+        return -1;
+    };
+    ComponentBatch before{ComponentRunner::kWorker, {}};
+    std::vector<ComponentBatch> grouped;
+    for (const auto& group : groups)
+        grouped.push_back(ComponentBatch{group.runner, {}});
+    bool groupSeen = false;
+    bool inOrder = true;
+    for (int id : components) {
+        const int group = groupOf(id);
+        if (group < 0) {
+            inOrder = inOrder && !groupSeen;
+            before.components.push_back(id);
+        } else {
+            groupSeen = true;
+            grouped[group].components.push_back(id);
+        }
+    }
+    if (!IsFullFamily(productType) || !Contains(components, kComponentSms) || !inOrder) {
+        plan.batches.push_back(ComponentBatch{ComponentRunner::kWorker, components});
+        return plan;
+    }
+    if (!before.components.empty())
+        plan.batches.push_back(before);
+    for (const ComponentBatch& batch : grouped)
+        if (!batch.components.empty())
+            plan.batches.push_back(batch);
+    return plan;
 }
 
 Operation UninstallOperation(const std::vector<int>& components, const UninstallOperationFacts& facts,

@@ -59,6 +59,17 @@ public:
 // One removal unit per component on the calling worker, in the given order, each counting one stage;
 // none is left out for a cancel. Removed units end as removed in the run record.
 OperationStage RemovalStage(const std::vector<int>& components, std::function<UnitResult(int componentId)> remove);
+// The same over the given batches (RemovalBatches): a worker batch before the next is looked at, each
+// group batch on a thread of its own, every group ended before the stage ends.
+OperationStage RemovalStage(const ComponentStagePlan& batches, std::function<UnitResult(int componentId)> remove);
+
+// Who removes which units, components in removal order. A removal of the platform servers (the central
+// server among its units) of a product of the full family takes the installation's component groups at
+// once, each group's units in the removal's order on a thread of its own: no unit of one group waits for
+// another group's, as none did while they were installed. Units outside the groups (the client, the stream
+// media server) go first, on the worker, when all of them stand before every group unit in the removal's
+// order; otherwise, and for any other removal, every unit goes on the worker in the given order.
+ComponentStagePlan RemovalBatches(const std::vector<int>& components, int productType);
 
 // The uninstall operation: stop the platform's processes, remove each component in the given order,
 // for the Calderin package its two shortcuts (counted nowhere), clean up (counted nowhere), and delete the

@@ -3,6 +3,9 @@
 // exit code of an unattended removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "ExitCodes.h"
 #include "components/sys/SysPlans.h"
 #include "config/Codes.h"
+#include "engine/InstallStages.h"
 #include "engine/OperationRunner.h"
 #include "engine/PartsAndComponents.h"
 #include "engine/UninstallOperation.h"
@@ -26,9 +30,15 @@ public:
     bool CancelRequested() override { return cancel; }
     void RequestStop() override { cancel = true; }
     void setTotalStage(int) override {}
-    void updateStage() override { ++counted; }
+    // Group threads count and record at once.
+    void updateStage() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++counted;
+    }
     void RecordFailure(int componentId, const std::string& what) override
     {
+        std::lock_guard<std::mutex> lock(mutex);
         failures.push_back(std::to_string(componentId) + ": " + what);
     }
     void RecordRunFailure(const std::string& what) override { failures.push_back(what); }
@@ -36,6 +46,7 @@ public:
     void ReportFailures() override {}
     std::vector<std::thread>& GroupThreads() override { return threads; }
 
+    std::mutex mutex;
     bool cancel = false;
     int counted = 0;
     std::vector<std::string> failures;
@@ -49,11 +60,17 @@ public:
         text = RunRecordStartLines(start);
         return true;
     }
-    void UnitBegins(int componentId) override { text += UnitBeginLine(componentId); }
+    void UnitBegins(int componentId) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        text += UnitBeginLine(componentId);
+    }
     void UnitEnds(int componentId, UnitEnd how, const std::string& reason) override
     {
+        std::lock_guard<std::mutex> lock(mutex);
         text += UnitEndLine(componentId, how, reason);
     }
+    std::mutex mutex;
     void RunEnds(const RunEndFacts& end) override { text += RunEndLine(end); }
     std::string text;
 };
@@ -164,6 +181,83 @@ TEST(UninstallOperation, RemovesEveryComponentInOrderAndRecordsWhatStayed)
                                    "begin 103\nend 103 removed\n" + c.recordEnd);
         EXPECT_EQ(host.failures.size(), c.stays.size());
     }
+}
+
+std::string BatchesText(const ComponentStagePlan& plan)
+{
+    std::string text;
+    for (const ComponentBatch& batch : plan.batches) {
+        text += std::string(text.empty() ? "" : "; ") + RunnerName(batch.runner) + ":";
+        for (int id : batch.components)
+            text += " " + std::to_string(id);
+    }
+    return text;
+}
+
+// A removal of the platform servers takes the installation's three groups at once, each in the removal's
+// order, after the units outside them; any other removal stays one list on the worker.
+TEST(UninstallOperation, RemovalBatchesTakeTheInstallationsGroupsAtOnce)
+{
+    const Ids platform = {103, 10, 11, 9, 6, 5, 3, 2, 1, 0};
+    const struct {
+        const char* name;
+        int productType;
+        Ids components;
+        const char* batches;
+    } cases[] = {
+        {"the platform servers", kProductFull, platform,
+         "database group: 3 1 0; servers 1: 6 5 2; servers 2: 103 10 11 9"},
+        {"the client first, on the worker", kProductFull, {101, 103, 10, 3, 2, 0},
+         "worker: 101; database group: 3 0; servers 1: 2; servers 2: 103 10"},
+        {"a unit outside the groups after a group unit keeps the one list", kProductFull, {103, 101, 2, 0},
+         "worker: 103 101 2 0"},
+        {"the database set without the central server", kProductFull, {103, 3, 0}, "worker: 103 3 0"},
+        {"the stream media server part", kProductFull, {103, 5, 102}, "worker: 103 5 102"},
+        {"a product outside the full family", kProductCalderin, {503, 502, 501, 500}, "worker: 503 502 501 500"},
+        {"nothing to remove", kProductFull, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BatchesText(RemovalBatches(c.components, c.productType)), c.batches);
+    }
+}
+
+// The groups' removals run at once: a unit of each group waits until one of every other group has begun
+// (else it gives up after a while and says so); each group keeps its order, and every unit counts.
+TEST(UninstallOperation, TheGroupsRemovalsRunAtOnce)
+{
+    Host host;
+    Record record;
+    OperationRunner runner(host, record);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> begun;
+    std::vector<std::string> waitedInVain;
+    const ComponentStagePlan plan = RemovalBatches({103, 10, 5, 2, 3, 0}, kProductFull);
+    Operation operation;
+    operation.stages.push_back(RemovalStage(plan, [&](int id) {
+        std::unique_lock<std::mutex> lock(mutex);
+        begun.push_back(id);
+        changed.notify_all();
+        const auto seen = [&begun](const Ids& group) {
+            return std::any_of(group.begin(), group.end(), [&begun](int member) {
+                return std::find(begun.begin(), begun.end(), member) != begun.end();
+            });
+        };
+        if (!changed.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return seen({103, 10}) && seen({5, 2}) && seen({3, 0}); }))
+            waitedInVain.push_back(std::to_string(id));
+        return UnitResult();
+    }));
+    runner.Run(operation);
+
+    EXPECT_TRUE(waitedInVain.empty()) << "units that saw no other group begin: " << waitedInVain.size();
+    EXPECT_EQ(host.counted, 6);
+    const auto before = [&begun](int first, int second) {
+        return std::find(begun.begin(), begun.end(), first) < std::find(begun.begin(), begun.end(), second);
+    };
+    EXPECT_TRUE(before(103, 10) && before(5, 2) && before(3, 0));
+    EXPECT_EQ(begun.size(), 6u);
 }
 
 Ids Expanded(const Ids& parts)
