@@ -1,6 +1,6 @@
 // Which program the installer's code is linked into: a package's installer, or the uninstaller that
 // the packages carry (compiled once each way; see the folder's CMakeLists.txt), and the bounds of its
-// waits (a test package's installer is compiled with a short one).
+// waits (a test package's installer is compiled with short ones).
 #include "SetupApp.h"
 
 #include "base/SystemLibrary.h"
@@ -40,6 +40,9 @@ SetUp::RunBounds ProgramRunBounds()
     SetUp::RunBounds bounds;
 #ifdef SETUP_PROGRAM_UPGRADE_TOOL_STALL_MS
     bounds.upgradeToolStallMs = SETUP_PROGRAM_UPGRADE_TOOL_STALL_MS;
+#endif
+#ifdef SETUP_PROGRAM_DB_UPGRADE_CHECK_ANSWER_MS
+    bounds.dbUpgradeCheckAnswerMs = SETUP_PROGRAM_DB_UPGRADE_CHECK_ANSWER_MS;
 #endif
     return bounds;
 }

@@ -308,6 +308,8 @@ BOOL CsetupApp::InitInstance(const std::wstring& cmdLine)
     if (bounds.upgradeToolStallMs != SetUp::RunBounds().upgradeToolStallMs)
         LOG("this program gives up on a database-upgrade tool without progress after %lu ms",
             bounds.upgradeToolStallMs);
+    if (bounds.dbUpgradeCheckAnswerMs != SetUp::RunBounds().dbUpgradeCheckAnswerMs)
+        LOG("this program's pages wait %lu ms for the database-upgrade check's answer", bounds.dbUpgradeCheckAnswerMs);
     SetUp::CProcessMgr::GetInstance()->SetRunBounds(bounds);
     SetUp::LogUnfinishedOperations(SetUp::InstallRunRecordPath());
     SetUp::LogUnfinishedOperations(SetUp::UninstallRunRecordPath());

@@ -42,7 +42,7 @@ void DbUpgradeCheckWait::Store(Shared& shared, int type, const CString& text)
 
 DbUpgradeCheckWait::Answer
 DbUpgradeCheckWait::Run(const std::function<void(const std::shared_ptr<Shared>&, int, const CString&)>& notified,
-                        HWND page, UINT message, DWORD boundMs)
+                        HWND page, UINT message)
 {
     const std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     CTipDlg box(nullptr);
@@ -58,9 +58,12 @@ DbUpgradeCheckWait::Run(const std::function<void(const std::shared_ptr<Shared>&,
     // The engine's callback holds the shared state, never the page or this handler's variables.
     engine->setDbUpgradeTypeResultFunc(
         [shared, notified](int type, CString text) { notified(shared, type, text); });
+    const DWORD boundMs = engine->GetRunBounds().dbUpgradeCheckAnswerMs;
     HANDLE bound = nullptr;
-    if (!CreateTimerQueueTimer(&bound, nullptr, BoundReached, shared.get(), boundMs, 0, WT_EXECUTEONLYONCE))
+    if (!CreateTimerQueueTimer(&bound, nullptr, BoundReached, shared.get(), boundMs, 0, WT_EXECUTEONLYONCE)) {
+        LOG("the bound of the wait for the database-upgrade check cannot be set (error %lu)", GetLastError());
         bound = nullptr;
+    }
     engine->StartCheckDbUpgradeType();
     LOG("start wait DBUpgrade check.");
     box.DoModal();

@@ -25,11 +25,6 @@ public:
         CString message;
     };
 
-    // The wait's bound: longer than the check's own bounds (the database service's bounded starts and
-    // the upgrade tool's 30 minutes without progress), so the check ends by itself first; the bound only
-    // keeps a check that never calls back from holding the page for ever.
-    static constexpr DWORD kBoundMs = 60 * 60 * 1000;
-
     // The shared state of one wait.
     struct Shared {
         std::mutex lock;
@@ -42,9 +37,10 @@ public:
 
     // Runs the check and waits for it. `notified` is the page's result callback (its NotifyDbUpgradeType),
     // called on the check thread with the shared state and the answer; it stores the answer and tells the
-    // page (Store below does both). bound: test hook, kBoundMs unless given.
+    // page (Store below does both). The wait's bound is the run's (RunBounds::dbUpgradeCheckAnswerMs, handed
+    // to the engine by the program): it keeps a check that does not call back from holding the page for ever.
     static Answer Run(const std::function<void(const std::shared_ptr<Shared>&, int, const CString&)>& notified,
-                      HWND page, UINT message, DWORD boundMs = kBoundMs);
+                      HWND page, UINT message);
 
     // Stores the check's answer when the handler still waits (the first answer only) and closes the wait
     // box; posts `message` to the page when one was given. A late answer changes nothing.

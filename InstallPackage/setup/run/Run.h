@@ -184,6 +184,11 @@ struct RunBounds {
     // own estimate has passed as well: an hour without any advance of either phase is far beyond what one
     // plug-in's conversion takes.
     unsigned long upgradeToolStallMs = 60 * 60 * 1000;
+    // How long a page (the upgrade page, Install Now's take-over) waits for the database-upgrade check's
+    // answer before it tells that none came and ends the run. The check ends by itself on its own bounds
+    // above, except while its tool keeps advancing: the page then stops waiting after this hour, and the
+    // tool goes on.
+    unsigned long dbUpgradeCheckAnswerMs = 60 * 60 * 1000;
     // The ADS package's upgrade tool converts the whole database and may take hours on much recorded data;
     // it rewrites its result file as it advances. Half an hour without any change of that file, and beyond
     // its own duration estimate, means it has stopped advancing: the run stops waiting (the tool is never

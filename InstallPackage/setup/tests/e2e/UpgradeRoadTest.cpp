@@ -97,7 +97,7 @@ void TellTool(const std::string& what, const std::string& value)
 }
 void ForgetTool()
 {
-    for (const char* what : {"step", "errorcode"})
+    for (const char* what : {"step", "errorcode", "crawl"})
         DeleteFileA((StandinRecordFolder() + "\\DBUpgradeTool." + what).c_str());
 }
 
@@ -446,6 +446,61 @@ TEST_F(UpgradeE2e, UpgradeToolWithoutProgressEndsWith1460OnTheUpgradePageAndSile
     EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
 }
 
+// Run with the test package whose pages wait a minute for the database-upgrade check's answer
+// (setup-full-shortwait.exe) instead of the product's hour. The stand-in tool keeps advancing and never
+// ends, so the check, which waits for a tool that advances, never answers: the upgrade page stops waiting
+// at its bound, tells that the check gave no answer and ends with 1460, before any program is ended; the
+// tool is left running, nothing is upgraded.
+TEST_F(UpgradeE2e, UpgradePageWithoutTheChecksAnswerEndsAtItsBoundWith1460)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
+    ASSERT_TRUE(SetInstalledReleaseBack(SetUp::kProductFull, kEarlierRelease));
+    IdleProgram agentGui(m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe");
+    IdleProgram webEngine(m_installRoot + "\\Client Desktop\\TuvoPD.exe");
+    ASSERT_TRUE(agentGui.Running());
+    ASSERT_TRUE(webEngine.Running());
+    const std::wstring tool =
+        Base::StringToWString(m_installRoot + "\\VRX Servers\\DBUpgradeTool\\DBUpgradeTool.exe");
+    TellTool("crawl", "");
+    const size_t earlierToolRuns = Records("DBUpgradeTool.exe").size();
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = OpenUpgradePage(setup, "");
+    ASSERT_TRUE(page);
+    bool waitSeen = false;
+    EXPECT_TRUE(UiDriver::Click(page, IDC_UPGRADE_NOW));
+    // The page's minute and the time the check takes to start the tool; far below the product's hour.
+    const Box message = NextBox(setup, 3 * 60 * 1000, &waitSeen);
+    const bool toolRan = Records("DBUpgradeTool.exe").size() > earlierToolRuns;
+    ASSERT_EQ(message.kind, BoxKind::kMessage) << "no message within three minutes\n" << RunLog();
+    EXPECT_TRUE(waitSeen) << "no wait box while the check ran";
+    EXPECT_EQ(BoxMessage(message.hwnd),
+              InUsersLanguage(L"The database upgrade check gave no answer within an hour. Nothing was changed and the "
+                              L"upgrade does not start. See the installation log for details.",
+                              L"数据库升级检查在一小时内没有结果。未做任何更改，升级不会开始。详情请查看安装日志。"));
+    Shoot(message.hwnd, m_case + "_no_answer");
+    Answer(message, IDCANCEL);
+    const long long code = setup.WaitExit(kPageTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, SetUp::kExitDatabaseUpgradeTimeout) << log;
+    EXPECT_NE(log.find("wait 60000 ms for the database-upgrade check's answer"), std::string::npos)
+        << "not the short-wait package\n" << log;
+    EXPECT_NE(log.find("the database-upgrade check gave no answer within its bound"), std::string::npos) << log;
+    EXPECT_EQ(log.find("made no progress within its bound"), std::string::npos) << "the check ended by itself\n" << log;
+    EXPECT_TRUE(toolRan) << "the check never started the tool\n" << log;
+    EXPECT_FALSE(ProcessesOf(tool).empty()) << "the tool was ended";
+    EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
+    for (const RunningProgram& program : ProcessesOf(tool))
+        EndProcessTree(program.pid);
+    DeleteFileA((StandinRecordFolder() + "\\DBUpgradeTool.crawl").c_str());
+    EXPECT_TRUE(agentGui.Running()) << "the refused upgrade ended the agent's desktop program\n" << log;
+    EXPECT_TRUE(webEngine.Running()) << "the refused upgrade ended the web engine's process\n" << log;
+    EXPECT_EQ(RegisteredVersion(SetUp::kProductFull), kEarlierRelease) << "nothing was upgraded";
+    Note(m_case + ": the upgrade page stopped waiting for the check and ended with " + std::to_string(code));
+}
+
 // The product of the full test package's upgrade list (res/config/full/MultiProductGUID.xml) and its brand.
 const char kListedProductGuid[] = "{E123EFEF-CB5C-41CB-99F0-2E7E894396FF}";
 const char kListedBrand[] = "Orlo Center";
@@ -609,6 +664,45 @@ TEST_F(UpgradeE2e, InstallNowOverAnOlderProductWithoutTheUpgradeToolRunsNoCheckA
     DeleteRegTree(HKEY_LOCAL_MACHINE, ownKey, KEY_WOW64_64KEY);
     Note(m_case + ": Install Now took the older product over with " + std::to_string(code) + ", no check, " +
          std::to_string(boxes.size()) + " boxes");
+}
+
+// Install Now over an older product of the upgrade list whose entry names no installation folder: the
+// take-over has nowhere to run. The start page tells so in a box naming the older product before anything
+// is checked, asked or changed, and the run ends with 1603; the older product's entry stays.
+TEST_F(UpgradeE2e, InstallNowOverAnOlderProductWithoutARegisteredFolderTellsItAndEndsWith1603)
+{
+    const std::string listedKey = std::string(kWowUninstall) + kListedProductGuid;
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY, "DisplayVersion", "2.0.0"));
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND start = AcceptLicence(setup);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(UiDriver::IsVisible(start, IDC_START_UPGRADE_NOTICE));
+    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
+    const Box message = NextBox(setup, kPageTimeoutMs);
+    ASSERT_EQ(message.kind, BoxKind::kMessage) << RunLog();
+    const std::wstring text = BoxMessage(message.hwnd);
+    EXPECT_NE(text.find(L"Orlo Center"), std::wstring::npos) << Base::WStringToString(text);
+    EXPECT_NE(text.find(InUsersLanguage(L" has no registered installation folder, so it cannot be upgraded. Nothing was "
+                                        L"changed.",
+                                        L" 没有已登记的安装文件夹，无法升级。未做任何更改。")),
+              std::wstring::npos)
+        << Base::WStringToString(text);
+    Shoot(message.hwnd, m_case + "_no_folder");
+    Answer(message, IDCANCEL);
+    const long long code = setup.WaitExit(kPageTimeoutMs);
+    const std::string log = RunLog();
+    EXPECT_EQ(code, SetUp::kExitInstallFailure) << log;
+    EXPECT_NE(log.find("has no registered folder: the take-over cannot start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("start wait DBUpgrade check."), std::string::npos) << "a check ran\n" << log;
+    EXPECT_EQ(log.find("operation begins"), std::string::npos) << "an operation began\n" << log;
+    EXPECT_EQ(setup.WaitWindow(IDC_INSTALL_PROGRESS, 0), nullptr);
+    EXPECT_TRUE(RegKeyExists(listedKey)) << "the older product's entry went";
+    EXPECT_TRUE(SetUp::CRegeditInfo().GetInstallLocationHKLM(SetUp::kProductFull).empty()) << "this product registered";
+    DeleteRegTree(HKEY_LOCAL_MACHINE, listedKey, KEY_WOW64_64KEY);
+    Note(m_case + ": the take-over without a folder was told and ended with " + std::to_string(code));
 }
 
 // The take-over of an older product of the upgrade list whose last stage fails: the agent does not start
