@@ -786,4 +786,67 @@ TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWit
     RemoveTree(folder);
 }
 
+// The client registered for this user only (its entry under the user's uninstall key, none under the
+// machine's) in a valid folder: the maintenance page's Repair reinstalls it into the folder of the user's
+// entry through the finish page, and the run ends with 0.
+TEST_F(ClientMaintenanceE2e, RepairOfAClientRegisteredOnlyForTheUserReinstallsIntoTheUsersFolder)
+{
+    const std::string folder = m_root + "\\User Client";
+    {
+        SetupProcess install(Base::StringToWString(folder), m_temp);
+        ASSERT_TRUE(install.Started());
+        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+    }
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
+    std::string marker = folder + "\\" + files.front();
+    for (const std::string& name : files)
+        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "standin.txt") == 0)
+            marker = folder + "\\" + name;
+    ASSERT_TRUE(DeleteFileA(marker.c_str()));
+    // The machine's entry moved under the user's key, as a client installed for this user registers it.
+    const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    HKEY machine = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kWowUninstall + guid).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &machine),
+              ERROR_SUCCESS);
+    HKEY user = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (kUserUninstall + guid).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &user, nullptr),
+              ERROR_SUCCESS);
+    const LONG copied = RegCopyTreeA(machine, nullptr, user);
+    RegCloseKey(machine);
+    RegCloseKey(user);
+    ASSERT_EQ(copied, ERROR_SUCCESS);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kWowUninstall + guid, KEY_WOW64_64KEY);
+    SetUp::CRegeditInfo registry;
+    ASSERT_TRUE(registry.GetInstallLocation(SetUp::kProductClient, HKEY_LOCAL_MACHINE).empty());
+    ASSERT_EQ(registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER), folder);
+
+    m_logStart = ReadFile(m_logFile).size();
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    HWND page = setup.WaitWindow(IDC_MAINT_NEXT, kPageTimeoutMs);
+    ASSERT_TRUE(page) << RunLog();
+    UiDriver::Settle(page);
+    Shoot(page, m_case + "_1_maintenance_page");
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_REPAIR));
+    UiDriver::Settle(page);
+    EXPECT_TRUE(UiDriver::Click(page, IDC_MAINT_NEXT));
+    ASSERT_TRUE(setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs)) << RunLog();
+    HWND finish = setup.WaitWindow(IDC_FINISH_COMPLETE, kInstallTimeoutMs);
+    ASSERT_TRUE(finish) << RunLog();
+    UiDriver::Settle(finish);
+    Shoot(finish, m_case + "_2_finish_page");
+    EXPECT_TRUE(UiDriver::Click(finish, IDC_FINISH_COMPLETE));
+    EXPECT_EQ(setup.WaitExit(kPageTimeoutMs), 0) << RunLog();
+    const std::string log = RunLog();
+    EXPECT_NE(log.find("client reinstall started into [" + folder + "]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("the repair is refused"), std::string::npos) << log;
+    EXPECT_TRUE(Exists(marker)) << "the client's files are back in the user's folder\n" << log;
+    EXPECT_EQ(registry.GetInstallLocation(SetUp::kProductClient, HKEY_CURRENT_USER), folder) << log;
+    Note(m_case + ": Repair reinstalled the client registered for the user into " + folder);
+    RemoveTree(folder);
+}
+
 } // namespace
