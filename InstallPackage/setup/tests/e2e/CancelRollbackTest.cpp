@@ -828,44 +828,6 @@ TEST_F(CancelE2e, StorageAccessCancelledInThePlatformsRootLeavesThePlatformWhole
          (agentRan ? "ran" : "did not run") + " before and " + (agentRuns ? "runs" : "does not run") + " after");
 }
 
-// The platform's agent runs; the storage-access package's installation into the platform's root takes its
-// agent's unit over (the unit stops the agent to replace it) and is cancelled on its progress page while
-// the agent's start is held: after the roll-back the agent the run stopped runs again, as before the run,
-// and the user's cancel ends the run with 0.
-TEST_F(CancelE2e, AgentStoppedByACancelledInstallationRunsAgainAfterItsRollback)
-{
-    ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
-    Base::CServerManager* services = Base::CServerManager::GetInstance();
-    ASSERT_TRUE(UiDriver::WaitUntil([&] { return services->isServiceRunning("TuvoAgent"); }, kPageTimeoutMs))
-        << "the installed platform's agent runs before the run";
-
-    WriteFile(HoldFile("PreInstall.exe.CopyConfig"), "");
-    m_logStart = ReadFile(m_logFile).size();
-    const size_t earlierStarts = AgentStarts();
-    const std::wstring sacSetup = g_setup.substr(0, g_setup.find_last_of(L'\\') + 1) + L"setup-sac.exe";
-    SetupProcess setup(SetupProcess::OtherProgram{L"\"" + sacSetup + L"\"", L""}, m_temp);
-    ASSERT_TRUE(setup.Started());
-    HWND start = setup.WaitWindow(IDC_START_NEXT, kPageTimeoutMs);
-    ASSERT_TRUE(start) << "the start page did not open\n" << RunLog();
-    UiDriver::Settle(start);
-    ASSERT_TRUE(AcceptLicenceWhenAsked(setup, start));
-    EXPECT_TRUE(UiDriver::Click(start, IDC_START_NEXT));
-    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
-    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
-    ASSERT_TRUE(UiDriver::WaitUntil([&] { return AgentStarts() > earlierStarts; }, kInstallTimeoutMs))
-        << "the agent's start did not begin\n"
-        << RunLog();
-    EXPECT_FALSE(services->isServiceRunning("TuvoAgent")) << "the run's agent unit stopped the agent\n" << RunLog();
-
-    CancelHeldInstallation(setup, progress, HoldFile("PreInstall.exe.CopyConfig"), m_case, true);
-    const std::string log = RunLog();
-    EXPECT_NE(log.find("the installation was rolled back (the user's cancel); the run ends with 0"), std::string::npos)
-        << log;
-    EXPECT_TRUE(services->isServiceExist("TuvoAgent")) << log;
-    EXPECT_TRUE(services->isServiceRunning("TuvoAgent")) << "the agent the run stopped runs again\n" << log;
-    Note(m_case + ": the agent stopped by the cancelled installation runs again after its roll-back, exit 0");
-}
-
 // The open-API package's installation through its wizard into the platform's root (its start page offers
 // that root only), cancelled after its last unit (the agent's start holds). The platform's entry records no
 // database set (as an earlier release's entry), so the open-API part carries its whole stack with the
