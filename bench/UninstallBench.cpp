@@ -30,8 +30,6 @@
 //                                           exit 1 when a side failed or the engine is too slow)
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -245,19 +243,12 @@ std::string Reset()
     return problem;
 }
 
-// Deletes the folder through the shell, to the recycle bin, as the engine's clean-up deletes the install
+// Deletes the folder to the recycle bin, with the engine's own deletion, as its clean-up deletes the install
 // folder and the database data.
 void RecycleTree(const std::string& folder)
 {
-    if (!Present(folder))
-        return;
-    std::wstring from = Base::StringToWString(folder);
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_ALLOWUNDO;
-    SHFileOperationW(&operation);
+    if (Present(folder))
+        Base::CFileUtils::delFolder(CString(Base::StringToWString(folder)), true);
 }
 
 // One component's removal without the engine: its own commands before its services, its services stopped
