@@ -657,6 +657,24 @@ protected:
         SetupE2e::TearDown();
         ForgetStandinInstallation();
     }
+
+    // The client installed quietly into the folder (its files listed), then one of its files deleted (its
+    // stand-in marker where there is one), for a repair to bring back.
+    void InstallWithOneFileDeleted(const std::string& folder, std::vector<std::string>& files, std::string& marker)
+    {
+        {
+            SetupProcess install(Base::StringToWString(folder), m_temp);
+            ASSERT_TRUE(install.Started());
+            ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+        }
+        ListFiles(folder, "", files);
+        ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
+        marker = folder + "\\" + files.front();
+        for (const std::string& name : files)
+            if (name.size() >= 11 && name.compare(name.size() - 11, 11, "standin.txt") == 0)
+                marker = folder + "\\" + name;
+        ASSERT_TRUE(DeleteFileA(marker.c_str()));
+    }
 };
 
 // The client installed quietly into a folder of its own, then run again: the page offers Repair and
@@ -665,19 +683,9 @@ protected:
 TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
 {
     const std::string folder = m_root + "\\My Client";
-    {
-        SetupProcess install(Base::StringToWString(folder), m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
     std::vector<std::string> files;
-    ListFiles(folder, "", files);
-    ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
-    std::string marker = folder + "\\" + files.front();
-    for (const std::string& name : files)
-        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "standin.txt") == 0)
-            marker = folder + "\\" + name;
-    ASSERT_TRUE(DeleteFileA(marker.c_str()));
+    std::string marker;
+    ASSERT_NO_FATAL_FAILURE(InstallWithOneFileDeleted(folder, files, marker));
     // The earlier installation's shortcuts: the client's, made by it, and the video player's, as the
     // player's own setup leaves them.
     SetUp::CMenuAndDesk shortcuts(folder);
@@ -792,19 +800,9 @@ TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWit
 TEST_F(ClientMaintenanceE2e, RepairOfAClientRegisteredOnlyForTheUserReinstallsIntoTheUsersFolder)
 {
     const std::string folder = m_root + "\\User Client";
-    {
-        SetupProcess install(Base::StringToWString(folder), m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
     std::vector<std::string> files;
-    ListFiles(folder, "", files);
-    ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
-    std::string marker = folder + "\\" + files.front();
-    for (const std::string& name : files)
-        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "standin.txt") == 0)
-            marker = folder + "\\" + name;
-    ASSERT_TRUE(DeleteFileA(marker.c_str()));
+    std::string marker;
+    ASSERT_NO_FATAL_FAILURE(InstallWithOneFileDeleted(folder, files, marker));
     // The machine's entry moved under the user's key, as a client installed for this user registers it.
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
     HKEY machine = nullptr;
