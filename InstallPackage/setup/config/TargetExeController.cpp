@@ -76,6 +76,11 @@ std::wstring ImageOf(DWORD processId)
 }
 } // namespace
 
+std::wstring ProcessImagePath(DWORD processId)
+{
+    return ImageOf(processId);
+}
+
 bool ListProcesses(std::vector<ProcessEntry>& processes)
 {
     processes.clear();

@@ -23,6 +23,8 @@ struct ProcessEntry {
 };
 // The running processes (one snapshot of the system's list); false when they cannot be listed.
 bool ListProcesses(std::vector<ProcessEntry>& processes);
+// The full path of a running process's program (long names); empty when the process cannot be asked.
+std::wstring ProcessImagePath(DWORD processId);
 
 // The ids of the running processes whose image the selection selects, this program excepted. The
 // selection's paths and each image are compared in their long form, so a short (8.3) name of the

@@ -427,9 +427,10 @@ public:
     bool IsWatchDogRunning(const std::string& exeName);
     bool IsAnyWatchDogRunning();
     // The agents and older watchdogs, and the client's companions, running from a folder of ours are
-    // ended and waited for; programs of their names elsewhere keep running.
-    void TerminateWachDog();
-    void TerminateTuvoPD();
+    // ended and waited for; programs of their names elsewhere keep running. Each answers the paths of
+    // the programs it ended, so that a run that ends without its work can start them again.
+    std::vector<std::string> TerminateWachDog();
+    std::vector<std::string> TerminateTuvoPD();
     std::string GetClientExeName(int brandType, std::string brandName, bool professional);
     bool IsClientRunning();
     // The desktop client's folders of this machine's installations ("<install folder>\Client").

@@ -73,19 +73,27 @@ std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std
 
 // Ends our processes of each name (their image lies in one of the folders) and waits for each. One look
 // at the processes serves the names until a process is ended: the next name is then looked for again.
+// Answers the programs' paths, read before they were ended.
 template <size_t N>
-void EndProcessesIn(const char* const (&names)[N], const std::vector<std::string>& folders)
+std::vector<std::string> EndProcessesIn(const char* const (&names)[N], const std::vector<std::string>& folders)
 {
+    std::vector<std::string> programs;
     ProcessLook look;
     for (const char* name : names) {
         const std::vector<DWORD> found = ProcessesIn(name, folders, std::ref(look));
         if (found.empty())
             continue;
+        for (const DWORD id : found) {
+            const std::wstring image = ProcessImagePath(id);
+            if (!image.empty())
+                programs.push_back(Base::WStringToString(image));
+        }
         if (!EndProcessIds(found, kProcessEndTimeoutMs))
             LOG("%s did not end", name);
         LOG("%s terminate!!", name);
         look.Forget();
     }
+    return programs;
 }
 
 } // namespace
@@ -133,19 +141,19 @@ bool CProcessMgr::IsAnyWatchDogRunning()
     return false;
 }
 
-void CProcessMgr::TerminateWachDog()
+std::vector<std::string> CProcessMgr::TerminateWachDog()
 {
     // Only our processes of the name end (their image lies in a folder of ours), and each is waited
     // for: the callers go on to replace the agent's files, which a process that is still ending holds
     // open.
-    EndProcessesIn(kWatchdogExeNames, OwnProgramFolders());
+    return EndProcessesIn(kWatchdogExeNames, OwnProgramFolders());
 }
 
-void CProcessMgr::TerminateTuvoPD()
+std::vector<std::string> CProcessMgr::TerminateTuvoPD()
 {
     // The platform's desktop processes of ours only (as the agents): a program of the same name from
     // another folder is another installation's or another product's.
-    EndProcessesIn(kClientCompanionExeNames, OwnProgramFolders());
+    return EndProcessesIn(kClientCompanionExeNames, OwnProgramFolders());
 }
 
 std::string CProcessMgr::GetClientExeName(int brandType, std::string brandName, bool professional)

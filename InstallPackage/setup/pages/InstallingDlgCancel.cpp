@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "EndedPrograms.h"
 #include "ExitCodes.h"
 #include "PageText.h"
 #include "base/Log.h"
@@ -164,7 +165,8 @@ LRESULT CInstallingDlg::AbortCallBack()
     m_link->Detach();
     // On a worker, so that the page keeps answering: the component groups that still run finish the
     // component they are in and start no other, so that no step is cut off halfway; then the agent,
-    // which the installation stopped, is started again. The program ends once the worker reports back.
+    // which the installation stopped, is started again, and the desktop programs the run ended before it
+    // began, as they ran. The program ends once the worker reports back.
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
     m_agentCall.Start(GetSafeHwnd(), [root]() {
         if (!SetUp::CProcessMgr::GetInstance()->StopAndWaitForWorker(kAbortStopTimeoutMs))
@@ -175,6 +177,7 @@ LRESULT CInstallingDlg::AbortCallBack()
                                     SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
             agent.StartWatchDogByProduct(false);
         }
+        Pages::StartEndedProgramsAgain();
     });
     return 0;
 }
@@ -186,7 +189,8 @@ void CInstallingDlg::EndAfterRollback()
     m_link->Detach();
     // On a worker, as after an abort: the roll-back's last lines are written, then the agent, which the
     // installation stopped, is started again where it still exists (another installation's, which this
-    // one used). The page keeps answering meanwhile.
+    // one used), then the desktop programs the run ended before it began, where their files are still
+    // there. The page keeps answering meanwhile.
     const std::string root = engine->GetInstallPath();
     const std::shared_ptr<SetUp::OperationRun> rollback = m_rollback;
     m_agentCall.Start(GetSafeHwnd(), [root, rollback]() {
@@ -196,6 +200,7 @@ void CInstallingDlg::EndAfterRollback()
             SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::RunOrGathered(rollback->run, root));
             agent.StartWatchDogByProduct(false);
         }
+        Pages::StartEndedProgramsAgain();
     });
 }
 

@@ -6,14 +6,18 @@
 #include <string>
 #include <thread>
 
+#include "EndedPrograms.h"
 #include "ExitCodes.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/ServerManager.h"
 #include "base/StringUtils.h"
 #include "config/Codes.h"
 #include "config/ConfigXmlHandler.h"
 #include "config/InstallState.h"
+#include "components/Component.h"
 #include "engine/ProcessMgr.h"
+#include "engine/RunGather.h"
 #include "components/PlatformProcesses.h"
 #include "config/RegeditInfo.h"
 
@@ -184,6 +188,15 @@ void CInstallingDlg::EndMaintenanceAfterStop()
         const int code = operation ? operation->Outcome().ExitCode() : engine->OperationExitCode();
         LOG("the maintenance operation stopped (exit code %d); the installed product stays as it was registered",
             code);
+        // What the operation stopped runs again as before it: the agent, which the repair or modify stopped,
+        // then the desktop programs the maintenance page ended for it.
+        if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
+            const std::string root = engine->GetInstallPath();
+            SetUp::CComponent agent(SetUp::kComponentAgent, root,
+                                    SetUp::RunOrGathered(operation ? operation->run : nullptr, root));
+            agent.StartWatchDogByProduct(false);
+        }
+        Pages::StartEndedProgramsAgain();
         Base::ExitProgram(code == SetUp::kExitSuccess ? SetUp::kExitInstallFailure : code);
     }).detach();
 }

@@ -2,6 +2,7 @@
 // products, what it records for the engine, the keep-data question, and the hand-over.
 #include "SecondInstallDlg.h"
 
+#include "EndedPrograms.h"
 #include "ExitCodes.h"
 #include "PageText.h"
 #include "base/FileUtils.h"
@@ -227,9 +228,10 @@ void CSecondInstallDlg::EndProgramsBefore(Pages::MaintenanceAction action)
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     const Pages::ProgramCheck processes = Pages::PreCheckOf(action, m_productType).programs;
+    // A repair or modify the progress page stops starts them again as they ran (EndMaintenanceAfterStop).
     if (processes == Pages::ProgramCheck::kPlatform || processes == Pages::ProgramCheck::kClient)
-        engine->TerminateTuvoPD();
+        Pages::NoteEndedPrograms(engine->TerminateTuvoPD());
     if ((processes == Pages::ProgramCheck::kPlatform || processes == Pages::ProgramCheck::kAgentGui) &&
         engine->IsAnyWatchDogRunning())
-        engine->TerminateWachDog();
+        Pages::NoteEndedPrograms(engine->TerminateWachDog());
 }

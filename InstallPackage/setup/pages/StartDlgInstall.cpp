@@ -10,6 +10,7 @@
 #include <tinyxml2.h>
 
 #include "PageText.h"
+#include "EndedPrograms.h"
 #include "ExitCodes.h"
 #include "base/FileUtils.h"
 #include "base/ServerManager.h"
@@ -98,11 +99,12 @@ bool CStartDlg::InstallFullClearn()
 
 void CStartDlg::EndPlatformPrograms()
 {
-    // The companions and the watchdogs hold nothing the user could lose: they are ended unasked.
+    // The companions and the watchdogs hold nothing the user could lose: they are ended unasked, and
+    // started again if the installation is cancelled or aborted.
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    engine->TerminateTuvoPD();
+    Pages::NoteEndedPrograms(engine->TerminateTuvoPD());
     if (engine->IsAnyWatchDogRunning())
-        engine->TerminateWachDog();
+        Pages::NoteEndedPrograms(engine->TerminateWachDog());
 }
 
 bool CStartDlg::InstallADSClearn()
