@@ -87,9 +87,20 @@ private:
     bool m_finished = false;
 };
 
+// The engine's work on the database's data that a step hands over for its own operation: the keep answer
+// and the park or deletion of the data (the operation's keptData). The engine's report implements it beside
+// RunReport.
+class OperationDataWork {
+public:
+    virtual ~OperationDataWork() = default;
+    virtual void KeepDatabaseData(OperationRun& operation) = 0;
+    virtual void DeleteDatabaseData(OperationRun& operation) = 0;
+};
+
 // A step's report (Run.h) into its own operation: its failures, its stop and its status line go to the
 // operation whose run it reads; what a step hands over to the engine's own work (the web port's file, the
-// agent, the database data) goes to the engine's report the run was gathered with.
+// agent, the database data) goes to the engine's report the run was gathered with, the database data's
+// with this operation (OperationDataWork, where that report does it).
 class OperationReport : public RunReport {
 public:
     explicit OperationReport(OperationRun& operation) : m_operation(operation) {}

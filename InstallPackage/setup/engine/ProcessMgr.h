@@ -170,9 +170,10 @@ public:
     // The data path a removal of the installed product takes and its keep-data question shows: the
     // product's live one (ChooseRemovalDataPath). Read afresh on each call.
     RemovalDataPath RemovalDataPathOfProduct();
-    // A new answer begins a new decision of what the current operation keeps (what it parked still comes
-    // back: the folders waiting stay its own).
-    void SetKeepDbData(bool keep);
+    // A new answer begins a new decision of what the operation keeps (without one: the current operation);
+    // what it parked still comes back (the folders waiting stay its own).
+    void SetKeepDbData(OperationRun& operation, bool keep);
+    void SetKeepDbData(bool keep) { SetKeepDbData(*CurrentRun(), keep); }
     bool GetKeepDbData() const { return m_bKeepDbData; }
     // Removes the database data and a shared-storage hot spare's share folder; or, when they are to be
     // kept, parks the data and the point-in-time archive that lie inside the install root beside it

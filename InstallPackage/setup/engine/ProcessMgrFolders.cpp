@@ -184,12 +184,12 @@ void CProcessMgr::ReadAgentNodeType(std::string* adsNodeType, std::string* serve
 
 // --- removal ----------------------------------------------------------------------------------------------
 
-void CProcessMgr::SetKeepDbData(bool keep)
+void CProcessMgr::SetKeepDbData(OperationRun& operation, bool keep)
 {
     m_bKeepDbData = keep;
     m_bKeepDataAnswered = true;
     // A new answer decides the kept folders and their park afresh; what the operation parked still comes back.
-    KeptDataParking& parking = CurrentRun()->keptData;
+    KeptDataParking& parking = operation.keptData;
     parking.kept.clear();
     parking.parked = false;
 }

@@ -245,7 +245,8 @@ std::shared_ptr<OperationRun> CProcessMgr::Uninstall(bool wait)
         // What came back is kept whole, also where no record of this installation names it any longer (the
         // point-in-time archive whose record went with the database's folder).
         for (const std::string& path : broughtBack)
-            if (std::none_of(kept.begin(), kept.end(), [&path](const std::string& one) { return IsSamePath(one, path); }))
+            if (std::none_of(kept.begin(), kept.end(),
+                             [&path](const std::string& one) { return IsSamePath(one, path); }))
                 kept.push_back(path);
     }
     setProcessText(UninstallingText());
