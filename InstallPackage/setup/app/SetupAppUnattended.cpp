@@ -205,9 +205,7 @@ void CsetupApp::SilentInstall(int productType)
     state->SetDBDataPath(dataPath);
     // A completion's data path is the unfinished run's own (cleared below where that run made it), never
     // data kept before it: the engine judges it as the completion's.
-    if (completion.completes)
-        engine->CompleteInstallation(completion);
-    const int refusal = engine->InstallRefusal(parts, root);
+    const int refusal = engine->InstallRefusal(parts, root, completion);
     if (refusal != SetUp::kExitSuccess) {
         Refuse(refusal, FALSE);
         return;
@@ -257,7 +255,7 @@ void CsetupApp::SilentInstall(int productType)
 
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: the engine joins its worker before it returns (the wait flag).
-    const std::shared_ptr<SetUp::OperationRun> install = engine->Install(parts, root, true);
+    const std::shared_ptr<SetUp::OperationRun> install = engine->Install(parts, root, true, completion);
     if (install->startCode != SetUp::kExitSuccess) {
         Refuse(install->startCode, FALSE);
         return;

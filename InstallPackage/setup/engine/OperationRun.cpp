@@ -431,13 +431,17 @@ void OperationReport::DatabaseInitFailed(ComponentUnit* unit)
 
 void OperationReport::KeepDatabaseData()
 {
-    if (m_engine)
+    if (auto* work = dynamic_cast<OperationDataWork*>(m_engine))
+        work->KeepDatabaseData(m_operation);
+    else if (m_engine)
         m_engine->KeepDatabaseData();
 }
 
 void OperationReport::DeleteDatabaseData()
 {
-    if (m_engine)
+    if (auto* work = dynamic_cast<OperationDataWork*>(m_engine))
+        work->DeleteDatabaseData(m_operation);
+    else if (m_engine)
         m_engine->DeleteDatabaseData();
 }
 

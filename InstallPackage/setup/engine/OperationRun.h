@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "InstallCompletion.h"
 #include "OperationRunner.h"
 #include "plan/RunRecord.h"
+#include "run/InstallFolders.h"
 #include "run/Run.h"
 
 namespace SetUp {
@@ -85,9 +87,20 @@ private:
     bool m_finished = false;
 };
 
+// The engine's work on the database's data that a step hands over for its own operation: the keep answer
+// and the park or deletion of the data (the operation's keptData). The engine's report implements it beside
+// RunReport.
+class OperationDataWork {
+public:
+    virtual ~OperationDataWork() = default;
+    virtual void KeepDatabaseData(OperationRun& operation) = 0;
+    virtual void DeleteDatabaseData(OperationRun& operation) = 0;
+};
+
 // A step's report (Run.h) into its own operation: its failures, its stop and its status line go to the
 // operation whose run it reads; what a step hands over to the engine's own work (the web port's file, the
-// agent, the database data) goes to the engine's report the run was gathered with.
+// agent, the database data) goes to the engine's report the run was gathered with, the database data's
+// with this operation (OperationDataWork, where that report does it).
 class OperationReport : public RunReport {
 public:
     explicit OperationReport(OperationRun& operation) : m_operation(operation) {}
@@ -108,6 +121,17 @@ public:
 private:
     OperationRun& m_operation;
     RunReport* m_engine = nullptr;
+};
+
+// What a removal (or a roll-back) that keeps the database's data did with them: the folders it keeps (the
+// data path, the point-in-time archive), noted when it starts or at its first park; whether it has parked
+// them (once per operation: a second park would find the data gone from their path and take the failed move
+// for data that never left); and those waiting beside the install root until they are moved back. Each
+// operation starts with none: what another one parked is never this one's.
+struct KeptDataParking {
+    std::vector<std::string> kept;
+    bool parked = false;
+    std::vector<ParkedFolder> waiting;
 };
 
 class OperationRun : public IOperationHost, public std::enable_shared_from_this<OperationRun> {
@@ -216,6 +240,17 @@ public:
     // A group thread of this operation unpacked the agent (or the run it completes had): its shortcut stage
     // makes the agent's shortcuts.
     std::atomic<bool> agentDeployed{false};
+    // The installation that did not finish which this install operation completes (its caller decided it
+    // from the record before the operation began): its kept units are not done again, and the folders the
+    // unfinished runs created count as this operation's. Completes nothing for any other operation.
+    InstallCompletion completion;
+    // The kept data this operation parked and brings back (written on its worker and its group threads, one
+    // at a time: the database unit's removal, then the clean-up).
+    KeptDataParking keptData;
+    // A roll-back, while its units are removed (on its worker): the folders the installation it takes back
+    // created, the only ones its database unit's removal may delete the data path in.
+    bool rollingBack = false;
+    std::vector<std::string> rollbackFolders;
 
 private:
     std::string m_name;

@@ -170,28 +170,27 @@ public:
     // The data path a removal of the installed product takes and its keep-data question shows: the
     // product's live one (ChooseRemovalDataPath). Read afresh on each call.
     RemovalDataPath RemovalDataPathOfProduct();
-    // A new answer begins a new decision of what the next removal keeps (what is parked still comes back).
-    void SetKeepDbData(bool keep)
-    {
-        m_bKeepDbData = keep;
-        m_bKeepDataAnswered = true;
-        m_keptData.clear();
-        m_bKeptDataParked = false;
-    }
+    // A new answer begins a new decision of what the operation keeps (without one: the current operation);
+    // what it parked still comes back (the folders waiting stay its own).
+    void SetKeepDbData(OperationRun& operation, bool keep);
+    void SetKeepDbData(bool keep) { SetKeepDbData(*CurrentRun(), keep); }
     bool GetKeepDbData() const { return m_bKeepDbData; }
     // Removes the database data and a shared-storage hot spare's share folder; or, when they are to be
     // kept, parks the data and the point-in-time archive that lie inside the install root beside it
-    // (FoldersToPark), once per removal: a second call finds them parked. A folder counts as parked only
-    // once it has left the root; one that could not leave keeps the install folder (delInstallPath).
-    void delDBPath();
+    // (FoldersToPark), once per operation: a second call finds them parked (the operation's keptData). A
+    // folder counts as parked only once it has left the root; one that could not leave keeps the install
+    // folder (delInstallPath). Without an operation: the current one's (a step's report, a page).
+    void delDBPath(OperationRun& operation);
+    void delDBPath() { delDBPath(*CurrentRun()); }
     // Removes the product's install folder, and the install root when it is left empty; keeps it
-    // while database data to keep are still inside it.
-    void delInstallPath();
-    // Moves what delDBPath parked back to the paths it came from (the data path the keep-data question
-    // showed); a folder that cannot go back is recorded as a failure naming where it waits. The removal's
-    // kept folders stay decided (a later delDBPath parks nothing, delInstallPath keeps their folder) until
-    // the next removal starts or the keep answer is given again.
-    void MoveKeptDataBack();
+    // while database data the operation keeps are still inside it.
+    void delInstallPath(OperationRun& operation);
+    void delInstallPath() { delInstallPath(*CurrentRun()); }
+    // Moves what delDBPath parked for the operation back to the paths it came from (the data path the
+    // keep-data question showed); a folder that cannot go back is recorded as the operation's failure naming
+    // where it waits. Its kept folders stay decided (a later delDBPath parks nothing, delInstallPath keeps
+    // their folder) for the rest of the operation, or until the keep answer is given again.
+    void MoveKeptDataBack(OperationRun& operation);
     // Kept data an earlier run parked and never brought back (its record's "parked" lines) go back to their
     // paths first; those that cannot are named in the log and told to the user, with where they wait. Returns
     // the paths the data came back to.
@@ -213,19 +212,21 @@ public:
     int install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
     // The same, returning the install operation, which the caller holds: its startCode is what install
     // returns, its outcome the run's.
-    std::shared_ptr<OperationRun> Install(const std::vector<int>& parts, const std::string& installRoot, bool wait);
+    // completion: the installation that did not finish which this one completes (InstallToComplete); the
+    // operation holds it.
+    std::shared_ptr<OperationRun> Install(const std::vector<int>& parts, const std::string& installRoot, bool wait,
+                                          const InstallCompletion& completion = InstallCompletion());
     // The checks by which install refuses to start (the database port taken, a service name that
     // another program holds, a first installation's data folder holding data already), each told to the user (or logged in an unattended run): the exit code
     // of the refusal, or kExitSuccess. Asked by install itself, and by a caller that must not change
     // anything before it knows the installation will start.
-    int InstallRefusal(const std::vector<int>& parts, const std::string& installRoot);
+    // completion: the installation that did not finish which the install completes (its data path is the
+    // unfinished run's own, never data kept before it).
+    int InstallRefusal(const std::vector<int>& parts, const std::string& installRoot,
+                       const InstallCompletion& completion = InstallCompletion());
     // A first installation of the root makes an earlier removal's record of it history: a later removal
     // never takes that record's data path or components for the new installation's.
     void SupersedeRemovalRecord(const std::string& installRoot);
-    // The next install completes an installation that did not finish (InstallToComplete): its kept
-    // units are not done again, and the folders the unfinished runs created count as this run's (a
-    // roll-back of it may take them). The caller installs the completion's parts into its root.
-    void CompleteInstallation(const InstallCompletion& completion);
     // The worker of install and restore: runs the operation they prepared (once); a caller without one
     // has an operation prepared here first.
     void installAllProcess(std::vector<int> parts, std::string installRoot);
@@ -236,9 +237,9 @@ public:
     void prepareStage(const std::vector<int>& parts, const std::string& installRoot);
     void postInstallStage(const std::vector<int>& parts);
     // The component stage's work (ComponentsStage): for each batch of the stage's plan, the work its
-    // runner does, with a component object of the batch's own sharing the run; a unit the run this one
-    // completes installed is not done again.
-    BatchWorkOf installComponents(const std::string& installRoot, const std::shared_ptr<const Run>& run);
+    // runner does, with a component object of the batch's own sharing the operation's run; a unit the run
+    // the operation completes installed is not done again.
+    BatchWorkOf installComponents(const std::string& installRoot, const OperationRun& operation);
     // One component's unit with the given component object, on the calling thread, as the component
     // stage's batches run it (the runner counts it and records its failure): its `installing`, the unpack
     // and its `installed` as one sequence that stops at the first failed vital action, then the end checks;
@@ -314,7 +315,8 @@ public:
     // client stays registered) and its start-menu folders. What a running program still holds is told to
     // Windows to delete at the next restart and recorded as files in use; data that could not be deleted
     // or moved back, and files Windows could not be told of, are recorded as failures.
-    void cleanupAfterUninstall();
+    // The operation's own kept data (its keptData) decide what stays.
+    void cleanupAfterUninstall(OperationRun& operation);
     bool IsInstallDirEmpty();
     // Deletes the public folder's name\subFolder (not to the recycle bin) when it is there.
     void DelPublicFolder(const std::string& name, const std::string& subFolder);
@@ -361,7 +363,9 @@ public:
     // --- client-only install (ProcessMgrClient.cpp) ---------------------------------------------
     void installClient(const std::string& installRoot, bool wait);
     // The same, returning the client installation's operation.
-    std::shared_ptr<OperationRun> InstallClient(const std::string& installRoot, bool wait);
+    // completion: as Install's (the units the unfinished client installation installed are kept).
+    std::shared_ptr<OperationRun> InstallClient(const std::string& installRoot, bool wait,
+                                                const InstallCompletion& completion = InstallCompletion());
     void installClientProcess(std::string installRoot);
     // The shortcuts an earlier installation of the client left (the client's and its uninstaller's, the
     // video player's), removed before the client is installed again over it; the reinstall makes its own.
@@ -627,10 +631,8 @@ private:
                                    const std::shared_ptr<const Run>& run);
     // The Calderin package's start-menu uninstall shortcut and web-client shortcuts.
     void DeleteCalderinShortcuts();
-    // Whether data the user keeps are still inside the folder (there the folder stays).
-    bool KeptDataInside(const std::string& folder);
-    // The data path and the point-in-time archive its record names, as the folders a removal keeps.
-    void NoteKeptData();
+    // Whether data the operation keeps are still inside the folder (there the folder stays).
+    bool KeptDataInside(const OperationRun& operation, const std::string& folder);
     friend class InstallStepsOfEngine;
     friend class ClientInstallStepsOfEngine;
     friend class ModifyStepsOfEngine;
@@ -652,17 +654,7 @@ private:
     bool m_bKeepDbData = false;
     // The keep-data answer was given for this process's removal (SetKeepDbData), by the user or a step.
     bool m_bKeepDataAnswered = false;
-    // Something of the kept data is parked out of the install root (m_parkedData).
-    bool m_bDbDataMoved = false;
-    // The folders this removal keeps (the data path, the point-in-time archive), noted when it starts
-    // (NoteKeptData: the archive's record goes with the database's folder), whether the removal has
-    // parked them, and those parked until MoveKeptDataBack.
-    std::vector<std::string> m_keptData;
-    bool m_bKeptDataParked = false;
-    std::vector<ParkedFolder> m_parkedData;
     bool m_bPlatformPresent = false;
-    // The installation the next install completes (CompleteInstallation); set before it starts.
-    InstallCompletion m_completion;
     std::shared_ptr<CMenuAndDesk> m_pMenuAndDesk;
     std::shared_ptr<CRegeditInfo> m_pRegeditInfo;
     // The operations: the current one's outcome and stage count stand for the engine's.
@@ -682,10 +674,6 @@ private:
     std::shared_ptr<OperationRun> m_cancelled;
     std::shared_ptr<OperationRun> m_rolledBack;
     std::atomic<StopReason> m_rollbackCause{StopReason::kNone};
-    // While a roll-back's units are removed (on its worker): the folders the installation created, the
-    // only ones the database unit's removal may delete the data path in.
-    bool m_rollingBack = false;
-    std::vector<std::string> m_rollbackFolders;
 };
 
 // Where the uninstall operation keeps its run record: beside the product's public data folder, in the
@@ -697,6 +685,10 @@ std::string UninstallRunRecordPath();
 // the data path that is the product's own besides one inside the root, the product's public data folder
 // and this computer's folders that must never be deleted.
 RecordTrust RunRecordTrust(const std::string& root, const std::string& dataPath);
+
+// The folders a removal that keeps the database's data keeps: the data path and the point-in-time archive
+// the record in the install root's database folder names (read before that folder goes).
+std::vector<std::string> KeptFolders(const std::string& dataPath, const std::string& installRoot);
 
 // Where the install operation keeps its run record: "RunRecord.txt" in the product's public data folder,
 // beside its other records. Made by nothing here: the record's writer makes the folder.

@@ -146,10 +146,9 @@ void DeleteAroundKeptData(const std::string& folder, const std::vector<std::stri
 // The roll-back's stages as this engine does them, for one install root.
 class RollbackStepsOfEngine : public IRollbackSteps {
 public:
-    RollbackStepsOfEngine(CProcessMgr& engine, std::string root, const OwnershipRule& rule,
-                          std::shared_ptr<const Run> run)
-        : m_engine(engine), m_root(std::move(root)), m_ownFolder(rule.OwnFolder()), m_rootIsOurs(rule.RootIsOurs()),
-          m_run(std::move(run))
+    RollbackStepsOfEngine(CProcessMgr& engine, OperationRun& rollback, std::string root, const OwnershipRule& rule)
+        : m_engine(engine), m_rollback(rollback), m_root(std::move(root)), m_ownFolder(rule.OwnFolder()),
+          m_rootIsOurs(rule.RootIsOurs()), m_run(rollback.run)
     {}
     void StopProcesses() override
     {
@@ -169,7 +168,7 @@ public:
     void CleanUp(const RollbackPlan& plan, const std::vector<int>& failed) override
     {
         // Kept data the units parked beside the root are back before anything else is deleted.
-        m_engine.MoveKeptDataBack();
+        m_engine.MoveKeptDataBack(m_rollback);
         if (!plan.cleanUp)
             return;
         CConfigXmlHandler* config = CConfigXmlHandler::GetInstance();
@@ -181,9 +180,9 @@ public:
         shortcuts.DelShortcutFolders("Pelvane");
         // The database data kept (an old cluster the installation met in its data path), back at their paths.
         std::vector<std::string> kept;
+        const std::vector<std::string>& noted = m_rollback.keptData.kept;
         if (m_engine.m_bKeepDbData)
-            for (const std::string& path : m_engine.m_keptData.empty() ? std::vector<std::string>{m_engine.m_strDataPath}
-                                                                       : m_engine.m_keptData)
+            for (const std::string& path : noted.empty() ? std::vector<std::string>{m_engine.m_strDataPath} : noted)
                 if (!path.empty() && Base::CFileUtils::IsFileExist(path))
                     kept.push_back(path);
         // Only what the installation created goes, whole; a folder that was there before keeps its files.
@@ -222,6 +221,8 @@ public:
 
 private:
     CProcessMgr& m_engine;
+    // The roll-back these steps run for: what its units parked comes back in its clean-up.
+    OperationRun& m_rollback;
     std::string m_root;
     std::string m_ownFolder;
     bool m_rootIsOurs = true;
@@ -339,8 +340,7 @@ void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const
     operation->Runner().Begin(UninstallRunRecordPath(), RollbackRecordStart(plan, root, dataPath));
 
     operation->Hold(GatherRemovalRun(root));
-    const std::shared_ptr<const Run> run = operation->run;
-    RollbackStepsOfEngine steps(*this, root, rule, run);
+    RollbackStepsOfEngine steps(*this, *operation, root, rule);
     Operation rollback = RollbackOperation(plan, steps);
     operation->SetStageTotal(rollback.StageTotal());
     const StopReason cause = m_rollbackCause;
@@ -358,10 +358,10 @@ void CProcessMgr::RollbackProcess(std::shared_ptr<OperationRun> operation, const
         operation->Outcome().TakeUntold();
     }
     // The database unit's removal deletes the data path only where the installation created it.
-    m_rollbackFolders = plan.folders;
-    m_rollingBack = true;
+    operation->rollbackFolders = plan.folders;
+    operation->rollingBack = true;
     operation->Runner().Run(rollback);
-    m_rollingBack = false;
+    operation->rollingBack = false;
     operation->Outcome().Finish();
 }
 

@@ -18,9 +18,11 @@
 
 namespace SetUp {
 
-std::shared_ptr<OperationRun> CProcessMgr::InstallClient(const std::string& installRoot, bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::InstallClient(const std::string& installRoot, bool wait,
+                                                         const InstallCompletion& completion)
 {
     const std::shared_ptr<OperationRun> operation = BeginOperation("install", wait);
+    operation->completion = completion;
     m_strInstallPath = installRoot;
     // Decided here, once: the run, the stages and their total; the worker runs them.
     PrepareClientOperation(*operation, installRoot);
@@ -47,8 +49,8 @@ void CProcessMgr::installClient(const std::string& installRoot, bool wait)
 // The client-only installation's stages as this engine does them, for one install root.
 class ClientInstallStepsOfEngine : public IClientInstallSteps {
 public:
-    ClientInstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const std::shared_ptr<const Run>& run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.installComponents(m_root, run))
+    ClientInstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const OperationRun& operation)
+        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.installComponents(m_root, operation))
     {}
     bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
@@ -68,7 +70,7 @@ void CProcessMgr::PrepareClientOperation(OperationRun& operation, const std::str
 {
     // The run every component object of the operation shares, gathered once.
     operation.Hold(GatherRun(installRoot));
-    auto steps = std::make_shared<ClientInstallStepsOfEngine>(*this, installRoot, operation.run);
+    auto steps = std::make_shared<ClientInstallStepsOfEngine>(*this, installRoot, operation);
     operation.works = steps;
     operation.operation = ClientInstallOperation(ComponentPlan({kPartClient}, operation.run->step), *steps);
     auto watch = std::make_shared<Base::CStopWatch>();

@@ -184,7 +184,17 @@ void CProcessMgr::ReadAgentNodeType(std::string* adsNodeType, std::string* serve
 
 // --- removal ----------------------------------------------------------------------------------------------
 
-void CProcessMgr::delDBPath()
+void CProcessMgr::SetKeepDbData(OperationRun& operation, bool keep)
+{
+    m_bKeepDbData = keep;
+    m_bKeepDataAnswered = true;
+    // A new answer decides the kept folders and their park afresh; what the operation parked still comes back.
+    KeptDataParking& parking = operation.keptData;
+    parking.kept.clear();
+    parking.parked = false;
+}
+
+void CProcessMgr::delDBPath(OperationRun& operation)
 {
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     CModeMgr* mode = CModeMgr::GetInstance();
@@ -195,18 +205,19 @@ void CProcessMgr::delDBPath()
     if (m_bKeepDbData) {
         // Once per removal: a second call would find the data gone from their path and take the failed
         // move for data that never left.
-        if (m_bKeptDataParked)
+        KeptDataParking& parking = operation.keptData;
+        if (parking.parked)
             return;
-        m_bKeptDataParked = true;
-        if (m_keptData.empty())
-            NoteKeptData();
-        for (const ParkedFolder& folder : FoldersToPark(root, m_keptData)) {
+        parking.parked = true;
+        if (parking.kept.empty())
+            parking.kept = KeptFolders(m_strDataPath, root);
+        for (const ParkedFolder& folder : FoldersToPark(root, parking.kept)) {
             if (!Base::CFileUtils::IsFileExist(folder.path))
                 continue;
             // Where they go is in the record before they move: a run ended meanwhile leaves them found.
-            CurrentRun()->Record().DataParked({folder.path, folder.parked});
+            operation.Record().DataParked({folder.path, folder.parked});
             if (!MoveFolder(folder.path, folder.parked)) {
-                CurrentRun()->Record().DataBack(folder.path);
+                operation.Record().DataBack(folder.path);
                 LOG("the database data to keep were not moved out of %s (%s could not be moved to %s): "
                     "nothing of it is removed",
                     root.c_str(), folder.path.c_str(), folder.parked.c_str());
@@ -214,16 +225,15 @@ void CProcessMgr::delDBPath()
             }
             LOG("the database data to keep %s wait at %s while the install folder goes", folder.path.c_str(),
                 folder.parked.c_str());
-            m_parkedData.push_back(folder);
+            parking.waiting.push_back(folder);
         }
-        m_bDbDataMoved = !m_parkedData.empty();
         return;
     }
 
-    if (m_rollingBack) {
+    if (operation.rollingBack) {
         // A roll-back takes only what the installation made: a data path the user chose that was there
         // before it (with the user's files) stays.
-        const bool created = std::any_of(m_rollbackFolders.begin(), m_rollbackFolders.end(),
+        const bool created = std::any_of(operation.rollbackFolders.begin(), operation.rollbackFolders.end(),
                                          [this](const std::string& folder) {
                                              return IsSamePath(m_strDataPath, folder) ||
                                                     IsPathInside(m_strDataPath, folder);
@@ -245,34 +255,35 @@ void CProcessMgr::delDBPath()
         RecordRunFailure("the shared storage folder " + share + " stays");
 }
 
-void CProcessMgr::NoteKeptData()
+std::vector<std::string> KeptFolders(const std::string& dataPath, const std::string& installRoot)
 {
-    m_keptData = {m_strDataPath};
-    const std::string archive = KeptArchiveFolder(GetInstallPath());
+    std::vector<std::string> kept = {dataPath};
+    const std::string archive = KeptArchiveFolder(installRoot);
     if (!archive.empty()) {
         LOG("the point-in-time archive %s is kept with the database data", archive.c_str());
-        m_keptData.push_back(archive);
+        kept.push_back(archive);
     }
+    return kept;
 }
 
-void CProcessMgr::MoveKeptDataBack()
+void CProcessMgr::MoveKeptDataBack(OperationRun& operation)
 {
-    for (const ParkedFolder& folder : m_parkedData) {
+    KeptDataParking& parking = operation.keptData;
+    for (const ParkedFolder& folder : parking.waiting) {
         const std::string parent = ParentFolder(folder.path);
         if (!parent.empty() && !Base::CFileUtils::IsFileExist(parent))
             Base::CFileUtils::CreateMultiDir(parent);
         if (MoveFolder(folder.parked, folder.path)) {
-            CurrentRun()->Record().DataBack(folder.path);
+            operation.Record().DataBack(folder.path);
             LOG("the kept database data are back at %s", folder.path.c_str());
         } else {
-            RecordRunFailure("the kept database data could not be moved back to " + folder.path + ": they are at " +
-                             folder.parked);
+            operation.RecordRunFailure("the kept database data could not be moved back to " + folder.path +
+                                       ": they are at " + folder.parked);
         }
     }
-    // What was kept stays decided and parked once for this removal: a later park finds nothing to do, and
-    // the folders the data came back into stay (KeptDataInside). The next removal decides afresh.
-    m_parkedData.clear();
-    m_bDbDataMoved = false;
+    // What was kept stays decided and parked once for this operation: a later park finds nothing to do, and
+    // the folders the data came back into stay (KeptDataInside). The next operation decides afresh.
+    parking.waiting.clear();
 }
 
 std::vector<std::string> CProcessMgr::BringBackParkedData()
@@ -304,18 +315,19 @@ std::vector<std::string> CProcessMgr::BringBackParkedData()
     return back;
 }
 
-bool CProcessMgr::KeptDataInside(const std::string& folder)
+bool CProcessMgr::KeptDataInside(const OperationRun& operation, const std::string& folder)
 {
     if (!m_bKeepDbData)
         return false;
-    const std::vector<std::string> kept = m_keptData.empty() ? std::vector<std::string>{m_strDataPath} : m_keptData;
+    const std::vector<std::string>& noted = operation.keptData.kept;
+    const std::vector<std::string> kept = noted.empty() ? std::vector<std::string>{m_strDataPath} : noted;
     for (const std::string& path : kept)
         if (IsPathInside(path, folder) && Base::CFileUtils::IsFileExist(path))
             return true;
     return false;
 }
 
-void CProcessMgr::delInstallPath()
+void CProcessMgr::delInstallPath(OperationRun& operation)
 {
     const std::string root = GetInstallPath();
     const CString folder = GetInstallDir(CString(Base::StringToWString(root)));
@@ -326,7 +338,7 @@ void CProcessMgr::delInstallPath()
     }
     // Database data the user chose to keep that are still inside (their move failed or never ran)
     // would go with the folder.
-    if (KeptDataInside(narrowFolder)) {
+    if (KeptDataInside(operation, narrowFolder)) {
         LOG("the database data to keep are still in %s: the install folder %s stays", m_strDataPath.c_str(),
             narrowFolder.c_str());
         return;

@@ -219,7 +219,8 @@ void CProcessMgr::SupersedeRemovalRecord(const std::string& installRoot)
             GetLastError());
 }
 
-int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string& installRoot)
+int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string& installRoot,
+                                const InstallCompletion& completion)
 {
     // Decided on the run's branches alone: nothing is gathered for a refusal.
     const bool fresh = Branches().step == StepBranch::kFresh;
@@ -236,7 +237,7 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
     // Data a removal kept (or anything else) in a first installation's data folder are never parked or
     // deleted by it: the database would refuse the old cluster and the roll-back take the folder. The run
     // stops before anything changes and names the folder.
-    if (fresh && !m_completion.completes &&
+    if (fresh && !completion.completes &&
         std::find(expanded.begin(), expanded.end(), kComponentDatabase) != expanded.end()) {
         const std::string data = CInstallState::GetInstance()->GetDBDataPath();
         if (!data.empty() && Base::CFileUtils::IsFileExist(data) &&
@@ -265,22 +266,18 @@ int CProcessMgr::InstallRefusal(const std::vector<int>& parts, const std::string
     return kExitSuccess;
 }
 
-void CProcessMgr::CompleteInstallation(const InstallCompletion& completion)
-{
-    m_completion = completion;
-}
-
 std::shared_ptr<OperationRun> CProcessMgr::Install(const std::vector<int>& parts, const std::string& installRoot,
-                                                   bool wait)
+                                                   bool wait, const InstallCompletion& completion)
 {
     m_strInstallPath = installRoot;
     const std::shared_ptr<OperationRun> operation = BeginOperation("install", wait);
+    operation->completion = completion;
     m_strDataPath = CInstallState::GetInstance()->GetDBDataPath();
 
     // Data an earlier run kept and left parked are back at their paths before anything is decided.
     BringBackParkedData();
     // A refusal changes nothing and begins no record: the caller tells it (it was told to the user already).
-    const int refusal = InstallRefusal(parts, installRoot);
+    const int refusal = InstallRefusal(parts, installRoot, operation->completion);
     if (refusal != kExitSuccess) {
         operation->startCode = refusal;
         return operation;
@@ -298,8 +295,8 @@ std::shared_ptr<OperationRun> CProcessMgr::Install(const std::vector<int>& parts
     start.components = GetComponentsOfParts(parts);
     if (!operation->repair)
         start.created = FoldersToCreate(installRoot, m_strDataPath, start.components);
-    if (m_completion.completes)
-        for (const std::string& folder : m_completion.start.created)
+    if (operation->completion.completes)
+        for (const std::string& folder : operation->completion.start.created)
             if (std::find(start.created.begin(), start.created.end(), folder) == start.created.end())
                 start.created.push_back(folder);
     if (!operation->repair)
@@ -329,9 +326,9 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
 class InstallStepsOfEngine : public IInstallSteps {
 public:
     InstallStepsOfEngine(CProcessMgr& engine, std::vector<int> parts, std::string installRoot,
-                         const std::shared_ptr<const Run>& run)
-        : m_engine(engine), m_parts(std::move(parts)), m_root(std::move(installRoot)), m_run(run),
-          m_batches(engine.installComponents(m_root, run))
+                         const OperationRun& operation)
+        : m_engine(engine), m_parts(std::move(parts)), m_root(std::move(installRoot)), m_run(operation.run),
+          m_batches(engine.installComponents(m_root, operation))
     {}
     void StopProcesses() override { m_engine.stopRunningProcesses(m_root); }
     bool CleanerTool() override
@@ -387,7 +384,7 @@ ComponentStagePlan CProcessMgr::PrepareInstallOperation(OperationRun& operation,
     facts.productType = productType;
     facts.firstInstall = mode->GetRunMode() == kInstallModeFirstInstall && !operation.repair;
     facts.altFullPackage = mode->IsAltFullPackage();
-    auto steps = std::make_shared<InstallStepsOfEngine>(*this, parts, installRoot, operation.run);
+    auto steps = std::make_shared<InstallStepsOfEngine>(*this, parts, installRoot, operation);
     operation.works = steps;
     operation.operation =
         operation.repair ? RepairOperation(plan, productType, *steps) : InstallOperation(plan, facts, *steps);
@@ -441,11 +438,12 @@ ComponentStagePlan CProcessMgr::ComponentPlan(const std::vector<int>& parts, con
     return PlanComponentStage(parts, GetComponentsOfParts(parts), StageFacts(run));
 }
 
-BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const std::shared_ptr<const Run>& run)
+BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const OperationRun& operation)
 {
+    const std::shared_ptr<const Run> run = operation.run;
     const ComponentStageFacts facts = StageFacts(run->step);
-    // The units the run this one completes installed, as they were when the operation was decided.
-    const std::vector<int> kept = m_completion.kept;
+    // The units the run this operation completes installed, as they were when it was decided.
+    const std::vector<int> kept = operation.completion.kept;
     return [this, installRoot, run, facts, kept](const ComponentBatch& batch) {
         switch (batch.runner) {
         case ComponentRunner::kClientSetup: {

@@ -143,10 +143,10 @@ void CProcessMgr::restoreProcess(std::vector<int> components)
 // The modify operation's stages as this engine does them, for one install root.
 class ModifyStepsOfEngine : public IModifySteps {
 public:
-    ModifyStepsOfEngine(CProcessMgr& engine, std::vector<int> parts, std::string installRoot,
-                        const std::shared_ptr<const Run>& run)
-        : m_engine(engine), m_parts(std::move(parts)), m_root(std::move(installRoot)), m_run(run),
-          m_batches(engine.installComponents(m_root, run))
+    // The operation holds these steps (its works): it outlives them.
+    ModifyStepsOfEngine(CProcessMgr& engine, std::vector<int> parts, std::string installRoot, OperationRun& operation)
+        : m_engine(engine), m_operation(operation), m_parts(std::move(parts)), m_root(std::move(installRoot)),
+          m_run(operation.run), m_batches(engine.installComponents(m_root, operation))
     {}
     void StopProcesses() override { m_engine.stopRunningProcesses(m_root); }
     bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
@@ -156,7 +156,7 @@ public:
         // The install folder stays: database data the user keeps, parked while the database's folder
         // went, go back to their path at once.
         if (componentId == kComponentDatabase)
-            m_engine.MoveKeptDataBack();
+            m_engine.MoveKeptDataBack(m_operation);
         return result;
     }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
@@ -168,6 +168,7 @@ public:
 
 private:
     CProcessMgr& m_engine;
+    OperationRun& m_operation;
     std::vector<int> m_parts; // the wanted parts
     std::string m_root;
     std::shared_ptr<const Run> m_run;
@@ -240,7 +241,7 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
     const ComponentStagePlan plan =
         ModifyAddPlan(ComponentPlan(change.added, operation.run->step), GetComponentsOfParts(kept));
     const bool writesEntry = ModifyWritesUninstallEntry(change.added);
-    auto steps = std::make_shared<ModifyStepsOfEngine>(*this, change.wanted, installRoot, operation.run);
+    auto steps = std::make_shared<ModifyStepsOfEngine>(*this, change.wanted, installRoot, operation);
     operation.works = steps;
     operation.operation = ModifyOperation(removals, plan, writesEntry, *steps);
     auto watch = std::make_shared<Base::CStopWatch>();

@@ -128,10 +128,11 @@ std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const
 // The uninstall operation's stages as this engine does them, for one install root.
 class UninstallStepsOfEngine : public IUninstallSteps {
 public:
-    UninstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, std::string ownFolder, bool rootIsOurs,
-                           std::shared_ptr<const Run> run)
-        : m_engine(engine), m_root(std::move(installRoot)), m_ownFolder(std::move(ownFolder)),
-          m_rootIsOurs(rootIsOurs), m_run(std::move(run))
+    // The operation holds these steps (its works): it outlives them.
+    UninstallStepsOfEngine(CProcessMgr& engine, OperationRun& operation, std::string installRoot,
+                           std::string ownFolder, bool rootIsOurs)
+        : m_engine(engine), m_operation(operation), m_root(std::move(installRoot)), m_ownFolder(std::move(ownFolder)),
+          m_rootIsOurs(rootIsOurs), m_run(operation.run)
     {}
     void StopProcesses() override
     {
@@ -160,7 +161,7 @@ public:
     {
         if (m_engine.m_fpBeforeCleanUp)
             m_engine.m_fpBeforeCleanUp();
-        m_engine.cleanupAfterUninstall();
+        m_engine.cleanupAfterUninstall(m_operation);
     }
     RemovalOutcome WhatStayed() override
     {
@@ -194,6 +195,7 @@ public:
 
 private:
     CProcessMgr& m_engine;
+    OperationRun& m_operation;
     std::string m_root;
     std::string m_ownFolder;
     bool m_rootIsOurs = true; // no other registered product of ours keeps the install root
@@ -229,11 +231,8 @@ std::shared_ptr<OperationRun> CProcessMgr::Uninstall(bool wait)
     mode->SetInstallType(GetInstallType());
     if (mode->IsSharedStorageHotSpare())
         state->SetClusterSharePath(m_pRegeditInfo->GetClusterSharePath());
-    // What this removal keeps, before the database's removal takes the archive's record with its folder.
-    m_keptData.clear();
-    m_parkedData.clear();
-    m_bKeptDataParked = false;
-    m_bDbDataMoved = false;
+    // What this removal keeps, before the database's removal takes the archive's record with its folder (the
+    // operation begun above parked nothing yet).
     // Data an earlier removal kept and this one brought back are the user's choice: a removal nobody was asked
     // about (the unattended "d") keeps them too.
     if (!broughtBack.empty() && !m_bKeepDbData && !m_bKeepDataAnswered) {
@@ -241,13 +240,14 @@ std::shared_ptr<OperationRun> CProcessMgr::Uninstall(bool wait)
         m_bKeepDbData = true;
     }
     if (m_bKeepDbData) {
-        NoteKeptData();
+        std::vector<std::string>& kept = operation->keptData.kept;
+        kept = KeptFolders(m_strDataPath, GetInstallPath());
         // What came back is kept whole, also where no record of this installation names it any longer (the
         // point-in-time archive whose record went with the database's folder).
         for (const std::string& path : broughtBack)
-            if (std::none_of(m_keptData.begin(), m_keptData.end(),
-                             [&path](const std::string& kept) { return IsSamePath(kept, path); }))
-                m_keptData.push_back(path);
+            if (std::none_of(kept.begin(), kept.end(),
+                             [&path](const std::string& one) { return IsSamePath(one, path); }))
+                kept.push_back(path);
     }
     setProcessText(UninstallingText());
 
@@ -282,8 +282,8 @@ void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::
 
     // The run every component object of the operation shares, gathered once.
     operation.Hold(GatherRemovalRun(installRoot));
-    auto steps = std::make_shared<UninstallStepsOfEngine>(
-        *this, installRoot, folders.own, folders.rule.RootIsOurs(), operation.run);
+    auto steps =
+        std::make_shared<UninstallStepsOfEngine>(*this, operation, installRoot, folders.own, folders.rule.RootIsOurs());
     operation.works = steps;
     UninstallOperationFacts facts;
     facts.productType = ownType;
@@ -374,7 +374,7 @@ void CProcessMgr::DeleteCalderinShortcuts()
 
 // --- after the removal --------------------------------------------------------------------------------
 
-void CProcessMgr::cleanupAfterUninstall()
+void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
 {
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     const std::string root = GetInstallPath();
@@ -394,10 +394,10 @@ void CProcessMgr::cleanupAfterUninstall()
     const bool dataToGo = !m_bKeepDbData && !m_strDataPath.empty() && Base::CFileUtils::IsFileExist(m_strDataPath) &&
                           OwnsDatabaseData(productType, CModeMgr::GetInstance()->IsFullInstalled(),
                                            CModeMgr::GetInstance()->IsSharedStorageHotSpare());
-    delDBPath();
+    delDBPath(operation);
     if (folders.MayTake(ownFolder, "the install folder"))
-        delInstallPath();
-    else if (folders.rule.HoldsAnotherProducts(ownFolder) && !KeptDataInside(ownFolder) &&
+        delInstallPath(operation);
+    else if (folders.rule.HoldsAnotherProducts(ownFolder) && !KeptDataInside(operation, ownFolder) &&
              !IsProtectedFolder(ownFolder, ProtectedSystemFolders()))
         DeleteAroundOtherProducts(ownFolder, folders.rule);
     // Data inside the install folder that stayed are what is left of it (below).
@@ -405,7 +405,7 @@ void CProcessMgr::cleanupAfterUninstall()
         RecordRunFailure("the database data folder " + m_strDataPath + " could not be deleted");
 
     // Kept data inside the install folder waited beside it while it went: they come back to their paths.
-    MoveKeptDataBack();
+    MoveKeptDataBack(operation);
 
     // The client package's own client is still registered here (its entry goes last): its leftovers are its own.
     if (productType != kProductClient && ClientStaysRegistered()) {
@@ -432,7 +432,7 @@ void CProcessMgr::cleanupAfterUninstall()
     // What stayed of the product's own folder is held by a program that still runs: it goes at the next
     // restart. Kept database data inside it are the user's choice, not a leftover.
     const std::string folder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
-    const bool keptInside = KeptDataInside(folder);
+    const bool keptInside = KeptDataInside(operation, folder);
     const bool leftOfFolder =
         !root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty();
     if (leftOfFolder && IsProtectedFolder(folder, ProtectedSystemFolders())) {

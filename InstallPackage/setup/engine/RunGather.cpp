@@ -104,7 +104,7 @@ public:
     void SetWebPort(int port) override { CProcessMgr::GetInstance()->SetWebPort(port); }
 };
 
-class Report : public RunReport {
+class Report : public RunReport, public OperationDataWork {
 public:
     void RecordFailure(const std::string& what) override { CProcessMgr::GetInstance()->RecordRunFailure(what); }
     void RecordBusyPort(int componentId, int port) override
@@ -122,8 +122,15 @@ public:
     void EndAgent() override { CProcessMgr::GetInstance()->TerminateWachDog(); }
     void DatabaseInitFailing(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyDbInitFailing(unit); }
     void DatabaseInitFailed(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyDbInitFailed(unit); }
+    // A run gathered without an operation: the engine's current one.
     void KeepDatabaseData() override { CProcessMgr::GetInstance()->SetKeepDbData(true); }
     void DeleteDatabaseData() override { CProcessMgr::GetInstance()->delDBPath(); }
+    // An operation's run (OperationReport): that operation's own.
+    void KeepDatabaseData(OperationRun& operation) override
+    {
+        CProcessMgr::GetInstance()->SetKeepDbData(operation, true);
+    }
+    void DeleteDatabaseData(OperationRun& operation) override { CProcessMgr::GetInstance()->delDBPath(operation); }
 };
 
 // The product's record: its guid, and the agent server type its uninstall entry records.

@@ -18,6 +18,7 @@
 #include "controls/MyButton.h"
 #include "controls/MyProgress.h"
 #include "controls/PageFrame.h"
+#include "engine/InstallCompletion.h"
 #include "engine/UpgradeOperation.h"
 #include "winui/CString.h"
 #include "winui/ToolTip.h"
@@ -51,6 +52,9 @@ public:
     // The page before ran the database-upgrade check and got this type; for the implicit upgrade it has
     // asked its question too and was answered yes. Without it the upgrade runs the check itself.
     void SetCheckedUpgradeType(int type) { m_checkedType = type; }
+    // The installation that did not finish which the start page's Install Now completes: the install
+    // operation this page starts is given it.
+    void SetCompletion(const SetUp::InstallCompletion& completion) { m_completion = completion; }
     // The folder the desktop client's repair reinstalls it into: the one registered for this run's scope
     // (the machine's entry where the machine holds the client, else this user's); empty when none is.
     // In UTF-16 as registered: a folder the path rule refuses is told with every character it has.
@@ -148,6 +152,7 @@ private:
     int m_recordedMode = 0;
     bool m_notCancelled = true;
     int m_checkedType = SetUp::kDbUpgradeNotChecked;
+    SetUp::InstallCompletion m_completion; // completes nothing unless the start page found a run ended halfway
     // The engine's upgrade runs (its end comes through WM_UPGRADE_FINISHED).
     bool m_upgrading = false;
     bool m_upgradeStopped = false;

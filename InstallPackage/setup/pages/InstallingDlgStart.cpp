@@ -70,7 +70,7 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("open-API installation started into [%s]", root.c_str());
-        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false, m_completion);
         EndIfRefused(m_operation->startCode);
         return;
     }
@@ -85,21 +85,21 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("platform installation started into [%s]", root.c_str());
-        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false, m_completion);
         EndIfRefused(m_operation->startCode);
         return;
     }
     case SetUp::kProductClient: {
         const std::string root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
         LOG("client installation started into [%s]", root.c_str());
-        m_operation = SetUp::CProcessMgr::GetInstance()->InstallClient(root, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->InstallClient(root, false, m_completion);
         return;
     }
     case SetUp::kProductCalderin: {
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("Calderin installation started into [%s]", root.c_str());
-        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false, m_completion);
         EndIfRefused(m_operation->startCode);
         return;
     }
@@ -107,7 +107,7 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("storage access installation started into [%s]", root.c_str());
-        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false, m_completion);
         EndIfRefused(m_operation->startCode);
         return;
     }
@@ -115,7 +115,7 @@ void CInstallingDlg::StartWork()
         SetUp::CInstallState* state = SetUp::CInstallState::GetInstance();
         const std::string root = Base::CStringToString(state->GetInstallPath());
         LOG("ADS installation started into [%s]", root.c_str());
-        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->Install(state->GetParts(), root, false, m_completion);
         EndIfRefused(m_operation->startCode);
         return;
     }

@@ -7,6 +7,7 @@ void CStartDlg::RunProgressPage()
 {
     CInstallingDlg progress(nullptr);
     progress.SetUpgradeConfig(m_upgradeConfig);
+    progress.SetCompletion(m_completion);
     if (m_upgradeConfig)
         progress.SetCheckedUpgradeType(m_takeOverCheckedType);
     RunPage(progress, "progress page");

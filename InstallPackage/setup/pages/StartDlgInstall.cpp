@@ -217,8 +217,6 @@ bool CStartDlg::InstallProcess()
     if (!CheckBeforeInstalling())
         return false;
     HandOverChoices(parts, shared);
-    if (m_completion.completes)
-        SetUp::CProcessMgr::GetInstance()->CompleteInstallation(m_completion);
     LOG("********5555555*********");
     return true;
 }

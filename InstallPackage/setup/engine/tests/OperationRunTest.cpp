@@ -471,6 +471,73 @@ TEST(OperationRun, AFirstOperationsLateFailureReachesItsOwnHostNotTheSecond)
     EXPECT_NE(record->Text().find("end 3 failed: its unit failed late"), std::string::npos);
 }
 
+// The engine's report a run is gathered with: it keeps for each operation what its steps handed over about
+// the database's data, as the engine parks and brings back kept data on the operation it is given.
+class DataWorkReport : public RunReport, public OperationDataWork {
+public:
+    void RecordFailure(const std::string&) override {}
+    void RecordBusyPort(int, int) override {}
+    void AbortInstall(ComponentUnit*) override {}
+    void EndRun(ComponentUnit*, int, const std::string&) override {}
+    void StatusText(const std::wstring&) override {}
+    void WriteWebPort(bool) override {}
+    bool AgentRunning() override { return false; }
+    void EndAgent() override {}
+    void DatabaseInitFailing(ComponentUnit*) override {}
+    void DatabaseInitFailed(ComponentUnit*) override {}
+    void KeepDatabaseData() override { ++withoutOperation; }
+    void DeleteDatabaseData() override { ++withoutOperation; }
+    void KeepDatabaseData(OperationRun& operation) override
+    {
+        operation.keptData.kept = {"D:\\Brand\\VRX Servers\\PGData"};
+        operation.keptData.parked = false;
+    }
+    void DeleteDatabaseData(OperationRun& operation) override
+    {
+        if (operation.keptData.parked)
+            return;
+        operation.keptData.parked = true;
+        operation.keptData.waiting.push_back({"D:\\Brand\\VRX Servers\\PGData", "D:\\PGData"});
+    }
+    int withoutOperation = 0;
+};
+
+// What a removal parks is its own: the database unit's step of the first operation, still running after a
+// second one began, keeps and parks the data of the first, through the run it was handed; the second starts
+// with nothing kept, parked or waiting to come back, and with no completion of an unfinished installation.
+TEST(OperationRun, KeptDataAStepParksBelongToItsOwnOperation)
+{
+    DataWorkReport engine;
+    SetUp::Run gathered;
+    gathered.report = &engine;
+    CurrentOperation operations;
+    const std::shared_ptr<OperationRun> first = operations.Begin("uninstall");
+    first->completion.completes = true;
+    first->completion.kept = {3};
+    first->Hold(gathered);
+    const std::shared_ptr<const SetUp::Run> run = first->run;
+
+    const std::shared_ptr<OperationRun> second = operations.Begin("rollback");
+    second->Hold(gathered);
+    run->report->KeepDatabaseData();
+    run->report->DeleteDatabaseData();
+
+    EXPECT_EQ(engine.withoutOperation, 0);
+    EXPECT_TRUE(first->keptData.parked);
+    ASSERT_EQ(first->keptData.waiting.size(), 1u);
+    EXPECT_EQ(first->keptData.waiting[0].parked, "D:\\PGData");
+    EXPECT_TRUE(second->keptData.kept.empty());
+    EXPECT_FALSE(second->keptData.parked);
+    EXPECT_TRUE(second->keptData.waiting.empty());
+    EXPECT_FALSE(second->completion.completes);
+    EXPECT_TRUE(second->completion.kept.empty());
+
+    // The second's own step parks into the second.
+    second->run->report->DeleteDatabaseData();
+    EXPECT_TRUE(second->keptData.parked);
+    EXPECT_EQ(first->keptData.waiting.size(), 1u);
+}
+
 // The finished signal reaches a waiter on another thread; the failures are told once each.
 TEST(OperationRun, TheFinishedSignalWakesItsWaiterAndEachFailureIsToldOnce)
 {

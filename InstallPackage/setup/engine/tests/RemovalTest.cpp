@@ -109,7 +109,7 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
         }
         engine->delDBPath();
         engine->delInstallPath();
-        engine->MoveKeptDataBack();
+        engine->MoveKeptDataBack(*engine->CurrentRun());
 
         const std::string log = StopLogAndRead(kLogDir).substr(logStart);
         StartLog(kLogDir);
