@@ -228,6 +228,22 @@ bool CRegeditInfo::WriteInstallMode(int installType)
     return written;
 }
 
+bool CRegeditInfo::WriteUninstallEntry(const EntryValues& values)
+{
+    bool written = WriteDisplayVersion(values.version);
+    written = WriteInstallLocation(values.installRoot) && written;
+    written = WriteProductGuid() && written;
+    written = WriteDisplayName(values.displayName) && written;
+    written = WritePublisher(values.publisher) && written;
+    written = WriteUninstallString() && written;
+    written = WriteDisplayIcon() && written;
+    written = WriteDataInstallString() && written;
+    written = WriteAgentServerType(values.agentServerType) && written;
+    written = WriteDataBaseServiceManager(values.databaseSetSelected) && written;
+    written = WriteInstallMode(values.installType) && written;
+    return written;
+}
+
 // --- reading -------------------------------------------------------------------------------------
 std::string CRegeditInfo::ReadUninstallValue(const std::string& name, int productType, HKEY hive)
 {

@@ -29,6 +29,24 @@ public:
     bool WriteDataBaseServiceManager(bool installed);
     bool WriteInstallMode(int installType);
 
+    // What an installation's uninstall entry carries besides what the members above read themselves (the
+    // product GUID, the uninstaller's path, and from the install state the data path and the cluster share).
+    struct EntryValues {
+        std::string version;     // the package's version
+        std::string installRoot; // InstallLocation
+        std::string displayName;
+        std::string publisher;
+        int agentServerType = 0;
+        bool databaseSetSelected = false;
+        int installType = 0;
+    };
+    // The uninstall entry of the object's product type, in this order: DisplayVersion, InstallLocation,
+    // ProductGuid, DisplayName, Publisher, UninstallString, DisplayIcon, DataInstallString,
+    // TuvoAgentServerType, DataBaseServiceManager, InstallMode (with ClusterSharePath), each through its
+    // member above, so only for the product types that member names. Every value is written even when
+    // one before it failed: what can be written keeps the installation removable. False when one was not.
+    bool WriteUninstallEntry(const EntryValues& values);
+
     // --- reading ("" when the key or value cannot be read) --------------------------------------
     std::string ReadUninstallValue(const std::string& name, int productType, HKEY hive);
     std::string ReadUninstallValueByGuid(const std::string& name, const std::string& guid, HKEY hive);

@@ -276,8 +276,9 @@ public:
     void restore(bool wait);
     // The same, returning the repair operation, which the caller holds.
     std::shared_ptr<OperationRun> Repair(bool wait);
-    // The same; the part list is not used.
-    void startRestore(bool wait, const std::vector<int>& parts);
+    // The same, as the upgrade's repair of the installed parts starts it: the repair operation, held by the
+    // caller, which reads its outcome.
+    std::shared_ptr<OperationRun> startRestore(bool wait);
     void restoreProcess(std::vector<int> components);
     // Changes the installed parts to the wanted ones (a set: order and repetition do not matter): removes
     // the components no wanted part holds, installs those of the added parts. Refuses, as the install
@@ -508,15 +509,23 @@ public:
     // The check on a detached thread; its result through the db-upgrade-type callback.
     void StartCheckDbUpgradeType();
     void CheckDbUpgradeTypeThreadProc();
-    // The implicit upgrade on a detached thread, as an operation of its own: the tool the check left, its
-    // progress 0..100 through the implicit-progress callback while it runs, then 101 once it has ended
-    // without error. wait is the run's unattended flag (IsWait()): the messages follow it. Its end, either
+    // The implicit upgrade, as the upgrade operation runs it (its implicit-upgrade stage), inside the
+    // operation given, on the caller's thread: the tool the check left, its progress 0..100 through the
+    // implicit-progress callback while it runs, then 101 once it has ended without error; its failures told
+    // in boxes (a log line in an unattended run). Its exit code, the operation stopped with it when it is
+    // not kExitSuccess.
+    int DBUpgradeImplicit(OperationRun& operation);
+    // The same as an operation of its own, on a detached thread (the implicit upgrade without the upgrade
+    // around it). wait is the run's unattended flag (IsWait()): the messages follow it. Its end, either
     // way, through the implicit-upgrade-finished callback; a failure is the operation's outcome (stopped
     // by the upgrade with its exit code, OperationExitCode), for the caller to tell.
     void DBUpgradeImplicit(bool wait);
     void DBUpgradeImplicitThreadProc();
-    // The implicit upgrade of an unattended run, on the caller's thread, without progress or boxes, as an
-    // operation of its own: its exit code (kExitSuccess once the tool has ended without error).
+    // The implicit upgrade of an unattended run, as the upgrade operation runs it without a page: inside
+    // the operation given, on the caller's thread, without progress or boxes. Its exit code (kExitSuccess
+    // once the tool has ended without error), the operation stopped with it otherwise.
+    int SlientImplicitUpgrade(OperationRun& operation);
+    // The same as an operation of its own.
     int SlientImplicitUpgrade();
     void SetImplicitUpgrade(bool implicit) { m_bImplicitUpgrade = implicit; }
     bool IsImplicitUpgrade() const { return m_bImplicitUpgrade; }

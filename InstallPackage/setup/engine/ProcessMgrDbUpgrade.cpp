@@ -191,20 +191,31 @@ void CProcessMgr::DBUpgradeImplicit(bool wait)
 void CProcessMgr::DBUpgradeImplicitThreadProc()
 {
     const std::shared_ptr<OperationRun> operation = BeginOperation("implicit database upgrade", IsWait());
-    const int exitCode = ImplicitUpgradeRun(*operation, true);
-    if (exitCode == kExitSuccess)
-        m_fpProcessImplicitValue(kImplicitUpgradeFinished);
+    DBUpgradeImplicit(*operation);
     operation->Outcome().Finish();
     if (m_fpImplicitUpgradeFinished)
         m_fpImplicitUpgradeFinished();
 }
 
+int CProcessMgr::DBUpgradeImplicit(OperationRun& operation)
+{
+    const int exitCode = ImplicitUpgradeRun(operation, true);
+    if (exitCode == kExitSuccess)
+        m_fpProcessImplicitValue(kImplicitUpgradeFinished);
+    return exitCode;
+}
+
 int CProcessMgr::SlientImplicitUpgrade()
 {
     const std::shared_ptr<OperationRun> operation = BeginOperation("silent database upgrade", true);
-    const int exitCode = ImplicitUpgradeRun(*operation, false);
+    const int exitCode = SlientImplicitUpgrade(*operation);
     operation->Outcome().Finish();
     return exitCode;
+}
+
+int CProcessMgr::SlientImplicitUpgrade(OperationRun& operation)
+{
+    return ImplicitUpgradeRun(operation, false);
 }
 
 int CProcessMgr::ImplicitUpgradeRun(OperationRun& operation, bool reported)

@@ -17,7 +17,6 @@
 #include "RunGather.h"
 #include "plan/SavedCopyRecord.h"
 #include "SystemActionRunner.h"
-#include "UninstallEntry.h"
 #include "run/InstallFolders.h"
 #include "engine/RunGather.h"
 #include "run/UserPrompt.h"
@@ -616,39 +615,22 @@ void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
         const bool allUsers = !(productType == kProductClient && !CInstallScope::GetInstance()->IsAllUsers());
         entry.SetAllUsers(allUsers);
         entry.SetProductType(productType);
-        const HKEY hive = allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-        UninstallEntryFacts facts;
-        facts.root = allUsers ? RegistryRoot::kLocalMachine : RegistryRoot::kCurrentUser;
-        facts.productGuid = entry.GetProductGUID(productType);
-        if (facts.productGuid.empty())
+        // Without a GUID the values would land on the Uninstall key itself.
+        if (entry.GetProductGUID(productType).empty()) {
             LOG("product type %d has no product GUID: no uninstall entry is written", productType);
-        else
-            facts.key = entry.GetUninstallRoot(hive) + facts.productGuid;
-        // The entries of the machine live in its 32-bit view (CRegeditInfo::ViewOf); the executor names
-        // a key of the machine by its literal path, which on 64-bit Windows holds Wow6432Node.
-        const std::string software = "SOFTWARE\\";
-        if (hive == HKEY_LOCAL_MACHINE && Base::CFileUtils::isX64() && facts.key.rfind(software, 0) == 0 &&
-            facts.key.find("Wow6432Node") == std::string::npos)
-            facts.key = software + "Wow6432Node\\" + facts.key.substr(software.size());
-        facts.productType = productType;
-        facts.version = config->GetVersion();
-        facts.installRoot = installRoot;
-        facts.displayName = config->GetDisplayName();
-        facts.publisher = config->GetCompanyName();
-        facts.uninstaller = "\"" + Base::CFileUtils::GetProductPublicDir(-1) + "\\uninstall.exe\"";
-        facts.dataPath = CInstallState::GetInstance()->GetDBDataPath();
-        facts.agentServerType = mode->GetAgentServerType();
-        facts.databaseSetSelected = mode->IsDatabaseSetSelected();
-        facts.installType = mode->GetInstallType();
-        facts.clusterSharePath = CInstallState::GetInstance()->GetClusterSharePath();
-        // Every value is written even when one before it failed: what can be written keeps the
-        // installation removable.
-        const StepResult written = ExecutePlan("writeUninstallRegistry", UninstallEntryPlan(facts), ActionRunner());
-        for (const ActionResult& value : written.actions)
-            if (value.outcome != ActionResult::kDone) {
-                LOG("the uninstall entry of product [%d] was not written completely", productType);
-                break;
-            }
+            return;
+        }
+        CRegeditInfo::EntryValues values;
+        values.version = config->GetVersion();
+        values.installRoot = installRoot;
+        values.displayName = config->GetDisplayName();
+        values.publisher = config->GetCompanyName();
+        values.agentServerType = mode->GetAgentServerType();
+        values.databaseSetSelected = mode->IsDatabaseSetSelected();
+        values.installType = mode->GetInstallType();
+        // The data path and the cluster share path: the install state's, which the entry's members read.
+        if (!entry.WriteUninstallEntry(values))
+            LOG("the uninstall entry of product [%d] was not written completely", productType);
     }
 }
 

@@ -111,9 +111,9 @@ void CProcessMgr::restore(bool wait)
     Repair(wait);
 }
 
-void CProcessMgr::startRestore(bool wait, const std::vector<int>&)
+std::shared_ptr<OperationRun> CProcessMgr::startRestore(bool wait)
 {
-    restore(wait);
+    return Repair(wait);
 }
 
 void CProcessMgr::SelectInstalledParts(const std::vector<int>& parts)

@@ -104,6 +104,19 @@ RemovalFolders RemovalFoldersOf(const std::string& root, const std::string& ownF
     return RemovalFolders{GatherOwnership(root), ownFolder};
 }
 
+// The removal decision of every road that takes components of the root away (the removal of the product,
+// the modify's removed parts): of the components given, in removal order, those whose folder no other
+// registered product of ours keeps; each one that stays is logged with the product that keeps it.
+std::vector<int> OwnComponents(const std::vector<int>& components, const std::string& root, const OwnershipRule& rule,
+                               const char* road)
+{
+    const Taking taking = rule.Take(components, [&root](int id) { return ComponentRemovalFolder(id, root); });
+    for (const KeptUnit& kept : taking.keptUnits)
+        LOG("%s component %d: its folder %s is the %s's, which stays installed", road, kept.componentId,
+            ComponentRemovalFolder(kept.componentId, root).c_str(), kept.keeper.c_str());
+    return taking.units;
+}
+
 // The components the removal takes: the installed ones after those of an unfinished removal of the root,
 // less the components another registered product of ours keeps (the platform's agent beside the
 // storage-access product, the client package's client in the platform's root).
@@ -115,12 +128,7 @@ std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const
     if (IncompleteRemoval(recorded, root))
         LOG("an earlier removal of %s did not finish or left something: its components are removed too",
             root.c_str());
-    const Taking taking = folders.rule.Take(ComponentsOfRemoval(installed, recorded, root),
-                                            [&root](int id) { return ComponentRemovalFolder(id, root); });
-    for (const KeptUnit& kept : taking.keptUnits)
-        LOG("component %d stays: its folder %s is the %s's, which stays installed", kept.componentId,
-            ComponentRemovalFolder(kept.componentId, root).c_str(), kept.keeper.c_str());
-    return taking.units;
+    return OwnComponents(ComponentsOfRemoval(installed, recorded, root), root, folders.rule, "the removal leaves");
 }
 
 } // namespace
@@ -333,14 +341,8 @@ std::vector<int> CProcessMgr::uninstallParts(const std::vector<int>& parts, cons
                                              const std::string& installRoot)
 {
     // Never a component a part that stays holds, nor one whose folder another registered product of ours keeps.
-    const Taking taking =
-        GatherOwnership(installRoot)
-            .Take(ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(stayingParts)),
-                  [&installRoot](int id) { return ComponentRemovalFolder(id, installRoot); });
-    for (const KeptUnit& kept : taking.keptUnits)
-        LOG("the modify leaves component %d: its folder %s is the %s's, which stays installed", kept.componentId,
-            ComponentRemovalFolder(kept.componentId, installRoot).c_str(), kept.keeper.c_str());
-    return taking.units;
+    return OwnComponents(ComponentsToRemove(GetComponentsOfParts(parts), GetComponentsOfParts(stayingParts)),
+                         installRoot, GatherOwnership(installRoot), "the modify leaves");
 }
 
 UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& installRoot,

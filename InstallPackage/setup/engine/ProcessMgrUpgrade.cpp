@@ -44,7 +44,7 @@ public:
     int ImplicitUpgrade() override
     {
         // With a page it reports its progress and tells its failures in boxes; without one it only logs.
-        return m_engine.ImplicitUpgradeRun(m_upgrade, static_cast<bool>(m_request.askImplicit));
+        return m_request.askImplicit ? m_engine.DBUpgradeImplicit(m_upgrade) : m_engine.SlientImplicitUpgrade(m_upgrade);
     }
     bool DataPartAccepted() override { return !m_request.askDataPart || m_request.askDataPart(); }
     void UndoDataPart() override
@@ -69,7 +69,7 @@ public:
         CInstallState::GetInstance()->SetRunMode(kInstallModeUpgrade);
         LOG("the upgrade's repair starts in [%s]", m_engine.GetInstallPath().c_str());
         // The repair's own operation, held: its outcome is the stage's.
-        const std::shared_ptr<OperationRun> repair = m_engine.Repair(true);
+        const std::shared_ptr<OperationRun> repair = m_engine.startRestore(true);
         return repair->Outcome().ExitCode();
     }
     bool OwnEntryWritten() override

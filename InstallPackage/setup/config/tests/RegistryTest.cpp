@@ -5,7 +5,11 @@
 #include "InstallState.h"
 #include "RegeditInfo.h"
 #include "Codes.h"
+#include "base/FileUtils.h"
 #include "base/StringUtils.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace SetUp;
 
@@ -30,6 +34,44 @@ bool RawValue(HKEY hive, const std::string& path, const wchar_t* name, DWORD& ty
     if (text)
         *text = buffer;
     return found;
+}
+
+// The names of the values of a key of the hive (64-bit view), sorted: the registry keeps no order.
+std::vector<std::string> ValueNames(HKEY hive, const std::string& path)
+{
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, Base::StringToWString(path).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256] = {};
+        DWORD length = 256;
+        if (RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.push_back(Base::WStringToString(name));
+    }
+    RegCloseKey(key);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+CRegeditInfo::EntryValues EntryValuesOfARun(int installType = kInstallTypeNormal)
+{
+    CRegeditInfo::EntryValues values;
+    values.version = "2.4.1";
+    values.installRoot = "C:\\Program Files (x86)\\Brand";
+    values.displayName = "Brand Platform";
+    values.publisher = "Brand";
+    values.agentServerType = kAgentServerCentral;
+    values.databaseSetSelected = true;
+    values.installType = installType;
+    return values;
 }
 
 struct ScopeGuard {
@@ -171,4 +213,88 @@ TEST(Registry, OtherRecordsInThe64BitView)
     ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"PreloadDll", type,
                          size, &text));
     EXPECT_EQ(L"C:\\Client\\SubProcess.exe", text);
+}
+
+// The entry an installation writes (WriteUninstallEntry): which values each product's entry holds, what
+// they carry, where a per-user client's lies, and nothing at all for a product without a GUID.
+TEST(Registry, TheUninstallEntryOfEachProduct)
+{
+    ScopeGuard restore;
+    CInstallState::GetInstance()->SetDBDataPath("D:\\PGData");
+    CInstallState::GetInstance()->SetClusterSharePath("\\\\share\\cluster");
+    const std::vector<std::string> common = {"DisplayVersion", "InstallLocation", "ProductGuid", "DisplayName",
+                                             "Publisher",      "UninstallString", "DisplayIcon"};
+    auto with = [&common](std::vector<std::string> more) {
+        more.insert(more.end(), common.begin(), common.end());
+        return Sorted(more);
+    };
+    const struct {
+        const char* name;
+        int type;
+        int installType;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"full", kProductFull, kInstallTypeNormal,
+         with({"DataInstallString", "TuvoAgentServerType", "DataBaseServiceManager", "InstallMode"})},
+        {"full shared-storage hot spare", kProductFull, kInstallTypeSharedStorageHotSpare,
+         with({"DataInstallString", "TuvoAgentServerType", "DataBaseServiceManager", "InstallMode", "ClusterSharePath"})},
+        {"ADS", kProductAds, kInstallTypeNormal, with({"DataInstallString", "InstallMode"})},
+        {"open API", kProductOpenApi, kInstallTypeNormal, with({"DataInstallString", "TuvoAgentServerType", "InstallMode"})},
+        {"storage access", kProductSac, kInstallTypeNormal, with({"TuvoAgentServerType", "InstallMode"})},
+        {"client", kProductClient, kInstallTypeNormal, with({"InstallMode"})},
+    };
+    for (const auto& c : cases) {
+        CRegeditInfo registry;
+        registry.SetProductType(c.type);
+        registry.DeleteProductKey(c.type);
+        EXPECT_TRUE(registry.WriteUninstallEntry(EntryValuesOfARun(c.installType))) << c.name;
+        EXPECT_EQ(c.values, ValueNames(HKEY_LOCAL_MACHINE, registry.GetUninstallKeyPath(c.type, HKEY_LOCAL_MACHINE)))
+            << c.name;
+        registry.DeleteProductKey(c.type);
+    }
+
+    // What the values carry: the run's facts, the product's GUID, the uninstaller, the install state's paths.
+    CRegeditInfo registry;
+    registry.SetProductType(kProductFull);
+    CRegeditInfo::EntryValues values = EntryValuesOfARun(kInstallTypeSharedStorageHotSpare);
+    values.databaseSetSelected = false;
+    ASSERT_TRUE(registry.WriteUninstallEntry(values));
+    const std::string uninstaller = "\"" + Base::CFileUtils::GetProductPublicDir(-1) + "\\uninstall.exe\"";
+    const struct {
+        const char* name;
+        std::string data;
+    } carried[] = {{"DisplayVersion", "2.4.1"},
+                   {"InstallLocation", "C:\\Program Files (x86)\\Brand"},
+                   {"ProductGuid", registry.GetProductGUID(kProductFull)},
+                   {"DisplayName", "Brand Platform"},
+                   {"Publisher", "Brand"},
+                   {"UninstallString", uninstaller},
+                   {"DisplayIcon", uninstaller},
+                   {"DataInstallString", "D:\\PGData"},
+                   {"TuvoAgentServerType", "0"},
+                   {"DataBaseServiceManager", "0"},
+                   {"InstallMode", "1"},
+                   {"ClusterSharePath", "\\\\share\\cluster"}};
+    for (const auto& value : carried)
+        EXPECT_EQ(value.data, registry.ReadUninstallValue(value.name, kProductFull, HKEY_LOCAL_MACHINE)) << value.name;
+    registry.DeleteProductKey(kProductFull);
+
+    // A per-user client's entry lies below this user's root, and nothing of it on the machine.
+    CRegeditInfo client;
+    client.SetProductType(kProductClient);
+    client.DeleteProductKey(kProductClient);
+    CInstallScope::GetInstance()->SetAllUsers(false);
+    client.SetAllUsers(false);
+    ASSERT_TRUE(client.WriteUninstallEntry(EntryValuesOfARun()));
+    EXPECT_EQ(with({"InstallMode"}), ValueNames(HKEY_CURRENT_USER, std::string(kPlain) + kClientGuid));
+    EXPECT_TRUE(ValueNames(HKEY_LOCAL_MACHINE, std::string(kWow) + kClientGuid).empty());
+    client.DeleteProductKey(kProductClient);
+
+    // Without a GUID nothing is written: the values would land on the Uninstall key itself.
+    CInstallScope::GetInstance()->SetAllUsers(true);
+    const std::vector<std::string> before = ValueNames(HKEY_LOCAL_MACHINE, kWow);
+    CRegeditInfo language;
+    language.SetProductType(kProductLanguage);
+    EXPECT_FALSE(language.WriteUninstallEntry(EntryValuesOfARun()));
+    EXPECT_EQ(before, ValueNames(HKEY_LOCAL_MACHINE, kWow));
 }
