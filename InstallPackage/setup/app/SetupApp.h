@@ -60,9 +60,9 @@ public:
     // A product the language pack extends has an install folder recorded.
     bool IsHostProductInstalled();
 
-    // The engine's finished callback of a silent installation: starts the agent's user interface where
-    // the product has one.
-    static void NotifySilentInstallFinished();
+    // The engine's finished callback of a silent installation, with the operation that finished: starts
+    // the agent's user interface where the product has one.
+    static void NotifySilentInstallFinished(SetUp::OperationRun& operation);
     // The engine's finished callback of a silent removal: logs its end.
     static void NotifySilentUninstallFinished();
 

@@ -66,19 +66,19 @@ bool ClearFolder(const CString& folder)
 
 } // namespace
 
-void CsetupApp::NotifySilentInstallFinished()
+void CsetupApp::NotifySilentInstallFinished(SetUp::OperationRun& operation)
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     const std::string folder = engine->GetInstallPath();
     if (folder.empty())
         return;
-    if (engine->OperationStopReason() == SetUp::StopReason::kEndedByStage) {
+    if (operation.Outcome().Stopped() == SetUp::StopReason::kEndedByStage) {
         // A stage ended the run with its own code (the database upgrade): what it stopped stays stopped.
         return;
     }
     // The operation's run: nothing is gathered again for the agent's start.
-    SetUp::CComponent agent(SetUp::kComponentAgent, folder, SetUp::RunOrGathered(engine->CurrentRun()->run, folder));
-    if (engine->CancelRequested()) {
+    SetUp::CComponent agent(SetUp::kComponentAgent, folder, SetUp::RunOrGathered(operation.run, folder));
+    if (operation.Outcome().Stopping()) {
         // A step aborted the run, which stopped: as after an attended abort, the agent that the
         // installation stopped is started again, and its desktop program is not opened.
         if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent"))
@@ -112,6 +112,7 @@ void CsetupApp::SilentUninstall()
     }
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
     engine->setInstallFinishedFunc(&CsetupApp::NotifySilentUninstallFinished);
+    engine->setOperationFinishedFunc(SetUp::FnOperationNotify());
     SetUp::RemovalOutcome outcome;
     // The run has no user: the engine joins its worker before it returns (the wait flag). The clean-up
     // after the components is a stage of the removal.
@@ -253,7 +254,8 @@ void CsetupApp::SilentInstall(int productType)
     state->SetDBDataPath(dataPath);
     state->AddParts(parts);
 
-    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
+    engine->setInstallFinishedFunc(SetUp::FnNotify());
+    engine->setOperationFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: the engine joins its worker before it returns (the wait flag).
     const std::shared_ptr<SetUp::OperationRun> install = engine->Install(parts, root, true, completion);
     if (install->startCode != SetUp::kExitSuccess) {
@@ -284,7 +286,8 @@ void CsetupApp::SilentRepair()
     SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
     SetUp::CModeMgr::GetInstance()->SetDatabaseCollation(
         texts->FindLanguage(texts->GetLanguageDisplayName(config->GetLanguageType(true))));
-    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
+    engine->setInstallFinishedFunc(SetUp::FnNotify());
+    engine->setOperationFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
     // The run has no user: the engine joins its worker before it returns (the wait flag). Without an
     // install folder it starts nothing and records the failure, which ends the run with its code.
@@ -366,7 +369,8 @@ void CsetupApp::SilentUpgrade(int)
     if (engine->IsAnyWatchDogRunning())
         engine->TerminateWachDog();
     // The installed install type is read by the upgrade of the installed parts, as by every repair.
-    engine->setInstallFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
+    engine->setInstallFinishedFunc(SetUp::FnNotify());
+    engine->setOperationFinishedFunc(&CsetupApp::NotifySilentInstallFinished);
     // The run has no user: no question is asked and the call returns once the upgrade has ended.
     const std::shared_ptr<SetUp::OperationRun> upgrade = engine->Upgrade(request, true);
     const int code = upgrade->Outcome().ExitCode();

@@ -37,11 +37,25 @@ void LogNotUnpacked(const StepResult& result, const char* const names[])
 
 void CProcessMgr::installLanguage()
 {
-    setTotalStage(5);
-    StartWorker([this] { installLanguageProcess(); }, false);
+    InstallLanguage();
+}
+
+std::shared_ptr<OperationRun> CProcessMgr::InstallLanguage()
+{
+    const std::shared_ptr<OperationRun> operation = BeginOperation("language", IsWait());
+    operation->SetStageTotal(5);
+    // The worker holds the operation it reports its stages to.
+    StartWorker([this, operation] { LanguagePackWork(*operation); }, false);
+    return operation;
 }
 
 void CProcessMgr::unrarLanguagePackages()
+{
+    UnpackLanguageArchives();
+    updateStage();
+}
+
+void CProcessMgr::UnpackLanguageArchives()
 {
     const std::string temp = Base::CFileUtils::GetTempDir();
     Base::CFileUtils::liberateFileToTempDir("Language.7z", 405, "ZIP");
@@ -60,13 +74,19 @@ void CProcessMgr::unrarLanguagePackages()
     static const char* const kSmall[] = {"ClientLanguage", "Skelby"};
     LogNotUnpacked(large, kLarge);
     LogNotUnpacked(small, kSmall);
-    updateStage();
 }
 
 void CProcessMgr::installLanguageProcess()
 {
+    LanguagePackWork(*CurrentRun());
+}
+
+void CProcessMgr::LanguagePackWork(OperationRun& operation)
+{
     LOG("install language begin");
-    unrarLanguagePackages();
+    // Stage 1: the archives.
+    UnpackLanguageArchives();
+    operation.updateStage();
 
     LanguagePackSources sources;
     sources.temp = Base::CFileUtils::GetTempDir();
@@ -90,16 +110,16 @@ void CProcessMgr::installLanguageProcess()
     // Stage 2: each platform gets the translations and reloads its language list.
     for (const LanguagePackTarget* platform : {&full, &wyfeVarnet})
         RunStage("language pack: platform", PlatformLanguagePlan(*platform, sources));
-    updateStage();
+    operation.updateStage();
 
     // Stage 3: the ADS agent.
     RunStage("language pack: ADS agent", AgentLanguagePlan(ads, sources));
-    updateStage();
+    operation.updateStage();
 
     // Stages 4 and 5: the desktop client, installed for all users and for the current user.
     for (const LanguagePackTarget* client : {&clientAllUsers, &clientUser}) {
         RunStage("language pack: client", ClientLanguagePlan(*client, sources));
-        updateStage();
+        operation.updateStage();
     }
     LOG("install language end");
 }

@@ -195,6 +195,12 @@ IRunRecordWriter& OperationRun::Record()
     return *m_record;
 }
 
+OperationRun* OperationOfRun(const Run& run)
+{
+    auto* report = dynamic_cast<OperationReport*>(run.report);
+    return report ? &report->Operation() : nullptr;
+}
+
 void OperationRun::Hold(Run gathered)
 {
     m_report.SetEngine(gathered.report);
@@ -212,6 +218,24 @@ void OperationRun::SetStatusText(std::function<void(const std::wstring&)> status
 {
     std::lock_guard<std::mutex> lock(m_callbackMutex);
     m_statusText = std::move(statusText);
+}
+
+void OperationRun::SetStageOperation(std::shared_ptr<OperationRun> operation)
+{
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_stageOperation = std::move(operation);
+}
+
+std::shared_ptr<OperationRun> OperationRun::StageOperation() const
+{
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    return m_stageOperation;
+}
+
+std::shared_ptr<OperationRun> OperationRun::Running()
+{
+    std::shared_ptr<OperationRun> stage = StageOperation();
+    return stage ? stage : shared_from_this();
 }
 
 void OperationRun::SetAbortHandler(std::function<void()> abort)

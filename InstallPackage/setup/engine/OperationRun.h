@@ -105,6 +105,7 @@ class OperationReport : public RunReport {
 public:
     explicit OperationReport(OperationRun& operation) : m_operation(operation) {}
     void SetEngine(RunReport* engine) { m_engine = engine; }
+    OperationRun& Operation() const { return m_operation; }
     void RecordFailure(const std::string& what) override;
     void RecordBusyPort(int componentId, int port) override;
     void AbortInstall(ComponentUnit* unit) override;
@@ -189,6 +190,14 @@ public:
     // The status line, while the operation is not stopping.
     void StatusText(const std::wstring& text);
 
+    // An operation one of this one's stages runs as its own (the upgrade's repair), set when it begins:
+    // while and after it runs, it is the one whose stop, failures and run a page that holds this one
+    // reads. None until then.
+    void SetStageOperation(std::shared_ptr<OperationRun> operation);
+    std::shared_ptr<OperationRun> StageOperation() const;
+    // The operation that runs now on this one's behalf: its stage operation when it has one, else itself.
+    std::shared_ptr<OperationRun> Running();
+
     // A step's abort, its failed database initialisation (before and after the user was told) and its end
     // of the operation with its exit code; the step's unit (none outside one) stops with each.
     void NotifyAbort(ComponentUnit* unit);
@@ -268,12 +277,18 @@ private:
     std::function<void()> m_abort;
     std::function<void()> m_dbInitFailed;
     std::function<void(OperationRun&, const std::vector<std::string>&)> m_tellFailures;
+    std::shared_ptr<OperationRun> m_stageOperation;
     std::mutex m_runnerMutex;
     std::shared_ptr<IRunRecordWriter> m_record;
     std::unique_ptr<OperationRunner> m_runner;
     std::vector<std::thread> m_threads;
     OperationReport m_report{*this};
 };
+
+// The operation a run was gathered for (OperationRun::Hold: its report is the operation's), or none for a
+// run gathered outside one. What a step of the operation does reaches that operation, never the last one
+// begun.
+OperationRun* OperationOfRun(const Run& run);
 
 // How long a page or a cancel waits for an operation's worker to end: the component groups within
 // kComponentGroupsEndTimeoutMs, every stage within its own bound, and more than enough beside.

@@ -95,6 +95,17 @@ void CProcessMgr::setInstallFinishedFunc(FnNotify fn)
 {
     m_fpInstallFinished = std::move(fn);
 }
+void CProcessMgr::setOperationFinishedFunc(FnOperationNotify fn)
+{
+    m_fpOperationFinished = std::move(fn);
+}
+void CProcessMgr::TellFinished(OperationRun& operation)
+{
+    if (m_fpInstallFinished)
+        m_fpInstallFinished();
+    if (m_fpOperationFinished)
+        m_fpOperationFinished(operation);
+}
 void CProcessMgr::setBeforeCleanUpFunc(FnNotify fn)
 {
     m_fpBeforeCleanUp = std::move(fn);

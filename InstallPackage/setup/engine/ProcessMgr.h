@@ -43,6 +43,7 @@ using FnProgress = std::function<void(int)>;
 using FnStatusText = std::function<void(const std::wstring&)>;
 using FnNotify = std::function<void()>;
 using FnDbUpgradeType = std::function<void(int, CString)>;
+using FnOperationNotify = std::function<void(OperationRun&)>;
 
 // Each operation is one object (OperationRun.h) and its own host: its runner, its record, its group
 // threads, its outcome and stage count, the page's callbacks it reports to. The engine keeps the product's
@@ -64,6 +65,9 @@ public:
     void setProcessImplicitValueFunc(FnProgress fn);
     void setProcessTextFunc(FnStatusText fn);
     void setInstallFinishedFunc(FnNotify fn);
+    // Called where the install-finished callback is, after it, with the operation that finished (an
+    // unattended run reads its outcome there).
+    void setOperationFinishedFunc(FnOperationNotify fn);
     void setCancelFinishedFunc(FnNotify fn);
     void setDbUpgradeTypeResultFunc(FnDbUpgradeType fn);
     void setAbortInstallFunc(FnNotify fn);
@@ -143,8 +147,13 @@ public:
     RunEndFacts Ending(bool endedByStage);
 
     // --- language pack --------------------------------------------------------------------------
+    // The language pack as an operation of its own, on a detached worker that holds it (five stages).
     void installLanguage();
+    // The same, returning the operation, which the caller holds.
+    std::shared_ptr<OperationRun> InstallLanguage();
+    // The language pack's work on the calling thread, reported to the last operation begun.
     void installLanguageProcess();
+    // The archives written and unpacked (the first stage), counted on the last operation begun.
     void unrarLanguagePackages();
 
     // --- component objects ----------------------------------------------------------------------
@@ -227,8 +236,8 @@ public:
     // A first installation of the root makes an earlier removal's record of it history: a later removal
     // never takes that record's data path or components for the new installation's.
     void SupersedeRemovalRecord(const std::string& installRoot);
-    // The worker of install and restore: runs the operation they prepared (once); a caller without one
-    // has an operation prepared here first.
+    // The install of the parts into the root as an operation of its own, decided and run on the calling
+    // thread (install's worker runs the operation install decided and holds; nothing looks one up).
     void installAllProcess(std::vector<int> parts, std::string installRoot);
     // The works of the operations' single stages (InstallOperation.h), without their counting and their
     // cancel checks, which the runner does: the platform's processes of the root stopped; the preparation
@@ -257,8 +266,10 @@ public:
     // The uninstall entry stage's work: the product's entry written (none for a full package that installs
     // only the desktop client, whose setup program registers it).
     void writeUninstallRegistry(const std::string& installRoot);
-    // The shortcuts stage's work (the parts are not used).
+    // The shortcuts stage's work (the parts are not used), for the operation whose stage it is (the agent's
+    // shortcuts when a group thread of it unpacked the agent); without one, for the last operation begun.
     void createShortcuts(const std::string& installRoot, const std::vector<int>& parts);
+    void createShortcuts(const std::string& installRoot, const std::vector<int>& parts, OperationRun& operation);
     // Deletes the named values of the key below the root (an empty name: the default value), one
     // log line each. False when the key does not open or the last deletion failed.
     bool DeleteRegValue(const std::string& key, const std::vector<std::string>& valueNames, HKEY__* root);
@@ -277,8 +288,10 @@ public:
     // The same, returning the repair operation, which the caller holds.
     std::shared_ptr<OperationRun> Repair(bool wait);
     // The same, as the upgrade's repair of the installed parts starts it: the repair operation, held by the
-    // caller, which reads its outcome.
-    std::shared_ptr<OperationRun> startRestore(bool wait);
+    // caller, which reads its outcome. within: the operation whose stage the repair is (it reads the repair
+    // as the operation that runs on its behalf from the repair's begin).
+    std::shared_ptr<OperationRun> startRestore(bool wait, OperationRun* within = nullptr);
+    // The repair of the components' parts as an operation of its own, decided and run on the calling thread.
     void restoreProcess(std::vector<int> components);
     // Changes the installed parts to the wanted ones (a set: order and repetition do not matter): removes
     // the components no wanted part holds, installs those of the added parts. Refuses, as the install
@@ -288,6 +301,7 @@ public:
     int modify(const std::vector<int>& wantedParts);
     // The same, returning the modify operation (its startCode is what modify returns).
     std::shared_ptr<OperationRun> Modify(const std::vector<int>& wantedParts);
+    // The modify of those parts as an operation of its own, decided and run on the calling thread.
     void modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted);
     // --- uninstall operation (ProcessMgrUninstall.cpp) ------------------------------------------
     // Removes the installed product (UninstallOperation.h): its record is begun before the first change,
@@ -300,6 +314,7 @@ public:
     bool uninstall(bool wait);
     // The same, returning the removal operation; nullptr when no installation was found.
     std::shared_ptr<OperationRun> Uninstall(bool wait);
+    // The removal of the installed product as an operation of its own, decided and run on the calling thread.
     void uninstallProcess();
     // The uninstall operation's removal stage: one removal unit per component, in the given order, each
     // counting one stage, with the operation's run.
@@ -337,6 +352,8 @@ public:
     // operation does nothing more. False when the operation had counted its last stage: it is complete,
     // nothing is stopped and no waiter reports.
     bool cancel();
+    // The same for the operation the caller holds (cancel: the last one begun).
+    bool Cancel(const std::shared_ptr<OperationRun>& operation);
     // The waiter's body: waits for the operation's end within kWorkerEndBoundMs, then reports once,
     // ended or not.
     void waitCancelThreadProc(std::shared_ptr<OperationRun> operation);
@@ -352,6 +369,8 @@ public:
     // The same, returning the roll-back operation (the operation it was asked for when that one was rolled
     // back already, or is the roll-back itself).
     std::shared_ptr<OperationRun> RollBack(bool wait = false);
+    // The roll-back of the stopped operation the caller holds (RollBack(wait): the last one begun).
+    std::shared_ptr<OperationRun> RollBack(const std::shared_ptr<OperationRun>& stopped, bool wait);
     // Why the last roll-back was made: the user's cancel, or the stop reason of the installation (kNone
     // when none was made).
     StopReason RollbackCause() const { return m_rollbackCause; }
@@ -367,6 +386,7 @@ public:
     // completion: as Install's (the units the unfinished client installation installed are kept).
     std::shared_ptr<OperationRun> InstallClient(const std::string& installRoot, bool wait,
                                                 const InstallCompletion& completion = InstallCompletion());
+    // The client's installation as an operation of its own, decided and run on the calling thread.
     void installClientProcess(std::string installRoot);
     // The shortcuts an earlier installation of the client left (the client's and its uninstaller's, the
     // video player's), removed before the client is installed again over it; the reinstall makes its own.
@@ -391,6 +411,7 @@ public:
     bool deployComponent(const std::string& installRoot, int componentId);
     // The same as the unpack action of the component's unit: one action (Plan::DeployComponent),
     // described by its archive and folder, that does deployComponent's work and is judged by its result.
+    // The agent's unpack is noted on the last operation begun (DeployPlanOf: on the unit's own).
     Plan deployPlan(const std::string& installRoot, int componentId);
     // Writes the archive resource to the temporary folder and unpacks it into the folder; true when
     // the 7-Zip program reported success.
@@ -589,7 +610,12 @@ private:
     // The worker of an operation its entry decided: it holds the object, takes it (it runs once) and runs
     // its stages on the operation's own runner.
     void RunOwnOperation(const std::shared_ptr<OperationRun>& operation);
+    // The install (or the repair) of the parts, begun, decided and run on the calling thread.
+    void RunInstallHere(const std::vector<int>& parts, const std::string& installRoot, bool repair);
 
+    // The language pack's stages, reported to its operation; the archives' unpack.
+    void LanguagePackWork(OperationRun& operation);
+    void UnpackLanguageArchives();
     // The agent start stage's work (InstallOperation.h), without its counting and its cancel check.
     void StartAgent(const std::string& installRoot);
     // The work of the client-only installation's own stage (ClientInstallOperation.h).
@@ -602,7 +628,11 @@ private:
     void UpgradeProcess(const UpgradeRequest& request, const std::shared_ptr<OperationRun>& upgrade);
     // An operation that cannot start (no install folder): its failure recorded and told, its end signalled
     // and told as a worker's end would be.
-    void EndWithoutWorker(const std::string& why);
+    void EndWithoutWorker(OperationRun& operation, const std::string& why);
+    // The finished callbacks of an unattended operation's end.
+    void TellFinished(OperationRun& operation);
+    // The repair on the operation just begun for it (Repair).
+    std::shared_ptr<OperationRun> RepairOn(const std::shared_ptr<OperationRun>& operation, bool wait);
     // The selection the repair's stages read: the installed parts as if the user had chosen them.
     void SelectInstalledParts(const std::vector<int>& parts);
     // The data path, the hot spare's share path and the installed install type into the records, as a
@@ -612,8 +642,11 @@ private:
     // A batch's work: its units with a component object of its own; timeFormat (or nullptr) logs its time.
     BatchWork ComponentGroupWork(const std::string& installRoot, const std::shared_ptr<const Run>& run,
                                  const std::vector<int>& kept, const char* timeFormat);
-    // Whether the run this one completes installed the component (kept): it is not done again.
-    bool KeptByCompletedRun(int componentId, const std::vector<int>& kept);
+    // Whether the run this one completes installed the component (kept): it is not done again; a kept
+    // agent counts as unpacked by the operation (none: not noted).
+    bool KeptByCompletedRun(int componentId, const std::vector<int>& kept, OperationRun* operation);
+    // deployPlan for a unit of the operation: the agent's unpack is noted on it (none: not noted).
+    Plan DeployPlanOf(const std::string& installRoot, int componentId, OperationRun* operation);
     // The component stage's plan for the parts on the run's facts.
     ComponentStagePlan ComponentPlan(const std::vector<int>& parts, const StepFacts& run);
     // Decides the install (or repair) operation on the caller's thread: the run gathered once, the stage
@@ -652,6 +685,7 @@ private:
     FnProgress m_fpProcessImplicitValue;
     FnStatusText m_fpProcessText;
     FnNotify m_fpInstallFinished;
+    FnOperationNotify m_fpOperationFinished;
     FnNotify m_fpCancelFinished;
     FnDbUpgradeType m_fpDbUpgradeTypeResult;
     FnNotify m_fpAbortInstall;

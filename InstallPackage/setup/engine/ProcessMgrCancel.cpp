@@ -35,7 +35,15 @@ namespace SetUp {
 
 bool CProcessMgr::cancel()
 {
-    const std::shared_ptr<OperationRun> operation = CurrentRun();
+    return Cancel(CurrentRun());
+}
+
+bool CProcessMgr::Cancel(const std::shared_ptr<OperationRun>& operation)
+{
+    if (!operation) {
+        LOG("no operation was started: nothing is cancelled");
+        return false;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mtxCancel);
         if (m_cancelled == operation) {
@@ -231,7 +239,13 @@ private:
 
 std::shared_ptr<OperationRun> CProcessMgr::RollBack(bool wait)
 {
-    const std::shared_ptr<OperationRun> stopped = CurrentRun();
+    return RollBack(CurrentRun(), wait);
+}
+
+std::shared_ptr<OperationRun> CProcessMgr::RollBack(const std::shared_ptr<OperationRun>& stopped, bool wait)
+{
+    if (!stopped)
+        return RollBack(wait);
     {
         std::lock_guard<std::mutex> lock(m_mtxCancel);
         if (m_rolledBack == stopped || stopped->Name() == "rollback") {

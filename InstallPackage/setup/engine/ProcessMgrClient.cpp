@@ -49,21 +49,24 @@ void CProcessMgr::installClient(const std::string& installRoot, bool wait)
 // The client-only installation's stages as this engine does them, for one install root.
 class ClientInstallStepsOfEngine : public IClientInstallSteps {
 public:
-    ClientInstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, const OperationRun& operation)
-        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.installComponents(m_root, operation))
+    ClientInstallStepsOfEngine(CProcessMgr& engine, std::string installRoot, OperationRun& operation)
+        : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.installComponents(m_root, operation)),
+          m_operation(operation)
     {}
     bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
     void Player() override { m_engine.installPelvane(m_root); }
     void UninstallEntry() override { m_engine.writeUninstallRegistry(m_root); }
-    void Shortcuts() override { m_engine.createShortcuts(m_root, {kPartClient}); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, {kPartClient}, m_operation); }
     void OlderMsiClientEntry() override { m_engine.DeleteOlderMsiClientEntry(); }
 
 private:
     CProcessMgr& m_engine;
     std::string m_root;
     BatchWorkOf m_batches;
+    // The operation whose run the steps share: its shortcut stage reads what its group threads unpacked.
+    OperationRun& m_operation;
 };
 
 void CProcessMgr::PrepareClientOperation(OperationRun& operation, const std::string& installRoot)
@@ -85,14 +88,11 @@ void CProcessMgr::PrepareClientOperation(OperationRun& operation, const std::str
 
 void CProcessMgr::installClientProcess(std::string installRoot)
 {
-    // The operation installClient prepared, run once; a caller without one has it prepared here.
-    std::shared_ptr<OperationRun> operation = CurrentRun();
-    if (!operation->run || !operation->Take()) {
-        operation = BeginOperation("install", IsWait());
-        PrepareClientOperation(*operation, installRoot);
-        operation->Take();
-    }
-    operation->Runner().Run(operation->operation);
+    // The client's installation, decided and run on the calling thread as an operation of its own, which it
+    // holds: installClient's own worker runs the operation installClient decided (RunOwnOperation).
+    const std::shared_ptr<OperationRun> operation = BeginOperation("install", IsWait());
+    PrepareClientOperation(*operation, installRoot);
+    RunOwnOperation(operation);
 }
 
 void CProcessMgr::RemoveClientShortcuts()

@@ -135,23 +135,29 @@ bool DeployComponentWork(const DeploymentWork& work)
 
 bool CProcessMgr::deployComponent(const std::string& installRoot, int componentId)
 {
+    const std::shared_ptr<OperationRun> operation = CurrentRun();
     const DeploymentWork work =
         PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent));
     const bool deployed = DeployComponentWork(work);
     // Read by the shortcut stage once every component thread has been joined.
     if (work.agent && !work.databaseRepair && !work.unpacks.empty())
-        CurrentRun()->agentDeployed = true;
+        operation->agentDeployed = true;
     return deployed;
 }
 
 Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)
 {
+    return DeployPlanOf(installRoot, componentId, CurrentRun().get());
+}
+
+Plan CProcessMgr::DeployPlanOf(const std::string& installRoot, int componentId, OperationRun* operation)
+{
     const DeploymentWork work =
         PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent));
     // The unit's unpack runs this plan as soon as it is made (its one action is never skipped): read by
     // the shortcut stage once every component thread has been joined.
-    if (work.agent && !work.databaseRepair && !work.unpacks.empty())
-        CurrentRun()->agentDeployed = true;
+    if (work.agent && !work.databaseRepair && !work.unpacks.empty() && operation)
+        operation->agentDeployed = true;
     return Plan().DeployComponent(installRoot, componentId, work);
 }
 

@@ -311,7 +311,7 @@ std::shared_ptr<OperationRun> CProcessMgr::Install(const std::vector<int>& parts
     // is taken back here, once every component group has finished the unit it was in; the run ends 1603.
     if (wait && operation->Outcome().Stopped() == StopReason::kDatabaseInitFailed) {
         LOG("the database could not be initialised: the installation is rolled back");
-        rollbackAfterCancel(true);
+        RollBack(operation, true);
     }
     return operation;
 }
@@ -356,7 +356,7 @@ public:
     void AgentStart() override { m_engine.StartAgent(m_root); }
     void Prepare() override { m_engine.prepareStage(m_parts, m_root); }
     void Complete() override { m_engine.postInstallStage(m_parts); }
-    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, *OperationOfRun(*m_run)); }
 
 private:
     CProcessMgr& m_engine;
@@ -394,8 +394,8 @@ ComponentStagePlan CProcessMgr::PrepareInstallOperation(OperationRun& operation,
         self->Outcome().Finish();
         if (endedByStage)
             self->NotifyAbort(nullptr); // an attended run's page ends the program with the operation's code
-        if (IsWait() && m_fpInstallFinished)
-            m_fpInstallFinished();
+        if (IsWait())
+            TellFinished(*self);
     };
     operation.SetStageTotal(operation.operation.StageTotal());
     return plan;
@@ -403,17 +403,17 @@ ComponentStagePlan CProcessMgr::PrepareInstallOperation(OperationRun& operation,
 
 void CProcessMgr::installAllProcess(std::vector<int> parts, std::string installRoot)
 {
-    // The worker of install and restore runs the operation they prepared on their thread; a caller that
-    // comes here without one has a new operation prepared here, once.
-    std::shared_ptr<OperationRun> operation = CurrentRun();
-    if (!operation->run || !operation->Take()) {
-        const bool repair = operation->repair;
-        operation = BeginOperation(repair ? "repair" : "install", IsWait());
-        operation->repair = repair;
-        PrepareInstallOperation(*operation, parts, installRoot);
-        operation->Take();
-    }
-    operation->Runner().Run(operation->operation);
+    // The install of the parts, decided and run on the calling thread as an operation of its own, which
+    // it holds: install's own worker runs the operation install decided (RunOwnOperation).
+    RunInstallHere(parts, installRoot, false);
+}
+
+void CProcessMgr::RunInstallHere(const std::vector<int>& parts, const std::string& installRoot, bool repair)
+{
+    const std::shared_ptr<OperationRun> operation = BeginOperation(repair ? "repair" : "install", IsWait());
+    operation->repair = repair;
+    PrepareInstallOperation(*operation, parts, installRoot);
+    RunOwnOperation(operation);
 }
 
 void CProcessMgr::stopRunningProcesses(const std::string& installRoot)
@@ -443,13 +443,14 @@ BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const
     const ComponentStageFacts facts = StageFacts(run->step);
     // The units the run this operation completes installed, as they were when it was decided.
     const std::vector<int> kept = operation.completion.kept;
-    return [this, installRoot, run, facts, kept](const ComponentBatch& batch) {
+    OperationRun* self = OperationOfRun(*run);
+    return [this, installRoot, run, facts, kept, self](const ComponentBatch& batch) {
         switch (batch.runner) {
         case ComponentRunner::kClientSetup: {
             // The client's setup program does not start after a cancel; the cancel ends it while it runs.
             BatchWork work;
-            work.unit = [this, installRoot, kept](int id) {
-                return KeptByCompletedRun(id, kept) ? UnitResult() : InstallClientSetupUnit(installRoot);
+            work.unit = [this, installRoot, kept, self](int id) {
+                return KeptByCompletedRun(id, kept, self) ? UnitResult() : InstallClientSetupUnit(installRoot);
             };
             return work;
         }
@@ -464,14 +465,14 @@ BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const
     };
 }
 
-bool CProcessMgr::KeptByCompletedRun(int componentId, const std::vector<int>& kept)
+bool CProcessMgr::KeptByCompletedRun(int componentId, const std::vector<int>& kept, OperationRun* operation)
 {
     if (std::find(kept.begin(), kept.end(), componentId) == kept.end())
         return false;
     LOG("%s is kept: the unfinished run installed it", GetComponentName(componentId).c_str());
     // The agent the unfinished run unpacked has its shortcuts made as one unpacked now.
-    if (componentId == kComponentAgent)
-        CurrentRun()->agentDeployed = true;
+    if (componentId == kComponentAgent && operation)
+        operation->agentDeployed = true;
     return true;
 }
 
@@ -500,8 +501,9 @@ BatchWork CProcessMgr::ComponentGroupWork(const std::string& installRoot, const 
     // A component object of the batch's own, on the thread that runs it, sharing the run.
     auto watch = std::make_shared<Base::CStopWatch>();
     std::shared_ptr<CComponentImp> component = CreateComponent(installRoot, run);
-    work.unit = [this, installRoot, component, kept](int id) {
-        return KeptByCompletedRun(id, kept) ? UnitResult() : installOneComponent(id, installRoot, *component);
+    OperationRun* operation = OperationOfRun(*run);
+    work.unit = [this, installRoot, component, kept, operation](int id) {
+        return KeptByCompletedRun(id, kept, operation) ? UnitResult() : installOneComponent(id, installRoot, *component);
     };
     if (timeFormat)
         work.end = [watch, timeFormat](bool whole) {
@@ -578,7 +580,10 @@ UnitResult CProcessMgr::installOneComponent(const int& componentId, const std::s
         InstallingUnitScope installing(component, unit);
         UnitMoves moves;
         moves.installing = [&] { component.installing(); };
-        moves.unpack = [&] { component.RunPlan("deployComponent", deployPlan(installRoot, componentId)); };
+        moves.unpack = [&] {
+            component.RunPlan("deployComponent",
+                              DeployPlanOf(installRoot, componentId, OperationOfRun(component.GetRun())));
+        };
         moves.installed = [&] { component.installed(); };
         moves.endChecks = [&] { component.RunPlan("the end of component " + name, unit.EndChecks()); };
         // A unit that stopped puts back what it saved and did not restore (the user's files, not their copies);
@@ -634,14 +639,19 @@ void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
     }
 }
 
-void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>&)
+void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>& parts)
+{
+    createShortcuts(installRoot, parts, *CurrentRun());
+}
+
+void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>&, OperationRun& operation)
 {
     if (!m_pMenuAndDesk)
         m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(installRoot);
     setProcessText(Text("CreateAMenulzLNyDH"));
     m_pMenuAndDesk->SetInstallRoot(installRoot);
     m_pMenuAndDesk->SetWebClientAddress(WebClientShortcutAddress(CConfigXmlHandler::GetInstance()->GetProductType()));
-    m_pMenuAndDesk->CreateUninstallShortcuts(CurrentRun()->agentDeployed);
+    m_pMenuAndDesk->CreateUninstallShortcuts(operation.agentDeployed);
 }
 
 bool CProcessMgr::DeleteRegValue(const std::string& key, const std::vector<std::string>& valueNames, HKEY root)

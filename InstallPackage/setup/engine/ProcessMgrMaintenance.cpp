@@ -38,16 +38,16 @@ std::vector<int> Without(const std::vector<int>& parts, const std::vector<int>& 
 
 // --- shared by both ---------------------------------------------------------------------------------------
 
-void CProcessMgr::EndWithoutWorker(const std::string& why)
+void CProcessMgr::EndWithoutWorker(OperationRun& operation, const std::string& why)
 {
-    RecordRunFailure(why);
-    ReportFailures();
-    notifyFinished();
+    operation.RecordRunFailure(why);
+    operation.ReportFailures();
+    operation.Outcome().Finish();
     // An attended page ends the program with the failure's code; an unattended run ends after the
     // finished callback with it.
-    NotifyAbortInstall();
-    if (IsWait() && m_fpInstallFinished)
-        m_fpInstallFinished();
+    operation.NotifyAbort(nullptr);
+    if (IsWait())
+        TellFinished(operation);
 }
 
 void CProcessMgr::SettleInstalledRecords()
@@ -70,11 +70,15 @@ void CProcessMgr::SettleInstalledRecords()
 
 std::shared_ptr<OperationRun> CProcessMgr::Repair(bool wait)
 {
-    const std::shared_ptr<OperationRun> operation = BeginOperation("repair", wait);
+    return RepairOn(BeginOperation("repair", wait), wait);
+}
+
+std::shared_ptr<OperationRun> CProcessMgr::RepairOn(const std::shared_ptr<OperationRun>& operation, bool wait)
+{
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
-        EndWithoutWorker("no install folder is registered: nothing was repaired");
+        EndWithoutWorker(*operation, "no install folder is registered: nothing was repaired");
         return operation;
     }
     SettleInstalledRecords();
@@ -83,7 +87,7 @@ std::shared_ptr<OperationRun> CProcessMgr::Repair(bool wait)
     if (components.empty()) {
         // Nothing the records name as installed: a repair of nothing is no success.
         LOG("no installed component found below [%s]", root.c_str());
-        EndWithoutWorker("no installed component was found: nothing was repaired");
+        EndWithoutWorker(*operation, "no installed component was found: nothing was repaired");
         return operation;
     }
     // From now on every component object is made as a repair unless the run mode makes it an upgrade,
@@ -135,7 +139,7 @@ void CProcessMgr::restoreProcess(std::vector<int> components)
 {
     const std::vector<int> parts = GetPartsOfComponents(components);
     SelectInstalledParts(parts);
-    installAllProcess(parts, m_strInstallPath);
+    RunInstallHere(parts, m_strInstallPath, true);
 }
 
 // --- modify -----------------------------------------------------------------------------------------------
@@ -164,7 +168,7 @@ public:
     void UninstallEntry() override { m_engine.writeUninstallRegistry(m_root); }
     void AgentStart() override { m_engine.StartAgent(m_root); }
     void Complete() override { m_engine.postInstallStage(m_parts); }
-    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, *OperationOfRun(*m_run)); }
 
 private:
     CProcessMgr& m_engine;
@@ -182,7 +186,7 @@ std::shared_ptr<OperationRun> CProcessMgr::Modify(const std::vector<int>& wanted
         // Every part removed is the product's removal, with its own questions and clean-up: a modify
         // would take the components and leave the entry, the folders and the data behind.
         LOG("a modify to no parts is refused: nothing was changed");
-        EndWithoutWorker("a modify must keep at least one part: nothing was changed");
+        EndWithoutWorker(*operation, "a modify must keep at least one part: nothing was changed");
         operation->startCode = kExitInstallFailure;
         return operation;
     }
@@ -192,7 +196,7 @@ std::shared_ptr<OperationRun> CProcessMgr::Modify(const std::vector<int>& wanted
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
-        EndWithoutWorker("no install folder is registered: nothing was changed");
+        EndWithoutWorker(*operation, "no install folder is registered: nothing was changed");
         operation->startCode = kExitInstallFailure;
         return operation;
     }
@@ -252,8 +256,8 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
         self->Outcome().Finish();
         if (endedByStage)
             self->NotifyAbort(nullptr);
-        if (IsWait() && m_fpInstallFinished)
-            m_fpInstallFinished();
+        if (IsWait())
+            TellFinished(*self);
     };
     operation.SetStageTotal(operation.operation.StageTotal());
 
@@ -272,20 +276,16 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
 
 void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted)
 {
-    // The worker of modify runs the operation modify decided on its thread, once; a caller without one has
-    // the modify of those parts decided here first.
-    std::shared_ptr<OperationRun> operation = CurrentRun();
-    if (operation->Name() != "modify" || !operation->run || !operation->Take()) {
-        operation = BeginOperation("modify", IsWait());
-        PartChange change;
-        change.added = std::move(added);
-        change.removed = std::move(removed);
-        change.wanted = std::move(wanted);
-        change.kept = Without(change.wanted, change.added);
-        PrepareModifyOperation(*operation, change, m_strInstallPath);
-        operation->Take();
-    }
-    RunDecidedOperation(*operation);
+    // The modify of those parts, decided and run on the calling thread as an operation of its own, which
+    // it holds: modify's own worker runs the operation modify decided (RunOwnOperation).
+    const std::shared_ptr<OperationRun> operation = BeginOperation("modify", IsWait());
+    PartChange change;
+    change.added = std::move(added);
+    change.removed = std::move(removed);
+    change.wanted = std::move(wanted);
+    change.kept = Without(change.wanted, change.added);
+    PrepareModifyOperation(*operation, change, m_strInstallPath);
+    RunOwnOperation(operation);
 }
 
 } // namespace SetUp

@@ -269,8 +269,8 @@ std::shared_ptr<OperationRun> CProcessMgr::Uninstall(bool wait)
             RunOwnOperation(operation);
             // The removal's finished signal: a page waits on it before it reads the outcome.
             operation->Outcome().Finish();
-            if (wait && m_fpInstallFinished)
-                m_fpInstallFinished();
+            if (wait)
+                TellFinished(*operation);
         },
         wait);
     return operation;
@@ -318,16 +318,12 @@ void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::
 
 void CProcessMgr::uninstallProcess()
 {
-    // The worker of uninstall runs the operation uninstall decided on its thread, once; a caller without one
-    // has the removal decided here first, its record begun.
-    std::shared_ptr<OperationRun> operation = CurrentRun();
-    if (operation->Name() != "uninstall" || !operation->run || !operation->Take()) {
-        operation = BeginOperation("uninstall", IsWait());
-        PrepareUninstallOperation(*operation, m_strInstallPath);
-        operation->Runner().Begin(operation->recordPath, operation->recordStart);
-        operation->Take();
-    }
-    RunDecidedOperation(*operation);
+    // The removal, decided and run on the calling thread as an operation of its own, which it holds, its
+    // record begun first: uninstall's own worker runs the operation uninstall decided (RunOwnOperation).
+    const std::shared_ptr<OperationRun> operation = BeginOperation("uninstall", IsWait());
+    PrepareUninstallOperation(*operation, m_strInstallPath);
+    operation->Runner().Begin(operation->recordPath, operation->recordStart);
+    RunOwnOperation(operation);
 }
 
 OperationStage CProcessMgr::uninstallComponents(const std::vector<int>& components, const std::string& installRoot,

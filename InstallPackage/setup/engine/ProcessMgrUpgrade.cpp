@@ -68,8 +68,9 @@ public:
         // The repair's steps upgrade what they find (run mode 3), also over a newer patch of the same version.
         CInstallState::GetInstance()->SetRunMode(kInstallModeUpgrade);
         LOG("the upgrade's repair starts in [%s]", m_engine.GetInstallPath().c_str());
-        // The repair's own operation, held: its outcome is the stage's.
-        const std::shared_ptr<OperationRun> repair = m_engine.startRestore(true);
+        // The repair's own operation, held, and known to the upgrade as its stage's from its begin (a page
+        // that holds the upgrade reads the repair's stop and failures there): its outcome is the stage's.
+        const std::shared_ptr<OperationRun> repair = m_engine.startRestore(true, &m_upgrade);
         return repair->Outcome().ExitCode();
     }
     bool OwnEntryWritten() override

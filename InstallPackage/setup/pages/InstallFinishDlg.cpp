@@ -166,9 +166,9 @@ BOOL CInstallFinishDlg::OnInitDialog()
     CString done = Text(databaseSet ? "QEND-ControlClient.dc2538033a594147917bf261b6fc9961.msg" : "installcomplete");
     // Components that did not install: the page must not claim a completed installation. Where only files
     // in use stayed (parts a modify removed), Windows deletes them at its next restart, and the page says so.
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductLanguage && engine->HasFailures()) {
-        m_failed = engine->FailureExitCode() != SetUp::kExitRestartRequired;
+    if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductLanguage && m_operation &&
+        m_operation->Outcome().HasFailures()) {
+        m_failed = m_operation->Outcome().ExitCode() != SetUp::kExitRestartRequired;
         done = Text(m_failed ? "InstallFinishedWithErrorsTip" : "uninstallfinishtip");
     }
     SetWindowTextW(message, done.GetString());
@@ -235,9 +235,9 @@ void CInstallFinishDlg::OnBnClickedComplete()
     }
     // The agent's desktop program is opened on a worker; the page ends once it has reported back.
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
-    m_agentCall.Start(GetSafeHwnd(), [root]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root,
-                                SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
+    const std::shared_ptr<const SetUp::Run> run = m_operation ? m_operation->run : nullptr;
+    m_agentCall.Start(GetSafeHwnd(), [root, run]() {
+        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::RunOrGathered(run, root));
         agent.StartWatchDogUIByProduct();
     });
 }
@@ -250,10 +250,10 @@ void CInstallFinishDlg::EndAfterAgentCall(bool reported)
         OpenWebClient();
     // An installation that left components out did not do what it was asked: the engine has told the
     // user which ones at its end, and the exit code says so too.
-    if (SetUp::CProcessMgr::GetInstance()->HasFailures()) {
+    if (m_operation && m_operation->Outcome().HasFailures()) {
         LOG("the installation finished with failures");
         OnCancel();
-        Base::ExitProgram(SetUp::CProcessMgr::GetInstance()->FailureExitCode());
+        Base::ExitProgram(m_operation->Outcome().ExitCode());
     }
     OnCancel();
     Base::ExitProgram(m_exitCode);

@@ -4,6 +4,7 @@
 // (on a worker that reports back) and ends the program.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "AgentCall.h"
@@ -11,9 +12,17 @@
 #include "controls/MyButton.h"
 #include "controls/PageFrame.h"
 
+namespace SetUp {
+class OperationRun;
+}
+
 class CInstallFinishDlg : public CPageWindow {
 public:
     explicit CInstallFinishDlg(HWND parent = nullptr);
+
+    // The operation that ended before this page (set before the page runs): its failures make the page
+    // say so and are the program's exit code. None: nothing failed.
+    void SetOperation(std::shared_ptr<SetUp::OperationRun> operation) { m_operation = std::move(operation); }
 
     // Looks through the 7-Zip logs of this run for a line with "ERROR"; when one has it, the logs are
     // copied into the log folder's "unzip_info" (finished before this returns) and the user is told.
@@ -48,6 +57,7 @@ private:
     // The run left something undone: the message says so, in the failure colour.
     bool m_failed = false;
     int m_exitCode = 0;
+    std::shared_ptr<SetUp::OperationRun> m_operation;
     CAgentCall m_agentCall;
 };
 

@@ -103,10 +103,15 @@ protected:
     void OnDestroy() override;
 
 private:
-    // The operation this page started (install, client install, modify, repair), held: the page reads its
-    // outcome here. The roll-back it asked for after a cancel, held the same way.
+    // The operation this page started (install, client install, modify, repair, upgrade, language pack),
+    // held: the page reads its outcome here. The roll-back it asked for after a cancel, held the same way,
+    // and the operation that roll-back takes back.
     std::shared_ptr<SetUp::OperationRun> m_operation;
     std::shared_ptr<SetUp::OperationRun> m_rollback;
+    std::shared_ptr<SetUp::OperationRun> m_rolledBack;
+    // The operation that runs now for this page: the roll-back once asked for, else the one it started
+    // (the repair an upgrade runs as its stage, once begun). None before the page started one.
+    std::shared_ptr<SetUp::OperationRun> Running() const;
     void LoadConfigValues();
     void RegisterCallbacks();
     void StartWork();

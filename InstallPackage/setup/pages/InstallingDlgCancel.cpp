@@ -81,7 +81,7 @@ void CInstallingDlg::WaitCancelBegin()
     if (!m_notCancelled)
         return; // a failed database initialisation after the user's cancel: the same cancel goes on
     m_link->cancelFinished = false;
-    if (!SetUp::CProcessMgr::GetInstance()->cancel()) {
+    if (!SetUp::CProcessMgr::GetInstance()->Cancel(Running())) {
         // The installation had counted its last stage (the bar stood at 100 %, its hand-over to the finish
         // page on its way): it is complete, nothing is taken back, and the finish page opens.
         LOG("the installation had reached 100 %% when the cancel was confirmed: nothing is taken back");
@@ -115,8 +115,8 @@ LRESULT CInstallingDlg::CancelCallBack()
         LOG("cancel operator finished.");
         m_waitBox->OnBnClickedClose();
     }
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    if (!engine->CurrentRun()->Outcome().Finished()) {
+    const std::shared_ptr<SetUp::OperationRun> stopped = Running();
+    if (!stopped || !stopped->Outcome().Finished()) {
         // The installation's threads did not end within their bound: nothing is rolled back over units
         // that still run. The user is told that the installation stopped and to look at its log.
         LOG("the cancelled installation's threads did not end within their bound: nothing is rolled back; the "
@@ -133,14 +133,15 @@ LRESULT CInstallingDlg::CancelCallBack()
     // The installation's own 100 % can no longer come: the roll-back's ends the run.
     m_rollingBack = true;
     m_link->finishGate = 1;
-    m_rollback = engine->RollBack();
+    m_rolledBack = stopped;
+    m_rollback = SetUp::CProcessMgr::GetInstance()->RollBack(stopped, false);
     return 0;
 }
 
 LRESULT CInstallingDlg::AbortCallBack()
 {
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const SetUp::StopReason stoppedBefore = engine->OperationStopReason();
+    const std::shared_ptr<SetUp::OperationRun> running = Running();
+    const SetUp::StopReason stoppedBefore = running ? running->Outcome().Stopped() : SetUp::StopReason::kNone;
     const SetUp::AbortEnd end = m_rollingBack || !m_notCancelled ? SetUp::AbortEnd::kEarlierStopGoesOn
                                                                   : SetUp::EndOfAnAbort(stoppedBefore);
     if (end == SetUp::AbortEnd::kEarlierStopGoesOn) {
@@ -153,9 +154,9 @@ LRESULT CInstallingDlg::AbortCallBack()
     if (end == SetUp::AbortEnd::kEndsWithTheStagesCode) {
         // A stage ended the installation with a code of its own (the database upgrade, after its message):
         // its worker has ended, what it stopped stays stopped, and the program ends with that code.
-        LOG("a stage ended the installation (exit code %d)", engine->OperationExitCode());
+        LOG("a stage ended the installation (exit code %d)", running->Outcome().ExitCode());
         m_link->Detach();
-        Base::ExitProgram(engine->OperationExitCode());
+        Base::ExitProgram(running->Outcome().ExitCode());
     }
     LOG("a component step aborted the installation");
     // The abort ends the run: a cancel asked from now on changes nothing.
@@ -168,13 +169,15 @@ LRESULT CInstallingDlg::AbortCallBack()
     // which the installation stopped, is started again, and the desktop programs the run ended before it
     // began, as they ran. The program ends once the worker reports back.
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
-    m_agentCall.Start(GetSafeHwnd(), [root]() {
-        if (!SetUp::CProcessMgr::GetInstance()->StopAndWaitForWorker(kAbortStopTimeoutMs))
+    m_agentCall.Start(GetSafeHwnd(), [root, running]() {
+        if (running)
+            running->RequestStop();
+        if (!running || !running->Outcome().WaitFinished(kAbortStopTimeoutMs))
             LOG("the installation's threads did not stop within %lu ms; the program ends without them",
                 kAbortStopTimeoutMs);
         if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
             SetUp::CComponent agent(SetUp::kComponentAgent, root,
-                                    SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
+                                    SetUp::RunOrGathered(running ? running->run : nullptr, root));
             agent.StartWatchDogByProduct(false);
         }
         Pages::StartEndedProgramsAgain();
@@ -212,8 +215,8 @@ void CInstallingDlg::EndAfterAgentCall(bool reported)
         Base::ExitProgram(SetUp::kExitInstallFailure);
     // The user's cancel ends with 0; a roll-back nobody asked for (the database could not be
     // initialised) with the failure's code. Either way the user is told that the installation stopped.
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const bool asked = engine->RollbackCause() == SetUp::StopReason::kUserCancel;
+    // Why the roll-back was made: the stop of the operation it takes back.
+    const bool asked = m_rolledBack && m_rolledBack->Outcome().Stopped() == SetUp::StopReason::kUserCancel;
     const int code = asked ? m_rollback->Outcome().ExitCode() : SetUp::kExitInstallFailure;
     LOG("the installation was rolled back (%s); the run ends with %d",
         asked ? "the user's cancel" : "it could not go on", code);

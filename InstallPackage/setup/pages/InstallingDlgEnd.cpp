@@ -38,6 +38,7 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
         LOG("the restart page opens %lld ms after the operation started", MillisecondsSince(m_link->started));
         CRestartDialog restart(nullptr);
         restart.SetMode(CRestartDialog::kAfterInstall);
+        restart.SetOperation(Running());
         m_link->Detach();
         EndDialog(IDCANCEL);
         ShowWindow(GetSafeHwnd(), SW_HIDE);
@@ -57,6 +58,7 @@ LRESULT CInstallingDlg::InstallFinishCallBack()
     EndDialog(IDCANCEL);
     ShowWindow(GetSafeHwnd(), SW_HIDE);
     CInstallFinishDlg finish(nullptr);
+    finish.SetOperation(Running());
     RunPage(finish, "finish page");
     return 0;
 }

@@ -56,6 +56,13 @@ void CInstallingDlg::RegisterCallbacks()
     engine->setDbInitFailedFunc([link] { link->Post(WM_WAIT_CANCEL); });
 }
 
+std::shared_ptr<SetUp::OperationRun> CInstallingDlg::Running() const
+{
+    if (m_rollback)
+        return m_rollback;
+    return m_operation ? m_operation->Running() : nullptr;
+}
+
 void CInstallingDlg::StartWork()
 {
     const int productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
@@ -63,7 +70,7 @@ void CInstallingDlg::StartWork()
     switch (productType) {
     case SetUp::kProductLanguage:
         LOG("language pack: installation started");
-        SetUp::CProcessMgr::GetInstance()->installLanguage();
+        m_operation = SetUp::CProcessMgr::GetInstance()->InstallLanguage();
         return;
     case SetUp::kProductOpenApi: {
         // This package takes over no other product: it installs its part whatever the upgrade entry says.
@@ -175,17 +182,14 @@ void CInstallingDlg::EndMaintenanceAfterStop()
     // send it while it ends its unit.
     // The maintenance operation this page started, held: it is stopped and its outcome read there.
     std::thread([operation = m_operation] {
-        SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-        bool ended = false;
-        if (operation) {
-            operation->RequestStop();
-            ended = operation->Outcome().WaitFinished(kStoppedWorkerBoundMs);
-        } else {
-            ended = engine->StopAndWaitForWorker(kStoppedWorkerBoundMs);
+        if (!operation) {
+            LOG("no maintenance operation was started: the run ends with %d", SetUp::kExitInstallFailure);
+            Base::ExitProgram(SetUp::kExitInstallFailure);
         }
-        if (!ended)
+        operation->RequestStop();
+        if (!operation->Outcome().WaitFinished(kStoppedWorkerBoundMs))
             LOG("the operation's worker did not end within %lu ms", kStoppedWorkerBoundMs);
-        const int code = operation ? operation->Outcome().ExitCode() : engine->OperationExitCode();
+        const int code = operation->Outcome().ExitCode();
         LOG("the maintenance operation stopped (exit code %d); the installed product stays as it was registered",
             code);
         // What the operation stopped runs again as before it: the agent, which the repair or modify stopped,

@@ -44,7 +44,7 @@ void CInstallingDlg::StartUpgrade()
     if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() == SetUp::kProductClient) {
         const std::string folder = RegisteredClientFolder();
         LOG("client upgrade started into [%s]", folder.c_str());
-        SetUp::CProcessMgr::GetInstance()->installClient(folder, false);
+        m_operation = SetUp::CProcessMgr::GetInstance()->InstallClient(folder, false);
         return;
     }
     SetUp::CProcessMgr::UpgradeRequest request;
@@ -76,7 +76,7 @@ void CInstallingDlg::StartUpgrade()
     request.finished = [link](int exitCode) { link->Post(WM_UPGRADE_FINISHED, static_cast<WPARAM>(exitCode)); };
     m_link->finishHeld = true;
     m_upgrading = true;
-    SetUp::CProcessMgr::GetInstance()->Upgrade(request, false);
+    m_operation = SetUp::CProcessMgr::GetInstance()->Upgrade(request, false);
 }
 
 LRESULT CInstallingDlg::AskUpgradeQuestion(WPARAM question)
@@ -119,7 +119,7 @@ LRESULT CInstallingDlg::UpgradeFinishedCallBack(int exitCode)
     // other end has been told by the engine already (or was the user's no) and ends with the upgrade's code.
     const bool repairEnded = m_link->reachedFull && !m_upgradeStopped;
     if (exitCode == SetUp::kExitSuccess ||
-        (repairEnded && SetUp::CProcessMgr::GetInstance()->HasFailures()))
+        (repairEnded && Running() && Running()->Outcome().HasFailures()))
         return InstallFinishCallBack();
     bool checkRefused = false;
     CString refusal;
@@ -148,5 +148,6 @@ void CInstallingDlg::StopUpgradeAfterDbInitFailure()
     m_upgradeStopped = true;
     LOG("the upgrade's repair stops: its database could not be initialised");
     // Not waited for here: the upgrade's end reaches the page once the repair's worker has ended.
-    SetUp::CProcessMgr::GetInstance()->RequestStop();
+    if (const std::shared_ptr<SetUp::OperationRun> running = Running())
+        running->RequestStop();
 }

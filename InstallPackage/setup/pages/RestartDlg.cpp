@@ -97,7 +97,7 @@ BOOL CRestartDialog::OnInitDialog()
     CString result = Text(afterInstall ? "InstalledSuccessfullysSowzIAI" : "SuccessfullyUnloadedstmfGZEOq",
                           {m_displayName});
     // Components that did not install: the page must not claim a successful installation.
-    if (afterInstall && SetUp::CProcessMgr::GetInstance()->HasFailures())
+    if (afterInstall && m_operation && m_operation->Outcome().HasFailures())
         result = Text("InstallFinishedWithErrorsTip");
     SetLabel(IDC_RESTART_RESULT, 130, 154, 500, 20, g_fontText, result, 0);
     SetLabel(IDC_RESTART_ADVICE, 130, 174, 500, 20, g_fontText,
@@ -178,9 +178,9 @@ void CRestartDialog::OnClickedComplete()
     // reported back.
     const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
     const bool afterInstall = m_mode != kAfterUninstall;
-    m_agentCall.Start(GetSafeHwnd(), [root, afterInstall]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root,
-                                SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
+    const std::shared_ptr<const SetUp::Run> run = m_operation ? m_operation->run : nullptr;
+    m_agentCall.Start(GetSafeHwnd(), [root, afterInstall, run]() {
+        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::RunOrGathered(run, root));
         if (afterInstall)
             agent.StartWatchDogUIByProduct();
         else
@@ -209,9 +209,9 @@ void CRestartDialog::EndAfterAgentCall(bool reported)
     int exitCode = m_mode == kAfterUninstall ? m_laterExitCode : SetUp::kExitSuccess;
     // An installation that left components out did not do what it was asked (the engine has told the
     // user which ones at its end): the exit code says so, as the finish page's does.
-    if (m_mode != kAfterUninstall && SetUp::CProcessMgr::GetInstance()->HasFailures()) {
+    if (m_mode != kAfterUninstall && m_operation && m_operation->Outcome().HasFailures()) {
         LOG("the installation finished with failures");
-        exitCode = SetUp::CProcessMgr::GetInstance()->FailureExitCode();
+        exitCode = m_operation->Outcome().ExitCode();
     }
     OnCancel();
     Base::ExitProgram(exitCode);

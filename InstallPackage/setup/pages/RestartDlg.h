@@ -16,6 +16,10 @@
 #include "winui/CString.h"
 #include "winui/ToolTip.h"
 
+namespace SetUp {
+class OperationRun;
+}
+
 class CRestartDialog : public CPageWindow {
 public:
     enum Mode { kAfterInstall = 0, kAfterUninstall = 1 };
@@ -31,6 +35,9 @@ public:
     // After an uninstall: the exit code restart later ends the program with (the removal's, which says
     // that the computer still has to restart; 0 unless set).
     void SetLaterExitCode(int exitCode) { m_laterExitCode = exitCode; }
+    // The operation that ended before this page: after an install its failures make the page say so and
+    // are the exit code of restart later (none: nothing failed); its run is the agent's.
+    void SetOperation(std::shared_ptr<SetUp::OperationRun> operation) { m_operation = std::move(operation); }
 
     void OnBnClickedRestartNow();
     void OnBnClickedRestartLater();
@@ -60,6 +67,7 @@ private:
 
     int m_mode = kAfterInstall;
     int m_laterExitCode = 0;
+    std::shared_ptr<SetUp::OperationRun> m_operation;
     CString m_displayName;
     CButtonST m_checkRestartNow;
     CButtonST m_checkRestartLater;

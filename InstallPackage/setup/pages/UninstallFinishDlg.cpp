@@ -123,9 +123,9 @@ void CUninstallFinishDlg::StartEnd(bool endPage)
     // The agent's steps after a removal run on a worker (its start waits for its services); the page ends
     // once they have reported back.
     const std::string root = Base::CStringToString(SetUp::CInstallState::GetInstance()->GetInstallPath());
-    m_agentCall.Start(GetSafeHwnd(), [root]() {
-        SetUp::CComponent agent(SetUp::kComponentAgent, root,
-                                SetUp::RunOrGathered(SetUp::CProcessMgr::GetInstance()->CurrentRun()->run, root));
+    const std::shared_ptr<const SetUp::Run> run = m_operation ? m_operation->run : nullptr;
+    m_agentCall.Start(GetSafeHwnd(), [root, run]() {
+        SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::RunOrGathered(run, root));
         agent.StartWatchDogByProduct(true);
     });
 }

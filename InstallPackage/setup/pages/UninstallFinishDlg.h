@@ -5,12 +5,17 @@
 // and ends the program with the removal's exit code.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "AgentCall.h"
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
 #include "controls/PageFrame.h"
+
+namespace SetUp {
+class OperationRun;
+}
 
 class CUninstallFinishDlg : public CPageWindow {
 public:
@@ -19,6 +24,8 @@ public:
     // The removal's exit code, set before the page runs: 0 everything went; any other code names a
     // removal that did not finish (the page says so) and is the program's exit code.
     void SetExitCode(int exitCode) { m_exitCode = exitCode; }
+    // The removal that ended before this page: its run is the agent's (none: one is gathered).
+    void SetOperation(std::shared_ptr<SetUp::OperationRun> operation) { m_operation = std::move(operation); }
 
     void OnBnClickedComplete();
     // The close button (hidden): the same end as Complete, without ending the page first.
@@ -46,6 +53,7 @@ private:
     CMyButton m_btnComplete;
     std::wstring m_brandName;
     int m_exitCode = 0;
+    std::shared_ptr<SetUp::OperationRun> m_operation;
     bool m_endPage = true;
     CAgentCall m_agentCall;
 };

@@ -244,18 +244,17 @@ void CUninstallingDlg::HandOver(bool workerEnded)
     if (m_handedOver)
         return;
     m_handedOver = true;
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     // Nothing of the engine reaches this page any more.
     UnregisterCallbacks();
     m_link->Detach();
 
-    // The removal's outcome, read from the operation this page holds.
+    // The removal's outcome, read from the operation this page holds (the page hands over only after the
+    // removal it started).
     const std::vector<std::string> failures =
-        m_operation ? m_operation->Outcome().FailureTexts() : engine->GetFailures();
+        m_operation ? m_operation->Outcome().FailureTexts() : std::vector<std::string>();
     SetUp::RemovalOutcome outcome;
     outcome.leftovers = static_cast<int>(failures.size());
-    outcome.filesInUseLeftovers =
-        m_operation ? m_operation->Outcome().CountOf(SetUp::FailureKind::kFilesInUse) : engine->FilesInUseFailures();
+    outcome.filesInUseLeftovers = m_operation ? m_operation->Outcome().CountOf(SetUp::FailureKind::kFilesInUse) : 0;
     int exitCode = SetUp::RemovalExitCode(outcome);
     if (!workerEnded) {
         // What it still does is not known: the removal did not finish.
@@ -277,11 +276,13 @@ void CUninstallingDlg::HandOver(bool workerEnded)
         CRestartDialog restart(nullptr);
         restart.SetMode(CRestartDialog::kAfterUninstall);
         restart.SetLaterExitCode(exitCode);
+        restart.SetOperation(m_operation);
         RunPage(restart, "restart page");
         return;
     }
     CUninstallFinishDlg finish(nullptr);
     finish.SetExitCode(exitCode);
+    finish.SetOperation(m_operation);
     RunPage(finish, "uninstall finish page");
 }
 

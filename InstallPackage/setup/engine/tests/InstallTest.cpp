@@ -965,10 +965,16 @@ TEST(Install, DatabaseInitFailureUnattendedStopsTheRun)
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
     ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeFirstInstall);
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->install({SetUp::kPartPlatformServers}, kRoot, true);
+    const std::shared_ptr<SetUp::OperationRun> install = engine->Install({SetUp::kPartPlatformServers}, kRoot, true);
 
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(engine->RollbackCause(), SetUp::StopReason::kDatabaseInitFailed);
+    // The caller holds the installation it started: it stopped for its database, and its end was signalled.
+    ASSERT_TRUE(install);
+    EXPECT_EQ(install->Name(), "install");
+    EXPECT_EQ(install->Outcome().Stopped(), SetUp::StopReason::kDatabaseInitFailed);
+    EXPECT_EQ(install->Outcome().ExitCode(), static_cast<int>(SetUp::kExitInstallFailure));
+    EXPECT_TRUE(install->Outcome().Finished());
     EXPECT_EQ(engine->CurrentRun()->Name(), "rollback");
     const std::vector<std::string> failures = engine->GetFailures();
     EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& failure) {
@@ -1045,7 +1051,7 @@ TEST(ClientInstall, InstallsTheClientInFiveStages)
     Listen(reports);
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->installClient(kRoot, true);
+    const std::shared_ptr<SetUp::OperationRun> install = engine->InstallClient(kRoot, true);
 
     // No MSI client here: its (absent) entry is removed and counted as a sixth stage at 100.
     ASSERT_EQ(reports.progress.size(), 6u);
@@ -1053,6 +1059,11 @@ TEST(ClientInstall, InstallsTheClientInFiveStages)
     EXPECT_EQ(reports.progress[5], 100);
     EXPECT_EQ(reports.finished.load(), 0);
     EXPECT_EQ(engine->GetFailures(), std::vector<std::string>());
+    // The caller holds the installation it started: its outcome is the one the engine reports.
+    ASSERT_TRUE(install);
+    EXPECT_TRUE(install->Outcome().Finished());
+    EXPECT_EQ(install->Outcome().FailureTexts(), std::vector<std::string>());
+    EXPECT_EQ(install->Outcome().ExitCode(), static_cast<int>(SetUp::kExitSuccess));
     EXPECT_EQ(UninstallValue(SetUp::kProductClient, "InstallLocation"), kRoot);
     EXPECT_TRUE(Exists(kRoot + "\\Client\\standin.txt"));
 
@@ -1337,7 +1348,8 @@ void ExpectRemovedUnattended(int productType)
     const size_t logStart = StopLogAndRead(kLogDir).size();
     StartLog(kLogDir);
     // The clean-up after the components is a stage of the removal.
-    ASSERT_TRUE(engine->uninstall(true));
+    const std::shared_ptr<SetUp::OperationRun> removal = engine->Uninstall(true);
+    ASSERT_TRUE(removal);
 
     // The removal's status line is its own from the first: never a cancel's.
     const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
@@ -1350,6 +1362,9 @@ void ExpectRemovedUnattended(int productType)
     const std::vector<std::string> failures = engine->GetFailures();
     EXPECT_EQ(std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(failuresBefore), failures.end()),
               std::vector<std::string>());
+    // The caller holds the removal it started: its outcome is the one the engine reports.
+    EXPECT_TRUE(removal->Outcome().Finished());
+    EXPECT_EQ(removal->Outcome().FailureTexts(), failures);
     const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
     for (int id : installed)
         for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
@@ -1491,11 +1506,15 @@ TEST(OpenApiRollback, WhatStayedIsToldAsWhatTheRollBackCouldNotTakeBack)
     StartLog(kLogDir);
 
     // The installation taken back as after a cancel.
-    engine->rollbackAfterCancel(true);
+    const std::shared_ptr<SetUp::OperationRun> rollback = engine->RollBack(true);
     engine->SetRunBounds(SetUp::RunBounds());
 
     const std::string log = StopLogAndRead(kLogDir).substr(logStart);
     EXPECT_EQ(engine->CurrentRun()->Name(), "rollback");
+    // The caller holds the roll-back it asked for: the engine's failures are its own.
+    ASSERT_TRUE(rollback);
+    EXPECT_EQ(rollback->Name(), "rollback");
+    EXPECT_EQ(rollback->Outcome().FailureTexts(), engine->GetFailures());
     std::string named;
     for (const std::string& failure : engine->GetFailures())
         named += failure + "\n";

@@ -180,13 +180,20 @@ protected:
             Sleep(100); // as the progress page does after moving its bar
         });
         const auto start = std::chrono::steady_clock::now();
-        engine->installLanguage();
+        const std::shared_ptr<SetUp::OperationRun> operation = engine->InstallLanguage();
         // The operation runs detached: the call returns before its first stage is done.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         std::unique_lock<std::mutex> lock(progress->mutex);
         const bool done = progress->changed.wait_for(
             lock, std::chrono::minutes(4), [&] { return !progress->values.empty() && progress->values.back() == 100; });
         EXPECT_TRUE(done) << "the operation did not reach 100 %";
+        // The caller holds the operation it started: its five stages were counted there.
+        EXPECT_TRUE(operation);
+        if (operation) {
+            EXPECT_EQ(operation->Name(), "language");
+            EXPECT_EQ(operation->StageTotal(), 5);
+            EXPECT_EQ(operation->CountedStages(), 5);
+        }
         return progress->values;
     }
 

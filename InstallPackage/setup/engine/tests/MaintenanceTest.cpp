@@ -280,11 +280,16 @@ TEST(Repair, BringsBackADeletedFileAndServiceOfThePackagesPart)
     StartLog(kLogDir);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->restore(true);
+    const std::shared_ptr<SetUp::OperationRun> repair = engine->Repair(true);
 
     const std::vector<int> progress = reports.Progress();
     EXPECT_EQ(reports.finished.load(), 1);
     EXPECT_EQ(Failures(), std::vector<std::string>());
+    // The caller holds the repair it started: its outcome is the one the engine reports.
+    ASSERT_TRUE(repair);
+    EXPECT_EQ(repair->Name(), "repair");
+    EXPECT_TRUE(repair->Outcome().Finished());
+    EXPECT_EQ(repair->Outcome().ExitCode(), static_cast<int>(SetUp::kExitSuccess));
     EXPECT_TRUE(Exists(file)) << file;
     EXPECT_TRUE(Base::CServerManager::GetInstance()->isServiceExist(service)) << service;
     const std::string log = StopLogAndRead(kLogDir).substr(logStart);
@@ -565,7 +570,7 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
     const size_t logStart = StopLogAndRead(kLogDir).size();
     StartLog(kLogDir);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateModify);
-    engine->modify({SetUp::kPartStreamMediaServer});
+    const std::shared_ptr<SetUp::OperationRun> modify = engine->Modify({SetUp::kPartStreamMediaServer});
     // The modify is an operation of its own: its failures are all of the engine's now.
     const size_t failuresBefore = 0;
     engine->SetRunBounds(SetUp::RunBounds());
@@ -581,6 +586,10 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
         named += all[i] + "\n";
     EXPECT_NE(named.find("the service SYS is still registered"), std::string::npos) << named << log;
     EXPECT_EQ(engine->FailureExitCode(), static_cast<int>(SetUp::kExitInstallFailure)) << named;
+    // The caller holds the modify it started: the same failures and code.
+    ASSERT_TRUE(modify);
+    EXPECT_EQ(modify->Outcome().FailureTexts(), all);
+    EXPECT_EQ(modify->Outcome().ExitCode(), static_cast<int>(SetUp::kExitInstallFailure));
     const std::string record = ReadFile(SetUp::InstallRunRecordPath());
     EXPECT_NE(record.find("operation modify"), std::string::npos) << record;
     EXPECT_NE(record.find("end " + std::to_string(SetUp::kComponentSys) + " failed: "), std::string::npos) << record;
@@ -588,7 +597,7 @@ TEST(Modify, RemovalOfAPartWhoseServiceDoesNotStopIsReportedAndRecordedFailed)
     EXPECT_EQ(record.find("end " + std::to_string(SetUp::kComponentSys) + " installed"), std::string::npos) << record;
     EXPECT_NE(record.find("finished failed"), std::string::npos) << record;
     // The removals' units shared the run the modify gathered once, on this thread.
-    ExpectDecidedHereAndRunByItsWorker(log, "modify", engine->CurrentRun()->StageTotal());
+    ExpectDecidedHereAndRunByItsWorker(log, "modify", modify->StageTotal());
 
     // Last: its refusal, told as the end of an operation that could not start.
     std::vector<std::string> before;

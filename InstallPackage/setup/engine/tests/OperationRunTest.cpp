@@ -538,6 +538,35 @@ TEST(OperationRun, KeptDataAStepParksBelongToItsOwnOperation)
     EXPECT_EQ(first->keptData.waiting.size(), 1u);
 }
 
+// Whoever holds an operation reads the one that runs on its behalf: itself until one of its stages begins
+// an operation of its own (the upgrade's repair), then that one; an operation begun later by anyone else
+// changes neither what the holder reads nor where the stage's late failure goes.
+TEST(OperationRun, TheHolderReadsTheOperationItsStageRunsNotTheLastOneBegun)
+{
+    CurrentOperation operations;
+    const std::shared_ptr<OperationRun> upgrade = operations.Begin("upgrade");
+    EXPECT_EQ(upgrade->Running(), upgrade);
+    EXPECT_EQ(upgrade->StageOperation(), nullptr);
+
+    const std::shared_ptr<OperationRun> repair = operations.Begin("repair");
+    upgrade->SetStageOperation(repair);
+    EXPECT_EQ(upgrade->Running(), repair);
+
+    const std::shared_ptr<OperationRun> later = operations.Begin("rollback");
+    ASSERT_EQ(operations.Get(), later);
+    repair->RecordFailure(3, "its archive did not unpack");
+    repair->Stop(StopReason::kDatabaseInitFailed, 0);
+
+    const std::shared_ptr<OperationRun> read = upgrade->Running();
+    ASSERT_EQ(read, repair);
+    EXPECT_TRUE(read->Outcome().HasFailures());
+    EXPECT_EQ(read->Outcome().Stopped(), StopReason::kDatabaseInitFailed);
+    EXPECT_EQ(read->Outcome().ExitCode(), kExitInstallFailure);
+    EXPECT_FALSE(upgrade->Outcome().HasFailures());
+    EXPECT_FALSE(later->Outcome().HasFailures());
+    EXPECT_FALSE(later->Outcome().Stopping());
+}
+
 // The finished signal reaches a waiter on another thread; the failures are told once each.
 TEST(OperationRun, TheFinishedSignalWakesItsWaiterAndEachFailureIsToldOnce)
 {

@@ -40,10 +40,13 @@ int main(int argc, char** argv)
     }
     if (argc > 3 && std::strcmp(argv[1], "--open-restart-page") == 0) {
         Base::CLog::GetInstance()->SetLogDir(argv[3]);
+        // The operation the page is handed, as the progress page hands it.
+        auto operation = std::make_shared<SetUp::OperationRun>("install");
         if (argc > 4 && std::strcmp(argv[4], "--install-failed") == 0)
-            SetUp::CProcessMgr::GetInstance()->RecordFailure(SetUp::kComponentAgent, "failed for the test");
+            operation->RecordFailure(SetUp::kComponentAgent, "failed for the test");
         CRestartDialog page(nullptr);
         page.SetMode(std::atoi(argv[2]));
+        page.SetOperation(operation);
         RunPage(page, "restart page");
         return 3; // only Complete ends the page, and the program with it
     }
@@ -56,12 +59,13 @@ int main(int argc, char** argv)
             return 3;
         }
         // The installation's outcome that gives the code: only files in use, or a component that failed.
-        SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+        auto operation = std::make_shared<SetUp::OperationRun>("install");
         if (exitCode == SetUp::kExitRestartRequired)
-            engine->RecordFilesInUse("files in use, for the test");
+            operation->Outcome().Fail(SetUp::FailureKind::kFilesInUse, "files in use, for the test");
         else if (exitCode != SetUp::kExitSuccess)
-            engine->RecordFailure(SetUp::kComponentAgent, "failed for the test");
+            operation->RecordFailure(SetUp::kComponentAgent, "failed for the test");
         CInstallFinishDlg page(nullptr);
+        page.SetOperation(operation);
         RunPage(page, "install finish page");
         return 3; // only Complete ends the page, and the program with it
     }
