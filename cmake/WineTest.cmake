@@ -24,7 +24,9 @@
 # engine's maintenance cases that begin with the package's part installed (engine-installed-full,
 # engine-installed-openapi: Installed.ThePackagesPart of engine/tests/MaintenanceTest.cpp; the full package's
 # two server parts, engine-installed-full-stream: Installed.TheServersAndTheStreamServer), or the engine's
-# removals of the open-API part (engine-install-openapi: Installed.TheOpenApiStack of InstallTest.cpp).
+# removals after an installation case of InstallTest.cpp (engine-install-openapi: Installed.TheOpenApiStack;
+# engine-install-full: Install.PlatformServersUnattended; engine-install-sac:
+# SacInstall.StorageAccessPackageInstallsDatabaseThenService).
 # With -DINSTALLPACKAGE_INSTALLED_MACHINES=OFF both marks are ignored: such a test installs the product
 # on its fresh machine itself (to tell a fault of the copy from one of the test, and to compare times).
 # KEEP_MACHINE <name>: the test is the CTest fixture <name> (FIXTURES_SETUP): when its program ends
