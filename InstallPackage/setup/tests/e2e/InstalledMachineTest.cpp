@@ -153,9 +153,9 @@ TEST_F(FullE2e, InstalledMachine)
 }
 
 // The same for the package of this test program (the ADS, open-API, storage-access and desktop-client
-// packages): the silent installation (the client's quiet one) ends with 0 and registers the product; the services below its folder that run at its end
-// are listed (the list may be empty) for the copies, which wait for them. The run leaves its installation
-// to the machine it keeps.
+// packages): the silent installation (the client's quiet one) ends with 0 and registers the product; the
+// services below its folder that run at its end are listed (the list may be empty) for the copies, which
+// wait for them. The run leaves its installation to the machine it keeps.
 class PackageInstalledE2e : public SetupE2e {
 protected:
     void SetUp() override
