@@ -18,13 +18,16 @@
 # which installs silently itself only on a machine that is not such a copy.
 # FROM_MACHINE <name>: the machine is a copy of the one that the fixture test with KEEP_MACHINE <name>
 # left (INSTALLED is FROM_MACHINE installed-full); for another product installed once for the tests
-# that start alike (installed-ads, installed-openapi, installed-sac: the package installed silently by
-# its own test program's PackageInstalledE2e.InstalledMachine; its code reaches it through
-# e2e::InstalledPackage(), which installs silently itself on a machine that is not such a copy), or the
-# engine's maintenance cases that begin with the package's part installed (engine-installed-full,
-# engine-installed-openapi: Installed.ThePackagesPart of engine/tests/MaintenanceTest.cpp; the full package's
+# that start alike (installed-ads, installed-openapi, installed-sac, installed-client: the package installed
+# silently, the desktop client quietly, by its own test program's PackageInstalledE2e.InstalledMachine; its
+# code reaches it through e2e::InstalledPackage(), which installs itself on a machine that is not such a
+# copy), or the engine's maintenance cases that begin with the package's part installed
+# (engine-installed-full, engine-installed-openapi: Installed.ThePackagesPart of
+# engine/tests/MaintenanceTest.cpp; the full package's
 # two server parts, engine-installed-full-stream: Installed.TheServersAndTheStreamServer), or the engine's
-# removals of the open-API part (engine-install-openapi: Installed.TheOpenApiStack of InstallTest.cpp).
+# removals after an installation case of InstallTest.cpp (engine-install-openapi: Installed.TheOpenApiStack;
+# engine-install-full: Install.PlatformServersUnattended; engine-install-sac:
+# SacInstall.StorageAccessPackageInstallsDatabaseThenService).
 # With -DINSTALLPACKAGE_INSTALLED_MACHINES=OFF both marks are ignored: such a test installs the product
 # on its fresh machine itself (to tell a fault of the copy from one of the test, and to compare times).
 # KEEP_MACHINE <name>: the test is the CTest fixture <name> (FIXTURES_SETUP): when its program ends

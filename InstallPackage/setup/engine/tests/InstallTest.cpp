@@ -54,6 +54,11 @@
 using namespace enginetest;
 using SetUp::CProcessMgr;
 
+// The machines kept for the removals that start with a product installed (see KeepForTheCopies).
+bool OnInstalledMachine();
+void KeepForTheCopies(int productType, std::string& listed);
+void InstalledOnTheCopy(int productType);
+
 namespace {
 
 const std::string kWork = "C:\\install test";
@@ -728,6 +733,11 @@ TEST(Install, PlatformServersUnattended)
     // The operation's run was gathered once, before it started: the component objects of its groups and
     // of its stages shared it.
     EXPECT_EQ(Count(log, "the run is gathered for"), 1) << FailureContext(log, {"gathered"}, kRoot);
+    // The machine is kept for the removal that starts with the platform servers installed
+    // (engine-install-full; kept only when this case passed).
+    std::string listed;
+    ASSERT_NO_FATAL_FAILURE(KeepForTheCopies(SetUp::kProductFull, listed));
+    EXPECT_NE(listed.find("SYS\n"), std::string::npos) << listed;
 }
 
 // Every server's folder has its crash monitor "CrashServerDamon.exe", and the groups install at once.
@@ -1168,6 +1178,9 @@ TEST(SacInstall, StorageAccessPackageInstallsDatabaseThenService)
     ASSERT_NE(database, std::string::npos);
     EXPECT_LT(database, service) << "the database is installed first";
     EXPECT_EQ(log.find("] FAILED"), std::string::npos);
+    // The machine is kept for the removal that starts with the package installed (engine-install-sac).
+    std::string listed;
+    ASSERT_NO_FATAL_FAILURE(KeepForTheCopies(SetUp::kProductSac, listed));
 }
 
 // The storage-access service's web port taken in an unattended run: nobody can choose another one, so
@@ -1261,28 +1274,60 @@ TEST(SacInstall, ForeignTomcatServiceRefusesTheFirstInstallation)
 
 // --- removal of what an installation left ---------------------------------------------------------------
 
-// Whether this machine is a copy of the one Installed.TheOpenApiStack kept.
+// Whether this machine is a copy of one that an installation case kept: Installed.TheOpenApiStack
+// (engine-install-openapi), Install.PlatformServersUnattended (engine-install-full) or
+// SacInstall.StorageAccessPackageInstallsDatabaseThenService (engine-install-sac).
 bool OnInstalledMachine()
 {
     const char* from = std::getenv("WINE_MACHINE_FROM");
-    return from && std::string(from) == "engine-install-openapi";
+    return from && std::string(from).rfind("engine-install-", 0) == 0;
 }
 
-// Where Installed.TheOpenApiStack lists the services of the installed components that ran at its end.
+// Where the kept machine's installation lists the services of the installed components that ran at its end,
+// and the installed components as the engine finds them.
 const std::string kRunningServices = kWork + "\\running services.txt";
+const std::string kInstalledComponents = kWork + "\\installed components.txt";
 
-// The open-API package's part, installed unattended into kRoot. On a copy of the machine that
-// Installed.TheOpenApiStack kept it is there: the services that ran at the end of its installation run again
-// (each waited for; the machine's service manager started them as it started).
-void InstallTheOpenApiStack()
+std::string ComponentsLine(const std::vector<int>& ids)
 {
-    SetUp::CInstallState::GetInstance()->SetUnattended(true);
-    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    if (!OnInstalledMachine()) {
-        CProcessMgr::GetInstance()->install({SetUp::kPartOpenApi}, kRoot, true);
-        return;
-    }
-    ASSERT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), kRoot) << "not a copy of the installed machine";
+    std::string line;
+    for (int id : ids)
+        line += std::to_string(id) + " ";
+    return line;
+}
+
+// At the end of an installation case whose machine is kept (its program ends with 0 only when the case
+// passed): the product registered in kRoot, the services of the installed components that run (listed) and the
+// installed components written for the copies.
+void KeepForTheCopies(int productType, std::string& listed)
+{
+    ASSERT_EQ(UninstallValue(productType, "InstallLocation"), kRoot);
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::vector<int> components = engine->GetInstalledComponents();
+    ASSERT_FALSE(components.empty());
+    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
+    listed.clear();
+    for (int id : components)
+        for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
+            if (Base::CServerManager::GetInstance()->isServiceRunning(service) &&
+                listed.find(service + "\n") == std::string::npos)
+                listed += service + "\n";
+    ASSERT_FALSE(listed.empty()) << "no service of the installation runs";
+    WriteFile(kRunningServices, listed);
+    ASSERT_EQ(ReadFile(kRunningServices), listed) << kRunningServices;
+    WriteFile(kInstalledComponents, ComponentsLine(components));
+    ASSERT_EQ(ReadFile(kInstalledComponents), ComponentsLine(components)) << kInstalledComponents;
+    std::printf("installed below %s; running services:\n%s", kRoot.c_str(), listed.c_str());
+}
+
+// On a copy of a kept machine: the product is registered in kRoot, the engine finds the components the
+// installation left, and the services that ran at the end of the installation run again (each waited for;
+// the machine's service manager started them as it started).
+void InstalledOnTheCopy(int productType)
+{
+    ASSERT_EQ(UninstallValue(productType, "InstallLocation"), kRoot) << "not a copy of the installed machine";
+    ASSERT_EQ(ComponentsLine(CProcessMgr::GetInstance()->GetInstalledComponents()), ReadFile(kInstalledComponents))
+        << "the components the installation left";
     const std::string listed = ReadFile(kRunningServices);
     ASSERT_FALSE(listed.empty()) << kRunningServices;
     Base::CServerManager* services = Base::CServerManager::GetInstance();
@@ -1302,6 +1347,19 @@ void InstallTheOpenApiStack()
     ASSERT_FALSE(testing::Test::HasFailure());
 }
 
+// The open-API package's part, installed unattended into kRoot. On a copy of the machine that
+// Installed.TheOpenApiStack kept it is there.
+void InstallTheOpenApiStack()
+{
+    SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    SetUp::CModeMgr::GetInstance()->DetectInstallMode();
+    if (!OnInstalledMachine()) {
+        CProcessMgr::GetInstance()->install({SetUp::kPartOpenApi}, kRoot, true);
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(InstalledOnTheCopy(SetUp::kProductOpenApi));
+}
+
 // The installation the copies start from: the open-API package's part installed without a failure, the
 // finished callback once, the product registered in kRoot; the services of its components that run at its
 // end listed for the copies. The program leaves the machine as the installation left it.
@@ -1314,18 +1372,9 @@ TEST(Installed, TheOpenApiStack)
     CProcessMgr* engine = CProcessMgr::GetInstance();
     ASSERT_EQ(engine->GetFailures(), std::vector<std::string>());
     ASSERT_EQ(reports.finished.load(), 1);
-    ASSERT_EQ(UninstallValue(SetUp::kProductOpenApi, "InstallLocation"), kRoot);
-    const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
     std::string listed;
-    for (int id : engine->GetInstalledComponents())
-        for (const std::string& service : SetUp::RowServices(SetUp::Row(id), brandType))
-            if (Base::CServerManager::GetInstance()->isServiceRunning(service) &&
-                listed.find(service + "\n") == std::string::npos)
-                listed += service + "\n";
+    ASSERT_NO_FATAL_FAILURE(KeepForTheCopies(SetUp::kProductOpenApi, listed));
     ASSERT_NE(listed.find("OpenDataServer\n"), std::string::npos) << listed;
-    WriteFile(kRunningServices, listed);
-    ASSERT_EQ(ReadFile(kRunningServices), listed) << kRunningServices;
-    std::printf("installed the open-API part below %s; running services:\n%s", kRoot.c_str(), listed.c_str());
 }
 
 // The removal of the installed product, unattended, after its installation in the same run: one stage for
@@ -1386,12 +1435,18 @@ void ExpectRemovedUnattended(int productType)
     ExpectDecidedHereAndRunByItsWorker(log, "uninstall", static_cast<int>(installed.size()) + 2);
 }
 
+// The platform servers as Install.PlatformServersUnattended installs them; on a copy of the machine it kept
+// (engine-install-full) they are there.
 TEST(Uninstall, PlatformServersRemovedUnattended)
 {
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CModeMgr::GetInstance()->SetServerSelected(true);
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kRoot, true);
+    if (OnInstalledMachine()) {
+        ASSERT_NO_FATAL_FAILURE(InstalledOnTheCopy(SetUp::kProductFull));
+    } else {
+        CProcessMgr::GetInstance()->install({SetUp::kPartPlatformServers}, kRoot, true);
+    }
     ASSERT_EQ(CProcessMgr::GetInstance()->GetFailures(), std::vector<std::string>());
     ExpectRemovedUnattended(SetUp::kProductFull);
 }
@@ -1529,11 +1584,17 @@ TEST(OpenApiRollback, WhatStayedIsToldAsWhatTheRollBackCouldNotTakeBack)
     SetUp::EndProcesses(SetUp::ProcessImage::File(folder + "\\OpenDataServer.exe"));
 }
 
+// The package as SacInstall.StorageAccessPackageInstallsDatabaseThenService installs it; on a copy of the
+// machine it kept (engine-install-sac) it is there.
 TEST(SacUninstall, StorageAccessPackageRemovedUnattended)
 {
     SetUp::CInstallState::GetInstance()->SetUnattended(true);
     SetUp::CModeMgr::GetInstance()->DetectInstallMode();
-    CProcessMgr::GetInstance()->install({SetUp::kPartStorageAccess}, kRoot, true);
+    if (OnInstalledMachine()) {
+        ASSERT_NO_FATAL_FAILURE(InstalledOnTheCopy(SetUp::kProductSac));
+    } else {
+        CProcessMgr::GetInstance()->install({SetUp::kPartStorageAccess}, kRoot, true);
+    }
     ASSERT_EQ(CProcessMgr::GetInstance()->GetFailures(), std::vector<std::string>());
     ExpectRemovedUnattended(SetUp::kProductSac);
 }

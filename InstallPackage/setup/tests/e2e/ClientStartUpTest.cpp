@@ -19,9 +19,12 @@ protected:
         SetupE2e::SetUp();
         if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
             GTEST_SKIP() << "a case of the desktop-client package";
-        ForgetStandinInstallation();
         m_brandFolder = std::string(kRoot).substr(0, 3) + "Program Files (x86)\\" + m_brand;
-        RemoveTree(m_brandFolder);
+        // A copy of the installed machine keeps what its installation left.
+        if (!OnInstalledMachine()) {
+            ForgetStandinInstallation();
+            RemoveTree(m_brandFolder);
+        }
     }
     void TearDown() override
     {
@@ -246,12 +249,8 @@ TEST_F(ClientStartE2e, ClientCacheThatCannotBeClearedEndsTheQuietInstall)
 // exactly "/q" and no registered folder, into the brand's folder, never Program Files itself.
 TEST_F(ClientStartE2e, QuietReinstallIntoTheRegisteredFolder)
 {
-    const std::string folder = m_root + "\\Reinstalled Client";
-    {
-        SetupProcess setup(Base::StringToWString(folder), m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    const std::string folder = InstalledClientFolder();
+    ASSERT_NO_FATAL_FAILURE(InstalledPackage());
     std::vector<std::string> files;
     ListFiles(folder + "\\Client", "", files);
     ASSERT_FALSE(files.empty());

@@ -247,6 +247,9 @@ std::vector<RunningProgram> ProcessesOf(const std::wstring& program);
 // or the package of this test program by PackageInstalledE2e.InstalledMachine, its services started with
 // the machine.
 bool OnInstalledMachine();
+// The folder into which the desktop-client package's quiet installation puts the client for the tests that
+// start with it installed (its installed machine's, and their own installation's elsewhere).
+std::string InstalledClientFolder();
 // The file in which the fixture test lists the services of the installation that ran at its end, one
 // a line.
 std::string InstalledMachineServicesFile();
@@ -389,8 +392,9 @@ protected:
         return true;
     }
 
-    // The product of this test program installed silently ("s"), the run ended with 0: the first step of
-    // the tests of the ADS, open-API and storage-access packages whose subject is the installed product
+    // The product of this test program installed silently ("s"; the desktop client quietly into
+    // InstalledClientFolder()), the run ended with 0: the first step of the tests of the ADS, open-API,
+    // storage-access and desktop-client packages whose subject is the installed product
     // (ASSERT_NO_FATAL_FAILURE(InstalledPackage())). On a copy of the package's installed machine
     // (add_wine_test's FROM_MACHINE) that installation is there already, and this waits until its services
     // run again, as at the end of the installation.

@@ -20,6 +20,11 @@ bool OnInstalledMachine()
     return from && std::string(from).rfind("installed-", 0) == 0;
 }
 
+std::string InstalledClientFolder()
+{
+    return std::string(kRoot) + "\\Installed Client";
+}
+
 std::string InstalledMachineServicesFile()
 {
     return std::string(kRoot) + "\\installed-machine-services.txt";
@@ -87,15 +92,19 @@ void FullE2e::InstalledPlatform()
 
 void SetupE2e::InstalledPackage()
 {
+    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    const bool client = type == SetUp::kProductClient;
     if (!OnInstalledMachine()) {
-        SetupProcess install(L"s", m_temp);
+        SetupProcess install(client ? Base::StringToWString(InstalledClientFolder()) : std::wstring(L"s"), m_temp);
         ASSERT_TRUE(install.Started());
         ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
         return;
     }
-    const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-    ASSERT_FALSE(SetUp::CRegeditInfo().GetInstallLocation(type, HKEY_LOCAL_MACHINE).empty())
-        << "the machine was to be a copy of this package's installed machine";
+    const std::string location = SetUp::CRegeditInfo().GetInstallLocation(type, HKEY_LOCAL_MACHINE);
+    ASSERT_FALSE(location.empty()) << "the machine was to be a copy of this package's installed machine";
+    if (client) {
+        ASSERT_EQ(location, InstalledClientFolder());
+    }
     ASSERT_TRUE(Exists(InstalledMachineServicesFile())) << InstalledMachineServicesFile();
     InstalledServicesRunAgain();
 }
@@ -143,18 +152,19 @@ TEST_F(FullE2e, InstalledMachine)
     Note(m_case + ": installed below " + m_installRoot + "; running services: " + std::to_string(running.size()));
 }
 
-// The same for the package of this test program (the ADS, open-API and storage-access packages): the silent
-// installation ends with 0 and registers the product; the services below its folder that run at its end
-// are listed (the list may be empty) for the copies, which wait for them. The run leaves its installation
-// to the machine it keeps.
+// The same for the package of this test program (the ADS, open-API, storage-access and desktop-client
+// packages): the silent installation (the client's quiet one) ends with 0 and registers the product; the
+// services below its folder that run at its end are listed (the list may be empty) for the copies, which
+// wait for them. The run leaves its installation to the machine it keeps.
 class PackageInstalledE2e : public SetupE2e {
 protected:
     void SetUp() override
     {
         SetupE2e::SetUp();
         const int type = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
-        if (type != SetUp::kProductAds && type != SetUp::kProductOpenApi && type != SetUp::kProductSac)
-            GTEST_SKIP() << "a case of the ADS, open-API and storage-access packages";
+        if (type != SetUp::kProductAds && type != SetUp::kProductOpenApi && type != SetUp::kProductSac &&
+            type != SetUp::kProductClient)
+            GTEST_SKIP() << "a case of the ADS, open-API, storage-access and desktop-client packages";
         ForgetStandinInstallation();
     }
     void TearDown() override {}

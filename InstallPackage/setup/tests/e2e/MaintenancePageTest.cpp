@@ -650,7 +650,9 @@ protected:
         SetupE2e::SetUp();
         if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
             GTEST_SKIP() << "a case of the desktop-client package";
-        ForgetStandinInstallation();
+        // A copy of the installed machine keeps what its installation left.
+        if (!OnInstalledMachine())
+            ForgetStandinInstallation();
     }
     void TearDown() override
     {
@@ -658,15 +660,13 @@ protected:
         ForgetStandinInstallation();
     }
 
-    // The client installed quietly into the folder (its files listed), then one of its files deleted (its
-    // stand-in marker where there is one), for a repair to bring back.
-    void InstallWithOneFileDeleted(const std::string& folder, std::vector<std::string>& files, std::string& marker)
+    // The client installed quietly into InstalledClientFolder() (its files listed; on a copy of the machine
+    // with the client installed it is there), then one of its files deleted (its stand-in marker where there
+    // is one), for a repair to bring back.
+    void InstallWithOneFileDeleted(std::vector<std::string>& files, std::string& marker)
     {
-        {
-            SetupProcess install(Base::StringToWString(folder), m_temp);
-            ASSERT_TRUE(install.Started());
-            ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-        }
+        const std::string folder = InstalledClientFolder();
+        ASSERT_NO_FATAL_FAILURE(InstalledPackage());
         ListFiles(folder, "", files);
         ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
         marker = folder + "\\" + files.front();
@@ -682,10 +682,10 @@ protected:
 // the earlier installation's shortcuts (the player's among them) removed first.
 TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
 {
-    const std::string folder = m_root + "\\My Client";
+    const std::string folder = InstalledClientFolder();
     std::vector<std::string> files;
     std::string marker;
-    ASSERT_NO_FATAL_FAILURE(InstallWithOneFileDeleted(folder, files, marker));
+    ASSERT_NO_FATAL_FAILURE(InstallWithOneFileDeleted(files, marker));
     // The earlier installation's shortcuts: the client's, made by it, and the video player's, as the
     // player's own setup leaves them.
     SetUp::CMenuAndDesk shortcuts(folder);
@@ -738,12 +738,8 @@ TEST_F(ClientMaintenanceE2e, RepairReinstallsIntoTheRegisteredFolder)
 // closed; nothing is ended or reinstalled, the client's files stay as they are. In English and in Chinese.
 TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWith1603)
 {
-    const std::string folder = m_root + "\\My Client";
-    {
-        SetupProcess install(Base::StringToWString(folder), m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    const std::string folder = InstalledClientFolder();
+    ASSERT_NO_FATAL_FAILURE(InstalledPackage());
     std::vector<std::string> files;
     ListFiles(folder, "", files);
     ASSERT_FALSE(files.empty()) << "the client's files are in " << folder;
@@ -799,10 +795,10 @@ TEST_F(ClientMaintenanceE2e, RepairWithAnInvalidRegisteredFolderIsToldAndEndsWit
 // entry through the finish page, and the run ends with 0.
 TEST_F(ClientMaintenanceE2e, RepairOfAClientRegisteredOnlyForTheUserReinstallsIntoTheUsersFolder)
 {
-    const std::string folder = m_root + "\\User Client";
+    const std::string folder = InstalledClientFolder();
     std::vector<std::string> files;
     std::string marker;
-    ASSERT_NO_FATAL_FAILURE(InstallWithOneFileDeleted(folder, files, marker));
+    ASSERT_NO_FATAL_FAILURE(InstallWithOneFileDeleted(files, marker));
     // The machine's entry moved under the user's key, as a client installed for this user registers it.
     const std::string guid = SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
     HKEY machine = nullptr;

@@ -207,7 +207,9 @@ protected:
         SetupE2e::SetUp();
         if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
             GTEST_SKIP() << "a case of the desktop-client package";
-        ForgetStandinInstallation();
+        // A copy of the installed machine keeps what its installation left.
+        if (!OnInstalledMachine())
+            ForgetStandinInstallation();
     }
     void TearDown() override
     {
@@ -222,12 +224,8 @@ protected:
 // entry, public folder and uninstaller, and ends with 0.
 TEST_F(ClientLeftoversE2e, ClientLeftoverThatStaysKeepsTheEntryTheNextRemovalTakesBoth)
 {
-    const std::string folder = m_root + "\\Client";
-    {
-        SetupProcess install(Base::StringToWString(folder), m_temp);
-        ASSERT_TRUE(install.Started());
-        ASSERT_EQ(install.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    const std::string folder = InstalledClientFolder();
+    ASSERT_NO_FATAL_FAILURE(InstalledPackage());
     ASSERT_EQ(RecordsOf(SetUp::kProductClient, m_brand), kAllStay);
     const std::string cache = Base::CFileUtils::GetPublicDir() + m_brand + "Client";
     const std::string player = Base::CFileUtils::GetPublicDir() + "EXPelvane";

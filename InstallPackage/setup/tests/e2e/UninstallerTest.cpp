@@ -365,7 +365,7 @@ protected:
                        : m_type == SetUp::kProductCalderin ? "calderin_"
                                                            : "";
         if (m_type == SetUp::kProductClient) {
-            m_folder = m_root + "\\Removed Client";
+            m_folder = InstalledClientFolder();
         } else {
             wchar_t system[MAX_PATH] = {};
             GetSystemDirectoryW(system, MAX_PATH);
@@ -397,21 +397,16 @@ protected:
     }
 
     // The package's product installed as its package installs it without questions (the Calderin
-    // product through the wizard's start page, Install Now and its finish page; "s" on a copy of the
-    // package's installed machine is that machine's installation).
+    // product through the wizard's start page, Install Now and its finish page; "s", and the client's
+    // quiet installation into m_folder, on a copy of the package's installed machine is that machine's
+    // installation).
     void Install()
     {
         if (m_type == SetUp::kProductCalderin) {
             InstallThroughTheWizard();
             return;
         }
-        if (m_type != SetUp::kProductClient) {
-            ASSERT_NO_FATAL_FAILURE(InstalledPackage());
-            return;
-        }
-        SetupProcess setup(Base::StringToWString(m_folder), m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
+        ASSERT_NO_FATAL_FAILURE(InstalledPackage());
     }
 
     void InstallThroughTheWizard()

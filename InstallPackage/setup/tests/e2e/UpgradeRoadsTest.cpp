@@ -159,7 +159,9 @@ protected:
         SetupE2e::SetUp();
         if (SetUp::CConfigXmlHandler::GetInstance()->GetProductType() != SetUp::kProductClient)
             GTEST_SKIP() << "a case of the desktop-client package";
-        ForgetStandinInstallation();
+        // A copy of the installed machine keeps what its installation left.
+        if (!OnInstalledMachine())
+            ForgetStandinInstallation();
     }
     void TearDown() override
     {
@@ -170,12 +172,8 @@ protected:
 
 TEST_F(ClientUpgradeE2e, QuietUpgradeInTheRegisteredFolder)
 {
-    const std::string folder = m_root + "\\Upgraded Client";
-    {
-        SetupProcess setup(Base::StringToWString(folder), m_temp);
-        ASSERT_TRUE(setup.Started());
-        ASSERT_EQ(setup.WaitExit(kInstallTimeoutMs), 0) << RunLog();
-    }
+    const std::string folder = InstalledClientFolder();
+    ASSERT_NO_FATAL_FAILURE(InstalledPackage());
     std::vector<std::string> files;
     ListFiles(folder + "\\Client", "", files);
     ASSERT_FALSE(files.empty());
