@@ -391,9 +391,11 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             if (side == kEngine) {
                 SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
-                if (!engine->uninstall(true))
+                const std::shared_ptr<SetUp::OperationRun> removal = engine->Uninstall(true);
+                if (!removal)
                     failures.push_back(where + "no installation found to remove");
-                engine->cleanupAfterUninstall();
+                else
+                    engine->cleanupAfterUninstall(*removal);
             } else {
                 const std::string problems = DirectRemoval(components, agentCode);
                 if (!problems.empty())

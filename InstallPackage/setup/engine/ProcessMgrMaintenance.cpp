@@ -115,9 +115,12 @@ void CProcessMgr::restore(bool wait)
     Repair(wait);
 }
 
-std::shared_ptr<OperationRun> CProcessMgr::startRestore(bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::startRestore(bool wait, OperationRun* within)
 {
-    return Repair(wait);
+    const std::shared_ptr<OperationRun> repair = BeginOperation("repair", wait);
+    if (within)
+        within->SetStageOperation(repair);
+    return RepairOn(repair, wait);
 }
 
 void CProcessMgr::SelectInstalledParts(const std::vector<int>& parts)

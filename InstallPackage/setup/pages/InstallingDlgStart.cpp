@@ -195,9 +195,8 @@ void CInstallingDlg::EndMaintenanceAfterStop()
         // What the operation stopped runs again as before it: the agent, which the repair or modify stopped,
         // then the desktop programs the maintenance page ended for it.
         if (Base::CServerManager::GetInstance()->isServiceExist("TuvoAgent")) {
-            const std::string root = engine->GetInstallPath();
-            SetUp::CComponent agent(SetUp::kComponentAgent, root,
-                                    SetUp::RunOrGathered(operation ? operation->run : nullptr, root));
+            const std::string root = SetUp::CProcessMgr::GetInstance()->GetInstallPath();
+            SetUp::CComponent agent(SetUp::kComponentAgent, root, SetUp::RunOrGathered(operation->run, root));
             agent.StartWatchDogByProduct(false);
         }
         Pages::StartEndedProgramsAgain();
