@@ -586,6 +586,49 @@ TEST_F(CancelE2e, CancelKeepsTheUsersDataFolderThatWasThereBefore)
     RemoveTree(mine);
 }
 
+// The desktop client is installed in a folder of its own, its web engine's process and the agent's
+// desktop program running from it, when the platform's Install Now is clicked: the start page ends them
+// (a folder of ours). The installation is cancelled before its first unit (the cleaner tool holds) and
+// rolled back, which leaves the client's folder alone; then both are started again from their own paths,
+// as a desktop program is started, and the cancel ends the run with 0.
+TEST_F(CancelE2e, DesktopProgramsEndedForACancelledInstallationRunAgainAfterItsRollback)
+{
+    const std::string client = std::string(1, m_installRoot[0]) + ":\\ClientHome";
+    const std::string clientKey = kWowUninstall + SetUp::CRegeditInfo().GetProductGUID(SetUp::kProductClient);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY, "InstallLocation", client));
+    const std::string agentGui = client + "\\Client\\TuvoAgentGUI.exe";
+    const std::string webEngine = client + "\\Client\\TuvoPD.exe";
+    ASSERT_NE(StartStayingProgram(agentGui), 0u);
+    ASSERT_NE(StartStayingProgram(webEngine), 0u);
+    const auto running = [](const std::string& program) {
+        return !ProcessesOf(Base::StringToWString(program)).empty();
+    };
+    ASSERT_TRUE(UiDriver::WaitUntil([&] { return running(agentGui) && running(webEngine); }, kPageTimeoutMs));
+
+    WriteFile(HoldFile("RoziRaroz.exe"), "");
+    SetupProcess setup(L"", m_temp);
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(AcceptAndInstall(setup));
+    HWND progress = setup.WaitWindow(IDC_INSTALL_PROGRESS, kPageTimeoutMs);
+    ASSERT_TRUE(progress) << "the progress page did not open\n" << RunLog();
+    ASSERT_TRUE(UiDriver::WaitUntil([] { return !Records("RoziRaroz.exe").empty(); }, kInstallTimeoutMs))
+        << RunLog();
+    EXPECT_FALSE(running(agentGui)) << "Install Now ended the agent's desktop program\n" << RunLog();
+    EXPECT_FALSE(running(webEngine)) << "Install Now ended the web engine's process\n" << RunLog();
+
+    CancelHeldInstallation(setup, progress, HoldFile("RoziRaroz.exe"), m_case, true);
+    const std::string log = RunLog();
+    for (const std::string& program : {agentGui, webEngine}) {
+        EXPECT_TRUE(Exists(program)) << "the roll-back left the client's folder\n" << log;
+        EXPECT_NE(log.find(program + "' started again"), std::string::npos) << program << "\n" << log;
+        EXPECT_TRUE(UiDriver::WaitUntil([&] { return PlainStartsOf(program) == 1; }, kPageTimeoutMs))
+            << program << " was not started again\n" << log;
+    }
+    DeleteRegTree(HKEY_LOCAL_MACHINE, clientKey, KEY_WOW64_64KEY);
+    Note(m_case + ": cancelled while the cleaner tool ran, exit 0; the client's desktop programs Install Now ended "
+                  "run again");
+}
+
 // A silent installation killed halfway, then run through the pages: Install Now completes it and is
 // cancelled at once (before the completion's first unit). The roll-back takes back both runs together:
 // the units the killed run began (their services) as well as the folders the runs created, so that no

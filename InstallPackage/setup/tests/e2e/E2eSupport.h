@@ -268,6 +268,18 @@ HANDLE StartAsNonAdministrator(const std::wstring& command, const std::string& t
 // The stand-in program of the test packages (E2E_STANDIN_TOOL names it), copied to the path and started
 // there with the argument "stay": it runs until it is ended. Its process id, 0 when it did not start.
 DWORD StartStayingProgram(const std::string& path);
+// The runs of the stand-in program at that path that were started as a desktop program is started:
+// in its own folder, without arguments (its records' lines "<exe name>|<folder>|").
+inline size_t PlainStartsOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    const std::string name = path.substr(slash + 1);
+    const std::string folder = path.substr(0, slash);
+    size_t starts = 0;
+    for (const std::string& line : Records(name))
+        starts += _stricmp(line.c_str(), (name + "|" + folder + "|").c_str()) == 0 ? 1 : 0;
+    return starts;
+}
 
 // The file names in a folder matching the pattern ("*.lnk").
 std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern);

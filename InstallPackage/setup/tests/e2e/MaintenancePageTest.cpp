@@ -500,6 +500,8 @@ TEST_F(MaintenanceE2e, PageInTheUsersLanguageThenRemoveKeepingTheData)
 // database's port is held: refused before anything changes (10048); then added again while the
 // database cannot be initialised: the modify stops there and the run ends with 1603 after the step's
 // message; no roll-back removes what is installed, and the servers' services are not registered half.
+// The agent's desktop program and the web engine's process, which the page ended for the modify, are
+// started again from their own paths once it has stopped.
 TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
 {
     ASSERT_NO_FATAL_FAILURE(InstalledPlatform());
@@ -569,6 +571,14 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
     }
     WriteFile(StandinRecordFolder() + "\\initdb.2", ""); // the stand-in initdb script: creation failed
     {
+        const std::string agentGui = m_installRoot + "\\VRX Servers\\Desktop\\TuvoAgentGUI.exe";
+        const std::string webEngine = m_installRoot + "\\Client Desktop\\TuvoPD.exe";
+        ASSERT_NE(StartStayingProgram(agentGui), 0u);
+        ASSERT_NE(StartStayingProgram(webEngine), 0u);
+        ASSERT_TRUE(UiDriver::WaitUntil(
+            [&] { return !ProcessesOf(Base::StringToWString(agentGui)).empty() &&
+                         !ProcessesOf(Base::StringToWString(webEngine)).empty(); },
+            kPageTimeoutMs));
         m_logStart = ReadFile(m_logFile).size();
         SetupProcess setup(L"", m_temp);
         ASSERT_TRUE(setup.Started());
@@ -616,7 +626,15 @@ TEST_F(MaintenanceE2e, ModifyWhoseDatabaseCannotBeInitialisedEndsWith1603)
                 << "SYS is registered by a unit that did not end\n" << log;
         EXPECT_EQ(SetUp::CRegeditInfo().GetInstallLocation(SetUp::kProductFull, HKEY_LOCAL_MACHINE), m_installRoot)
             << "the product stays registered as it was\n" << log;
-        Note(m_case + ": the modify stopped at the database and the run ended with " + std::to_string(code));
+        // Ended by the page for the modify (the stand-ins that stayed are gone), then started again as a
+        // desktop program is started; the stand-in records that run and ends.
+        for (const std::string& program : {agentGui, webEngine}) {
+            EXPECT_NE(log.find(program + "' started again"), std::string::npos) << program << "\n" << log;
+            EXPECT_TRUE(UiDriver::WaitUntil([&] { return PlainStartsOf(program) == 1; }, kPageTimeoutMs))
+                << program << " was not started again\n" << log;
+        }
+        Note(m_case + ": the modify stopped at the database and the run ended with " + std::to_string(code) +
+             "; the desktop programs it ended were started again");
     }
     DeleteFileA((StandinRecordFolder() + "\\initdb.2").c_str());
 }
