@@ -252,7 +252,9 @@ public:
                                   const std::vector<int>& kept);
     BatchWork installServerGroup2(const std::string& installRoot, const std::shared_ptr<const Run>& run,
                                   const std::vector<int>& kept);
-    void installClientSetup(std::string installRoot);
+    // The client-setup group's work: its one unit runs the desktop client's setup program (it does not start
+    // after a cancel; the cancel ends it while it runs) and is judged by the client folder it must leave.
+    BatchWork installClientSetup(const std::string& installRoot, const std::vector<int>& kept);
     // The uninstall entry stage's work: the product's entry written (none for a full package that installs
     // only the desktop client, whose setup program registers it).
     void writeUninstallRegistry(const std::string& installRoot);

@@ -448,14 +448,7 @@ BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const
     const std::vector<int> kept = m_completion.kept;
     return [this, installRoot, run, facts, kept](const ComponentBatch& batch) {
         switch (batch.runner) {
-        case ComponentRunner::kClientSetup: {
-            // The client's setup program does not start after a cancel; the cancel ends it while it runs.
-            BatchWork work;
-            work.unit = [this, installRoot, kept](int id) {
-                return KeptByCompletedRun(id, kept) ? UnitResult() : InstallClientSetupUnit(installRoot);
-            };
-            return work;
-        }
+        case ComponentRunner::kClientSetup: return installClientSetup(installRoot, kept);
         case ComponentRunner::kDatabaseGroup: return installDatabaseGroup(installRoot, run, kept);
         case ComponentRunner::kServerGroup1: return installServerGroup1(installRoot, run, kept);
         case ComponentRunner::kServerGroup2: return installServerGroup2(installRoot, run, kept);
@@ -514,10 +507,13 @@ BatchWork CProcessMgr::ComponentGroupWork(const std::string& installRoot, const 
     return work;
 }
 
-void CProcessMgr::installClientSetup(std::string installRoot)
+BatchWork CProcessMgr::installClientSetup(const std::string& installRoot, const std::vector<int>& kept)
 {
-    Runner().RunUnit(
-        kComponentClient, [this, &installRoot] { return InstallClientSetupUnit(installRoot); }, false);
+    BatchWork work;
+    work.unit = [this, installRoot, kept](int id) {
+        return KeptByCompletedRun(id, kept) ? UnitResult() : InstallClientSetupUnit(installRoot);
+    };
+    return work;
 }
 
 UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)
