@@ -144,8 +144,13 @@ public:
 
     // --- language pack --------------------------------------------------------------------------
     void installLanguage();
-    void installLanguageProcess();
+    // The language pack's worker: runs the stages installLanguage decided, each counted once.
+    void installLanguageProcess(const Operation& operation);
+    // The first stage's work: the archives written and unpacked into the temporary folder.
     void unrarLanguagePackages();
+    // The language pack's stages, in order: the unpack, the platforms, the ADS agent, the client for all
+    // users and the client of the current user. The progress page offers no cancel: every stage runs.
+    Operation LanguagePackOperation();
 
     // --- component objects ----------------------------------------------------------------------
     // The component object of the package's class, sharing the run it is handed (without one: the
