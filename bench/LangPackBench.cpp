@@ -121,7 +121,8 @@ double BaselineRun(const std::string& temp, const std::string& platform)
 double EngineRun()
 {
     const auto start = Clock::now();
-    SetUp::CProcessMgr::GetInstance()->installLanguageProcess();
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    engine->installLanguageProcess(*engine->BeginLanguagePack());
     return Seconds(Clock::now() - start);
 }
 

@@ -1,12 +1,17 @@
 // The language pack: writes and unpacks its three archives, copies the translations into every
 // installed platform, ADS agent and desktop client it finds, and has each platform reload its list
-// of languages. Five stages, each run as a plan (LanguagePackPlans.h); no registry entry is written.
+// of languages. Its stages are one list (LanguagePackOperation), each counted once and run as a plan
+// (LanguagePackPlans.h); no registry entry is written.
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LanguagePackPlans.h"
+#include "OperationRunner.h"
 #include "plan/PlanExecutor.h"
 #include "ProcessMgr.h"
 #include "SystemActionRunner.h"
@@ -33,6 +38,51 @@ void LogNotUnpacked(const StepResult& result, const char* const names[])
             LOG("%s.7z was not unpacked; the steps that need it are skipped", names[i]);
 }
 
+// What the stages after the unpack work on: the unpacked sources and the installations found.
+struct LanguagePackFound {
+    LanguagePackSources sources;
+    LanguagePackTarget full{"full platform", {}};
+    LanguagePackTarget wyfeVarnet{"WyfeVarnet platform", {}};
+    LanguagePackTarget ads{"ADS installation", {}};
+    LanguagePackTarget clientAllUsers{"client for all users", {}};
+    LanguagePackTarget clientUser{"client of the current user", {}};
+};
+
+LanguagePackFound FindLanguagePackTargets()
+{
+    LanguagePackFound found;
+    LanguagePackSources& sources = found.sources;
+    sources.temp = Base::CFileUtils::GetTempDir();
+    sources.language = Base::CFileUtils::IsFileExist(sources.temp + "Language");
+    sources.agentLanguage = Base::CFileUtils::IsFileExist(sources.temp + "Language\\TuvoAgent\\translations");
+    sources.clientLanguage = Base::CFileUtils::IsFileExist(sources.temp + "ClientLanguage");
+    sources.refresher = Base::CFileUtils::IsFileExist(sources.temp + "Skelby\\Skelby.bat");
+
+    CRegeditInfo registry;
+    found.full.location = registry.GetInstallLocation(kProductFull, HKEY_LOCAL_MACHINE);
+    found.ads.location = registry.GetInstallLocation(kProductAds, HKEY_LOCAL_MACHINE);
+    found.clientAllUsers.location = registry.GetInstallLocation(kProductClient, HKEY_LOCAL_MACHINE);
+    found.clientUser.location = registry.GetInstallLocation(kProductClient, HKEY_CURRENT_USER);
+    found.wyfeVarnet.location = registry.GetInstallLocation(kProductWyfeVarnet, HKEY_LOCAL_MACHINE);
+    for (const LanguagePackTarget* target :
+         {&found.full, &found.wyfeVarnet, &found.ads, &found.clientAllUsers, &found.clientUser})
+        LOG("%s: '%s'", target->name, target->location.c_str());
+    return found;
+}
+
+// One stage of the language pack: counted once; it runs whatever the cancel flag says.
+OperationStage LanguagePackStage(const char* name, std::function<void()> work)
+{
+    OperationStage stage;
+    stage.name = std::string("language pack: ") + name;
+    stage.whenCancelled = WhenCancelled::kRuns;
+    stage.action = [work = std::move(work)] {
+        work();
+        return StageOutcome::kDone;
+    };
+    return stage;
+}
+
 } // namespace
 
 void CProcessMgr::installLanguage()
@@ -42,20 +92,21 @@ void CProcessMgr::installLanguage()
 
 std::shared_ptr<OperationRun> CProcessMgr::InstallLanguage()
 {
+    // Decided here, once: the stages and their total; the worker runs them on the operation it holds.
+    const std::shared_ptr<OperationRun> operation = BeginLanguagePack();
+    StartWorker([this, operation] { installLanguageProcess(*operation); }, false);
+    return operation;
+}
+
+std::shared_ptr<OperationRun> CProcessMgr::BeginLanguagePack()
+{
     const std::shared_ptr<OperationRun> operation = BeginOperation("language", IsWait());
-    operation->SetStageTotal(5);
-    // The worker holds the operation it reports its stages to.
-    StartWorker([this, operation] { LanguagePackWork(*operation); }, false);
+    operation->operation = LanguagePackOperation();
+    operation->SetStageTotal(operation->operation.StageTotal());
     return operation;
 }
 
 void CProcessMgr::unrarLanguagePackages()
-{
-    UnpackLanguageArchives();
-    updateStage();
-}
-
-void CProcessMgr::UnpackLanguageArchives()
 {
     const std::string temp = Base::CFileUtils::GetTempDir();
     Base::CFileUtils::liberateFileToTempDir("Language.7z", 405, "ZIP");
@@ -76,51 +127,39 @@ void CProcessMgr::UnpackLanguageArchives()
     LogNotUnpacked(small, kSmall);
 }
 
-void CProcessMgr::installLanguageProcess()
+Operation CProcessMgr::LanguagePackOperation()
 {
-    LanguagePackWork(*CurrentRun());
+    // What the unpack leaves and the installations it finds, for the stages after it.
+    auto found = std::make_shared<LanguagePackFound>();
+    Operation operation;
+    std::vector<OperationStage>& stages = operation.stages;
+    stages.push_back(LanguagePackStage("unpack", [this, found] {
+        unrarLanguagePackages();
+        *found = FindLanguagePackTargets();
+    }));
+    // Each platform gets the translations and reloads its language list.
+    stages.push_back(LanguagePackStage("platforms", [found] {
+        for (const LanguagePackTarget* platform : {&found->full, &found->wyfeVarnet})
+            RunStage("language pack: platform", PlatformLanguagePlan(*platform, found->sources));
+    }));
+    stages.push_back(LanguagePackStage("ADS agent", [found] {
+        RunStage("language pack: ADS agent", AgentLanguagePlan(found->ads, found->sources));
+    }));
+    // The desktop client, installed for all users and for the current user.
+    stages.push_back(LanguagePackStage("client for all users", [found] {
+        RunStage("language pack: client", ClientLanguagePlan(found->clientAllUsers, found->sources));
+    }));
+    stages.push_back(LanguagePackStage("client of the current user", [found] {
+        RunStage("language pack: client", ClientLanguagePlan(found->clientUser, found->sources));
+    }));
+    return operation;
 }
 
-void CProcessMgr::LanguagePackWork(OperationRun& operation)
+void CProcessMgr::installLanguageProcess(OperationRun& operation)
 {
     LOG("install language begin");
-    // Stage 1: the archives.
-    UnpackLanguageArchives();
-    operation.updateStage();
-
-    LanguagePackSources sources;
-    sources.temp = Base::CFileUtils::GetTempDir();
-    sources.language = Base::CFileUtils::IsFileExist(sources.temp + "Language");
-    sources.agentLanguage = Base::CFileUtils::IsFileExist(sources.temp + "Language\\TuvoAgent\\translations");
-    sources.clientLanguage = Base::CFileUtils::IsFileExist(sources.temp + "ClientLanguage");
-    sources.refresher = Base::CFileUtils::IsFileExist(sources.temp + "Skelby\\Skelby.bat");
-
-    CRegeditInfo registry;
-    const LanguagePackTarget full{"full platform", registry.GetInstallLocation(kProductFull, HKEY_LOCAL_MACHINE)};
-    const LanguagePackTarget ads{"ADS installation", registry.GetInstallLocation(kProductAds, HKEY_LOCAL_MACHINE)};
-    const LanguagePackTarget clientAllUsers{"client for all users",
-                                            registry.GetInstallLocation(kProductClient, HKEY_LOCAL_MACHINE)};
-    const LanguagePackTarget clientUser{"client of the current user",
-                                        registry.GetInstallLocation(kProductClient, HKEY_CURRENT_USER)};
-    const LanguagePackTarget wyfeVarnet{"WyfeVarnet platform",
-                                        registry.GetInstallLocation(kProductWyfeVarnet, HKEY_LOCAL_MACHINE)};
-    for (const LanguagePackTarget* found : {&full, &wyfeVarnet, &ads, &clientAllUsers, &clientUser})
-        LOG("%s: '%s'", found->name, found->location.c_str());
-
-    // Stage 2: each platform gets the translations and reloads its language list.
-    for (const LanguagePackTarget* platform : {&full, &wyfeVarnet})
-        RunStage("language pack: platform", PlatformLanguagePlan(*platform, sources));
-    operation.updateStage();
-
-    // Stage 3: the ADS agent.
-    RunStage("language pack: ADS agent", AgentLanguagePlan(ads, sources));
-    operation.updateStage();
-
-    // Stages 4 and 5: the desktop client, installed for all users and for the current user.
-    for (const LanguagePackTarget* client : {&clientAllUsers, &clientUser}) {
-        RunStage("language pack: client", ClientLanguagePlan(*client, sources));
-        operation.updateStage();
-    }
+    for (const OperationStage& stage : operation.operation.stages)
+        operation.Runner().RunStage(stage);
     LOG("install language end");
 }
 

@@ -151,10 +151,15 @@ public:
     void installLanguage();
     // The same, returning the operation, which the caller holds.
     std::shared_ptr<OperationRun> InstallLanguage();
-    // The language pack's work on the calling thread, reported to the last operation begun.
-    void installLanguageProcess();
-    // The archives written and unpacked (the first stage), counted on the last operation begun.
+    // The language pack's operation, begun: its stages decided and counted (LanguagePackOperation).
+    std::shared_ptr<OperationRun> BeginLanguagePack();
+    // The language pack's worker: runs the stages its operation was given, each counted once.
+    void installLanguageProcess(OperationRun& operation);
+    // The first stage's work: the archives written and unpacked into the temporary folder.
     void unrarLanguagePackages();
+    // The language pack's stages, in order: the unpack, the platforms, the ADS agent, the client for all
+    // users and the client of the current user. The progress page offers no cancel: every stage runs.
+    Operation LanguagePackOperation();
 
     // --- component objects ----------------------------------------------------------------------
     // The component object of the package's class, sharing the run it is handed (without one: the
@@ -262,7 +267,10 @@ public:
                                   const std::vector<int>& kept);
     BatchWork installServerGroup2(const std::string& installRoot, const std::shared_ptr<const Run>& run,
                                   const std::vector<int>& kept);
-    void installClientSetup(std::string installRoot);
+    // The client-setup group's work: its one unit runs the desktop client's setup program (it does not start
+    // after a cancel; the cancel ends it while it runs) and is judged by the client folder it must leave.
+    BatchWork installClientSetup(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                 const std::vector<int>& kept);
     // The uninstall entry stage's work: the product's entry written (none for a full package that installs
     // only the desktop client, whose setup program registers it).
     void writeUninstallRegistry(const std::string& installRoot);
@@ -614,8 +622,6 @@ private:
     void RunInstallHere(const std::vector<int>& parts, const std::string& installRoot, bool repair);
 
     // The language pack's stages, reported to its operation; the archives' unpack.
-    void LanguagePackWork(OperationRun& operation);
-    void UnpackLanguageArchives();
     // The agent start stage's work (InstallOperation.h), without its counting and its cancel check.
     void StartAgent(const std::string& installRoot);
     // The work of the client-only installation's own stage (ClientInstallOperation.h).

@@ -443,17 +443,9 @@ BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const
     const ComponentStageFacts facts = StageFacts(run->step);
     // The units the run this operation completes installed, as they were when it was decided.
     const std::vector<int> kept = operation.completion.kept;
-    OperationRun* self = OperationOfRun(*run);
-    return [this, installRoot, run, facts, kept, self](const ComponentBatch& batch) {
+    return [this, installRoot, run, facts, kept](const ComponentBatch& batch) {
         switch (batch.runner) {
-        case ComponentRunner::kClientSetup: {
-            // The client's setup program does not start after a cancel; the cancel ends it while it runs.
-            BatchWork work;
-            work.unit = [this, installRoot, kept, self](int id) {
-                return KeptByCompletedRun(id, kept, self) ? UnitResult() : InstallClientSetupUnit(installRoot);
-            };
-            return work;
-        }
+        case ComponentRunner::kClientSetup: return installClientSetup(installRoot, run, kept);
         case ComponentRunner::kDatabaseGroup: return installDatabaseGroup(installRoot, run, kept);
         case ComponentRunner::kServerGroup1: return installServerGroup1(installRoot, run, kept);
         case ComponentRunner::kServerGroup2: return installServerGroup2(installRoot, run, kept);
@@ -513,10 +505,15 @@ BatchWork CProcessMgr::ComponentGroupWork(const std::string& installRoot, const 
     return work;
 }
 
-void CProcessMgr::installClientSetup(std::string installRoot)
+BatchWork CProcessMgr::installClientSetup(const std::string& installRoot, const std::shared_ptr<const Run>& run,
+                                          const std::vector<int>& kept)
 {
-    Runner().RunUnit(
-        kComponentClient, [this, &installRoot] { return InstallClientSetupUnit(installRoot); }, false);
+    BatchWork work;
+    OperationRun* operation = run ? OperationOfRun(*run) : nullptr;
+    work.unit = [this, installRoot, kept, operation](int id) {
+        return KeptByCompletedRun(id, kept, operation) ? UnitResult() : InstallClientSetupUnit(installRoot);
+    };
+    return work;
 }
 
 UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)

@@ -179,7 +179,7 @@ TEST(ClientSetup, EndsOnlyTheStaleCopyAndRunsThePackagesOwn)
     Listen(reports);
     CProcessMgr* engine = CProcessMgr::GetInstance();
     engine->setTotalStage(4);
-    engine->installClientSetup(kRoot);
+    enginetest::RunBatchUnitAlone(SetUp::kComponentClient, engine->installClientSetup(kRoot, nullptr, {}));
 
     EXPECT_EQ(WaitForSingleObject(staleProcess, 0), WAIT_OBJECT_0) << "the stale copy still runs";
     EXPECT_EQ(WaitForSingleObject(otherProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "another setup.exe was ended";
@@ -203,13 +203,13 @@ TEST(ClientSetup, IsJudgedByTheClientFolderItLeaves)
     CProcessMgr* engine = CProcessMgr::GetInstance();
     engine->setTotalStage(4);
     RemoveTree(kRoot + "\\Client");
-    engine->installClientSetup(kRoot);
+    enginetest::RunBatchUnitAlone(SetUp::kComponentClient, engine->installClientSetup(kRoot, nullptr, {}));
     EXPECT_TRUE(Exists(kRoot + "\\Client"));
     EXPECT_FALSE(engine->HasFailures());
 
     RemoveTree(kRoot + "\\Client");
     SetEnvironmentVariableA("CLIENT_SETUP_LEAVES_NOTHING", "1");
-    engine->installClientSetup(kRoot);
+    enginetest::RunBatchUnitAlone(SetUp::kComponentClient, engine->installClientSetup(kRoot, nullptr, {}));
     SetEnvironmentVariableA("CLIENT_SETUP_LEAVES_NOTHING", nullptr);
     const std::vector<std::string> failures = engine->GetFailures();
     ASSERT_EQ(failures.size(), 1u);

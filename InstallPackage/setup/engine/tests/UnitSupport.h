@@ -27,6 +27,15 @@ inline SetUp::StageOutcome RunStageAlone(const SetUp::OperationStage& stage)
     return runner.RunStage(stage);
 }
 
+// One unit of a batch's work, run alone as the batch's runner runs it.
+inline void RunBatchUnitAlone(int componentId, const SetUp::BatchWork& work)
+{
+    NoRunRecord record;
+    SetUp::OperationRunner runner(*SetUp::CProcessMgr::GetInstance()->CurrentRun(), record);
+    runner.RunUnit(
+        componentId, [&] { return work.unit(componentId); }, work.stopsOnCancel, work.completedAs);
+}
+
 // Nothing runs and nothing is counted without a component object.
 inline void InstallOneUnit(int componentId, const std::string& installRoot,
                            const std::shared_ptr<SetUp::CComponentImp>& component)
