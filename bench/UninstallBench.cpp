@@ -393,7 +393,7 @@ int main(int argc, char** argv)
                 SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
                 if (!engine->uninstall(true))
                     failures.push_back(where + "no installation found to remove");
-                engine->cleanupAfterUninstall();
+                engine->cleanupAfterUninstall(*engine->CurrentRun());
             } else {
                 const std::string problems = DirectRemoval(components, agentCode);
                 if (!problems.empty())
