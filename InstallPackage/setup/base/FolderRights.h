@@ -38,6 +38,10 @@ bool MakeAdminOnlyFolder(const std::string& folder);
 // folder itself among them, is refused and keeps its rights.
 bool MakeAdminOnlyPublicFolder(const std::string& folder);
 
+// Whether only administrators may change the file or folder at the path (its rights as read now); logged
+// with the reason when not, or when they cannot be read.
+bool OnlyAdministratorsChange(const std::string& path);
+
 // Whether only administrators may have changed the open file (a record about to be read); logged with
 // the reason when not. The handle needs the right to read the file's rights.
 bool OnlyAdministratorsWriteFile(void* file, const std::string& path);

@@ -174,6 +174,16 @@ bool MakeAdminOnlyPublicFolder(const std::string& folder)
     }
 }
 
+bool OnlyAdministratorsChange(const std::string& path)
+{
+    const std::string rights = RightsOf(path);
+    std::string why;
+    if (IsSafe(rights, &why))
+        return true;
+    LOG("%s may be changed by others: %s", path.c_str(), rights.empty() ? "its rights cannot be read" : why.c_str());
+    return false;
+}
+
 bool OnlyAdministratorsWriteFile(void* file, const std::string& path)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;

@@ -20,7 +20,8 @@ std::string Comparable(std::string path)
 
 std::vector<std::string> ProgramsToStartAgain(const std::vector<std::string>& ended,
                                               const std::function<bool(const std::string&)>& present,
-                                              const std::function<bool(const std::string&)>& running)
+                                              const std::function<bool(const std::string&)>& running,
+                                              const std::function<bool(const std::string&)>& onlyAdministratorsChange)
 {
     std::vector<std::string> seen;
     std::vector<std::string> start;
@@ -31,7 +32,7 @@ std::vector<std::string> ProgramsToStartAgain(const std::vector<std::string>& en
         if (std::find(seen.begin(), seen.end(), comparable) != seen.end())
             continue;
         seen.push_back(comparable);
-        if (present(program) && !running(program))
+        if (present(program) && !running(program) && onlyAdministratorsChange(program))
             start.push_back(program);
     }
     return start;

@@ -11,10 +11,14 @@ namespace Pages {
 
 // OS-free: of the programs ended (full paths, a program once per process that ran it), those to start
 // again: each path once (paths compared as Windows compares them), where its file is still there (a
-// roll-back may have taken it) and no process of it runs now (the run's own end may have started it).
+// roll-back may have taken it), no process of it runs now (the run's own end may have started it) and
+// only administrators may change it (the installer runs elevated, and what it starts runs with its
+// rights: a program in a folder a standard user may write is input, never run from here; the user
+// starts it again).
 std::vector<std::string> ProgramsToStartAgain(const std::vector<std::string>& ended,
                                               const std::function<bool(const std::string&)>& present,
-                                              const std::function<bool(const std::string&)>& running);
+                                              const std::function<bool(const std::string&)>& running,
+                                              const std::function<bool(const std::string&)>& onlyAdministratorsChange);
 
 // The programs a page ended, noted for the rest of the run (any thread).
 void NoteEndedPrograms(const std::vector<std::string>& programs);

@@ -5,6 +5,7 @@
 
 #include "EndedPrograms.h"
 #include "base/FileUtils.h"
+#include "base/FolderRights.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "config/TargetExeController.h"
@@ -55,8 +56,14 @@ void StartEndedProgramsAgain()
         return;
     const std::vector<std::string> start = ProgramsToStartAgain(
         ended, [](const std::string& program) { return Base::CFileUtils::IsFileExist(program); },
-        [](const std::string& program) { return !SetUp::FindProcesses(SetUp::ProcessImage::File(program)).empty(); });
-    // The others run already (started by the run's own end) or their file is gone (taken back).
+        [](const std::string& program) { return !SetUp::FindProcesses(SetUp::ProcessImage::File(program)).empty(); },
+        [](const std::string& program) {
+            // The program and the folder it starts in.
+            return Base::OnlyAdministratorsChange(program) &&
+                   Base::OnlyAdministratorsChange(program.substr(0, program.find_last_of('\\')));
+        });
+    // The others run already (started by the run's own end), their file is gone (taken back) or others may
+    // change them (left for the user to start).
     LOG("%zu program(s) ended before the run, %zu to start again", ended.size(), start.size());
     for (const std::string& program : start)
         StartProgram(program);

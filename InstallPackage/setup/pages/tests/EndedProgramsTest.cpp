@@ -1,5 +1,5 @@
 // Which of the desktop programs a page ended are started again: each path once, where its file is still
-// there and nothing runs it now.
+// there, nothing runs it now and only administrators may change it.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -16,6 +16,7 @@ struct Case {
     std::set<std::string> gone;    // files the roll-back took
     std::set<std::string> running; // programs running again by now
     std::vector<std::string> expected;
+    std::set<std::string> changeable = {}; // programs (or their folders) a standard user may change
 };
 
 TEST(EndedPrograms, EachProgramThatRanIsStartedAgainOnceWhereItsFileIsThereAndNothingRunsIt)
@@ -32,11 +33,13 @@ TEST(EndedPrograms, EachProgramThatRanIsStartedAgainOnceWhereItsFileIsThereAndNo
         {"its file taken back by the roll-back", {pd, gui}, {gui}, {}, {pd}},
         {"started again already by the run's own end", {pd, gui}, {}, {gui}, {pd}},
         {"an empty path (its image could not be read)", {"", pd}, {}, {}, {pd}},
+        {"a program others may change is left for the user to start", {pd, web, gui}, {}, {}, {gui}, {pd, web}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> start = Pages::ProgramsToStartAgain(
             c.ended, [&](const std::string& program) { return c.gone.count(program) == 0; },
-            [&](const std::string& program) { return c.running.count(program) != 0; });
+            [&](const std::string& program) { return c.running.count(program) != 0; },
+            [&](const std::string& program) { return c.changeable.count(program) == 0; });
         EXPECT_EQ(start, c.expected) << c.what;
     }
 }
