@@ -348,6 +348,15 @@ void OperationRun::NotifyAbort(ComponentUnit* unit)
         LOG("the installation stops: every component group finishes the component it is in and starts no other");
 }
 
+bool OperationRun::BeginUnit(int componentId)
+{
+    std::lock_guard<std::mutex> lock(m_unitStartMutex);
+    if (m_outcome.Stopping())
+        return false;
+    LOG("a component group starts unit %d", componentId);
+    return true;
+}
+
 void OperationRun::NotifyDbInitFailing(ComponentUnit* unit)
 {
     if (unit)
@@ -361,6 +370,7 @@ void OperationRun::NotifyDbInitFailing(ComponentUnit* unit)
         std::lock_guard<std::mutex> lock(m_callbackMutex);
         handled = static_cast<bool>(m_dbInitFailed);
     }
+    std::lock_guard<std::mutex> starts(m_unitStartMutex);
     if (!m_name.empty() && (handled || stopsOnAbort) && m_outcome.Stop(StopReason::kDatabaseInitFailed))
         LOG("%s: every component group finishes the component it is in and starts no other",
             handled ? "the database could not be initialised"

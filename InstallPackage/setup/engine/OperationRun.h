@@ -207,6 +207,7 @@ public:
 
     // IOperationHost: the runner asks this operation.
     bool CancelRequested() override { return m_outcome.Stopping(); }
+    bool BeginUnit(int componentId) override;
     void RequestStop() override { m_outcome.Stop(m_outcome.PendingReason()); }
     void Stop(StopReason reason, int exitCode) override { m_outcome.Stop(reason, exitCode); }
     StopReason Stopped() override { return m_outcome.Stopped(); }
@@ -272,6 +273,8 @@ private:
     // that counted the earlier one, so the bar never moves back.
     std::mutex m_reportMutex;
     mutable std::mutex m_callbackMutex;
+    // A unit's start and the database failure's stop, each decided and logged as one step.
+    std::mutex m_unitStartMutex;
     std::function<void(int)> m_progress;
     std::function<void(const std::wstring&)> m_statusText;
     std::function<void()> m_abort;

@@ -88,7 +88,7 @@ StageOutcome OperationRunner::RunStage(const OperationStage& stage)
 bool OperationRunner::RunUnit(int componentId, const std::function<UnitResult()>& body, bool stopsOnCancel,
                               UnitEnd completedAs)
 {
-    if (stopsOnCancel && m_host.CancelRequested())
+    if (stopsOnCancel && !m_host.BeginUnit(componentId))
         return false;
     if (completedAs == UnitEnd::kRemoved)
         m_record.RemovalBegins(componentId);

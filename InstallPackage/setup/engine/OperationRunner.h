@@ -37,6 +37,10 @@ public:
     // The operation is stopping: no unit starts any more, and the later stages do as their
     // WhenCancelled says.
     virtual bool CancelRequested() = 0;
+    // A unit of a group is about to start: false when the operation is stopping (it does not start). A host
+    // whose stops may come from another thread decides and tells the start as one step with its stops, so
+    // that its log never shows a unit started after the stop that should have kept it from starting.
+    virtual bool BeginUnit(int componentId) { return !CancelRequested(); }
     // Stops the operation for the reason it is stopping for (the user's cancel unless another was noted).
     virtual void RequestStop() = 0;
     // Stops it for this reason (the first reason given stays); exitCode is a stage's own code

@@ -977,8 +977,11 @@ TEST_F(CancelE2e, DatabaseFailureWhileTheCancelQuestionIsOpenIsRolledBackWhateve
     const std::string log = RunLog();
     const size_t stopped = log.find(stopLine);
     ASSERT_NE(stopped, std::string::npos) << log;
-    EXPECT_EQ(log.find("start installing component", stopped), std::string::npos)
+    // A group's start of a unit is decided and logged as one step with the failure's stop: a unit that began
+    // before it may still log its own first lines after the stop line, none may begin after it.
+    EXPECT_EQ(log.find("a component group starts unit", stopped), std::string::npos)
         << "a unit started after the database's failure\n" << log;
+    EXPECT_NE(log.find("a component group starts unit"), std::string::npos) << "the groups' starts are logged\n" << log;
     EXPECT_EQ(log.find("the finish page waits for the answer"), std::string::npos) << "it ran on to its end\n" << log;
     EXPECT_NE(log.find("the installation was rolled back (it could not go on)"), std::string::npos) << log;
     EXPECT_EQ(WhatIsLeft(), "") << log;
