@@ -220,7 +220,8 @@ std::vector<std::string> PlatformServerServices()
 bool RemoveService(const std::string& service)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
-    services->stopService(service);
+    // The stop is waited for on the end of the service's program: the deleted service then goes at once.
+    services->stopServiceUntilEnded(service);
     services->deleteService(service);
     return UiDriver::WaitUntil([&] { return !services->isServiceExist(service); }, kPageTimeoutMs);
 }

@@ -203,8 +203,9 @@ bool DatabaseServiceRuns()
 void LayOutUpgrade(const std::string& dstDataPath)
 {
     // The services of an earlier case stop before their programs' folders go; the programs come back below.
+    // Each stop is waited for on its program's end, which also frees the program's file for the removal.
     for (const char* service : {"PostgreSQL", "SYS"})
-        Base::CServerManager::GetInstance()->stopService(service);
+        Base::CServerManager::GetInstance()->stopServiceUntilEnded(service);
     RemoveTree(kRoot);
     RemoveTree(StandinRecordFolder());
     MakeFolders(StandinRecordFolder());
