@@ -356,7 +356,8 @@ void CsetupApp::SilentUpgrade(int)
     SetUp::CProcessMgr::UpgradeRequest request;
     if (engine->HoldsDbUpgradeTool()) {
         CString message;
-        request.checkedType = engine->CheckDbUpgradeType(&message);
+        // Before the upgrade's operation begins: the check gathers its own run.
+        request.checkedType = engine->CheckDbUpgradeType(&message, nullptr);
         if (request.checkedType == SetUp::kDbUpgradeCheckFailed) {
             const int code = engine->DbUpgradeCheckExitCode() != SetUp::kExitSuccess ? engine->DbUpgradeCheckExitCode()
                                                                                     : SetUp::kExitDatabaseUpgradeFailed;

@@ -283,8 +283,9 @@ void CProcessMgr::RunOwnOperation(const std::shared_ptr<OperationRun>& operation
 std::shared_ptr<CComponentImp> CProcessMgr::CreateComponent(const std::string& installRoot,
                                                             std::shared_ptr<const Run> run)
 {
+    // Made outside any operation (a test makes one): a run gathered for it.
     if (!run)
-        run = RunOrGathered(RunningOperationRun(installRoot), installRoot);
+        run = std::make_shared<const Run>(GatherRun(installRoot));
     switch (CConfigXmlHandler::GetInstance()->GetProductType()) {
     case kProductAds: return std::make_shared<CADSComponent>(kProductFull, installRoot, std::move(run));
     case kProductCalderin: return std::make_shared<CCalderinComponent>(kProductFull, installRoot, std::move(run));

@@ -162,8 +162,8 @@ public:
     Operation LanguagePackOperation();
 
     // --- component objects ----------------------------------------------------------------------
-    // The component object of the package's class, sharing the run it is handed (without one: the
-    // running operation's on that root, else one gathered for it).
+    // The component object of the package's class, sharing the run it is handed (an operation's); one made
+    // outside any operation (without a run) gets one gathered for it.
     std::shared_ptr<CComponentImp> CreateComponent(const std::string& installRoot,
                                                    std::shared_ptr<const Run> run = nullptr);
     std::vector<int> GetInstalledComponents();
@@ -213,8 +213,8 @@ public:
     int GetInstallTypeOfOldVersion();
     // The text of root / name / Path of the file; "" for an empty name or anything missing.
     std::string ReadXmlPath(const std::string& xmlFile, const std::string& name);
-    // Fills each output that is not null from the agent's details ("" when missing).
-    void ReadAgentNodeType(std::string* adsNodeType, std::string* serverType);
+    // Fills each output that is not null from the agent's details ("" when missing), found on the run's facts.
+    void ReadAgentNodeType(const Run& run, std::string* adsNodeType, std::string* serverType);
     void DelStartMenuShortcut(std::wstring name, bool unused, std::string folderName);
     void DelDesktopShortcut(std::wstring name);
 
@@ -415,19 +415,22 @@ public:
     void ReportFailures();
 
     // --- component deployment (ProcessMgrDeploy.cpp) ---------------------------------------------
-    // Unpacks the component's archive into its folder; true when it unpacked (or the id has none).
+    // Unpacks the component's archive into its folder, outside any operation (a unit's unpack is its
+    // plan's, DeployPlanOf); true when it unpacked (or the id has none).
     bool deployComponent(const std::string& installRoot, int componentId);
     // The same as the unpack action of the component's unit: one action (Plan::DeployComponent),
     // described by its archive and folder, that does deployComponent's work and is judged by its result.
-    // The agent's unpack is noted on the last operation begun (DeployPlanOf: on the unit's own).
+    // Made outside any operation, it notes the agent's unpack on none (DeployPlanOf: on the unit's own).
     Plan deployPlan(const std::string& installRoot, int componentId);
     // Writes the archive resource to the temporary folder and unpacks it into the folder; true when
     // the 7-Zip program reported success.
     bool unrarComponents(const std::string& folder, const std::string& archiveName, int resourceId,
                          const std::string& resourceType);
-    void initData(const std::string& installRoot);
-    // The player stage's work (the client-only installation): the client's player installed.
-    void installPelvane(const std::string& installRoot);
+    // The database-initialisation stage's work, on the run of its operation.
+    void initData(const std::string& installRoot, const std::shared_ptr<const Run>& run);
+    // The player stage's work (the client-only installation), on the run of its operation: the client's
+    // player installed.
+    void installPelvane(const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // The ADS package's extraction run: its component archives and runtime installers written into the
     // temporary folder, nothing unpacked. False when one of them was not written.
     bool unrarADSComponentsToTempDir();
@@ -447,9 +450,9 @@ public:
     // Stops the package's services (ServicesToStop) that are ours: registered for a program inside the
     // install root. One of the name that another program registered keeps running.
     void StopServices(const std::string& installRoot);
-    // The agent-start stage. An agent service of another installation (its program outside the root)
-    // is the one this installation uses: neither stopped nor started; one that does not run is the
-    // run's failure.
+    // The agent-start stage run outside any operation, on a run gathered for it (StartAgent). An agent
+    // service of another installation (its program outside the root) is the one this installation uses:
+    // neither stopped nor started; one that does not run is the run's failure.
     int startServices(const std::string& installRoot);
 
     // --- platform processes and client clean-up (ProcessMgrProcesses.cpp) -----------------------
@@ -534,7 +537,9 @@ public:
     // the upgrade type: 1 within the installation, 2 the implicit upgrade, -1 refused or failed with the
     // message set. A running tool is never ended: the check refuses; the tool it starts is watched like
     // the upgrade (WatchDBUpgradeTool) and left running at its bound. Records whether type 2 was found.
-    int CheckDbUpgradeType(CString* message);
+    // Inside the operation given (the upgrade's check stage) its steps read that operation's run; without
+    // one (the page's or the unattended run's check before the upgrade begins) a run gathered for it.
+    int CheckDbUpgradeType(CString* message, OperationRun* operation);
     // The check on a detached thread; its result through the db-upgrade-type callback.
     void StartCheckDbUpgradeType();
     void CheckDbUpgradeTypeThreadProc();
@@ -622,8 +627,9 @@ private:
     void RunInstallHere(const std::vector<int>& parts, const std::string& installRoot, bool repair);
 
     // The language pack's stages, reported to its operation; the archives' unpack.
-    // The agent start stage's work (InstallOperation.h), without its counting and its cancel check.
-    void StartAgent(const std::string& installRoot);
+    // The agent start stage's work (InstallOperation.h), without its counting and its cancel check, on the
+    // run of its operation.
+    void StartAgent(const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // The work of the client-only installation's own stage (ClientInstallOperation.h).
     void DeleteOlderMsiClientEntry();
     // The implicit upgrade's work (reported: with its progress and messages): its exit code, the

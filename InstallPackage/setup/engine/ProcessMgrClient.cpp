@@ -55,8 +55,8 @@ public:
     {}
     bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
-    void InitData() override { m_engine.initData(m_root); }
-    void Player() override { m_engine.installPelvane(m_root); }
+    void InitData() override { m_engine.initData(m_root, m_operation.run); }
+    void Player() override { m_engine.installPelvane(m_root, m_operation.run); }
     void UninstallEntry() override { m_engine.writeUninstallRegistry(m_root); }
     void Shortcuts() override { m_engine.createShortcuts(m_root, {kPartClient}, m_operation); }
     void OlderMsiClientEntry() override { m_engine.DeleteOlderMsiClientEntry(); }

@@ -61,7 +61,7 @@ bool SetupLoads(const std::string& root)
 
 } // namespace
 
-int CProcessMgr::CheckDbUpgradeType(CString* message)
+int CProcessMgr::CheckDbUpgradeType(CString* message, OperationRun* operation)
 {
     if (m_strInstallPath.empty())
         m_strInstallPath = GetInstallPath();
@@ -101,7 +101,9 @@ int CProcessMgr::CheckDbUpgradeType(CString* message)
         LOG("%s could not be written", archive.c_str());
     Base::CFileUtils::liberate7zaExe();
 
-    CComponent component(kComponentDbUpgradeTool, root, RunOrGathered(RunningOperationRun(root), root));
+    // The upgrade's check stage reads its operation's run; a check before the upgrade begins has none.
+    CComponent component(kComponentDbUpgradeTool, root,
+                         operation ? RunOfOperation(*operation, root) : std::make_shared<const Run>(GatherRun(root)));
     facts.databaseRuns = component.EnsureDBServiceRunning();
     if (!facts.databaseRuns)
         LOG("%s", kDatabaseNotStarted);
@@ -174,7 +176,8 @@ void CProcessMgr::StartCheckDbUpgradeType()
 void CProcessMgr::CheckDbUpgradeTypeThreadProc()
 {
     CString message;
-    const int type = CheckDbUpgradeType(&message);
+    // The page's check, before the upgrade begins: no operation yet.
+    const int type = CheckDbUpgradeType(&message, nullptr);
     if (m_fpDbUpgradeTypeResult)
         m_fpDbUpgradeTypeResult(type, message);
 }
@@ -223,7 +226,7 @@ int CProcessMgr::ImplicitUpgradeRun(OperationRun& operation, bool reported)
     if (m_strInstallPath.empty())
         m_strInstallPath = GetInstallPath();
     const std::string root = m_strInstallPath;
-    CComponent component(kComponentDbUpgradeTool, root, RunOrGathered(operation.run, root));
+    CComponent component(kComponentDbUpgradeTool, root, RunOfOperation(operation, root));
     // The messages: a box with a user (a log line without one); the silent run only logs.
     const auto tell = [reported](const CString& text) {
         if (reported)

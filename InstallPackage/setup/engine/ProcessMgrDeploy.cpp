@@ -135,19 +135,14 @@ bool DeployComponentWork(const DeploymentWork& work)
 
 bool CProcessMgr::deployComponent(const std::string& installRoot, int componentId)
 {
-    const std::shared_ptr<OperationRun> operation = CurrentRun();
-    const DeploymentWork work =
-        PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent));
-    const bool deployed = DeployComponentWork(work);
-    // Read by the shortcut stage once every component thread has been joined.
-    if (work.agent && !work.databaseRepair && !work.unpacks.empty())
-        operation->agentDeployed = true;
-    return deployed;
+    // Outside any operation: no shortcut stage reads what it unpacked.
+    return DeployComponentWork(
+        PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent)));
 }
 
 Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)
 {
-    return DeployPlanOf(installRoot, componentId, CurrentRun().get());
+    return DeployPlanOf(installRoot, componentId, nullptr);
 }
 
 Plan CProcessMgr::DeployPlanOf(const std::string& installRoot, int componentId, OperationRun* operation)
@@ -167,7 +162,7 @@ bool CProcessMgr::unrarComponents(const std::string& folder, const std::string& 
     return UnpackArchive(folder, archiveName, resourceId, resourceType);
 }
 
-void CProcessMgr::initData(const std::string& installRoot)
+void CProcessMgr::initData(const std::string& installRoot, const std::shared_ptr<const Run>& run)
 {
     if (CancelRequested())
         return;
@@ -175,14 +170,14 @@ void CProcessMgr::initData(const std::string& installRoot)
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     if (productType != kProductAds && productType != kProductOpenApi)
         return;
-    CComponent database(kComponentDatabase, installRoot, RunOrGathered(RunningOperationRun(installRoot), installRoot));
+    CComponent database(kComponentDatabase, installRoot, run);
     database.initDatabase();
 }
 
-void CProcessMgr::installPelvane(const std::string& installRoot)
+void CProcessMgr::installPelvane(const std::string& installRoot, const std::shared_ptr<const Run>& run)
 {
     setProcessText(CCharacterMgr::GetInstance()->GetString("InstallKrm"));
-    CComponent client(kComponentClient, installRoot, RunOrGathered(RunningOperationRun(installRoot), installRoot));
+    CComponent client(kComponentClient, installRoot, run);
     client.InstallPelvane();
 }
 

@@ -169,12 +169,12 @@ std::string CProcessMgr::ReadXmlPath(const std::string& xmlFile, const std::stri
     return ReadXmlElementText(xmlFile, {name, "Path"});
 }
 
-void CProcessMgr::ReadAgentNodeType(std::string* adsNodeType, std::string* serverType)
+void CProcessMgr::ReadAgentNodeType(const Run& run, std::string* adsNodeType, std::string* serverType)
 {
     // The ADS package's agent lies in the nested layout its own steps install (AdsPackagePlans.h).
     const std::string file =
         CConfigXmlHandler::GetInstance()->GetProductType() == kProductAds
-            ? AdsAgentDetailFile(RunOrGathered(RunningOperationRun(GetInstallPath()), GetInstallPath())->step)
+            ? AdsAgentDetailFile(run.step)
             : AgentDetailFile(GetInstallPath(), IsOwnFullGuidPackage(), CModeMgr::GetInstance()->GetInstalledVersion());
     if (adsNodeType)
         *adsNodeType = ReadXmlElementText(file, {"ADSNodeType"});

@@ -341,7 +341,7 @@ public:
     }
     bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
-    void InitData() override { m_engine.initData(m_root); }
+    void InitData() override { m_engine.initData(m_root, m_run); }
     void UninstallEntry() override
     {
         // An upgrade that failed leaves the entry as it was: the earlier version stays registered, so the
@@ -353,7 +353,7 @@ public:
         }
         m_engine.writeUninstallRegistry(m_root);
     }
-    void AgentStart() override { m_engine.StartAgent(m_root); }
+    void AgentStart() override { m_engine.StartAgent(m_root, m_run); }
     void Prepare() override { m_engine.prepareStage(m_parts, m_root); }
     void Complete() override { m_engine.postInstallStage(m_parts); }
     void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, *OperationOfRun(*m_run)); }

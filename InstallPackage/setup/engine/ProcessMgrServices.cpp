@@ -43,11 +43,13 @@ void CProcessMgr::StopServices(const std::string& installRoot)
 
 int CProcessMgr::startServices(const std::string& installRoot)
 {
-    Runner().RunStage(AgentStartStage([this, &installRoot] { StartAgent(installRoot); }));
+    // Outside any operation: a run gathered for this stage.
+    const std::shared_ptr<const Run> run = std::make_shared<const Run>(GatherRun(installRoot));
+    Runner().RunStage(AgentStartStage([this, &installRoot, &run] { StartAgent(installRoot, run); }));
     return 0;
 }
 
-void CProcessMgr::StartAgent(const std::string& installRoot)
+void CProcessMgr::StartAgent(const std::string& installRoot, const std::shared_ptr<const Run>& run)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     if (services->isForeignService(kAgentService, installRoot)) {
@@ -64,8 +66,7 @@ void CProcessMgr::StartAgent(const std::string& installRoot)
         setProcessText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
         // The agent brings up the rest of the platform; its start step prepares the platform's
         // configuration first. What did not start again is recorded there as the run's failure.
-        CComponent agentStart(kComponentDatabase, installRoot,
-                              RunOrGathered(RunningOperationRun(installRoot), installRoot));
+        CComponent agentStart(kComponentDatabase, installRoot, run);
         if (!agentStart.StartWatchDogService())
             LOG("the platform's services did not all start again");
     }

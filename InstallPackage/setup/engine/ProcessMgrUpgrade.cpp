@@ -29,7 +29,7 @@ public:
     {
         CString message;
         DbUpgradeCheckAnswer answer;
-        answer.type = m_engine.CheckDbUpgradeType(&message);
+        answer.type = m_engine.CheckDbUpgradeType(&message, &m_upgrade);
         if (answer.type == kDbUpgradeCheckFailed) {
             answer.refusalCode = m_engine.DbUpgradeCheckExitCode();
             if (answer.refusalCode == kExitSuccess)

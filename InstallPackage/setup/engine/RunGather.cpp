@@ -104,6 +104,11 @@ public:
     void SetWebPort(int port) override { CProcessMgr::GetInstance()->SetWebPort(port); }
 };
 
+// The report a run is gathered with. An operation's run reports into that operation (OperationRun::Hold,
+// RunOfOperation: OperationReport), which hands only the engine's own work on to this one (the web port's
+// file, the agent, the database data). The rest is reached only by a run gathered outside any operation
+// (a page's question, the unattended run's checks before its operation, a component object a test makes):
+// with no operation of its own, what its steps report goes to the engine's.
 class Report : public RunReport, public OperationDataWork {
 public:
     void RecordFailure(const std::string& what) override { CProcessMgr::GetInstance()->RecordRunFailure(what); }
@@ -122,7 +127,6 @@ public:
     void EndAgent() override { CProcessMgr::GetInstance()->TerminateWachDog(); }
     void DatabaseInitFailing(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyDbInitFailing(unit); }
     void DatabaseInitFailed(ComponentUnit* unit) override { CProcessMgr::GetInstance()->NotifyDbInitFailed(unit); }
-    // A run gathered without an operation: the engine's current one.
     void KeepDatabaseData() override { CProcessMgr::GetInstance()->SetKeepDbData(true); }
     void DeleteDatabaseData() override { CProcessMgr::GetInstance()->delDBPath(); }
     // An operation's run (OperationReport): that operation's own.
@@ -235,24 +239,24 @@ Run GatherRemovalRun(const std::string& installRoot)
     return run;
 }
 
-std::shared_ptr<const Run> RunningOperationRun(const std::string& installRoot)
-{
-    const std::shared_ptr<OperationRun> operation = CProcessMgr::GetInstance()->CurrentRun();
-    std::string root = installRoot;
-    while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
-        root.pop_back();
-    if (operation->run && !operation->Outcome().Finished() &&
-        CompareStringOrdinal(Base::StringToWString(operation->run->step.root).c_str(), -1,
-                             Base::StringToWString(root).c_str(), -1, TRUE) == CSTR_EQUAL)
-        return operation->run;
-    return nullptr;
-}
-
 std::shared_ptr<const Run> RunOrGathered(std::shared_ptr<const Run> run, const std::string& installRoot)
 {
     if (run)
         return run;
     return std::make_shared<const Run>(GatherRun(installRoot));
+}
+
+std::shared_ptr<const Run> RunOfOperation(OperationRun& operation, const std::string& installRoot)
+{
+    if (operation.run)
+        return operation.run;
+    Run run = GatherRun(installRoot);
+    // The engine's own work (the web port's file, the agent, the database data) stays with the report the
+    // run was gathered with; the rest is the operation's.
+    auto& report = static_cast<OperationReport&>(operation.Report());
+    report.SetEngine(run.report);
+    run.report = &report;
+    return std::make_shared<const Run>(std::move(run));
 }
 
 std::string FindForeignService(const std::vector<int>& components, const std::string& installRoot)

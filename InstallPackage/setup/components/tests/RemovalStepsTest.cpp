@@ -520,12 +520,11 @@ TEST(ForeignService, ANameHeldByAnotherProgramIsNoRegistrationOfOurs)
         const std::string elsewhere = kWork + "\\Other Vendor\\" + c.label;
         ASSERT_TRUE(RegisterElsewhere(c.id, c.service, elsewhere, "other.exe"));
 
-        const size_t before = engine->GetFailures().size();
-        engine->setTotalStage(2);
-        std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-        enginetest::InstallOneUnit(c.id, kRoot, component);
-        const std::vector<std::string> failures = engine->GetFailures();
-        ASSERT_EQ(failures.size(), before + 1) << "the unit fails on the registration, recorded once";
+        const auto operation = enginetest::AloneOperation(kRoot, 2);
+        std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+        enginetest::InstallOneUnit(*operation, c.id, kRoot, component);
+        const std::vector<std::string> failures = operation->Outcome().FailureTexts();
+        ASSERT_EQ(failures.size(), 1u) << "the unit fails on the registration, recorded once";
         EXPECT_NE(failures.back().find(std::string("service \"") + c.service + "\" registered"), std::string::npos)
             << failures.back();
 

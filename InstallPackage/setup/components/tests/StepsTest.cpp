@@ -71,13 +71,11 @@ void RemoveService(const std::string& service)
 std::vector<std::string> InstallThroughTheUnit(int id, std::shared_ptr<SetUp::CComponentImp> component)
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(2);
+    const auto operation = enginetest::AloneOperation(kRoot, 2);
     if (!component)
-        component = engine->CreateComponent(kRoot);
-    enginetest::InstallOneUnit(id, kRoot, component);
-    const std::vector<std::string> all = engine->GetFailures();
-    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        component = engine->CreateComponent(kRoot, operation->run);
+    enginetest::InstallOneUnit(*operation, id, kRoot, component);
+    return operation->Outcome().FailureTexts();
 }
 
 std::string PreloadValue()

@@ -229,12 +229,11 @@ TEST(Deploy, PlayerAndDatabaseInitialisationStages)
     std::vector<std::wstring> lines;
     int stages = 0;
     engine->setProcessTextFunc([&lines](const std::wstring& text) { lines.push_back(text); });
-    engine->setProcessValueFunc([&stages](int) { ++stages; });
-    engine->setTotalStage(10);
-    RunStageAlone(SetUp::PlayerStage([engine] { engine->installPelvane(kRoot); }));
-    engine->initData(kRoot);
+    const auto operation = AloneOperation(kRoot, 10);
+    operation->SetProgress([&stages](int) { ++stages; });
+    RunStageAlone(*operation, SetUp::PlayerStage([engine, &operation] { engine->installPelvane(kRoot, operation->run); }));
+    engine->initData(kRoot, operation->run);
     engine->setProcessTextFunc(nullptr);
-    engine->setProcessValueFunc(nullptr);
     SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
     EXPECT_EQ(lines, (std::vector<std::wstring>{texts->GetString("InstallKrm"), texts->GetString("INITDATA")}));
     EXPECT_EQ(stages, 1);
@@ -273,11 +272,10 @@ std::vector<std::wstring> RunStage(int& stages)
     std::vector<std::wstring> lines;
     engine->setProcessTextFunc([&lines](const std::wstring& text) { lines.push_back(text); });
     stages = 0;
-    engine->setProcessValueFunc([&stages](int) { ++stages; });
-    engine->setTotalStage(10);
-    RunStageAlone(SetUp::RuntimesStage([engine] { return engine->installRuntimeLibraries(); }));
+    const auto operation = AloneOperation(kRoot, 10);
+    operation->SetProgress([&stages](int) { ++stages; });
+    RunStageAlone(*operation, SetUp::RuntimesStage([engine] { return engine->installRuntimeLibraries(); }));
     engine->setProcessTextFunc(nullptr);
-    engine->setProcessValueFunc(nullptr);
     return lines;
 }
 

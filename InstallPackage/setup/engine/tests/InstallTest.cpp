@@ -87,6 +87,19 @@ void Listen(Reports& reports)
     engine->setInstallFinishedFunc([&reports] { ++reports.finished; });
 }
 
+// The progress and the status lines of an operation the test holds.
+void Listen(Reports& reports, SetUp::OperationRun& operation)
+{
+    operation.SetProgress([&reports](int percent) {
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        reports.progress.push_back(percent);
+    });
+    operation.SetStatusText([&reports](const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        reports.status.push_back(text);
+    });
+}
+
 // The progress of a whole run: every stage counted, 100 reached once and only by the last stage.
 void ExpectProgressOfWholeRun(const std::vector<int>& progress, int stages)
 {
@@ -137,6 +150,16 @@ HANDLE Start(const std::string& program)
     return process.hProcess;
 }
 
+// The name of the last operation the engine began, as its log tells it ("" when none began).
+std::string LastOperationBegun(const std::string& log)
+{
+    const std::string begins = " operation begins";
+    const size_t end = log.rfind(begins);
+    const std::string intro = "the ";
+    const size_t start = end == std::string::npos ? std::string::npos : log.rfind(intro, end);
+    return start == std::string::npos ? std::string() : log.substr(start + intro.size(), end - start - intro.size());
+}
+
 std::string OwnPath()
 {
     char path[MAX_PATH] = {};
@@ -176,16 +199,18 @@ TEST(ClientSetup, EndsOnlyTheStaleCopyAndRunsThePackagesOwn)
     ASSERT_NE(otherProcess, nullptr);
 
     Reports reports;
-    Listen(reports);
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->setTotalStage(4);
-    enginetest::RunBatchUnitAlone(SetUp::kComponentClient, engine->installClientSetup(kRoot, nullptr, {}));
+    const auto operation = enginetest::AloneOperation(kRoot, 4);
+    Listen(reports, *operation);
+    enginetest::RunBatchUnitAlone(*operation, SetUp::kComponentClient,
+                                  engine->installClientSetup(kRoot, operation->run, {}));
 
     EXPECT_EQ(WaitForSingleObject(staleProcess, 0), WAIT_OBJECT_0) << "the stale copy still runs";
     EXPECT_EQ(WaitForSingleObject(otherProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "another setup.exe was ended";
     // The package's own program ran, with the install root as its parameters.
     EXPECT_NE(ReadFile(temp + "client-setup.txt").find(kRoot), std::string::npos);
     EXPECT_EQ(reports.progress, std::vector<int>{25});
+    EXPECT_FALSE(operation->HasFailures());
     EXPECT_FALSE(engine->HasFailures());
 
     TerminateProcess(otherProcess, 0);
@@ -201,17 +226,19 @@ TEST(ClientSetup, EndsOnlyTheStaleCopyAndRunsThePackagesOwn)
 TEST(ClientSetup, IsJudgedByTheClientFolderItLeaves)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->setTotalStage(4);
+    const auto operation = enginetest::AloneOperation(kRoot, 4);
     RemoveTree(kRoot + "\\Client");
-    enginetest::RunBatchUnitAlone(SetUp::kComponentClient, engine->installClientSetup(kRoot, nullptr, {}));
+    enginetest::RunBatchUnitAlone(*operation, SetUp::kComponentClient,
+                                  engine->installClientSetup(kRoot, operation->run, {}));
     EXPECT_TRUE(Exists(kRoot + "\\Client"));
-    EXPECT_FALSE(engine->HasFailures());
+    EXPECT_FALSE(operation->HasFailures());
 
     RemoveTree(kRoot + "\\Client");
     SetEnvironmentVariableA("CLIENT_SETUP_LEAVES_NOTHING", "1");
-    enginetest::RunBatchUnitAlone(SetUp::kComponentClient, engine->installClientSetup(kRoot, nullptr, {}));
+    enginetest::RunBatchUnitAlone(*operation, SetUp::kComponentClient,
+                                  engine->installClientSetup(kRoot, operation->run, {}));
     SetEnvironmentVariableA("CLIENT_SETUP_LEAVES_NOTHING", nullptr);
-    const std::vector<std::string> failures = engine->GetFailures();
+    const std::vector<std::string> failures = operation->Outcome().FailureTexts();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("left no " + kRoot + "\\Client"), std::string::npos) << failures[0];
     const std::string log = StopLogAndRead(kLogDir);
@@ -593,34 +620,38 @@ TEST(Failures, StepFailuresCountAgainstTheComponentBeingInstalled)
 
     // 999 has no archive: its deployment has nothing to unpack. A vital failure in `installing` stops
     // the unit: the step's later plan, the unpack and `installed` do not run, and the failure is
-    // recorded once with the step and the action.
-    engine->setTotalStage(3);
+    // recorded once with the step and the action, for the operation that ran the unit.
+    const auto operation = enginetest::AloneOperation(kRoot, 3);
+    Listen(reports, *operation);
     auto stopped = std::make_shared<FailingSteps>(true);
     std::shared_ptr<SetUp::CComponentImp> component = stopped;
-    enginetest::InstallOneUnit(999, kRoot, component);
+    enginetest::InstallOneUnit(*operation, 999, kRoot, component);
     EXPECT_EQ(stopped->m_laterRuns, 0);
     EXPECT_EQ(stopped->m_installedRuns, 0);
     EXPECT_EQ(aborts, 1);
     EXPECT_EQ(reports.progress, std::vector<int>{33}) << "the failed component still counts its stage";
-    std::vector<std::string> failures = engine->GetFailures();
+    std::vector<std::string> failures = operation->Outcome().FailureTexts();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("step VitalStep stopped at: vital"), std::string::npos) << failures[0];
 
     // An abort in `installed` is passed on and recorded once for the component.
     auto aborting = std::make_shared<FailingSteps>(false);
     component = aborting;
-    enginetest::InstallOneUnit(999, kRoot, component);
+    enginetest::InstallOneUnit(*operation, 999, kRoot, component);
     EXPECT_EQ(aborting->m_installedRuns, 1);
     EXPECT_EQ(aborts, 2);
-    failures = engine->GetFailures();
+    failures = operation->Outcome().FailureTexts();
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_NE(failures[1].find("could not go on"), std::string::npos) << failures[1];
     for (const std::string& failure : failures)
         EXPECT_NE(failure.find("(999)"), std::string::npos) << failure;
 
-    engine->ReportFailures();
+    // None of them is the engine's own: the operation that ran the units tells them, once.
+    EXPECT_FALSE(engine->HasFailures());
+    operation->ReportFailures();
+    operation->ReportFailures();
     const std::string log = StopLogAndRead(kLogDir);
-    EXPECT_EQ(Count(log, "Slient install error: The installation has ended"), 1);
+    EXPECT_EQ(Count(log, "the alone operation ended with 2 failure(s)"), 1);
     EXPECT_NE(log.find("LaterStep [1/1] not run: later -- the unit stopped at step VitalStep"), std::string::npos);
 }
 
@@ -985,7 +1016,6 @@ TEST(Install, DatabaseInitFailureUnattendedStopsTheRun)
     EXPECT_EQ(install->Outcome().Stopped(), SetUp::StopReason::kDatabaseInitFailed);
     EXPECT_EQ(install->Outcome().ExitCode(), static_cast<int>(SetUp::kExitInstallFailure));
     EXPECT_TRUE(install->Outcome().Finished());
-    EXPECT_EQ(engine->CurrentRun()->Name(), "rollback");
     const std::vector<std::string> failures = engine->GetFailures();
     EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& failure) {
         return failure.find("rolled back after it stopped (database-init-failed)") != std::string::npos;
@@ -1005,6 +1035,8 @@ TEST(Install, DatabaseInitFailureUnattendedStopsTheRun)
     EXPECT_NE(log.find("Slient install error: Generating database cluster failed."), std::string::npos) << log;
     EXPECT_NE(log.find("the installation stops after the failed database initialisation"), std::string::npos);
     EXPECT_NE(log.find("the roll-back of the installation into"), std::string::npos) << log;
+    // The engine's last operation is the roll-back it began by itself: its failures are those read above.
+    EXPECT_EQ(LastOperationBegun(log), "rollback") << log;
 }
 
 // The desktop-client package: five stages (and the MSI client's entry check, counted beyond them),
@@ -1565,7 +1597,7 @@ TEST(OpenApiRollback, WhatStayedIsToldAsWhatTheRollBackCouldNotTakeBack)
     engine->SetRunBounds(SetUp::RunBounds());
 
     const std::string log = StopLogAndRead(kLogDir).substr(logStart);
-    EXPECT_EQ(engine->CurrentRun()->Name(), "rollback");
+    EXPECT_EQ(LastOperationBegun(log), "rollback") << log;
     // The caller holds the roll-back it asked for: the engine's failures are its own.
     ASSERT_TRUE(rollback);
     EXPECT_EQ(rollback->Name(), "rollback");

@@ -88,7 +88,9 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
     const std::string archive = database + "\\archive";
     for (const bool databaseRemovalFirst : {true, false}) {
         SCOPED_TRACE(databaseRemovalFirst ? "the database's removal, then the clean-up" : "the clean-up's park twice");
-        engine->SetKeepDbData(true);
+        // The removal's own operation: what its steps park and bring back is its own.
+        const auto removal = std::make_shared<SetUp::OperationRun>("uninstall");
+        engine->SetKeepDbData(*removal, true);
         WriteFile(data + "\\base\\1.dat", "rows");
         WriteFile(archive + "\\qend_pg_base_backup\\base.tar.gz", "backup");
         WriteFile(database + "\\qend_scripts\\PITR\\ArchivePathRecord\\UseForClean\\Path\\ArchivePath.txt",
@@ -96,20 +98,20 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
         WriteFile(database + "\\bin\\postgres.exe", "program");
         WriteFile(root + "\\VRX Servers\\SYS\\SYS.exe", "program");
         engine->SetDataPath(data);
+        removal->Hold(SetUp::GatherRemovalRun(root));
         const size_t logStart = StopLogAndRead(kLogDir).size();
         StartLog(kLogDir);
 
         if (databaseRemovalFirst) {
-            SetUp::CComponent component(SetUp::kComponentDatabase, root, enginetest::ComponentRun(root));
-            component.SetRun(std::make_shared<const SetUp::Run>(SetUp::GatherRemovalRun(root)));
+            SetUp::CComponent component(SetUp::kComponentDatabase, root, removal->run);
             EXPECT_TRUE(component.uninstall().Complete());
             EXPECT_FALSE(Exists(database + "\\bin")) << "the database's folder stayed";
         } else {
-            engine->delDBPath();
+            engine->delDBPath(*removal);
         }
-        engine->delDBPath();
-        engine->delInstallPath();
-        engine->MoveKeptDataBack(*engine->CurrentRun());
+        engine->delDBPath(*removal);
+        engine->delInstallPath(*removal);
+        engine->MoveKeptDataBack(*removal);
 
         const std::string log = StopLogAndRead(kLogDir).substr(logStart);
         StartLog(kLogDir);
@@ -124,9 +126,10 @@ TEST(InstallFolderRemoval, KeptDataAreParkedOnceAndComeBackToTheirPaths)
             ++parks;
         EXPECT_EQ(parks, 2u) << "the data and the archive, each once\n" << log;
         EXPECT_EQ(engine->GetFailures(), std::vector<std::string>()) << log;
+        EXPECT_EQ(removal->Outcome().FailureTexts(), std::vector<std::string>()) << log;
         // Once back, they keep their folder: a later park or folder removal of the same removal takes nothing.
-        engine->delDBPath();
-        engine->delInstallPath();
+        engine->delDBPath(*removal);
+        engine->delInstallPath(*removal);
         EXPECT_EQ(ReadFile(data + "\\base\\1.dat"), "rows");
         EXPECT_EQ(ReadFile(archive + "\\qend_pg_base_backup\\base.tar.gz"), "backup");
         RemoveTree(root);

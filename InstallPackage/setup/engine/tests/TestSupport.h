@@ -21,11 +21,10 @@
 
 namespace enginetest {
 
-// The run a test hands a component object it makes, as the engine hands one: the run of the operation that
-// runs on the root, else one gathered for the object.
+// The run a test hands a component object it makes outside any operation: one gathered for the object.
 inline std::shared_ptr<const SetUp::Run> ComponentRun(const std::string& root)
 {
-    return SetUp::RunOrGathered(SetUp::RunningOperationRun(root), root);
+    return std::make_shared<const SetUp::Run>(SetUp::GatherRun(root));
 }
 
 inline bool Exists(const std::string& path)

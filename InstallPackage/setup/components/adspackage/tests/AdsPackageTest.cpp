@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,14 +65,19 @@ void PrepareRun(Run run, const std::string& installedVersion = "")
     state->SetDBDataPath(kData);
 }
 
-// One component installed by the engine's one-step runner with the package's component object.
-void InstallOne(int id)
+// One component installed by the engine's one-step runner with the package's component object, on an
+// operation of its own (`dbInitFailed`: the page's answer to a failed database initialisation), which is
+// returned: its failures and its end are the unit's.
+std::shared_ptr<SetUp::OperationRun> InstallOne(int id, std::function<void()> dbInitFailed = nullptr)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->setTotalStage(4);
-    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    ASSERT_NE(dynamic_cast<SetUp::CADSComponent*>(component.get()), nullptr);
-    enginetest::InstallOneUnit(id, kRoot, component);
+    const auto operation = enginetest::AloneOperation(kRoot, 4);
+    operation->SetDbInitFailedHandler(std::move(dbInitFailed));
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+    EXPECT_NE(dynamic_cast<SetUp::CADSComponent*>(component.get()), nullptr);
+    if (dynamic_cast<SetUp::CADSComponent*>(component.get()))
+        enginetest::InstallOneUnit(*operation, id, kRoot, component);
+    return operation;
 }
 
 // The element's text, whether the file has it as <e>...</e> or as the empty <e/> a rewrite leaves.
@@ -288,10 +294,11 @@ TEST(AdsSteps, RepairOfAStandbyNodeKeepsItsDatabaseProgramFolder)
     PrepareRun(Run::kRepair);
     std::string node;
     std::string serverType;
-    CProcessMgr::GetInstance()->ReadAgentNodeType(&node, &serverType);
+    CProcessMgr::GetInstance()->ReadAgentNodeType(*enginetest::ComponentRun(CProcessMgr::GetInstance()->GetInstallPath()),
+                                                  &node, &serverType);
     EXPECT_EQ(node, "standy") << "the engine's reader finds the nested layout's agent";
     EXPECT_EQ(serverType, "ADS");
-    InstallOne(SetUp::kComponentDatabase);
+    EXPECT_EQ(InstallOne(SetUp::kComponentDatabase)->Outcome().FailureTexts(), std::vector<std::string>());
 
     EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
     EXPECT_EQ(ReadFile(kDb + "\\standby.conf"), "this node's settings");
@@ -324,7 +331,7 @@ TEST(AdsSteps, RepairKeepsTheServersAndTheAgentsSettings)
 
     PrepareRun(Run::kRepair);
     for (int id : {SetUp::kComponentAds, SetUp::kComponentAgent})
-        InstallOne(id);
+        EXPECT_EQ(InstallOne(id)->Outcome().FailureTexts(), std::vector<std::string>()) << id;
 
     EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
     for (const std::string& file : kept) {
@@ -377,7 +384,7 @@ TEST(AdsSteps, UpgradeFromBeforeTheNestedLayoutMovesTheRunningPredecessor)
     const size_t failures = CProcessMgr::GetInstance()->GetFailures().size();
 
     PrepareRun(Run::kUpgrade, "1.04.000");
-    InstallOne(SetUp::kComponentAgent);
+    EXPECT_EQ(InstallOne(SetUp::kComponentAgent)->Outcome().FailureTexts(), std::vector<std::string>());
 
     EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
     EXPECT_FALSE(services->isServiceExist("wds"));
@@ -400,14 +407,15 @@ TEST(AdsSteps, ADataPathHoldingAClusterIsKeptAndReported)
     WriteFile(kData + "\\PG_VERSION", "11\n");
     WriteFile(kData + "\\base.dat", "the user's database");
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    engine->setDbInitFailedFunc([] { ++g_dbInitFailed; });
-    InstallOne(SetUp::kComponentDatabase);
+    const std::shared_ptr<SetUp::OperationRun> operation =
+        InstallOne(SetUp::kComponentDatabase, [] { ++g_dbInitFailed; });
 
     EXPECT_EQ(ReadFile(kData + "\\PG_VERSION"), "11\n");
     EXPECT_EQ(ReadFile(kData + "\\base.dat"), "the user's database");
     EXPECT_EQ(ServiceStartType("PostgreSQL"), -1);
     EXPECT_EQ(g_dbInitFailed.load(), 1);
-    const std::vector<std::string> failures = engine->GetFailures();
+    EXPECT_EQ(engine->GetFailures(), std::vector<std::string>()) << "the unit's operation's, not the engine's";
+    const std::vector<std::string> failures = operation->Outcome().FailureTexts();
     ASSERT_EQ(failures.size(), 1u) << testing::PrintToString(failures);
     EXPECT_NE(failures[0].find("PG_VERSION"), std::string::npos) << failures[0];
     const std::string log = StopLogAndRead(kLogDir);
@@ -434,12 +442,13 @@ void LayOutInstalledForUpgrade()
     WriteFile(kTool + "UpgradeResult.xml", "<UpgradeResult><ErrorCode>0</ErrorCode></UpgradeResult>\r\n");
 }
 
-// The upgrade tool's step run by the engine's one-step runner, as an upgrade from 1.05.000.
-void UpgradeTheDatabase()
+// The upgrade tool's step run by the engine's one-step runner, as an upgrade from 1.05.000; the operation
+// it ran on.
+std::shared_ptr<SetUp::OperationRun> UpgradeTheDatabase()
 {
     PrepareRun(Run::kUpgrade, "1.05.000");
-    ASSERT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeUpgrade);
-    InstallOne(SetUp::kComponentDbUpgradeTool);
+    EXPECT_EQ(SetUp::CModeMgr::GetInstance()->GetRunMode(), SetUp::kInstallModeUpgrade);
+    return InstallOne(SetUp::kComponentDbUpgradeTool);
 }
 
 struct ChildRun {
@@ -498,7 +507,7 @@ TEST(AdsUpgrade, TheToolConvertsAndTheRunGoesOn)
 {
     LayOutInstalledForUpgrade();
     const size_t failures = CProcessMgr::GetInstance()->GetFailures().size();
-    UpgradeTheDatabase();
+    EXPECT_EQ(UpgradeTheDatabase()->Outcome().FailureTexts(), std::vector<std::string>());
 
     EXPECT_EQ(CProcessMgr::GetInstance()->GetFailures().size(), failures);
     const std::vector<std::string> runs = Records("DBUpgradeTool.exe");
@@ -692,9 +701,8 @@ int main(int argc, char** argv)
         StartLog(kWork + "\\child log");
         SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
         SetUp::CInstallState::GetInstance()->SetUnattended(true);
-        UpgradeTheDatabase();
         // As the unattended run ends: with the code the step ended the operation with.
-        return CProcessMgr::GetInstance()->OperationExitCode();
+        return UpgradeTheDatabase()->Outcome().ExitCode();
     }
     UseFreshWorkFolder(kWork);
     MakeFolders(kLogDir);

@@ -35,12 +35,10 @@ const std::string kOldWatchdog = kRoot + "\\VRX Servers\\Watchdog";
 std::vector<std::string> InstallAgent()
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(2);
-    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    enginetest::InstallOneUnit(SetUp::kComponentAgent, kRoot, component);
-    const std::vector<std::string> failures = engine->GetFailures();
-    return std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(before), failures.end());
+    const auto operation = enginetest::AloneOperation(kRoot, 2);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+    enginetest::InstallOneUnit(*operation, SetUp::kComponentAgent, kRoot, component);
+    return operation->Outcome().FailureTexts();
 }
 
 void RemoveAgent()

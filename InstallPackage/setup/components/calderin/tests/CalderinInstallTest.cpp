@@ -99,14 +99,12 @@ void ExpectInstalled()
 std::vector<std::string> EachThroughTheUnit()
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(4);
+    const auto operation = enginetest::AloneOperation(kRoot, 4);
     for (const auto& c : kComponents) {
-        std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-        enginetest::InstallOneUnit(c.id, kRoot, component);
+        std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+        enginetest::InstallOneUnit(*operation, c.id, kRoot, component);
     }
-    const std::vector<std::string> all = engine->GetFailures();
-    return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+    return operation->Outcome().FailureTexts();
 }
 
 TEST(CalderinInstall, FirstInstallationRepairUpgradeAndRemoval)

@@ -256,12 +256,11 @@ TEST(DatabaseSteps, AFailedInitialisationIsTheComponentsRecordedFailure)
     TellInitDb("2");
     SetUp::CInstallState::GetInstance()->SetDBDataPath(kData);
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(2);
-    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    enginetest::InstallOneUnit(SetUp::kComponentDatabase, kRoot, component);
-    const std::vector<std::string> failures = engine->GetFailures();
-    ASSERT_EQ(failures.size(), before + 1);
+    const auto operation = enginetest::AloneOperation(kRoot, 2);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+    enginetest::InstallOneUnit(*operation, SetUp::kComponentDatabase, kRoot, component);
+    const std::vector<std::string> failures = operation->Outcome().FailureTexts();
+    ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures.back().find("(0)"), std::string::npos) << failures.back();
     EXPECT_NE(failures.back().find("the database could not be initialised"), std::string::npos) << failures.back();
     EXPECT_EQ(ServiceStartType(kService), -1);

@@ -652,7 +652,7 @@ TEST(DbUpgradeCheck, RunningToolIsRefusedNotEnded)
         Sleep(100);
     ASSERT_FALSE(SetUp::FindProcesses(tool).empty());
     CString message;
-    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message), -1);
+    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message, nullptr), -1);
     EXPECT_EQ(message, CString(SetUp::CCharacterMgr::GetInstance()->GetString("DbUpgradeToolRunningTip")));
     // Another run is at work: the code of that case, not the failed upgrade's.
     EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->DbUpgradeCheckExitCode(), SetUp::kExitAnotherInstall);
@@ -672,7 +672,7 @@ TEST(DbUpgradeCheck, StalledToolIsReportedAndLeftRunning)
     bounds.upgradeToolPollMs = 400;
     SetUp::CProcessMgr::GetInstance()->SetRunBounds(bounds);
     CString message;
-    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message), -1);
+    EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->CheckDbUpgradeType(&message, nullptr), -1);
     SetUp::CProcessMgr::GetInstance()->SetRunBounds(SetUp::RunBounds());
     EXPECT_EQ(message, CString(SetUp::CCharacterMgr::GetInstance()->GetString("DbUpgradeToolNoProgressTip")));
     EXPECT_EQ(SetUp::CProcessMgr::GetInstance()->DbUpgradeCheckExitCode(), SetUp::kExitDatabaseUpgradeTimeout);

@@ -187,10 +187,9 @@ TEST(KpsSteps, ARepairWhoseSettingsAreMissingLeavesTheFolderAsItWas)
     const size_t logBefore = StopLogAndRead(kLogDir).size();
 
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t failuresBefore = engine->GetFailures().size();
-    engine->setTotalStage(2);
-    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    enginetest::InstallOneUnit(SetUp::kComponentKps, kRoot, component);
+    const auto operation = enginetest::AloneOperation(kRoot, 2);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+    enginetest::InstallOneUnit(*operation, SetUp::kComponentKps, kRoot, component);
 
     // Every file is as it was (but the stand-in service's own record, written while it stopped); what
     // is new is only a backup this run made before it stopped.
@@ -208,8 +207,8 @@ TEST(KpsSteps, ARepairWhoseSettingsAreMissingLeavesTheFolderAsItWas)
         }
     EXPECT_EQ(Record("install.bat"), "") << "installed ran";
 
-    const std::vector<std::string> failures = engine->GetFailures();
-    ASSERT_EQ(failures.size(), failuresBefore + 1) << "recorded once";
+    const std::vector<std::string> failures = operation->Outcome().FailureTexts();
+    ASSERT_EQ(failures.size(), 1u) << "recorded once";
     const std::string& failure = failures.back();
     EXPECT_NE(failure.find("(8)"), std::string::npos) << failure;
     EXPECT_NE(failure.find("KPSInstalling stopped at: cmd /c copy /y \"" + Kps() + "conf.xml\""), std::string::npos)

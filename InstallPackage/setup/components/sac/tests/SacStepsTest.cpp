@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,16 +94,16 @@ void PrepareFirstInstallation(int installType = SetUp::kInstallTypeNormal)
     RemoveTree(StandinRecordFolder());
 }
 
-// One component through the engine's runner; the failures it added.
-std::vector<std::string> InstallOne(int id)
+// One component through the engine's runner, on an operation of its own (`abort`: the page's answer to a
+// step's abort); the failures it added.
+std::vector<std::string> InstallOne(int id, std::function<void()> abort = nullptr)
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(2);
-    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    enginetest::InstallOneUnit(id, kRoot, component);
-    const std::vector<std::string> failures = engine->GetFailures();
-    return std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(before), failures.end());
+    const auto operation = enginetest::AloneOperation(kRoot, 2);
+    operation->SetAbortHandler(std::move(abort));
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+    enginetest::InstallOneUnit(*operation, id, kRoot, component);
+    return operation->Outcome().FailureTexts();
 }
 
 void Remove(int id)
@@ -245,12 +246,9 @@ TEST(MdbSteps, TakenDatabasePortAbortsBeforeTheInstallScript)
     PortHolder database(SetUp::kSacDatabasePort);
     ASSERT_TRUE(database.Held());
     PrepareFirstInstallation();
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
     int aborts = 0;
-    engine->setAbortInstallFunc([&aborts] { ++aborts; });
-    const std::vector<std::string> failures = InstallOne(SetUp::kComponentMdb);
+    const std::vector<std::string> failures = InstallOne(SetUp::kComponentMdb, [&aborts] { ++aborts; });
     const std::string log = StopLogAndRead(kLogDir);
-    engine->setAbortInstallFunc(SetUp::FnNotify());
     EXPECT_EQ(aborts, 1);
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_NE(log.find("Slient install error: The port 3306 is occupied. Installation will be cancelled."),

@@ -303,12 +303,10 @@ void PrepareRepair()
 std::vector<std::string> InstallUnit()
 {
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const size_t before = engine->GetFailures().size();
-    engine->setTotalStage(2);
-    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot);
-    enginetest::InstallOneUnit(SetUp::kComponentWebService, kRoot, component);
-    const std::vector<std::string> failures = engine->GetFailures();
-    return std::vector<std::string>(failures.begin() + static_cast<std::ptrdiff_t>(before), failures.end());
+    const auto operation = enginetest::AloneOperation(kRoot, 2);
+    std::shared_ptr<SetUp::CComponentImp> component = engine->CreateComponent(kRoot, operation->run);
+    enginetest::InstallOneUnit(*operation, SetUp::kComponentWebService, kRoot, component);
+    return operation->Outcome().FailureTexts();
 }
 
 } // namespace
