@@ -30,7 +30,6 @@
 #include "pages/SecondInstallDlg.h"
 #include "pages/StartDlg.h"
 #include "pages/UpdataDlg.h"
-#include "pages/UninstallPages.h"
 
 CsetupApp theApp;
 
@@ -171,13 +170,8 @@ void CsetupApp::OpenUpgradePage(int productType)
 
 void CsetupApp::OpenMaintenancePage()
 {
-    // The page's Remove asks its questions itself (the keep-data answer goes to the engine), then
-    // hands over to the uninstall pages, which end the program with the removal's exit code. As in the
-    // uninstaller, the engine's own boxes become log lines: the pages tell the outcome.
-    CSecondInstallDlg::SetRemovalRoad([] {
-        SetUp::CInstallState::GetInstance()->SetUnattended(true);
-        return Pages::RunUninstallPages();
-    });
+    // The page's Remove takes the uninstaller's road (Pages::RunRemoveRoad): its questions, its checks and
+    // the uninstall pages, which end the program with the removal's exit code.
     CSecondInstallDlg page(false, nullptr);
     RunPage(page, "maintenance page");
     LOG("the maintenance page returned");

@@ -291,7 +291,7 @@ void CsetupApp::SilentRepair()
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
     // The run has no user: the engine joins its worker before it returns (the wait flag). Without an
     // install folder it starts nothing and records the failure, which ends the run with its code.
-    const std::shared_ptr<SetUp::OperationRun> repair = engine->Repair(true);
+    const std::shared_ptr<SetUp::OperationRun> repair = engine->startRestore(true);
     EndUnattendedOperation("the silent repair", *repair);
 }
 

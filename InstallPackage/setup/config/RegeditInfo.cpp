@@ -510,20 +510,6 @@ bool CRegeditInfo::WriteStreamServiceSettings()
     return written;
 }
 
-void CRegeditInfo::WriteClientSubProcessRegedit(const std::string& value)
-{
-    const std::string path = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Base::StringToWString(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-        LOG("create HKLM\\%s failed, PreloadDll not written", path.c_str());
-        return;
-    }
-    SetStringValue(key, "PreloadDll", value, "HKLM\\" + path);
-    LOG("Write Regedit %s, value:%s", path.c_str(), value.c_str());
-    RegCloseKey(key);
-}
-
 // --- installed components ------------------------------------------------------------------------
 void CRegeditInfo::AddServerComponents(std::vector<int>& ids, bool central)
 {

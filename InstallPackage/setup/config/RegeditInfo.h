@@ -1,6 +1,6 @@
 #pragma once
-// The Windows uninstall entries of the package family's products, and two other machine-wide
-// registry records (the stream-service settings and the desktop client's Run value).
+// The Windows uninstall entries of the package family's products, and the stream services' machine-wide
+// settings.
 #include <windows.h>
 
 #include <string>
@@ -91,7 +91,6 @@ public:
     // The stream services' settings block (HKLM\SOFTWARE\Client\YH); true when every value was
     // written (each failure is logged).
     bool WriteStreamServiceSettings();
-    void WriteClientSubProcessRegedit(const std::string& value);
 
     // --- installed components of the registered product, in uninstall order --------------------
     // installRoot: the product's install folder. A full platform's server parts are also found by

@@ -98,8 +98,8 @@ public:
     // operation that takes a wait argument is given this flag: it then joins its worker and calls
     // the finished callback at the end; the steps log their messages instead of showing boxes.
     bool IsWait() const;
-    // The running operation is a repair: the current operation is the engine's repair (restore, also when
-    // it carries an upgrade, OperationRun::repair), or the install state's operation is the repair.
+    // The running operation is a repair: the current operation is the engine's repair (startRestore, also
+    // when it carries an upgrade, OperationRun::repair), or the install state's operation is the repair.
     bool IsRestore() const;
     // The branches of the running operation (DecideBranches): the steps' and the deployment's.
     RunBranches Branches() const;
@@ -289,18 +289,13 @@ public:
 
     // --- repair and modify (ProcessMgrMaintenance.cpp) ------------------------------------------
     // The repair: installs the installed parts again over themselves; in an upgrade mode (or after a
-    // silent upgrade recorded run mode 3) the steps upgrade them. With wait set the call returns after the
-    // worker has ended and the finished callback was called. Without an install folder nothing starts:
-    // the failure is recorded and told as the end of an operation is (finished callback, abort callback).
-    void restore(bool wait);
-    // The same, returning the repair operation, which the caller holds.
-    std::shared_ptr<OperationRun> Repair(bool wait);
-    // The same, as the upgrade's repair of the installed parts starts it: the repair operation, held by the
-    // caller, which reads its outcome. within: the operation whose stage the repair is (it reads the repair
-    // as the operation that runs on its behalf from the repair's begin).
+    // silent upgrade recorded run mode 3) the steps upgrade them. Returns the repair operation, which the
+    // caller holds and whose outcome it reads. With wait set the call returns after the worker has ended
+    // and the finished callback was called. Without an install folder, or with no installed component,
+    // nothing starts: the failure is recorded and told as the end of an operation is (finished callback,
+    // abort callback). within: the operation whose stage the repair is (the upgrade's repair of the
+    // installed parts), which reads the repair as the operation that runs on its behalf from its begin.
     std::shared_ptr<OperationRun> startRestore(bool wait, OperationRun* within = nullptr);
-    // The repair of the components' parts as an operation of its own, decided and run on the calling thread.
-    void restoreProcess(std::vector<int> components);
     // Changes the installed parts to the wanted ones (a set: order and repetition do not matter): removes
     // the components no wanted part holds, installs those of the added parts. Refuses, as the install
     // does, when an added part brings the database and its port is taken: the refusal's exit code is
@@ -309,8 +304,6 @@ public:
     int modify(const std::vector<int>& wantedParts);
     // The same, returning the modify operation (its startCode is what modify returns).
     std::shared_ptr<OperationRun> Modify(const std::vector<int>& wantedParts);
-    // The modify of those parts as an operation of its own, decided and run on the calling thread.
-    void modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted);
     // --- uninstall operation (ProcessMgrUninstall.cpp) ------------------------------------------
     // Removes the installed product (UninstallOperation.h): its record is begun before the first change,
     // every component is removed in the installed list's order (after those of an unfinished removal its
@@ -643,8 +636,6 @@ private:
     void EndWithoutWorker(OperationRun& operation, const std::string& why);
     // The finished callbacks of an unattended operation's end.
     void TellFinished(OperationRun& operation);
-    // The repair on the operation just begun for it (Repair).
-    std::shared_ptr<OperationRun> RepairOn(const std::shared_ptr<OperationRun>& operation, bool wait);
     // The selection the repair's stages read: the installed parts as if the user had chosen them.
     void SelectInstalledParts(const std::vector<int>& parts);
     // The data path, the hot spare's share path and the installed install type into the records, as a

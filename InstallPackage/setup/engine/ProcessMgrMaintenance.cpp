@@ -68,13 +68,11 @@ void CProcessMgr::SettleInstalledRecords()
 
 // --- repair -----------------------------------------------------------------------------------------------
 
-std::shared_ptr<OperationRun> CProcessMgr::Repair(bool wait)
+std::shared_ptr<OperationRun> CProcessMgr::startRestore(bool wait, OperationRun* within)
 {
-    return RepairOn(BeginOperation("repair", wait), wait);
-}
-
-std::shared_ptr<OperationRun> CProcessMgr::RepairOn(const std::shared_ptr<OperationRun>& operation, bool wait)
-{
+    const std::shared_ptr<OperationRun> operation = BeginOperation("repair", wait);
+    if (within)
+        within->SetStageOperation(operation);
     const std::string root = GetInstallPath();
     if (root.empty()) {
         LOG("install path is empty.");
@@ -110,19 +108,6 @@ std::shared_ptr<OperationRun> CProcessMgr::RepairOn(const std::shared_ptr<Operat
     return operation;
 }
 
-void CProcessMgr::restore(bool wait)
-{
-    Repair(wait);
-}
-
-std::shared_ptr<OperationRun> CProcessMgr::startRestore(bool wait, OperationRun* within)
-{
-    const std::shared_ptr<OperationRun> repair = BeginOperation("repair", wait);
-    if (within)
-        within->SetStageOperation(repair);
-    return RepairOn(repair, wait);
-}
-
 void CProcessMgr::SelectInstalledParts(const std::vector<int>& parts)
 {
     // The registry stage and the steps read the selection as if the user had chosen these parts.
@@ -136,13 +121,6 @@ void CProcessMgr::SelectInstalledParts(const std::vector<int>& parts)
         mode->SetClientSelected(true);
     if (selection.databaseSet)
         mode->SetDatabaseSetSelected(true);
-}
-
-void CProcessMgr::restoreProcess(std::vector<int> components)
-{
-    const std::vector<int> parts = GetPartsOfComponents(components);
-    SelectInstalledParts(parts);
-    RunInstallHere(parts, m_strInstallPath, true);
 }
 
 // --- modify -----------------------------------------------------------------------------------------------
@@ -275,20 +253,6 @@ void CProcessMgr::PrepareModifyOperation(OperationRun& operation, const PartChan
     operation.recordStart.components = removals;
     const std::vector<int> added = plan.Components();
     operation.recordStart.components.insert(operation.recordStart.components.end(), added.begin(), added.end());
-}
-
-void CProcessMgr::modifyProcess(std::vector<int> added, std::vector<int> removed, std::vector<int> wanted)
-{
-    // The modify of those parts, decided and run on the calling thread as an operation of its own, which
-    // it holds: modify's own worker runs the operation modify decided (RunOwnOperation).
-    const std::shared_ptr<OperationRun> operation = BeginOperation("modify", IsWait());
-    PartChange change;
-    change.added = std::move(added);
-    change.removed = std::move(removed);
-    change.wanted = std::move(wanted);
-    change.kept = Without(change.wanted, change.added);
-    PrepareModifyOperation(*operation, change, m_strInstallPath);
-    RunOwnOperation(operation);
 }
 
 } // namespace SetUp

@@ -169,7 +169,7 @@ void CInstallingDlg::StartMaintenance()
             return;
         }
         LOG("repair started");
-        m_operation = engine->Repair(false);
+        m_operation = engine->startRestore(false);
         return;
     default: LOG("maintenance operation %d starts nothing", state->GetOperateType()); return;
     }

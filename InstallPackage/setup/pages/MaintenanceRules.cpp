@@ -163,6 +163,7 @@ RemoveChecks PreCheckOf(MaintenanceAction action, int productType)
         return check;
     check.packageRule = false;
     check.keepDataFirst = false;
+    check.keepData = false;
     if (action == MaintenanceAction::kModify && SetUp::IsVarnetFamily(productType))
         check.programs = ProgramCheck::kNone;
     return check;

@@ -42,6 +42,9 @@ struct RemoveChecks {
     bool keepDataFirst = false;
     // The platform waits for the products of ours inside its root (RemovalRefusal).
     bool packageRule = false;
+    // The keep-data question is asked (where AsksKeepDataOnRemove): a removal's, never a repair's or a
+    // modify's.
+    bool keepData = true;
 };
 RemoveChecks RemoveChecksOf(int productType);
 

@@ -3,13 +3,13 @@
 // installed. It offers Modify (add or remove parts, with the database folder and collation of an
 // added server part), Repair (everything installed again) and Remove. Next runs the checked action's
 // checks and hands over: Repair and Modify to the progress page, which starts the engine's repair or
-// modify, Remove to the removal (HandOverToRemoval). Which actions show, their numbers and places and
-// what Modify's boxes decide are in MaintenanceRules; this page applies them to its controls.
+// modify; Remove takes the removal's own road (Pages::RunRemoveRoad). Which actions show, their numbers
+// and places and what Modify's boxes decide are in MaintenanceRules; this page applies them to its
+// controls.
 // SecondInstallDlg.cpp holds the window, SecondInstallDlgNext.cpp the actions, SecondInstallDlgHandOver.cpp
-// the hand-overs.
+// the hand-over.
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +30,6 @@ public:
     void OnBnClickedNext();
     void EnableNextButton(bool enable);
     void EnableCloseButtons(bool enable);
-
-    // The removal the page's Remove starts, after its own questions: the start-up names it (today the
-    // uninstaller's removal behind its wait box); it returns the removal's exit code, which the program
-    // ends with.
-    using RemovalRoad = std::function<int()>;
-    static void SetRemovalRoad(RemovalRoad road);
 
 protected:
     void BindControls() override;
@@ -70,15 +64,13 @@ private:
     void NextRemove();
     bool CheckBeforeModify();
     bool CheckBeforeRepair();
-    bool CheckBeforeRemove();
     bool RunPreCheck(Pages::MaintenanceAction action);
     // The programs the action ends unasked (the web engine's processes, the agent's desktop program),
     // ended only once nothing can refuse the action any more.
     void EndProgramsBefore(Pages::MaintenanceAction action);
     void Tell(const CString& message);
-    // The hand-overs (SecondInstallDlgHandOver.cpp): the page ends and the next runs inside Next.
+    // The hand-over (SecondInstallDlgHandOver.cpp): the page ends and the progress page runs inside Next.
     void RunProgressPage();
-    void HandOverToRemoval();
 
     CMyButton m_btnNext;
     CMyButton m_btnCancel;

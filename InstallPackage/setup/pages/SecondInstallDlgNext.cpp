@@ -2,22 +2,16 @@
 // products, what it records for the engine, the keep-data question, and the hand-over.
 #include "SecondInstallDlg.h"
 
-#include "EndedPrograms.h"
 #include "ExitCodes.h"
 #include "PageText.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/ServerManager.h"
 #include "base/StringUtils.h"
-#include "components/PlatformProcesses.h"
 #include "config/CharacterMgr.h"
 #include "config/Codes.h"
 #include "config/InstallState.h"
 #include "config/ModeMgr.h"
-#include "config/TargetExeController.h"
-#include "controls/TipCertainDlg.h"
 #include "controls/TipDlg.h"
-#include "controls/UiText.h"
 #include "engine/ProcessMgr.h"
 #include "pages/InstallingDlg.h"
 #include "pages/RemoveRules.h"
@@ -145,18 +139,22 @@ void CSecondInstallDlg::NextRepair()
 
 void CSecondInstallDlg::NextRemove()
 {
-    CTipCertainDlg confirm(nullptr);
-    confirm.SetButtonTexts(UiText("ok"), UiText("cancel"));
-    confirm.SetMessageText(Text("uninstalltip"));
-    if (confirm.DoModal() != IDOK) {
-        LOG("the removal was declined");
+    // The removal's own road, as the uninstaller takes it: its confirmation, its checks, and its pages,
+    // which end the program. It returns before its pages only when it stopped: the page stays then.
+    bool handedOver = false;
+    const int code = Pages::RunRemoveRoad(m_productType, [this, &handedOver] {
+        handedOver = true;
+        LOG("remove chosen");
+        // The page gives way to the removal's pages. As in the uninstaller, the engine's own boxes become
+        // log lines: the pages tell the outcome.
+        OnCancel();
+        ShowWindow(GetSafeHwnd(), SW_HIDE);
+        SetUp::CInstallState::GetInstance()->SetUnattended(true);
+    });
+    if (!handedOver)
         return;
-    }
-    if (CheckBeforeRemove())
-        return;
-    LOG("remove chosen");
-    EndProgramsBefore(Pages::MaintenanceAction::kRemove);
-    HandOverToRemoval();
+    LOG("the removal ended with exit code %d", code);
+    Base::ExitProgram(code);
 }
 
 bool CSecondInstallDlg::CheckBeforeModify()
@@ -169,69 +167,13 @@ bool CSecondInstallDlg::CheckBeforeRepair()
     return RunPreCheck(Pages::MaintenanceAction::kRepair);
 }
 
-bool CSecondInstallDlg::CheckBeforeRemove()
-{
-    return RunPreCheck(Pages::MaintenanceAction::kRemove);
-}
-
 bool CSecondInstallDlg::RunPreCheck(Pages::MaintenanceAction action)
 {
-    const Pages::RemoveChecks check = Pages::PreCheckOf(action, m_productType);
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    SetUp::CModeMgr* modes = SetUp::CModeMgr::GetInstance();
-    // The removal's data path: the question shows it, and where it is there the question is asked.
-    const std::string dataPath = engine->RemovalDataPathOfProduct().path;
-    const bool dataFolderExists = !dataPath.empty() && Base::CFileUtils::IsFileExist(dataPath);
-
-    if (check.keepDataFirst) {
-        Pages::RemoveFacts facts;
-        facts.productType = m_productType;
-        facts.fullInstalled = modes->IsFullInstalled();
-        facts.dataFolderExists = dataFolderExists;
-        if (Pages::AsksKeepDataOnRemove(facts) && !Pages::AskKeepData(dataPath))
-            return true;
-    }
-
-    // Only the programs the user must close refuse here; the ones the action ends unasked are ended by
-    // EndProgramsBefore once every refusal and question of the action has passed.
-    CString message;
-    if (check.programs == Pages::ProgramCheck::kPlatform || check.programs == Pages::ProgramCheck::kClient) {
-        SetUp::CTargetExeController lookup("");
-        if (lookup.GetProcessidFromName(SetUp::kVideoPlayerExeName)) {
-            LOG("%s is running.", SetUp::kVideoPlayerExeName);
-            message = Text("PleaseTurnOffssDLmlJb", {Base::StringToWString(SetUp::kVideoPlayerExeName)});
-        } else if (engine->IsClientRunning()) {
-            LOG("Client is running.");
-            message = Text("closeprocesstip", {m_brandName});
-        }
-    }
-
-    if (message.empty() && check.packageRule) {
-        Pages::RemoveFacts facts;
-        facts.productType = m_productType;
-        facts.openApiInstalled = modes->IsOpenAPIInstalled();
-        facts.sacInstalled = modes->IsSACInstalled();
-        facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
-        facts.dataFolderExists = dataFolderExists;
-        if (const char* refusal = Pages::RemovalRefusal(facts))
-            message = Text(refusal);
-        else if (Pages::AsksKeepDataOnRemove(facts) && !Pages::AskKeepData(dataPath))
-            return true;
-    }
-    if (message.empty())
-        return false;
-    Tell(message);
-    return true;
+    return Pages::CheckBefore(Pages::PreCheckOf(action, m_productType), m_productType) != SetUp::kExitSuccess;
 }
 
 void CSecondInstallDlg::EndProgramsBefore(Pages::MaintenanceAction action)
 {
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const Pages::ProgramCheck processes = Pages::PreCheckOf(action, m_productType).programs;
     // A repair or modify the progress page stops starts them again as they ran (EndMaintenanceAfterStop).
-    if (processes == Pages::ProgramCheck::kPlatform || processes == Pages::ProgramCheck::kClient)
-        Pages::NoteEndedPrograms(engine->TerminateTuvoPD());
-    if ((processes == Pages::ProgramCheck::kPlatform || processes == Pages::ProgramCheck::kAgentGui) &&
-        engine->IsAnyWatchDogRunning())
-        Pages::NoteEndedPrograms(engine->TerminateWachDog());
+    Pages::EndProgramsBefore(Pages::PreCheckOf(action, m_productType).programs);
 }

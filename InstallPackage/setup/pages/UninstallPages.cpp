@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "EndedPrograms.h"
 #include "ExitCodes.h"
 #include "PageRun.h"
 #include "PageText.h"
@@ -46,47 +47,41 @@ INT_PTR AskFor(const CString& question, const CString& yes, const CString& no)
     return box.DoModal();
 }
 
-// The programs that hold the product's files: a stop's message, or empty when the removal may go on (the
-// programs that hold nothing the user could lose were ended).
-CString CheckPrograms(ProgramCheck check)
+// The programs that hold the product's files and that the user must close: a stop's message, or empty.
+CString RunningProgramsMessage(ProgramCheck check)
 {
-    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
-    if (check == ProgramCheck::kPlatform || check == ProgramCheck::kClient) {
-        if (SetUp::CTargetExeController("").GetProcessidFromName(SetUp::kVideoPlayerExeName)) {
-            LOG("%s is running.", SetUp::kVideoPlayerExeName);
-            return Text("PleaseTurnOffssDLmlJb", {Base::StringToWString(SetUp::kVideoPlayerExeName)});
-        }
-        if (engine->IsClientRunning()) {
-            LOG("Client is running.");
-            return Text("closeprocesstip", {brand});
-        }
-        engine->TerminateTuvoPD();
-        if (check == ProgramCheck::kClient)
-            return CString();
+    if (check != ProgramCheck::kPlatform && check != ProgramCheck::kClient)
+        return CString();
+    if (SetUp::CTargetExeController("").GetProcessidFromName(SetUp::kVideoPlayerExeName)) {
+        LOG("%s is running.", SetUp::kVideoPlayerExeName);
+        return Text("PleaseTurnOffssDLmlJb", {Base::StringToWString(SetUp::kVideoPlayerExeName)});
     }
-    if (check != ProgramCheck::kNone && engine->IsAnyWatchDogRunning())
-        engine->TerminateWachDog();
+    if (SetUp::CProcessMgr::GetInstance()->IsClientRunning()) {
+        LOG("Client is running.");
+        const std::wstring brand = Base::StringToWString(SetUp::CConfigXmlHandler::GetInstance()->GetBrandName());
+        return Text("closeprocesstip", {brand});
+    }
     return CString();
 }
 
-// CheckBeforeRemove: kExitSuccess when the removal goes on, else the code of its stop (its box shown).
-int CheckBeforeRemove(int productType)
+} // namespace
+
+int CheckBefore(const RemoveChecks& checks, int productType)
 {
-    const RemoveChecks checks = RemoveChecksOf(productType);
     RemoveFacts facts;
     facts.productType = productType;
     facts.sysServiceExists = Base::CServerManager::GetInstance()->isServiceExist("SYS");
+    // The removal's data path: the question shows it, and where it is there the question is asked.
     const std::string dataPath = SetUp::CProcessMgr::GetInstance()->RemovalDataPathOfProduct().path;
     facts.dataFolderExists = !dataPath.empty() && Base::CFileUtils::IsFileExist(dataPath);
     facts.fullInstalled = SetUp::CModeMgr::GetInstance()->IsFullInstalled();
     facts.openApiInstalled = SetUp::CModeMgr::GetInstance()->IsOpenAPIInstalled();
     facts.sacInstalled = SetUp::CModeMgr::GetInstance()->IsSACInstalled();
-    const bool asksKeepData = AsksKeepDataOnRemove(facts);
+    const bool asksKeepData = checks.keepData && AsksKeepDataOnRemove(facts);
 
     if (checks.keepDataFirst && asksKeepData && !AskKeepData(dataPath))
         return SetUp::kExitRemovalDeclined;
-    const CString programs = CheckPrograms(checks.programs);
+    const CString programs = RunningProgramsMessage(checks.programs);
     if (!programs.IsEmpty()) {
         Tell(programs);
         return SetUp::kExitProgramRunning;
@@ -103,7 +98,14 @@ int CheckBeforeRemove(int productType)
     return SetUp::kExitSuccess;
 }
 
-} // namespace
+void EndProgramsBefore(ProgramCheck check)
+{
+    SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
+    if (check == ProgramCheck::kPlatform || check == ProgramCheck::kClient)
+        NoteEndedPrograms(engine->TerminateTuvoPD());
+    if ((check == ProgramCheck::kPlatform || check == ProgramCheck::kAgentGui) && engine->IsAnyWatchDogRunning())
+        NoteEndedPrograms(engine->TerminateWachDog());
+}
 
 bool AskKeepData(const std::string& dataPath)
 {
@@ -131,11 +133,14 @@ int RunRemoveRoad(int productType, const std::function<void()>& beforePages)
         LOG("the removal was declined");
         return SetUp::kExitRemovalDeclined;
     }
-    const int stop = CheckBeforeRemove(productType);
+    const RemoveChecks checks = RemoveChecksOf(productType);
+    const int stop = CheckBefore(checks, productType);
     if (stop != SetUp::kExitSuccess) {
         LOG("the removal stops before it started (exit code %d)", stop);
         return stop;
     }
+    // Only now, with nothing left to refuse the removal: a stop never ends a program of the user's.
+    EndProgramsBefore(checks.programs);
     if (beforePages)
         beforePages();
     return RunUninstallPages();

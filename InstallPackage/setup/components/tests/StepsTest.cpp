@@ -80,12 +80,17 @@ std::vector<std::string> InstallThroughTheUnit(int id, std::shared_ptr<SetUp::CC
 
 std::string PreloadValue()
 {
+    // The client's step writes the value in the machine's 64-bit view: read there, whatever this build's
+    // own view is.
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return "<none>";
     char data[MAX_PATH * 2] = {};
     DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "PreloadDll",
-                     RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-        return "<none>";
-    return data;
+    const LONG read = RegGetValueA(key, nullptr, "PreloadDll", RRF_RT_REG_SZ, nullptr, data, &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS ? std::string(data) : std::string("<none>");
 }
 
 std::string FailedActionsOf(const std::string& log, const std::string& step)

@@ -51,7 +51,7 @@ void RemoveService(const std::string& service);
 // `component` or, when none is given, the object the engine makes for the root; the failures it added.
 std::vector<std::string> InstallThroughTheUnit(int id, std::shared_ptr<SetUp::CComponentImp> component = nullptr);
 
-// The client's "PreloadDll" value under the machine's Run key, or "<none>".
+// The client's "PreloadDll" value under the machine's Run key (its 64-bit view), or "<none>".
 std::string PreloadValue();
 
 // Lines of the log that name the step and report a failed action.

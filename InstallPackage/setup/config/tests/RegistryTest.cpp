@@ -203,16 +203,14 @@ TEST(Registry, OtherRecordsInThe64BitView)
 {
     CRegeditInfo registry;
     EXPECT_TRUE(registry.WriteStreamServiceSettings());
-    registry.WriteClientSubProcessRegedit("C:\\Client\\SubProcess.exe");
     DWORD type = 0, size = 0;
     std::wstring text;
     ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Client\\YH", L"HN", type, size));
     EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
     ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Client\\YH", L"KR", type, size, &text));
     EXPECT_EQ(L"Wq4tLm+8bRz2kVcX", text);
-    ASSERT_TRUE(RawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"PreloadDll", type,
-                         size, &text));
-    EXPECT_EQ(L"C:\\Client\\SubProcess.exe", text);
+    // The desktop client's Run value is its step's own action: its view is checked where the client's
+    // unit writes it (PreloadValue).
 }
 
 // The entry an installation writes (WriteUninstallEntry): which values each product's entry holds, what

@@ -280,7 +280,7 @@ TEST(Repair, BringsBackADeletedFileAndServiceOfThePackagesPart)
     StartLog(kLogDir);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
     CProcessMgr* engine = CProcessMgr::GetInstance();
-    const std::shared_ptr<SetUp::OperationRun> repair = engine->Repair(true);
+    const std::shared_ptr<SetUp::OperationRun> repair = engine->startRestore(true);
 
     const std::vector<int> progress = reports.Progress();
     EXPECT_EQ(reports.finished.load(), 1);
@@ -326,7 +326,7 @@ TEST(Repair, RegistersADeletedDatabaseServiceAgain)
     const size_t logStart = StopLogAndRead(kLogDir).size();
     StartLog(kLogDir);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
-    CProcessMgr::GetInstance()->restore(true);
+    CProcessMgr::GetInstance()->startRestore(true);
 
     const std::string log = StopLogAndRead(kLogDir).substr(logStart);
     EXPECT_EQ(reports.finished.load(), 1);
@@ -355,7 +355,7 @@ TEST(Repair, WithoutAnInstallFolderReportsAFailureToItsCaller)
         if (c.modify)
             engine->modify({SetUp::kPartPlatformServers});
         else
-            engine->restore(true);
+            engine->startRestore(true);
         EXPECT_EQ(reports.finished.load(), 1);
         // Each is an operation of its own: its one failure, none of the one before.
         EXPECT_EQ(Failures().size(), 1u);
@@ -376,7 +376,7 @@ TEST(Repair, EachEntryReturnsItsOperationWhoseOutcomeTheCallerReads)
     Reports reports;
     Listen(reports);
 
-    const std::shared_ptr<SetUp::OperationRun> repair = engine->Repair(true);
+    const std::shared_ptr<SetUp::OperationRun> repair = engine->startRestore(true);
     ASSERT_TRUE(repair);
     EXPECT_EQ(repair->Name(), "repair");
     EXPECT_TRUE(repair->Outcome().Finished());
@@ -533,7 +533,7 @@ std::string RepairUnattended()
     const size_t logStart = StopLogAndRead(kLogDir).size();
     StartLog(kLogDir);
     SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRepair);
-    CProcessMgr::GetInstance()->restore(true);
+    CProcessMgr::GetInstance()->startRestore(true);
     return StopLogAndRead(kLogDir).substr(logStart);
 }
 

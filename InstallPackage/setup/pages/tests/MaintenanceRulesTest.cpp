@@ -220,6 +220,8 @@ TEST(MaintenanceChecks, BeforeEachActionByProductType)
         bool packageRule;
         bool keepDataFirst;
     };
+    // Only a Remove asks the keep-data question: a Repair or a Modify that asked it would hand a "No" to
+    // the engine, which deletes the database's data with that answer.
     const Case cases[] = {
         {SetUp::kProductFull, A::kModify, P::kPlatform, false, false},
         {SetUp::kProductFull, A::kRepair, P::kPlatform, false, false},
@@ -242,6 +244,7 @@ TEST(MaintenanceChecks, BeforeEachActionByProductType)
         EXPECT_EQ(c.processes, check.programs);
         EXPECT_EQ(c.packageRule, check.packageRule);
         EXPECT_EQ(c.keepDataFirst, check.keepDataFirst);
+        EXPECT_EQ(c.action == A::kRemove, check.keepData);
     }
 }
 

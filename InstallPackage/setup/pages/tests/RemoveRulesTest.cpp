@@ -103,6 +103,7 @@ TEST(RemoveRules, ChecksBeforeARemovalByProductType)
         EXPECT_EQ(checks.programs, c.programs) << c.what;
         EXPECT_EQ(checks.keepDataFirst, c.keepDataFirst) << c.what;
         EXPECT_EQ(checks.packageRule, c.packageRule) << c.what;
+        EXPECT_TRUE(checks.keepData) << c.what << ": a removal asks where AsksKeepDataOnRemove says so";
     }
 }
 
