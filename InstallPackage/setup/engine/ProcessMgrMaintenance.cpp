@@ -169,7 +169,7 @@ public:
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root); }
     void UninstallEntry() override { m_engine.writeUninstallRegistry(m_root); }
-    void AgentStart() override { m_engine.StartAgent(m_root); }
+    void AgentStart() override { m_engine.StartAgent(m_root, m_operation); }
     void Complete() override { m_engine.postInstallStage(m_parts); }
     void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, *OperationOfRun(*m_run)); }
 

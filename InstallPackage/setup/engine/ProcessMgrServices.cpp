@@ -47,7 +47,7 @@ int CProcessMgr::startServices(const std::string& installRoot)
     return 0;
 }
 
-void CProcessMgr::StartAgent(const std::string& installRoot)
+void CProcessMgr::StartAgent(const std::string& installRoot, OperationRun& operation)
 {
     Base::CServerManager* services = Base::CServerManager::GetInstance();
     if (services->isForeignService(kAgentService, installRoot)) {
@@ -57,8 +57,8 @@ void CProcessMgr::StartAgent(const std::string& installRoot)
             LOG("the agent service %s of another installation serves this installation: it is used as it runs",
                 kAgentService);
         else
-            RecordRunFailure("the agent service TuvoAgent is another installation's and does not run: this "
-                             "installation has no agent running");
+            operation.RecordRunFailure("the agent service TuvoAgent is another installation's and does not run: "
+                                       "this installation has no agent running");
     } else if (services->isServiceExist(kAgentService)) {
         const std::wstring format = CCharacterMgr::GetInstance()->GetString("StartTheSServiceBamJzpDv");
         setProcessText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
