@@ -275,8 +275,7 @@ public:
     // only the desktop client, whose setup program registers it).
     void writeUninstallRegistry(const std::string& installRoot);
     // The shortcuts stage's work (the parts are not used), for the operation whose stage it is (the agent's
-    // shortcuts when a group thread of it unpacked the agent); without one, for the last operation begun.
-    void createShortcuts(const std::string& installRoot, const std::vector<int>& parts);
+    // shortcuts when a group thread of it unpacked the agent).
     void createShortcuts(const std::string& installRoot, const std::vector<int>& parts, OperationRun& operation);
     // Deletes the named values of the key below the root (an empty name: the default value), one
     // log line each. False when the key does not open or the last deletion failed.
@@ -341,7 +340,9 @@ public:
     void DeleteUninstallSubKey(const std::string& key);
     // The failures recorded where only files in use stayed.
     int FilesInUseFailures() const;
-    // Records what a removal left that a running program holds (deleted at the next restart).
+    // Records what a removal left that a running program holds (deleted at the next restart), in the
+    // operation's outcome; without one, in the last operation begun's.
+    void RecordFilesInUse(OperationRun& operation, const std::string& what);
     void RecordFilesInUse(const std::string& what);
 
     // --- cancel and roll-back (ProcessMgrCancel.cpp) ----------------------------------------------
@@ -674,8 +675,9 @@ private:
     // One component's removal unit on the run (UninstallOperation.h).
     UnitResult RemoveComponentUnit(int componentId, const std::string& installRoot,
                                    const std::shared_ptr<const Run>& run);
-    // The Calderin package's start-menu uninstall shortcut and web-client shortcuts.
-    void DeleteCalderinShortcuts();
+    // The Calderin package's start-menu uninstall shortcut and web-client shortcuts; one that stays is the
+    // operation's failure.
+    void DeleteCalderinShortcuts(OperationRun& operation);
     // Whether data the operation keeps are still inside the folder (there the folder stays).
     bool KeptDataInside(const OperationRun& operation, const std::string& folder);
     friend class InstallStepsOfEngine;

@@ -216,14 +216,14 @@ public:
                 return IsSamePath(own, folder) || IsPathInside(own, folder);
             });
             if (holdsFailed != failed.end()) {
-                m_engine.RecordRunFailure("the folder " + folder + " that the installation created stays: " +
-                                          GetComponentName(*holdsFailed) + " could not be taken back from it");
+                m_rollback.RecordRunFailure("the folder " + folder + " that the installation created stays: " +
+                                            GetComponentName(*holdsFailed) + " could not be taken back from it");
                 continue;
             }
             LOG("the roll-back deletes the folder the installation created: %s", folder.c_str());
             Base::CFileUtils::delFolder(CString(Base::StringToWString(folder)), true);
             if (Base::CFileUtils::IsFileExist(folder))
-                m_engine.RecordRunFailure("the folder " + folder + " that the installation created stays");
+                m_rollback.RecordRunFailure("the folder " + folder + " that the installation created stays");
         }
     }
 

@@ -324,10 +324,10 @@ int CProcessMgr::install(const std::vector<int>& parts, const std::string& insta
 // The install operation's stages as this engine does them, for one install root.
 class InstallStepsOfEngine : public IInstallSteps {
 public:
-    InstallStepsOfEngine(CProcessMgr& engine, std::vector<int> parts, std::string installRoot,
-                         const OperationRun& operation)
-        : m_engine(engine), m_parts(std::move(parts)), m_root(std::move(installRoot)), m_run(operation.run),
-          m_batches(engine.installComponents(m_root, operation))
+    // The operation holds these steps (its works): it outlives them.
+    InstallStepsOfEngine(CProcessMgr& engine, std::vector<int> parts, std::string installRoot, OperationRun& operation)
+        : m_engine(engine), m_operation(operation), m_parts(std::move(parts)), m_root(std::move(installRoot)),
+          m_run(operation.run), m_batches(engine.installComponents(m_root, operation))
     {}
     void StopProcesses() override { m_engine.stopRunningProcesses(m_root); }
     bool CleanerTool() override
@@ -336,7 +336,8 @@ public:
             return true;
         // The cleaner was ended at its bound and may have left the computer half cleaned: nothing is
         // installed over it. The run ends here, reported as failed.
-        m_engine.RecordRunFailure("the cleaner tool did not end within its time and was ended; nothing was installed");
+        m_operation.RecordRunFailure("the cleaner tool did not end within its time and was ended; nothing was "
+                                     "installed");
         return false;
     }
     bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
@@ -347,7 +348,7 @@ public:
         // An upgrade that failed leaves the entry as it was: the earlier version stays registered, so the
         // next run offers the upgrade again, and an older product of the upgrade list that was not taken
         // over keeps the folder to itself.
-        if (IsUpgradeMode(m_run->recordedRunMode) && m_engine.HasFailures()) {
+        if (IsUpgradeMode(m_run->recordedRunMode) && m_operation.HasFailures()) {
             LOG("the upgrade did not end well: the uninstall entry is left as it was");
             return;
         }
@@ -356,10 +357,11 @@ public:
     void AgentStart() override { m_engine.StartAgent(m_root, m_run); }
     void Prepare() override { m_engine.prepareStage(m_parts, m_root); }
     void Complete() override { m_engine.postInstallStage(m_parts); }
-    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, *OperationOfRun(*m_run)); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, m_operation); }
 
 private:
     CProcessMgr& m_engine;
+    OperationRun& m_operation;
     std::vector<int> m_parts;
     std::string m_root;
     std::shared_ptr<const Run> m_run;
@@ -563,7 +565,9 @@ UnitResult CProcessMgr::installOneComponent(const int& componentId, const std::s
                                             CComponentImp& component)
 {
     const std::string name = GetComponentName(componentId);
-    setProcessText(Text("startInstall") + Text(" ") + NameOf(componentId));
+    // The status line of the operation whose run the component object shares.
+    RunReport& report = *component.GetRun().report;
+    report.StatusText(Text("startInstall") + Text(" ") + NameOf(componentId));
 
     Base::CStopWatch watch;
     component.SetComponentId(componentId);
@@ -594,7 +598,7 @@ UnitResult CProcessMgr::installOneComponent(const int& componentId, const std::s
     }
     LOG("%s install time: %d", name.c_str(), watch.ElapsedSeconds());
 
-    setProcessText(Text("installed") + L" " + NameOf(componentId));
+    report.StatusText(Text("installed") + L" " + NameOf(componentId));
     return result;
 }
 
@@ -636,16 +640,11 @@ void CProcessMgr::writeUninstallRegistry(const std::string& installRoot)
     }
 }
 
-void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>& parts)
-{
-    createShortcuts(installRoot, parts, *CurrentRun());
-}
-
 void CProcessMgr::createShortcuts(const std::string& installRoot, const std::vector<int>&, OperationRun& operation)
 {
     if (!m_pMenuAndDesk)
         m_pMenuAndDesk = std::make_shared<CMenuAndDesk>(installRoot);
-    setProcessText(Text("CreateAMenulzLNyDH"));
+    operation.StatusText(Text("CreateAMenulzLNyDH"));
     m_pMenuAndDesk->SetInstallRoot(installRoot);
     m_pMenuAndDesk->SetWebClientAddress(WebClientShortcutAddress(CConfigXmlHandler::GetInstance()->GetProductType()));
     m_pMenuAndDesk->CreateUninstallShortcuts(operation.agentDeployed);
@@ -738,8 +737,13 @@ void CProcessMgr::RecordRunFailure(const std::string& what)
 
 void CProcessMgr::RecordFilesInUse(const std::string& what)
 {
+    RecordFilesInUse(*CurrentRun(), what);
+}
+
+void CProcessMgr::RecordFilesInUse(OperationRun& operation, const std::string& what)
+{
     LOG("the operation left files in use: %s", what.c_str());
-    CurrentRun()->Outcome().Fail(FailureKind::kFilesInUse, what);
+    operation.Outcome().Fail(FailureKind::kFilesInUse, what);
 }
 
 int CProcessMgr::FilesInUseFailures() const

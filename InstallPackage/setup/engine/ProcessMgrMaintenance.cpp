@@ -149,7 +149,7 @@ public:
     void UninstallEntry() override { m_engine.writeUninstallRegistry(m_root); }
     void AgentStart() override { m_engine.StartAgent(m_root, m_run); }
     void Complete() override { m_engine.postInstallStage(m_parts); }
-    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, *OperationOfRun(*m_run)); }
+    void Shortcuts() override { m_engine.createShortcuts(m_root, m_parts, m_operation); }
 
 private:
     CProcessMgr& m_engine;

@@ -59,11 +59,11 @@ void CProcessMgr::StartAgent(const std::string& installRoot, const std::shared_p
             LOG("the agent service %s of another installation serves this installation: it is used as it runs",
                 kAgentService);
         else
-            RecordRunFailure("the agent service TuvoAgent is another installation's and does not run: this "
-                             "installation has no agent running");
+            run->report->RecordFailure("the agent service TuvoAgent is another installation's and does not run: "
+                                       "this installation has no agent running");
     } else if (services->isServiceExist(kAgentService)) {
         const std::wstring format = CCharacterMgr::GetInstance()->GetString("StartTheSServiceBamJzpDv");
-        setProcessText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
+        run->report->StatusText(Base::FormatWString(format.c_str(), Base::StringToWString(kAgentService).c_str()));
         // The agent brings up the rest of the platform; its start step prepares the platform's
         // configuration first. What did not start again is recorded there as the run's failure.
         CComponent agentStart(kComponentDatabase, installRoot, run);

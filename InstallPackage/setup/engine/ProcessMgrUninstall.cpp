@@ -164,7 +164,7 @@ public:
     {
         return m_engine.uninstallComponents(components, m_root, m_run);
     }
-    void CalderinShortcuts() override { m_engine.DeleteCalderinShortcuts(); }
+    void CalderinShortcuts() override { m_engine.DeleteCalderinShortcuts(m_operation); }
     void CleanUp() override
     {
         if (m_engine.m_fpBeforeCleanUp)
@@ -174,8 +174,8 @@ public:
     RemovalOutcome WhatStayed() override
     {
         RemovalOutcome outcome;
-        outcome.leftovers = static_cast<int>(m_engine.GetFailures().size());
-        outcome.filesInUseLeftovers = m_engine.FilesInUseFailures();
+        outcome.leftovers = static_cast<int>(m_operation.Outcome().Failures().size());
+        outcome.filesInUseLeftovers = m_operation.Outcome().CountOf(FailureKind::kFilesInUse);
         return outcome;
     }
     void UninstallEntry() override
@@ -185,14 +185,14 @@ public:
         // The public data folder holds the uninstaller: it goes first, and while it stays the entry that
         // names it stays too, so that the removal can be run again.
         if (!m_engine.DelPublicDataDir(productType)) {
-            m_engine.RecordRunFailure("the product's public data folder could not be deleted: the uninstall "
-                                      "entry that names its uninstaller stays");
+            m_operation.RecordRunFailure("the product's public data folder could not be deleted: the uninstall "
+                                         "entry that names its uninstaller stays");
             return;
         }
         const int entryType = config->GetBrandProductType(productType);
         m_engine.deleteUninstallRegistry(entryType, false);
         if (CRegeditInfo().ProductKeyExists(entryType))
-            m_engine.RecordRunFailure("the product's uninstall entry could not be deleted");
+            m_operation.RecordRunFailure("the product's uninstall entry could not be deleted");
     }
     void KeepUninstallEntry(const RemovalOutcome& stayed) override
     {
@@ -344,9 +344,11 @@ std::vector<int> CProcessMgr::uninstallParts(const std::vector<int>& parts, cons
 UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& installRoot,
                                             const std::shared_ptr<const Run>& run)
 {
-    setProcessText(UiText("Uninstall") + L" " + Base::StringToWString(GetComponentName(componentId)));
     // Always this class, whatever the product type: the removal steps are the platform components' own.
     CComponent component(componentId, installRoot, run);
+    // The status line of the operation whose run it is.
+    component.GetRun().report->StatusText(UiText("Uninstall") + L" " +
+                                          Base::StringToWString(GetComponentName(componentId)));
     const RemovalReport report = component.uninstall();
     UnitResult result;
     result.completed = report.Complete();
@@ -358,7 +360,7 @@ UnitResult CProcessMgr::RemoveComponentUnit(int componentId, const std::string& 
     return result;
 }
 
-void CProcessMgr::DeleteCalderinShortcuts()
+void CProcessMgr::DeleteCalderinShortcuts(OperationRun& operation)
 {
     Plan plan;
     plan.DeleteShortcut(TextShortcut(false, "uninstallzirkpro"));
@@ -367,7 +369,7 @@ void CProcessMgr::DeleteCalderinShortcuts()
     const StepResult result = ExecutePlan("DeleteCalderinShortcuts", plan.AllBestEffort(), ActionRunner());
     for (const ActionResult& action : result.actions)
         if (action.outcome == ActionResult::kPassed)
-            RecordRunFailure("a shortcut stayed: " + action.description + " (" + action.detail + ")");
+            operation.RecordRunFailure("a shortcut stayed: " + action.description + " (" + action.detail + ")");
 }
 
 // --- after the removal --------------------------------------------------------------------------------
@@ -385,7 +387,7 @@ void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
         if (!IsProtectedFolder(logs, ProtectedSystemFolders()) && folders.MayTake(logs, "the installation log")) {
             Base::CFileUtils::delFolder(CString(Base::StringToWString(logs)), true);
             if (Base::CFileUtils::IsFileExist(logs))
-                RecordRunFailure("the installation log " + logs + " stays");
+                operation.RecordRunFailure("the installation log " + logs + " stays");
         }
     }
     // The data the user did not keep, where they were when the removal began.
@@ -400,7 +402,7 @@ void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
         DeleteAroundOtherProducts(ownFolder, folders.rule);
     // Data inside the install folder that stayed are what is left of it (below).
     if (dataToGo && !IsPathInside(m_strDataPath, ownFolder) && Base::CFileUtils::IsFileExist(m_strDataPath))
-        RecordRunFailure("the database data folder " + m_strDataPath + " could not be deleted");
+        operation.RecordRunFailure("the database data folder " + m_strDataPath + " could not be deleted");
 
     // Kept data inside the install folder waited beside it while it went: they come back to their paths.
     MoveKeptDataBack(operation);
@@ -416,7 +418,7 @@ void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
             for (const std::string& residue : {Base::CFileUtils::GetPublicDir() + brand + "Client",
                                                Base::CFileUtils::GetPublicDir() + "EXPelvane"})
                 if (Base::CFileUtils::IsFileExist(residue))
-                    RecordRunFailure("the client's leftover folder " + residue + " stays");
+                    operation.RecordRunFailure("the client's leftover folder " + residue + " stays");
         }
     }
     // The product's public data folder (with its uninstaller) goes with its uninstall entry, last.
@@ -434,17 +436,18 @@ void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
     const bool leftOfFolder =
         !root.empty() && !keptInside && Base::CFileUtils::IsFileExist(folder) && !IsInstallDirEmpty();
     if (leftOfFolder && IsProtectedFolder(folder, ProtectedSystemFolders())) {
-        RecordRunFailure("what is left of " + folder + " stays: the folder is one that is never deleted whole");
+        operation.RecordRunFailure("what is left of " + folder +
+                                   " stays: the folder is one that is never deleted whole");
     } else if (leftOfFolder && folders.MayTake(folder, "what is left of")) {
         // Only what Windows was told to delete at its next restart goes then; anything else stays.
         int notTold = 0;
         const int told = Base::CFileUtils::DeleteAtRestart(folder, &notTold);
         if (notTold == 0) {
-            RecordFilesInUse("files in use in " + folder + " (" + std::to_string(told) +
-                             " entries left to be deleted at the next restart)");
+            RecordFilesInUse(operation, "files in use in " + folder + " (" + std::to_string(told) +
+                                            " entries left to be deleted at the next restart)");
         } else {
-            RecordRunFailure("files in " + folder + " stay (" + std::to_string(notTold) +
-                             " entries could not be left to be deleted at the next restart)");
+            operation.RecordRunFailure("files in " + folder + " stay (" + std::to_string(notTold) +
+                                       " entries could not be left to be deleted at the next restart)");
         }
     }
 }

@@ -138,8 +138,7 @@ std::string CProcessMgr::WebClientShortcutAddress(int productType)
 
 void CProcessMgr::RecordBusyPort(int componentId, int port)
 {
-    RecordFailureOfKind(componentId, "port " + std::to_string(port) + " is in use and no other port was chosen",
-                        FailureKind::kBusyPort);
+    CurrentRun()->Report().RecordBusyPort(componentId, port);
 }
 
 int CProcessMgr::FailureExitCode()
