@@ -276,7 +276,8 @@ TEST_P(UnpackedAhead, OnlyFreshArchivesBelowTheServersFolder)
         EXPECT_TRUE(planned) << unpack.archive;
         const std::string staging = StagingFolderOf(unpack.folder);
         EXPECT_NE(staging, unpack.folder);
-        EXPECT_EQ(staging.substr(0, staging.find_last_of('\\')), unpack.folder.substr(0, unpack.folder.find_last_of('\\')));
+        EXPECT_EQ(staging.substr(0, staging.find_last_of('\\')),
+                  unpack.folder.substr(0, unpack.folder.find_last_of('\\')));
     }
     EXPECT_EQ(archives, c.archives);
 }
