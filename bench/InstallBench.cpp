@@ -25,7 +25,8 @@
 // turns at going first. The runtimes are registered beforehand (machines that receive the platform have
 // them), so no side runs their installers.
 //
-// The engine's median must stay within kLimitFactor of the direct work's.
+// The engine's median must stay within kDirectLimit of the direct work's and within kUnpackLimit of
+// the unpacking alone. Each run prints where the time went, stage by stage, on both sides.
 //
 //   install_bench [rounds, default 3]      (run under Wine; one line per round, then the medians;
 //                                           exit 1 when a side failed or the engine is too slow)
@@ -39,7 +40,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,9 +80,12 @@ const std::string kLogDir = kBench + "\\log";
 // that every reset takes the cluster away with the installation.
 const std::string kDataPath = kRoot + "\\DBData";
 
-// The engine may take at most this much longer than the same work done directly: what it adds of its
-// own (plans, checks, waits, the log) must stay small beside the work.
-constexpr double kLimitFactor = 1.10;
+// The engine may take no longer than the same work done directly: what it adds of its own (plans,
+// checks, waits, the log) must be won back by doing around the unpacking what can go beside it.
+constexpr double kDirectLimit = 1.00;
+// Nor much longer than the unpacking alone: the scripts and stages around the unpacking overlap it
+// where their order allows.
+constexpr double kUnpackLimit = 1.40;
 
 // One component of the platform servers: its id, its archive's resource and file name and the folder
 // it goes to (resource 0 and no file for a component without an archive of its own).
@@ -523,15 +529,32 @@ std::string Describe(const Step& step)
     return "";
 }
 
+// Where a side's time went, stage by stage: seconds by the stage's name (StageName).
+using StageTimes = std::map<std::string, double>;
+
+std::string UnpackStage(const std::string& archive)
+{
+    return "unpack " + archive;
+}
+std::string GroupStage(size_t index)
+{
+    return "group " + std::to_string(index + 1);
+}
+const char kCleanerStage[] = "cleaner tool";
+const char kAfterGroupsStage[] = "after the groups";
+
 // Runs the steps in their order, each logged with its time beside the engine's own lines; the
-// failures are added to the group's.
-void RunSteps(const std::string& temp, const std::vector<Step>& steps, std::string& failures)
+// failures are added to the group's, the unpackings' times to its stage times.
+void RunSteps(const std::string& temp, const std::vector<Step>& steps, std::string& failures, StageTimes& times)
 {
     for (const Step& step : steps) {
         const auto start = Clock::now();
         const std::string failure = RunStep(temp, step);
-        LOG("install_bench direct: %s: %.2f s%s%s", Describe(step).c_str(), Seconds(Clock::now() - start),
-            failure.empty() ? "" : " -- ", failure.c_str());
+        const double seconds = Seconds(Clock::now() - start);
+        LOG("install_bench direct: %s: %.2f s%s%s", Describe(step).c_str(), seconds, failure.empty() ? "" : " -- ",
+            failure.c_str());
+        if (step.kind == Step::kUnpack)
+            times[UnpackStage(step.text.substr(step.text.find_last_of('\\') + 1))] += seconds;
         if (!failure.empty())
             failures += (failures.empty() ? "" : "; ") + failure;
     }
@@ -541,34 +564,164 @@ void RunSteps(const std::string& temp, const std::vector<Step>& steps, std::stri
 // false), or everything their steps do (work true), with the cleaner tool before the groups and the
 // agent's start after them.
 double BaselineRun(const std::string& temp, const DirectPaths& paths, const std::vector<std::vector<Archive>>& groups,
-                   bool work, std::vector<std::string>& failures)
+                   bool work, std::vector<std::string>& failures, StageTimes& times)
 {
     std::vector<std::string> results(groups.size() + 1);
+    std::vector<StageTimes> groupTimes(groups.size() + 1);
     const auto runGroup = [&](size_t index) {
+        const auto start = Clock::now();
         for (const Archive& archive : groups[index]) {
             if (work)
-                RunSteps(temp, DirectWork(archive, paths), results[index]);
+                RunSteps(temp, DirectWork(archive, paths), results[index], groupTimes[index]);
             else if (archive.resource)
-                RunSteps(temp, {UnpackStep(paths.baseline + archive.file, archive.folder)}, results[index]);
+                RunSteps(temp, {UnpackStep(paths.baseline + archive.file, archive.folder)}, results[index],
+                         groupTimes[index]);
         }
+        groupTimes[index][GroupStage(index)] = Seconds(Clock::now() - start);
     };
     const auto start = Clock::now();
     if (work) {
         MakeFolders(paths.temp);
-        RunSteps(temp, DirectCleaner(paths), results.back());
+        RunSteps(temp, DirectCleaner(paths), results.back(), groupTimes.back());
+        groupTimes.back()[kCleanerStage] = Seconds(Clock::now() - start);
     }
     std::vector<std::thread> threads;
     for (size_t index = 0; index < groups.size(); ++index)
         threads.emplace_back(runGroup, index);
     for (std::thread& thread : threads)
         thread.join();
-    if (work)
-        RunSteps(temp, DirectCompletion(paths), results.back());
+    if (work) {
+        const auto completion = Clock::now();
+        RunSteps(temp, DirectCompletion(paths), results.back(), groupTimes.back());
+        groupTimes.back()[kAfterGroupsStage] = Seconds(Clock::now() - completion);
+    }
     const double seconds = Seconds(Clock::now() - start);
     for (const std::string& result : results)
         if (!result.empty())
             failures.push_back(result);
+    for (const StageTimes& group : groupTimes)
+        for (const auto& stage : group)
+            times[stage.first] += stage.second;
     return seconds;
+}
+
+// The second of the day of a log line's stamp ("[YYYY-MM-DD HH:MM:SS]", minutes and seconds padded
+// with blanks); -1 for a line without one. The engine's stages are read from its log at this grain.
+int LogSecond(const std::string& line)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(line.c_str(), "[%d-%d-%d %d:%d:%d]", &year, &month, &day, &hour, &minute, &second) != 6)
+        return -1;
+    return (hour * 60 + minute) * 60 + second;
+}
+
+// The archive a line of the engine's unpacking names ('unpack "<folder>\<archive>" into ...'), or "".
+std::string UnpackedArchive(const std::string& line)
+{
+    const size_t unpack = line.find("unpack \"");
+    if (unpack == std::string::npos)
+        return "";
+    const size_t end = line.find('"', unpack + 8);
+    const std::string path = line.substr(unpack + 8, end == std::string::npos ? std::string::npos : end - unpack - 8);
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
+// The engine's stage times of each round, read from its log: the cleaner tool (its unpacking to the
+// removal of the unpacked tool), each archive's unpacking, each group as the group measures itself, and
+// what follows the last group (entry, agent start, shortcuts) to the operation's end.
+std::map<int, StageTimes> EngineStageTimes(const std::string& logDir)
+{
+    static const char kRoundMark[] = "install_bench: round ";
+    // The groups' own time lines, in the order of the groups.
+    static const char* const kGroupLines[] = {"install and initialize database time: ", "Other server1 install time: ",
+                                              "Other server2 install time: "};
+    std::map<int, StageTimes> rounds;
+    std::vector<std::string> lines;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(Base::StringToWString(logDir + "\\log_*.log").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return rounds;
+    do {
+        std::ifstream file((Base::StringToWString(logDir + "\\") + entry.cFileName).c_str());
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+
+    int round = 0;
+    int cleanerStart = -1;
+    int lastGroupEnd = -1;
+    std::map<std::string, int> unpackStarts;
+    for (const std::string& line : lines) {
+        const int second = LogSecond(line);
+        const size_t mark = line.find(kRoundMark);
+        if (mark != std::string::npos) {
+            round = std::atoi(line.c_str() + mark + sizeof(kRoundMark) - 1);
+            cleanerStart = lastGroupEnd = -1;
+            unpackStarts.clear();
+            continue;
+        }
+        if (round == 0 || second < 0)
+            continue;
+        StageTimes& times = rounds[round];
+        if (line.find("RoziRaroz: unpack [1/1] start") != std::string::npos)
+            cleanerStart = second;
+        else if (line.find("RoziRaroz: remove the unpacked tool [1/1] done") != std::string::npos && cleanerStart >= 0)
+            times[kCleanerStage] = second - cleanerStart;
+        else if (line.find("unrarComponents [1/1] start: ") != std::string::npos)
+            unpackStarts[UnpackedArchive(line)] = second;
+        else if (line.find("unrarComponents [1/1] done: ") != std::string::npos) {
+            const auto start = unpackStarts.find(UnpackedArchive(line));
+            if (start != unpackStarts.end())
+                times[UnpackStage(start->first)] = second - start->second;
+        } else if (line.find("] install time = [") != std::string::npos && lastGroupEnd >= 0)
+            times[kAfterGroupsStage] = second - lastGroupEnd;
+        for (size_t group = 0; group < sizeof kGroupLines / sizeof kGroupLines[0]; ++group) {
+            const size_t at = line.find(kGroupLines[group]);
+            if (at != std::string::npos) {
+                times[GroupStage(group)] = std::atoi(line.c_str() + at + std::strlen(kGroupLines[group]));
+                lastGroupEnd = std::max(lastGroupEnd, second);
+            }
+        }
+    }
+    return rounds;
+}
+
+// The stages in the order they run, with the medians over the rounds of each side: the engine's read
+// from its log (whole seconds), the direct side's as the benchmark timed them.
+void PrintStageTable(const std::vector<std::vector<Archive>>& groups, const std::map<int, StageTimes>& engine,
+                     const std::vector<StageTimes>& direct)
+{
+    std::vector<std::string> stages = {kCleanerStage};
+    for (size_t index = 0; index < groups.size(); ++index) {
+        for (const Archive& archive : groups[index])
+            if (archive.resource)
+                stages.push_back(UnpackStage(archive.file));
+        stages.push_back(GroupStage(index));
+    }
+    stages.push_back(kAfterGroupsStage);
+    const auto median = [](const std::string& stage, const std::vector<StageTimes>& rounds) {
+        std::vector<double> values;
+        for (const StageTimes& times : rounds) {
+            const auto found = times.find(stage);
+            if (found != times.end())
+                values.push_back(found->second);
+        }
+        return values.empty() ? -1.0 : Median(values);
+    };
+    std::vector<StageTimes> engineRounds;
+    for (const auto& round : engine)
+        engineRounds.push_back(round.second);
+    const auto figure = [](double seconds) {
+        char text[16] = "-";
+        if (seconds >= 0)
+            std::snprintf(text, sizeof text, "%.2f", seconds);
+        return std::string(text);
+    };
+    std::printf("stage medians, s (the engine's from its log, in whole seconds)   engine   direct\n");
+    for (const std::string& stage : stages)
+        std::printf("  %-60s %6s   %6s\n", stage.c_str(), figure(median(stage, engineRounds)).c_str(),
+                    figure(median(stage, direct)).c_str());
 }
 
 double EngineRun()
@@ -746,6 +899,7 @@ int main(int argc, char** argv)
     engine->setInstallFinishedFunc([] {});
 
     std::vector<double> times[3], toDirect, toUnpack;
+    std::vector<StageTimes> directStages;
     std::vector<std::string> failures;
     for (int round = 1; round <= rounds && failures.empty(); ++round) {
         double seconds[3] = {};
@@ -768,7 +922,10 @@ int main(int argc, char** argv)
                 const std::vector<std::string> recorded = engine->GetFailures();
                 sideFailures.assign(recorded.begin() + static_cast<std::ptrdiff_t>(before), recorded.end());
             } else {
-                seconds[side] = BaselineRun(temp, paths, groups, side == kDirect, sideFailures);
+                StageTimes stages;
+                seconds[side] = BaselineRun(temp, paths, groups, side == kDirect, sideFailures, stages);
+                if (side == kDirect)
+                    directStages.push_back(stages);
             }
             if (side != kUnpackOnly)
                 for (const std::string& service : MissingServices(archives))
@@ -796,17 +953,20 @@ int main(int argc, char** argv)
     int status = 0;
     if (!times[kEngine].empty()) {
         const double directRatio = Median(toDirect);
+        const double unpackRatio = Median(toUnpack);
+        Base::CLog::GetInstance()->Stop();
+        PrintStageTable(groups, EngineStageTimes(kLogDir), directStages);
         std::printf("engine median:         %.2f s\n", Median(times[kEngine]));
         std::printf("direct median:         %.2f s  (the same work without the engine)\n", Median(times[kDirect]));
         std::printf("unpack only median:    %.2f s  (the three groups' archives at once, nothing run)\n",
                     Median(times[kUnpackOnly]));
         std::printf("engine / direct:       %.2f  (median of %d rounds)\n", directRatio,
                     static_cast<int>(toDirect.size()));
-        std::printf("engine / unpack only:  %.2f  (median of %d rounds; information)\n", Median(toUnpack),
+        std::printf("engine / unpack only:  %.2f  (median of %d rounds)\n", unpackRatio,
                     static_cast<int>(toUnpack.size()));
-        const bool within = directRatio <= kLimitFactor;
-        std::printf("limit check: %s (engine / direct %.2f, at most %.2f)\n", within ? "PASS" : "FAIL", directRatio,
-                    kLimitFactor);
+        const bool within = directRatio <= kDirectLimit && unpackRatio <= kUnpackLimit;
+        std::printf("limit check: %s (engine / direct %.2f, at most %.2f; engine / unpack only %.2f, at most %.2f)\n",
+                    within ? "PASS" : "FAIL", directRatio, kDirectLimit, unpackRatio, kUnpackLimit);
         if (!within)
             status = 1;
     }
