@@ -34,6 +34,7 @@ class CComponentImp;
 class Plan;
 struct UpgradeConfig;
 class CMenuAndDesk;
+class OwnershipRule;
 class ComponentUnit;
 struct DeploymentWork;
 struct PartChange;
@@ -339,8 +340,11 @@ public:
     // client stays registered) and its start-menu folders. What a running program still holds is told to
     // Windows to delete at the next restart and recorded as files in use; data that could not be deleted
     // or moved back, and files Windows could not be told of, are recorded as failures.
-    // The operation's own kept data (its keptData) decide what stays.
+    // The operation's own kept data (its keptData) decide what stays. The first gathers which products of
+    // ours are registered where; the second is given what the removal gathered when it was decided (those
+    // registrations do not change while it runs: other products' entries are not its to touch).
     void cleanupAfterUninstall(OperationRun& operation);
+    void cleanupAfterUninstall(OperationRun& operation, const OwnershipRule& ownership);
     bool IsInstallDirEmpty();
     // Deletes the public folder's name\subFolder (not to the recycle bin) when it is there.
     void DelPublicFolder(const std::string& name, const std::string& subFolder);

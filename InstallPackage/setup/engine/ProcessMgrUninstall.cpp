@@ -138,9 +138,9 @@ class UninstallStepsOfEngine : public IUninstallSteps {
 public:
     // The operation holds these steps (its works): it outlives them.
     UninstallStepsOfEngine(CProcessMgr& engine, OperationRun& operation, std::string installRoot,
-                           std::string ownFolder, bool rootIsOurs)
-        : m_engine(engine), m_operation(operation), m_root(std::move(installRoot)), m_ownFolder(std::move(ownFolder)),
-          m_rootIsOurs(rootIsOurs), m_run(operation.run)
+                           const RemovalFolders& folders)
+        : m_engine(engine), m_operation(operation), m_root(std::move(installRoot)), m_ownFolder(folders.own),
+          m_rootIsOurs(folders.rule.RootIsOurs()), m_ownership(folders.rule), m_run(operation.run)
     {}
     void StopProcesses() override
     {
@@ -169,7 +169,7 @@ public:
     {
         if (m_engine.m_fpBeforeCleanUp)
             m_engine.m_fpBeforeCleanUp();
-        m_engine.cleanupAfterUninstall(m_operation);
+        m_engine.cleanupAfterUninstall(m_operation, m_ownership);
     }
     RemovalOutcome WhatStayed() override
     {
@@ -207,6 +207,7 @@ private:
     std::string m_root;
     std::string m_ownFolder;
     bool m_rootIsOurs = true; // no other registered product of ours keeps the install root
+    OwnershipRule m_ownership; // as gathered when the removal was decided
     std::shared_ptr<const Run> m_run;
 };
 
@@ -290,8 +291,7 @@ void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::
 
     // The run every component object of the operation shares, gathered once.
     operation.Hold(GatherRemovalRun(installRoot));
-    auto steps =
-        std::make_shared<UninstallStepsOfEngine>(*this, operation, installRoot, folders.own, folders.rule.RootIsOurs());
+    auto steps = std::make_shared<UninstallStepsOfEngine>(*this, operation, installRoot, folders);
     operation.works = steps;
     UninstallOperationFacts facts;
     facts.productType = ownType;
@@ -374,12 +374,17 @@ void CProcessMgr::DeleteCalderinShortcuts()
 
 void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
 {
+    cleanupAfterUninstall(operation, GatherOwnership(GetInstallPath()));
+}
+
+void CProcessMgr::cleanupAfterUninstall(OperationRun& operation, const OwnershipRule& ownership)
+{
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     const std::string root = GetInstallPath();
     // Only this product's folders: the open-API and storage-access products beside the platform live
     // inside its root, where its installation log and its other folders stay theirs.
     const std::string ownFolder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
-    const RemovalFolders folders = RemovalFoldersOf(root, ownFolder);
+    const RemovalFolders folders{ownership, ownFolder};
     if (productType != kProductClient && !root.empty()) {
         const std::string logs = root + "\\installation log";
         if (!IsProtectedFolder(logs, ProtectedSystemFolders()) && folders.MayTake(logs, "the installation log")) {
