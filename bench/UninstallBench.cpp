@@ -10,7 +10,9 @@
 //            each group's components in the engine's removal order): a component's own scripts and
 //            programs that its removal steps run (through cmd in their folder, waited for, each only
 //            when it is there, as the steps run them), its services stopped (the end of their program
-//            waited for) and deleted, its folder deleted; then every program below the install root
+//            waited for) and deleted, the programs still running in its folder ended and its services
+//            looked for once more (as the steps end its programs and the engine checks that its
+//            services are gone), its folder deleted; then every program below the install root
 //            ended, the capture driver's folder beside the root, the registry values, shortcuts and
 //            start-menu folder that the steps and the clean-up delete, the product's public data folder
 //            and its uninstall entry deleted, and the database data and what is left of the install
@@ -321,8 +323,22 @@ std::string RemoveComponentDirectly(int id, const std::string& agentCode, SetUp:
         Add(problems, Run(command));
         tally.Add(kScripts, since);
     }
-    since = Clock::now();
+    // As the removal steps end the component's programs in its folder once its services are gone, and the
+    // engine then looks whether its services are still registered, before the folder goes.
     const std::string folder = SetUp::ComponentRemovalFolder(id, kRoot);
+    since = Clock::now();
+    if (!folder.empty()) {
+        const std::string running = EndProgramsBelow(Base::StringToWString(folder));
+        if (!running.empty())
+            Add(problems, "programs still running: " + running);
+    }
+    tally.Add(kPrograms, since);
+    since = Clock::now();
+    for (const std::string& service : services)
+        if (Base::CServerManager::GetInstance()->isServiceExist(service))
+            Add(problems, "the service " + service + " is still registered");
+    tally.Add(kServices, since);
+    since = Clock::now();
     if (!folder.empty())
         RemoveTree(folder);
     tally.Add(kFolders, since);
