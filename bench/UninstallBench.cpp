@@ -1,15 +1,18 @@
 // The removal of the platform servers (part 0 of the full package) by the engine, against the same
 // removal done directly:
-//   engine   the silent removal's operation, waited for on this thread, and the clean-up after it: the
-//            platform's programs ended, every installed component removed through its own steps (its
-//            stop and uninstall scripts, its services, its programs, its folder), the uninstall entry
-//            deleted, then the data, the install folder, the public data folder and the start-menu folder;
+//   engine   the silent removal's operation, waited for on this thread, as the silent removal of the
+//            program runs it: the platform's programs ended, every installed component removed through
+//            its own steps (its stop and uninstall scripts, its services, its programs, its folder), then
+//            its clean-up stage (the data, the install folder, the start-menu folder) and the public data
+//            folder with the uninstall entry;
 //   direct   the same work without the engine: the agent's service stopped and the web server's stop
 //            command run, then the components in the engine's batches (its component groups at once,
 //            each group's components in the engine's removal order): a component's own scripts and
 //            programs that its removal steps run (through cmd in their folder, waited for, each only
 //            when it is there, as the steps run them), its services stopped (the end of their program
-//            waited for) and deleted, its folder deleted; then every program below the install root
+//            waited for) and deleted, the programs still running in its folder ended and its services
+//            looked for once more (as the steps end its programs and the engine checks that its
+//            services are gone), its folder deleted; then every program below the install root
 //            ended, the capture driver's folder beside the root, the registry values, shortcuts and
 //            start-menu folder that the steps and the clean-up delete, the product's public data folder
 //            and its uninstall entry deleted, and the database data and what is left of the install
@@ -26,12 +29,22 @@
 //
 // The engine's median must stay within kLimitFactor of the direct work's.
 //
+// After the rounds, a table says where each side's time went, stage by stage (medians over the rounds):
+// the engine's stages are timed at its progress reports and at the start of its clean-up, the direct
+// side's with the clock; within the components' stage, the time of each kind of work summed over the
+// groups that run at once (the engine's from the start and end lines of its steps in its log, which
+// carries whole seconds, so that its figures are coarse).
+//
 //   uninstall_bench [rounds, default 3]    (run under Wine; one line per round, then the medians;
 //                                           exit 1 when a side failed or the engine is too slow)
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +231,35 @@ std::string Run(const Command& command)
     return result.finished ? "" : command.file + " in " + command.folder + " did not run";
 }
 
+// The kinds of work within the components' stage that the table shows apart.
+enum Work { kScripts, kServices, kPrograms, kFolders, kOtherSteps, kWorkKinds };
+const char* const kWorkNames[kWorkKinds] = {"scripts and tools run", "services stopped and deleted", "programs ended",
+                                            "component folders deleted", "other steps"};
+
+// Seconds of each kind of work, summed over the threads that do it.
+struct WorkTally {
+    std::mutex lock;
+    std::array<double, kWorkKinds> seconds = {};
+
+    void Add(Work kind, Clock::time_point since)
+    {
+        const double spent = Seconds(Clock::now() - since);
+        std::lock_guard<std::mutex> guard(lock);
+        seconds[kind] += spent;
+    }
+};
+
+// The removal's stages as the table shows them.
+enum Stage { kStopStage, kComponentsStage, kCleanUpStage, kEndStage, kStages };
+const char* const kStageNames[kStages] = {"programs and services stopped", "components (the groups at once)",
+                                          "clean-up, data, recycle bin, entry", "run's end (outcome, record)"};
+
+// Where one side's time went in one round.
+struct Spent {
+    std::array<double, kStages> stages = {};
+    std::array<double, kWorkKinds> work = {};
+};
+
 void Add(std::string& problems, const std::string& problem)
 {
     if (!problem.empty())
@@ -253,26 +295,56 @@ void RecycleTree(const std::string& folder)
 
 // One component's removal without the engine: its own commands before its services, its services stopped
 // and deleted, its commands after them, then its folder deleted.
-std::string RemoveComponentDirectly(int id, const std::string& agentCode, SetUp::CRunRecordFile& record)
+std::string RemoveComponentDirectly(int id, const std::string& agentCode, SetUp::CRunRecordFile& record,
+                                    WorkTally& tally)
 {
     const std::wstring root = Base::StringToWString(kRoot);
     const int brandType = SetUp::CConfigXmlHandler::GetInstance()->GetBrandType();
     std::string problems;
+    Clock::time_point since = Clock::now();
     record.UnitBegins(id);
     const ComponentCommands commands = CommandsOf(id, agentCode);
-    for (const Command& command : commands.before)
+    tally.Add(kOtherSteps, since);
+    for (const Command& command : commands.before) {
+        since = Clock::now();
         Add(problems, Run(command));
+        tally.Add(kScripts, since);
+    }
     const SetUp::ComponentRow& row = SetUp::Row(id);
     const std::vector<std::string> services =
         row.streamServices ? SetUp::StreamServices(brandType) : SetUp::RowServices(row, brandType);
-    for (const std::string& service : services)
+    for (const std::string& service : services) {
+        since = Clock::now();
         Add(problems, RemoveServiceIn(service, root));
-    for (const Command& command : commands.after)
+        tally.Add(kServices, since);
+    }
+    for (const Command& command : commands.after) {
+        since = Clock::now();
         Add(problems, Run(command));
+        tally.Add(kScripts, since);
+    }
+    // As the removal steps end the component's programs in its folder once its services are gone, and the
+    // engine then looks whether its services are still registered, before the folder goes.
     const std::string folder = SetUp::ComponentRemovalFolder(id, kRoot);
+    since = Clock::now();
+    if (!folder.empty()) {
+        const std::string running = EndProgramsBelow(Base::StringToWString(folder));
+        if (!running.empty())
+            Add(problems, "programs still running: " + running);
+    }
+    tally.Add(kPrograms, since);
+    since = Clock::now();
+    for (const std::string& service : services)
+        if (Base::CServerManager::GetInstance()->isServiceExist(service))
+            Add(problems, "the service " + service + " is still registered");
+    tally.Add(kServices, since);
+    since = Clock::now();
     if (!folder.empty())
         RemoveTree(folder);
+    tally.Add(kFolders, since);
+    since = Clock::now();
     record.UnitEnds(id, SetUp::UnitEnd::kRemoved);
+    tally.Add(kOtherSteps, since);
     return problems;
 }
 
@@ -280,8 +352,9 @@ std::string RemoveComponentDirectly(int id, const std::string& agentCode, SetUp:
 // removal order, taken in the engine's batches (the component groups at once, as its group threads take
 // them). Its record is written as the engine writes its own: begun before the first change, a line at
 // each component's begin and end, and one at the end.
-std::string DirectRemoval(const std::vector<int>& components, const std::string& agentCode)
+std::string DirectRemoval(const std::vector<int>& components, const std::string& agentCode, Spent& spent)
 {
+    Clock::time_point since = Clock::now();
     const std::wstring root = Base::StringToWString(kRoot);
     std::string problems;
     SetUp::CRunRecordFile record;
@@ -297,15 +370,18 @@ std::string DirectRemoval(const std::vector<int>& components, const std::string&
     Add(problems, RemoveServiceIn("TuvoAgent", root));
     const std::string nginx = kServers + "\\Web Service\\Nginx";
     Add(problems, Run({nginx, "nginx.exe", "-s stop -c \"" + nginx + "\\conf\\nginx.conf\""}));
+    spent.stages[kStopStage] = Seconds(Clock::now() - since);
+    since = Clock::now();
 
+    WorkTally tally;
     const SetUp::ComponentStagePlan plan = SetUp::RemovalBatches(components, SetUp::kProductFull);
     std::vector<std::thread> groups;
     std::vector<std::string> groupProblems(plan.batches.size());
     for (size_t i = 0; i < plan.batches.size(); ++i) {
         const SetUp::ComponentBatch& batch = plan.batches[i];
-        const auto removeBatch = [&batch, &agentCode, &record, &found = groupProblems[i]] {
+        const auto removeBatch = [&batch, &agentCode, &record, &tally, &found = groupProblems[i]] {
             for (int id : batch.components)
-                Add(found, RemoveComponentDirectly(id, agentCode, record));
+                Add(found, RemoveComponentDirectly(id, agentCode, record, tally));
         };
         if (batch.runner == SetUp::ComponentRunner::kWorker)
             removeBatch();
@@ -316,6 +392,9 @@ std::string DirectRemoval(const std::vector<int>& components, const std::string&
         group.join();
     for (const std::string& found : groupProblems)
         Add(problems, found);
+    spent.stages[kComponentsStage] = Seconds(Clock::now() - since);
+    spent.work = tally.seconds;
+    since = Clock::now();
 
     const std::string programs = EndProgramsBelow(root);
     if (!programs.empty())
@@ -335,8 +414,151 @@ std::string DirectRemoval(const std::vector<int>& components, const std::string&
     RemoveTree(Base::WStringToString(StartMenuFolder()));
     RemoveTree(PublicDataFolder());
     SetUp::CProcessMgr::GetInstance()->deleteUninstallRegistry(SetUp::kProductFull, false);
+    spent.stages[kCleanUpStage] = Seconds(Clock::now() - since);
+    since = Clock::now();
     record.RunEnds(SetUp::RunEndFacts(problems.empty() ? SetUp::RunEnd::kSucceeded : SetUp::RunEnd::kFailed));
+    spent.stages[kEndStage] = Seconds(Clock::now() - since);
     return problems;
+}
+
+// The engine's stages from the moments of its reports: its first progress report ends the stop of the
+// programs, the start of its clean-up ends the components, its last progress report ends the uninstall
+// entry's stage.
+struct EngineMoments {
+    std::mutex lock;
+    std::vector<Clock::time_point> progress;
+    Clock::time_point cleanUp;
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        progress.clear();
+        cleanUp = Clock::time_point();
+    }
+    // "" when every stage was seen, else what was missing.
+    std::string Stages(Clock::time_point start, Clock::time_point end, Spent& spent)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (progress.size() < 2 || cleanUp == Clock::time_point())
+            return "the engine's progress reports or the start of its clean-up were not seen";
+        spent.stages[kStopStage] = Seconds(progress.front() - start);
+        spent.stages[kComponentsStage] = Seconds(cleanUp - progress.front());
+        spent.stages[kCleanUpStage] = Seconds(progress.back() - cleanUp);
+        spent.stages[kEndStage] = Seconds(end - progress.back());
+        return "";
+    }
+};
+
+// The seconds of the log line's time stamp ("[YYYY-MM-DD HH:MM:SS] ...", minutes and seconds padded with
+// blanks) since the start of its month; false for a line without one.
+bool StampSeconds(const std::string& line, long& seconds)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(line.c_str(), "[%d-%d-%d %d:%d:%d]", &year, &month, &day, &hour, &minute, &second) != 6)
+        return false;
+    seconds = ((day * 24L + hour) * 60 + minute) * 60 + second;
+    return true;
+}
+
+// The kind of the step by its description as the plan's executor logs it.
+Work KindOfStep(const std::string& description)
+{
+    const auto starts = [&description](const char* text) { return description.rfind(text, 0) == 0; };
+    if (starts("cmd /c rd /s/q"))
+        return kFolders;
+    if (starts("cmd /c") || starts("run "))
+        return kScripts;
+    if (starts("remove service") || starts("stop service"))
+        return kServices;
+    if (starts("end process"))
+        return kPrograms;
+    return kOtherSteps;
+}
+
+// The seconds of each kind of step between the engine's "removing" line of the round and the bench's next
+// line, from the log's start and end lines of the steps ("<plan> [i/n] start: <what>", "<plan> [i/n] done:
+// <what> -- <detail>", or "failed..." in place of "done").
+std::array<double, kWorkKinds> EngineWorkFromLog(const std::vector<std::string>& lines, int round)
+{
+    std::array<double, kWorkKinds> seconds = {};
+    const std::string begin = "uninstall_bench: round " + std::to_string(round) + ", engine: removing";
+    bool inside = false;
+    std::map<std::string, long> started;
+    for (const std::string& line : lines) {
+        if (line.find("uninstall_bench: ") != std::string::npos) {
+            if (inside)
+                break;
+            inside = line.find(begin) != std::string::npos;
+            continue;
+        }
+        const size_t executor = line.find("[SetUp::ExecutePlan] ");
+        long stamp = 0;
+        if (!inside || executor == std::string::npos || !StampSeconds(line, stamp))
+            continue;
+        // After the function and line number: "<plan> [i/n] <status>: <what>".
+        const size_t text = line.find("] ", executor + 21);
+        const size_t step = line.find("/", text);
+        const size_t status = step == std::string::npos ? step : line.find("] ", step);
+        const size_t colon = status == std::string::npos ? status : line.find(": ", status);
+        if (text == std::string::npos || colon == std::string::npos)
+            continue;
+        std::string what = line.substr(colon + 2);
+        what = what.substr(0, what.find(" -- "));
+        const std::string key = line.substr(text + 2, status - text) + what;
+        if (line.compare(status + 2, 6, "start:") == 0) {
+            started[key] = stamp;
+        } else if (started.count(key)) {
+            seconds[KindOfStep(what)] += static_cast<double>(stamp - started[key]);
+            started.erase(key);
+        }
+    }
+    return seconds;
+}
+
+// Every line of the bench's log, its files in the order of their dates.
+std::vector<std::string> LogLines()
+{
+    std::vector<std::string> files;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(Base::StringToWString(kLogDir + "\\log_*.log").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            files.push_back(kLogDir + "\\" + Base::WStringToString(found.cFileName));
+        while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> lines;
+    for (const std::string& file : files) {
+        std::ifstream in(file); // the bench's own folder: a plain path
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The table of the stages, medians over the rounds.
+void PrintStages(const std::vector<Spent> (&spent)[2])
+{
+    const auto median = [&spent](int side, auto pick) {
+        std::vector<double> values;
+        for (const Spent& round : spent[side])
+            values.push_back(pick(round));
+        return Median(values);
+    };
+    std::printf("where the time went (seconds, medians of %d rounds):      engine   direct\n",
+                static_cast<int>(spent[0].size()));
+    for (int stage = 0; stage < kStages; ++stage) {
+        const auto pick = [stage](const Spent& round) { return round.stages[stage]; };
+        std::printf("  %-52s %7.2f  %7.2f\n", kStageNames[stage], median(0, pick), median(1, pick));
+        if (stage != kComponentsStage)
+            continue;
+        for (int kind = 0; kind < kWorkKinds; ++kind) {
+            const auto work = [kind](const Spent& round) { return round.work[kind]; };
+            std::printf("    %-50s %7.2f  %7.2f\n", kWorkNames[kind], median(0, work), median(1, work));
+        }
+        std::printf("    (summed over the groups; the engine's from its log, whole seconds)\n");
+    }
 }
 
 enum Side { kEngine, kDirect };
@@ -350,7 +572,15 @@ int main(int argc, char** argv)
     PreparePlatformRun(kBench, kLogDir, kDataPath);
 
     SetUp::CProcessMgr* engine = SetUp::CProcessMgr::GetInstance();
-    engine->setProcessValueFunc([](int) {});
+    EngineMoments moments;
+    engine->setProcessValueFunc([&moments](int) {
+        std::lock_guard<std::mutex> guard(moments.lock);
+        moments.progress.push_back(Clock::now());
+    });
+    engine->setBeforeCleanUpFunc([&moments] {
+        std::lock_guard<std::mutex> guard(moments.lock);
+        moments.cleanUp = Clock::now();
+    });
     engine->setInstallFinishedFunc([] {});
     const std::vector<std::string> services = PlatformServices();
     // The engine's removal order, and the agent's product code as its removal hands it to its tool.
@@ -359,9 +589,12 @@ int main(int argc, char** argv)
     const std::string agentCode = std::to_string(SetUp::CModeMgr::GetInstance()->GetAgentServerType()) + "_0";
 
     std::vector<double> times[2], ratios;
+    std::vector<Spent> spent[2];
+    std::vector<int> engineRounds;
     std::vector<std::string> failures;
     for (int round = 1; round <= rounds && failures.empty(); ++round) {
         double seconds[2] = {};
+        Spent roundSpent[2];
         std::string order;
         for (int turn = 0; turn < 2 && failures.empty(); ++turn) {
             const Side side = static_cast<Side>((round - 1 + turn) % 2);
@@ -388,20 +621,25 @@ int main(int argc, char** argv)
 
             LOG("uninstall_bench: round %d, %s: removing", round, kSideNames[side]);
             recorded = engine->GetFailures().size();
+            moments.Clear();
             const auto start = Clock::now();
             if (side == kEngine) {
+                // As the program's silent removal runs it: the clean-up is a stage of the operation.
                 SetUp::CInstallState::GetInstance()->SetOperateType(SetUp::kOperateRemove);
-                const std::shared_ptr<SetUp::OperationRun> removal = engine->Uninstall(true);
-                if (!removal)
+                if (!engine->Uninstall(true))
                     failures.push_back(where + "no installation found to remove");
-                else
-                    engine->cleanupAfterUninstall(*removal);
             } else {
-                const std::string problems = DirectRemoval(components, agentCode);
+                const std::string problems = DirectRemoval(components, agentCode, roundSpent[side]);
                 if (!problems.empty())
                     failures.push_back(where + problems);
             }
-            seconds[side] = Seconds(Clock::now() - start);
+            const auto end = Clock::now();
+            seconds[side] = Seconds(end - start);
+            if (side == kEngine && failures.empty()) {
+                const std::string missing = moments.Stages(start, end, roundSpent[side]);
+                if (!missing.empty())
+                    failures.push_back(where + missing);
+            }
             found = engine->GetFailures();
             for (size_t i = recorded; i < found.size(); ++i)
                 failures.push_back(where + found[i]);
@@ -411,8 +649,11 @@ int main(int argc, char** argv)
         }
         if (!failures.empty())
             break;
-        for (int side = 0; side < 2; ++side)
+        for (int side = 0; side < 2; ++side) {
             times[side].push_back(seconds[side]);
+            spent[side].push_back(roundSpent[side]);
+        }
+        engineRounds.push_back(round);
         ratios.push_back(seconds[kEngine] / seconds[kDirect]);
         std::printf("round %d: engine %.2f s, direct %.2f s; engine / direct %.2f (%s)\n", round, seconds[kEngine],
                     seconds[kDirect], ratios.back(), order.c_str());
@@ -420,16 +661,28 @@ int main(int argc, char** argv)
     }
     Reset();
 
+    // The engine's steps from its log, once every line is written.
+    Base::CLog::GetInstance()->Stop();
     int status = 0;
     if (!ratios.empty()) {
+        const std::vector<std::string> lines = LogLines();
+        for (size_t i = 0; i < engineRounds.size(); ++i)
+            spent[kEngine][i].work = EngineWorkFromLog(lines, engineRounds[i]);
+        PrintStages(spent);
+        // Both the medians' ratio and the median of the rounds' ratios (each round's sides ran on the same
+        // machine at nearly the same time) must be within the limit.
+        const double engineMedian = Median(times[kEngine]);
+        const double directMedian = Median(times[kDirect]);
+        const double ofMedians = engineMedian / directMedian;
         const double ratio = Median(ratios);
-        std::printf("engine median:         %.2f s\n", Median(times[kEngine]));
-        std::printf("direct median:         %.2f s  (the same removal without the engine)\n",
-                    Median(times[kDirect]));
-        std::printf("engine / direct:       %.2f  (median of %d rounds)\n", ratio, static_cast<int>(ratios.size()));
-        const bool within = ratio <= kLimitFactor;
-        std::printf("limit check: %s (engine / direct %.2f, at most %.2f)\n", within ? "PASS" : "FAIL", ratio,
-                    kLimitFactor);
+        std::printf("engine median:         %.2f s\n", engineMedian);
+        std::printf("direct median:         %.2f s  (the same removal without the engine)\n", directMedian);
+        std::printf("engine / direct:       %.2f  (the medians' ratio; the rounds' ratios have the median %.2f, "
+                    "%d rounds)\n",
+                    ofMedians, ratio, static_cast<int>(ratios.size()));
+        const bool within = ofMedians <= kLimitFactor && ratio <= kLimitFactor;
+        std::printf("limit check: %s (engine / direct %.2f and %.2f, at most %.2f)\n", within ? "PASS" : "FAIL",
+                    ofMedians, ratio, kLimitFactor);
         if (!within)
             status = 1;
     }
@@ -439,7 +692,6 @@ int main(int argc, char** argv)
             std::printf("uninstall_bench FAILED: %s\n", failure.c_str());
     }
     std::fflush(stdout);
-    Base::CLog::GetInstance()->Stop();
     RemoveTree(kBench + "\\temp");
     Base::ExitProgram(status);
 }

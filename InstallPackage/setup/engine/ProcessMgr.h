@@ -34,6 +34,7 @@ class CComponentImp;
 class Plan;
 struct UpgradeConfig;
 class CMenuAndDesk;
+class OwnershipRule;
 class ComponentUnit;
 struct DeploymentWork;
 struct PartChange;
@@ -182,8 +183,10 @@ public:
     std::string GetDataPath();
     void SetDataPath(std::string path);
     // The data path a removal of the installed product takes and its keep-data question shows: the
-    // product's live one (ChooseRemovalDataPath). Read afresh on each call.
+    // product's live one (ChooseRemovalDataPath). Read afresh on each call; the second is given the
+    // operations of the removal's run record, read already.
     RemovalDataPath RemovalDataPathOfProduct();
+    RemovalDataPath RemovalDataPathOfProduct(const std::vector<RecordedOperation>& removalRecord);
     // A new answer begins a new decision of what the operation keeps (without one: the current operation);
     // what it parked still comes back (the folders waiting stay its own).
     void SetKeepDbData(OperationRun& operation, bool keep);
@@ -331,8 +334,11 @@ public:
     // client stays registered) and its start-menu folders. What a running program still holds is told to
     // Windows to delete at the next restart and recorded as files in use; data that could not be deleted
     // or moved back, and files Windows could not be told of, are recorded as failures.
-    // The operation's own kept data (its keptData) decide what stays.
+    // The operation's own kept data (its keptData) decide what stays. The first gathers which products of
+    // ours are registered where; the second is given what the removal gathered when it was decided (those
+    // registrations do not change while it runs: other products' entries are not its to touch).
     void cleanupAfterUninstall(OperationRun& operation);
+    void cleanupAfterUninstall(OperationRun& operation, const OwnershipRule& ownership);
     bool IsInstallDirEmpty();
     // Deletes the public folder's name\subFolder (not to the recycle bin) when it is there.
     void DelPublicFolder(const std::string& name, const std::string& subFolder);
@@ -460,8 +466,11 @@ public:
     // The agents and older watchdogs, and the client's companions, running from a folder of ours are
     // ended and waited for; programs of their names elsewhere keep running. Each answers the paths of
     // the programs it ended, so that a run that ends without its work can start them again.
+    // The second of each is given the folders of ours (OwnProgramFolders), worked out once for both.
     std::vector<std::string> TerminateWachDog();
+    std::vector<std::string> TerminateWachDog(const std::vector<std::string>& ownFolders);
     std::vector<std::string> TerminateTuvoPD();
+    std::vector<std::string> TerminateTuvoPD(const std::vector<std::string>& ownFolders);
     std::string GetClientExeName(int brandType, std::string brandName, bool professional);
     bool IsClientRunning();
     // The desktop client's folders of this machine's installations ("<install folder>\Client").
@@ -666,7 +675,9 @@ private:
     // The same for the modify of the parts (the selection the steps read set first, as the run reads it)
     // and for the removal of the installed product, each with its record's start.
     void PrepareModifyOperation(OperationRun& operation, const PartChange& change, const std::string& installRoot);
-    void PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot);
+    // The removal is given the operations of its run record as they were read once for it.
+    void PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot,
+                                   const std::vector<RecordedOperation>& removalRecord);
     // The folders of the install root (the root, the product's folder, its log folder, the folders right
     // below it that the components' folders lie in), the data path and the public data folder that are not
     // there yet: those the installation about to start creates (its record names them for a roll-back).

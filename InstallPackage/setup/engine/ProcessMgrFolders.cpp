@@ -105,6 +105,11 @@ std::string CProcessMgr::GetDataPath()
 
 RemovalDataPath CProcessMgr::RemovalDataPathOfProduct()
 {
+    return RemovalDataPathOfProduct(ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations);
+}
+
+RemovalDataPath CProcessMgr::RemovalDataPathOfProduct(const std::vector<RecordedOperation>& recorded)
+{
     const std::string root = GetInstallPath();
     DataPathFacts facts;
     facts.productType = CConfigXmlHandler::GetInstance()->GetProductType();
@@ -120,8 +125,6 @@ RemovalDataPath CProcessMgr::RemovalDataPathOfProduct()
     removal.written = CRegeditInfo().GetDataInstallString(facts.productType);
     facts.sysServiceExists = false;
     removal.fallback = ChooseDataPathSource(root, facts).path;
-    const std::vector<RecordedOperation> recorded =
-        ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
     removal.earlier = IncompleteRemoval(recorded, root);
     return ChooseRemovalDataPath(removal);
 }

@@ -143,17 +143,27 @@ bool CProcessMgr::IsAnyWatchDogRunning()
 
 std::vector<std::string> CProcessMgr::TerminateWachDog()
 {
+    return TerminateWachDog(OwnProgramFolders());
+}
+
+std::vector<std::string> CProcessMgr::TerminateWachDog(const std::vector<std::string>& ownFolders)
+{
     // Only our processes of the name end (their image lies in a folder of ours), and each is waited
     // for: the callers go on to replace the agent's files, which a process that is still ending holds
     // open.
-    return EndProcessesIn(kWatchdogExeNames, OwnProgramFolders());
+    return EndProcessesIn(kWatchdogExeNames, ownFolders);
 }
 
 std::vector<std::string> CProcessMgr::TerminateTuvoPD()
 {
+    return TerminateTuvoPD(OwnProgramFolders());
+}
+
+std::vector<std::string> CProcessMgr::TerminateTuvoPD(const std::vector<std::string>& ownFolders)
+{
     // The platform's desktop processes of ours only (as the agents): a program of the same name from
     // another folder is another installation's or another product's.
-    return EndProcessesIn(kClientCompanionExeNames, OwnProgramFolders());
+    return EndProcessesIn(kClientCompanionExeNames, ownFolders);
 }
 
 std::string CProcessMgr::GetClientExeName(int brandType, std::string brandName, bool professional)

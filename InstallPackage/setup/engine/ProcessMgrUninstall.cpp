@@ -121,10 +121,8 @@ std::vector<int> OwnComponents(const std::vector<int>& components, const std::st
 // less the components another registered product of ours keeps (the platform's agent beside the
 // storage-access product, the client package's client in the platform's root).
 std::vector<int> OwnComponentsOfRemoval(const std::vector<int>& installed, const std::string& root,
-                                        const RemovalFolders& folders)
+                                        const RemovalFolders& folders, const std::vector<RecordedOperation>& recorded)
 {
-    const std::vector<RecordedOperation> recorded =
-        ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
     if (IncompleteRemoval(recorded, root))
         LOG("an earlier removal of %s did not finish or left something: its components are removed too",
             root.c_str());
@@ -138,9 +136,9 @@ class UninstallStepsOfEngine : public IUninstallSteps {
 public:
     // The operation holds these steps (its works): it outlives them.
     UninstallStepsOfEngine(CProcessMgr& engine, OperationRun& operation, std::string installRoot,
-                           std::string ownFolder, bool rootIsOurs)
-        : m_engine(engine), m_operation(operation), m_root(std::move(installRoot)), m_ownFolder(std::move(ownFolder)),
-          m_rootIsOurs(rootIsOurs), m_run(operation.run)
+                           const RemovalFolders& folders)
+        : m_engine(engine), m_operation(operation), m_root(std::move(installRoot)), m_ownFolder(folders.own),
+          m_rootIsOurs(folders.rule.RootIsOurs()), m_ownership(folders.rule), m_run(operation.run)
     {}
     void StopProcesses() override
     {
@@ -153,8 +151,9 @@ public:
             LOG("the desktop programs of %s are another product's: they keep running", m_root.c_str());
             return;
         }
-        m_engine.TerminateWachDog();
-        m_engine.TerminateTuvoPD();
+        const std::vector<std::string> ownFolders = m_engine.OwnProgramFolders();
+        m_engine.TerminateWachDog(ownFolders);
+        m_engine.TerminateTuvoPD(ownFolders);
     }
     UnitResult RemoveComponent(int componentId) override
     {
@@ -169,7 +168,7 @@ public:
     {
         if (m_engine.m_fpBeforeCleanUp)
             m_engine.m_fpBeforeCleanUp();
-        m_engine.cleanupAfterUninstall(m_operation);
+        m_engine.cleanupAfterUninstall(m_operation, m_ownership);
     }
     RemovalOutcome WhatStayed() override
     {
@@ -207,6 +206,7 @@ private:
     std::string m_root;
     std::string m_ownFolder;
     bool m_rootIsOurs = true; // no other registered product of ours keeps the install root
+    OwnershipRule m_ownership; // as gathered when the removal was decided
     std::shared_ptr<const Run> m_run;
 };
 
@@ -221,11 +221,15 @@ std::shared_ptr<OperationRun> CProcessMgr::Uninstall(bool wait)
     }
     const std::shared_ptr<OperationRun> operation = BeginOperation("uninstall", wait);
     const std::vector<std::string> broughtBack = BringBackParkedData();
+    // The removal's record as it stands once parked data came back: read once for the data path and the
+    // components of an earlier removal that did not finish.
+    const std::vector<RecordedOperation> recorded =
+        ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations;
     CInstallState* state = CInstallState::GetInstance();
     state->SetInstallPath(CString(Base::StringToWString(root)));
     // The product's live data path, whatever a page read before; an earlier removal's record only where
     // nothing live tells it (a removal ended halfway may have taken SYS's settings).
-    const RemovalDataPath data = RemovalDataPathOfProduct();
+    const RemovalDataPath data = RemovalDataPathOfProduct(recorded);
     if (!data.notBelieved.empty())
         LOG("the removal record's data path %s is not believed: it lies neither in the recorded root nor is it "
             "the value this product wrote; nothing of it is touched",
@@ -260,7 +264,7 @@ std::shared_ptr<OperationRun> CProcessMgr::Uninstall(bool wait)
     setProcessText(UninstallingText());
 
     // Decided here, once: the components, the run, the stages and their total; the worker runs them.
-    PrepareUninstallOperation(*operation, root);
+    PrepareUninstallOperation(*operation, root, recorded);
     operation->Runner().Begin(operation->recordPath, operation->recordStart);
 
     StartDecidedOperation(
@@ -281,17 +285,18 @@ bool CProcessMgr::uninstall(bool wait)
     return Uninstall(wait) != nullptr;
 }
 
-void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot)
+void CProcessMgr::PrepareUninstallOperation(OperationRun& operation, const std::string& installRoot,
+                                            const std::vector<RecordedOperation>& recorded)
 {
     const int ownType = CConfigXmlHandler::GetInstance()->GetProductType();
     const RemovalFolders folders =
         RemovalFoldersOf(installRoot, Base::CStringToString(GetInstallDir(CString(Base::StringToWString(installRoot)))));
-    const std::vector<int> components = OwnComponentsOfRemoval(GetInstalledComponents(), installRoot, folders);
+    const std::vector<int> components =
+        OwnComponentsOfRemoval(GetInstalledComponents(), installRoot, folders, recorded);
 
     // The run every component object of the operation shares, gathered once.
     operation.Hold(GatherRemovalRun(installRoot));
-    auto steps =
-        std::make_shared<UninstallStepsOfEngine>(*this, operation, installRoot, folders.own, folders.rule.RootIsOurs());
+    auto steps = std::make_shared<UninstallStepsOfEngine>(*this, operation, installRoot, folders);
     operation.works = steps;
     UninstallOperationFacts facts;
     facts.productType = ownType;
@@ -321,7 +326,8 @@ void CProcessMgr::uninstallProcess()
     // The removal, decided and run on the calling thread as an operation of its own, which it holds, its
     // record begun first: uninstall's own worker runs the operation uninstall decided (RunOwnOperation).
     const std::shared_ptr<OperationRun> operation = BeginOperation("uninstall", IsWait());
-    PrepareUninstallOperation(*operation, m_strInstallPath);
+    PrepareUninstallOperation(*operation, m_strInstallPath,
+                              ReadRunRecord(ReadRunRecordFile(UninstallRunRecordPath())).operations);
     operation->Runner().Begin(operation->recordPath, operation->recordStart);
     RunOwnOperation(operation);
 }
@@ -376,12 +382,17 @@ void CProcessMgr::DeleteCalderinShortcuts(OperationRun& operation)
 
 void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
 {
+    cleanupAfterUninstall(operation, GatherOwnership(GetInstallPath()));
+}
+
+void CProcessMgr::cleanupAfterUninstall(OperationRun& operation, const OwnershipRule& ownership)
+{
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     const std::string root = GetInstallPath();
     // Only this product's folders: the open-API and storage-access products beside the platform live
     // inside its root, where its installation log and its other folders stay theirs.
     const std::string ownFolder = Base::CStringToString(GetInstallDir(CString(Base::StringToWString(root))));
-    const RemovalFolders folders = RemovalFoldersOf(root, ownFolder);
+    const RemovalFolders folders{ownership, ownFolder};
     if (productType != kProductClient && !root.empty()) {
         const std::string logs = root + "\\installation log";
         if (!IsProtectedFolder(logs, ProtectedSystemFolders()) && folders.MayTake(logs, "the installation log")) {
