@@ -1,8 +1,6 @@
 // Component deployment: the components' archives unpacked into their folders, the database
 // initialisation, the player and the ADS package's extraction. Where each archive goes is decided
 // in Deployment.cpp; this file writes the resources and runs the unpacks and copies.
-#include <windows.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +12,6 @@
 #include "ProcessMgr.h"
 #include "RunGather.h"
 #include "SystemActionRunner.h"
-#include "UnpackAhead.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -61,12 +58,6 @@ bool UnpackArchive(const std::string& folder, const std::string& archiveName, in
     LOG("Start unzipping files:%s", archiveName.c_str());
     const std::string archive = Base::CFileUtils::GetTempDir() + archiveName;
 
-    // Unpacked ahead while the units before this one ran: only moved into place (outside the archive's
-    // lock, which the thread that unpacked it ahead held while it did).
-    if (PlaceUnpackedAhead(folder, archiveName)) {
-        LOG("%s File unzipped successfully.", archiveName.c_str());
-        return true;
-    }
     std::lock_guard<std::mutex> lock(ArchiveFileLock(archiveName));
     const bool written = Base::CFileUtils::liberateFileToTempDir(archiveName, resourceId, resourceType);
     if (!Base::CFileUtils::IsFileExist(folder))
@@ -125,172 +116,6 @@ void InstallProductFile(const DeploymentWork& work)
 
 } // namespace
 
-// --- archives unpacked ahead of their units ----------------------------------------------------------
-
-enum class AheadState { kWaiting, kReady, kFailed };
-
-struct UnpackAhead::Entry {
-    ArchiveUnpack unpack;
-    std::string staging;
-    AheadState state = AheadState::kWaiting;
-    bool taken = false; // a unit took it: its staging folder is the unit's to move or delete
-    std::mutex mutex;
-    std::condition_variable changed;
-};
-
-namespace {
-
-// The archives being unpacked ahead, by their target folder; a unit takes its entry out.
-std::mutex g_aheadMutex;
-std::map<std::string, std::shared_ptr<UnpackAhead::Entry>> g_ahead;
-
-void RemoveStaging(const std::string& staging)
-{
-    if (GetFileAttributesW(Base::StringToWString(staging).c_str()) == INVALID_FILE_ATTRIBUTES)
-        return;
-    ExecutePlan("unpack ahead: the staging folder no unit took", Plan().RemoveFolder(staging), ActionRunner());
-}
-
-void Settle(UnpackAhead::Entry& entry, AheadState state)
-{
-    std::lock_guard<std::mutex> lock(entry.mutex);
-    entry.state = state;
-    entry.changed.notify_all();
-}
-
-bool FolderExists(const std::string& folder)
-{
-    return GetFileAttributesW(Base::StringToWString(folder).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Writes the archive out and unpacks it into its staging folder, which this run makes itself: a folder
-// of that name that is there already (an earlier run's) is deleted first, and nothing is unpacked into
-// one that stays. A target that is there already is the unit's to deal with: nothing is unpacked ahead.
-bool UnpackIntoStaging(const UnpackAhead::Entry& entry)
-{
-    const ArchiveUnpack& unpack = entry.unpack;
-    if (FolderExists(unpack.folder))
-        return false;
-    RemoveStaging(entry.staging);
-    const size_t parent = entry.staging.find_last_of('\\');
-    if (parent != std::string::npos)
-        Base::CFileUtils::CreateMultiDir(entry.staging.substr(0, parent));
-    if (!CreateDirectoryW(Base::StringToWString(entry.staging).c_str(), nullptr)) {
-        LOG("unpack ahead: %s could not be made (%lu); %s is unpacked by its unit", entry.staging.c_str(),
-            static_cast<unsigned long>(GetLastError()), unpack.archive.c_str());
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(ArchiveFileLock(unpack.archive));
-    const std::string archive = Base::CFileUtils::GetTempDir() + unpack.archive;
-    // Only a file written now is unpacked, as the unit's own unpacking does.
-    return Base::CFileUtils::liberateFileToTempDir(unpack.archive, unpack.resource, "ZIP") &&
-           ExecutePlan("unrarComponents", Plan().Unpack(archive, entry.staging), ActionRunner()).Ok();
-}
-
-} // namespace
-
-UnpackAhead::UnpackAhead(std::vector<ArchiveUnpack> archives, std::function<bool()> stopping)
-    : m_stopping(std::move(stopping))
-{
-    std::lock_guard<std::mutex> lock(g_aheadMutex);
-    for (ArchiveUnpack& unpack : archives) {
-        auto entry = std::make_shared<Entry>();
-        entry->staging = StagingFolderOf(unpack.folder);
-        entry->unpack = std::move(unpack);
-        // One group per folder: a folder another group unpacks ahead is left to its own unit.
-        if (g_ahead.emplace(entry->unpack.folder, entry).second)
-            m_entries.push_back(entry);
-    }
-    if (!m_entries.empty())
-        m_thread = std::thread([this] { Run(); });
-}
-
-UnpackAhead::~UnpackAhead()
-{
-    Stop();
-}
-
-void UnpackAhead::Run()
-{
-    for (const std::shared_ptr<Entry>& entry : m_entries) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stop)
-                break;
-        }
-        if (m_stopping && m_stopping())
-            break;
-        LOG("unpack ahead: %s into %s", entry->unpack.archive.c_str(), entry->staging.c_str());
-        Settle(*entry, UnpackIntoStaging(*entry) ? AheadState::kReady : AheadState::kFailed);
-    }
-    // What was not begun is left to its unit.
-    for (const std::shared_ptr<Entry>& entry : m_entries) {
-        std::lock_guard<std::mutex> lock(entry->mutex);
-        if (entry->state == AheadState::kWaiting) {
-            entry->state = AheadState::kFailed;
-            entry->changed.notify_all();
-        }
-    }
-}
-
-void UnpackAhead::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-    }
-    if (m_thread.joinable())
-        m_thread.join();
-    for (const std::shared_ptr<Entry>& entry : m_entries) {
-        bool taken = false;
-        {
-            std::lock_guard<std::mutex> registry(g_aheadMutex);
-            const auto found = g_ahead.find(entry->unpack.folder);
-            if (found != g_ahead.end() && found->second == entry)
-                g_ahead.erase(found);
-            std::lock_guard<std::mutex> lock(entry->mutex);
-            taken = entry->taken;
-            entry->taken = true;
-        }
-        if (!taken)
-            RemoveStaging(entry->staging);
-    }
-    m_entries.clear();
-}
-
-bool PlaceUnpackedAhead(const std::string& folder, const std::string& archive)
-{
-    std::shared_ptr<UnpackAhead::Entry> entry;
-    {
-        std::lock_guard<std::mutex> lock(g_aheadMutex);
-        const auto found = g_ahead.find(folder);
-        if (found == g_ahead.end() || found->second->unpack.archive != archive)
-            return false;
-        entry = found->second;
-        g_ahead.erase(found);
-        std::lock_guard<std::mutex> entryLock(entry->mutex);
-        entry->taken = true;
-    }
-    // The group's thread settles every entry it holds before it ends: this wait ends with the unpacking
-    // ahead of this archive, which the executor bounds.
-    AheadState state;
-    {
-        std::unique_lock<std::mutex> lock(entry->mutex);
-        entry->changed.wait(lock, [&entry] { return entry->state != AheadState::kWaiting; });
-        state = entry->state;
-    }
-    if (state == AheadState::kReady && !FolderExists(folder) &&
-        MoveFileExW(Base::StringToWString(entry->staging).c_str(), Base::StringToWString(folder).c_str(), 0)) {
-        LOG("%s: unpacked ahead into %s, moved into place", archive.c_str(), entry->staging.c_str());
-        return true;
-    }
-    if (state == AheadState::kReady)
-        LOG("%s: what was unpacked ahead could not be moved into %s (%lu): the unit unpacks it", archive.c_str(),
-            folder.c_str(), static_cast<unsigned long>(GetLastError()));
-    RemoveStaging(entry->staging);
-    return false;
-}
-
 bool DeployComponentWork(const DeploymentWork& work)
 {
     if (!work.logFolder.empty() && !Base::CFileUtils::IsFileExist(work.logFolder))
@@ -313,27 +138,6 @@ bool CProcessMgr::deployComponent(const std::string& installRoot, int componentI
     // Outside any operation: no shortcut stage reads what it unpacked.
     return DeployComponentWork(
         PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent)));
-}
-
-BatchWork CProcessMgr::WithUnpackAhead(BatchWork work, const ComponentBatch& batch, const std::string& installRoot,
-                                       const std::shared_ptr<const Run>& run, const std::vector<int>& kept)
-{
-    if (!run)
-        return work;
-    std::vector<ArchiveUnpack> archives =
-        UnpackAheadOf(batch.components, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent),
-                      run->step.Fresh(), kept);
-    if (archives.empty())
-        return work;
-    OperationRun* operation = OperationOfRun(*run);
-    auto ahead = std::make_shared<UnpackAhead>(std::move(archives),
-                                               [operation] { return operation && operation->CancelRequested(); });
-    work.end = [ahead, end = std::move(work.end)](bool whole) {
-        ahead->Stop();
-        if (end)
-            end(whole);
-    };
-    return work;
 }
 
 Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)
