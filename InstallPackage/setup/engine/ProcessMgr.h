@@ -438,7 +438,8 @@ public:
     // --- runtimes and the cleaner tool (ProcessMgrRuntimes.cpp) ----------------------------------
     // The runtimes stage's work: the runtimes the computer lacks installed, in order. False when a
     // cancel cut it short.
-    bool installRuntimeLibraries();
+    bool installRuntimeLibraries(OperationRun& operation);
+    bool installRuntimeLibraries() { return installRuntimeLibraries(*CurrentRun()); }
     // The cleaner tool of a fresh installation. False when a run of it was still going at its bound
     // (the run's bounds.cleanerRunMs): it was ended with every program it started, and the installation
     // must not go on as if it had finished. True otherwise, also when the tool is missing or did not start.
@@ -651,7 +652,7 @@ private:
     // The data path, the hot spare's share path and the installed install type into the records, as a
     // repair and a modify find them.
     void SettleInstalledRecords();
-    UnitResult InstallClientSetupUnit(const std::string& installRoot);
+    UnitResult InstallClientSetupUnit(const std::string& installRoot, const std::shared_ptr<const Run>& run);
     // A batch's work: its units with a component object of its own; timeFormat (or nullptr) logs its time.
     BatchWork ComponentGroupWork(const std::string& installRoot, const std::shared_ptr<const Run>& run,
                                  const std::vector<int>& kept, const char* timeFormat);

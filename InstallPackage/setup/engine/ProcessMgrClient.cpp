@@ -53,7 +53,7 @@ public:
         : m_engine(engine), m_root(std::move(installRoot)), m_batches(engine.installComponents(m_root, operation)),
           m_operation(operation)
     {}
-    bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
+    bool Runtimes() override { return m_engine.installRuntimeLibraries(m_operation); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root, m_operation.run); }
     void Player() override { m_engine.installPelvane(m_root, m_operation.run); }

@@ -164,9 +164,10 @@ bool CProcessMgr::unrarComponents(const std::string& folder, const std::string& 
 
 void CProcessMgr::initData(const std::string& installRoot, const std::shared_ptr<const Run>& run)
 {
-    if (CancelRequested())
+    OperationRun* operation = OperationOfRun(*run);
+    if (operation ? operation->CancelRequested() : CancelRequested())
         return;
-    setProcessText(CCharacterMgr::GetInstance()->GetString("INITDATA"));
+    run->report->StatusText(CCharacterMgr::GetInstance()->GetString("INITDATA"));
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     if (productType != kProductAds && productType != kProductOpenApi)
         return;
@@ -176,7 +177,7 @@ void CProcessMgr::initData(const std::string& installRoot, const std::shared_ptr
 
 void CProcessMgr::installPelvane(const std::string& installRoot, const std::shared_ptr<const Run>& run)
 {
-    setProcessText(CCharacterMgr::GetInstance()->GetString("InstallKrm"));
+    run->report->StatusText(CCharacterMgr::GetInstance()->GetString("InstallKrm"));
     CComponent client(kComponentClient, installRoot, run);
     client.InstallPelvane();
 }

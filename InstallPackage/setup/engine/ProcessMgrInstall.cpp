@@ -340,7 +340,7 @@ public:
                                      "installed");
         return false;
     }
-    bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
+    bool Runtimes() override { return m_engine.installRuntimeLibraries(m_operation); }
     BatchWork Batch(const ComponentBatch& batch) override { return m_batches(batch); }
     void InitData() override { m_engine.initData(m_root, m_run); }
     void UninstallEntry() override
@@ -512,13 +512,13 @@ BatchWork CProcessMgr::installClientSetup(const std::string& installRoot, const 
 {
     BatchWork work;
     OperationRun* operation = run ? OperationOfRun(*run) : nullptr;
-    work.unit = [this, installRoot, kept, operation](int id) {
-        return KeptByCompletedRun(id, kept, operation) ? UnitResult() : InstallClientSetupUnit(installRoot);
+    work.unit = [this, installRoot, run, kept, operation](int id) {
+        return KeptByCompletedRun(id, kept, operation) ? UnitResult() : InstallClientSetupUnit(installRoot, run);
     };
     return work;
 }
 
-UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)
+UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot, const std::shared_ptr<const Run>& run)
 {
     Base::CStopWatch watch;
     // Only a copy that an earlier run of this installer wrote can be in the way of the new one; a
@@ -530,7 +530,11 @@ UnitResult CProcessMgr::InstallClientSetupUnit(const std::string& installRoot)
         LOG("setup.exe is running!!");
     }
 
-    setProcessText(Text("startInstall") + Text(" ") + NameOf(kComponentClient));
+    const std::wstring status = Text("startInstall") + Text(" ") + NameOf(kComponentClient);
+    if (run && run->report)
+        run->report->StatusText(status);
+    else
+        setProcessText(status);
     UnitResult result;
     const bool written = Base::CFileUtils::liberateFileToTempDir("setup.exe", kClientSetupResource, "EXE");
     if (!Base::CFileUtils::IsFileExist(program))

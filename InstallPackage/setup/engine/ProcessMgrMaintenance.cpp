@@ -134,7 +134,7 @@ public:
           m_run(operation.run), m_batches(engine.installComponents(m_root, operation))
     {}
     void StopProcesses() override { m_engine.stopRunningProcesses(m_root); }
-    bool Runtimes() override { return m_engine.installRuntimeLibraries(); }
+    bool Runtimes() override { return m_engine.installRuntimeLibraries(m_operation); }
     UnitResult Remove(int componentId) override
     {
         const UnitResult result = m_engine.RemoveComponentUnit(componentId, m_root, m_run);

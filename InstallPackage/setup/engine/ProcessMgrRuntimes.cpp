@@ -57,20 +57,20 @@ bool ClearCleanerResult()
 
 } // namespace
 
-bool CProcessMgr::installRuntimeLibraries()
+bool CProcessMgr::installRuntimeLibraries(OperationRun& operation)
 {
     const bool x64 = Base::CFileUtils::isX64();
     CCharacterMgr* texts = CCharacterMgr::GetInstance();
     for (const RuntimeKey& key : RuntimeInstallOrder(g_mapVCRedistExe, x64)) {
-        if (CancelRequested())
+        if (operation.CancelRequested())
             return false;
         const std::wstring installer = Base::StringToWString(g_mapVCRedistExe.at(key));
         CVCRedist runtime(key.first, key.second);
         if (runtime.IsInstalled()) {
-            setProcessText(texts->GetString("installDone") + installer);
+            operation.StatusText(texts->GetString("installDone") + installer);
             continue;
         }
-        setProcessText(texts->GetString("startInstall") + texts->GetString(" ") + installer);
+        operation.StatusText(texts->GetString("startInstall") + texts->GetString(" ") + installer);
         runtime.Install();
     }
     return true;
