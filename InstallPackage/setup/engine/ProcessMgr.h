@@ -439,7 +439,6 @@ public:
     // The runtimes stage's work: the runtimes the computer lacks installed, in order. False when a
     // cancel cut it short.
     bool installRuntimeLibraries(OperationRun& operation);
-    bool installRuntimeLibraries() { return installRuntimeLibraries(*CurrentRun()); }
     // The cleaner tool of a fresh installation. False when a run of it was still going at its bound
     // (the run's bounds.cleanerRunMs): it was ended with every program it started, and the installation
     // must not go on as if it had finished. True otherwise, also when the tool is missing or did not start.

@@ -228,12 +228,12 @@ TEST(Deploy, PlayerAndDatabaseInitialisationStages)
     CProcessMgr* engine = CProcessMgr::GetInstance();
     std::vector<std::wstring> lines;
     int stages = 0;
-    engine->setProcessTextFunc([&lines](const std::wstring& text) { lines.push_back(text); });
+    // The status lines are the operation's that runs the stages.
     const auto operation = AloneOperation(kRoot, 10);
+    operation->SetStatusText([&lines](const std::wstring& text) { lines.push_back(text); });
     operation->SetProgress([&stages](int) { ++stages; });
     RunStageAlone(*operation, SetUp::PlayerStage([engine, &operation] { engine->installPelvane(kRoot, operation->run); }));
     engine->initData(kRoot, operation->run);
-    engine->setProcessTextFunc(nullptr);
     SetUp::CCharacterMgr* texts = SetUp::CCharacterMgr::GetInstance();
     EXPECT_EQ(lines, (std::vector<std::wstring>{texts->GetString("InstallKrm"), texts->GetString("INITDATA")}));
     EXPECT_EQ(stages, 1);
@@ -270,12 +270,12 @@ std::vector<std::wstring> RunStage(int& stages)
 {
     CProcessMgr* engine = CProcessMgr::GetInstance();
     std::vector<std::wstring> lines;
-    engine->setProcessTextFunc([&lines](const std::wstring& text) { lines.push_back(text); });
     stages = 0;
     const auto operation = AloneOperation(kRoot, 10);
+    operation->SetStatusText([&lines](const std::wstring& text) { lines.push_back(text); });
     operation->SetProgress([&stages](int) { ++stages; });
-    RunStageAlone(*operation, SetUp::RuntimesStage([engine] { return engine->installRuntimeLibraries(); }));
-    engine->setProcessTextFunc(nullptr);
+    RunStageAlone(*operation,
+                  SetUp::RuntimesStage([engine, &operation] { return engine->installRuntimeLibraries(*operation); }));
     return lines;
 }
 
