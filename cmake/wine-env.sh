@@ -54,9 +54,14 @@ wine_exec() {
 }
 
 # Ends the wine server of the prefix in $WINEPREFIX and every program it runs, and waits for its end.
-# The server ends its programs within about a second; the bound only keeps a fault from hanging here.
+# Told to end (SIGINT, as "wineserver -k" sends), the server ends its programs, saves the registry and
+# exits, within about a second; it is waited for on its lock, which it holds until it exits
+# ("wineserver -k" itself looks for that end in sleeps of growing length, and overslept it by a
+# third of a second on every machine's end). Killing the programs here first would spare the server's
+# half a second of grace for them, but finding them costs more processor time than that wait. The
+# bound only keeps a fault from hanging here.
 wine_server_end() {
-    "$WINESERVER" -k >/dev/null 2>&1 </dev/null 9>&- || true
+    "$WINESERVER" -k2 >/dev/null 2>&1 </dev/null 9>&- || true
     timeout 30 "$WINESERVER" -w >/dev/null 2>&1 </dev/null 9>&- || true
     wine_prefix_processes_kill
 }
