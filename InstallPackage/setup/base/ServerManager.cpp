@@ -375,6 +375,12 @@ bool CServerManager::isForeignService(const std::string& name, const std::string
     return getServiceCommandLine(name, commandLine) && OutsideFolder(name, commandLine, folder);
 }
 
+bool CServerManager::isOwnServiceRegistered(const std::string& name, const std::string& folder)
+{
+    std::string commandLine;
+    return getServiceCommandLine(name, commandLine) && !OutsideFolder(name, commandLine, folder);
+}
+
 bool CServerManager::stopOwnService(const std::string& name, const std::string& folder)
 {
     // One look at the registration tells both whether a service of the name is there and whose it is,

@@ -87,6 +87,9 @@ public:
     // configuration cannot be read counts as outside): another program's, which this product neither
     // stops, starts nor removes. Logs the service and its program when it is.
     bool isForeignService(const std::string& name, const std::string& folder);
+    // Whether a service of the name is registered for a program inside the folder, from one look at its
+    // registration: neither absent nor another program's (the latter logged as isForeignService logs it).
+    bool isOwnServiceRegistered(const std::string& name, const std::string& folder);
     // Stop and start of a service of ours (its program inside the folder). Another program's service of
     // the name is left as it is (logged): for the stop that is done (nothing of ours runs; nor does a
     // service that is not registered), for the start it is a failure (nothing of ours was started).

@@ -175,7 +175,7 @@ RemovalReport CComponent::uninstall()
         report.stayed.push_back(action + " did not end within its time and was ended");
     const Run& run = GetRun();
     for (const std::string& service : RowServices(Row(m_nComponentId), run.brandType))
-        if (run.services->Exists(service) && !run.services->Foreign(service, m_strInstallRoot))
+        if (run.services->OwnRegistered(service, m_strInstallRoot))
             report.stayed.push_back("the service " + service + " is still registered");
     for (const std::string& what : report.stayed)
         LOG("component %d: %s", m_nComponentId, what.c_str());

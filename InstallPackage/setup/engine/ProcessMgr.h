@@ -471,6 +471,8 @@ public:
     std::vector<std::string> TerminateWachDog(const std::vector<std::string>& ownFolders);
     std::vector<std::string> TerminateTuvoPD();
     std::vector<std::string> TerminateTuvoPD(const std::vector<std::string>& ownFolders);
+    // Both of the above, agents first, from one look at the running processes while nothing is ended.
+    std::vector<std::string> TerminateDesktopPrograms(const std::vector<std::string>& ownFolders);
     std::string GetClientExeName(int brandType, std::string brandName, bool professional);
     bool IsClientRunning();
     // The desktop client's folders of this machine's installations ("<install folder>\Client").

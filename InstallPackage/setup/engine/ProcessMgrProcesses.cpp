@@ -75,10 +75,10 @@ std::vector<DWORD> ProcessesIn(const std::string& exeName, const std::vector<std
 // at the processes serves the names until a process is ended: the next name is then looked for again.
 // Answers the programs' paths, read before they were ended.
 template <size_t N>
-std::vector<std::string> EndProcessesIn(const char* const (&names)[N], const std::vector<std::string>& folders)
+std::vector<std::string> EndProcessesIn(const char* const (&names)[N], const std::vector<std::string>& folders,
+                                        ProcessLook& look)
 {
     std::vector<std::string> programs;
-    ProcessLook look;
     for (const char* name : names) {
         const std::vector<DWORD> found = ProcessesIn(name, folders, std::ref(look));
         if (found.empty())
@@ -94,6 +94,13 @@ std::vector<std::string> EndProcessesIn(const char* const (&names)[N], const std
         look.Forget();
     }
     return programs;
+}
+
+template <size_t N>
+std::vector<std::string> EndProcessesIn(const char* const (&names)[N], const std::vector<std::string>& folders)
+{
+    ProcessLook look;
+    return EndProcessesIn(names, folders, look);
 }
 
 } // namespace
@@ -164,6 +171,17 @@ std::vector<std::string> CProcessMgr::TerminateTuvoPD(const std::vector<std::str
     // The platform's desktop processes of ours only (as the agents): a program of the same name from
     // another folder is another installation's or another product's.
     return EndProcessesIn(kClientCompanionExeNames, ownFolders);
+}
+
+std::vector<std::string> CProcessMgr::TerminateDesktopPrograms(const std::vector<std::string>& ownFolders)
+{
+    // The agents first, then the client's companions, from one look at the processes while none of them
+    // is ended: a process that is ended makes the next name look again.
+    ProcessLook look;
+    std::vector<std::string> programs = EndProcessesIn(kWatchdogExeNames, ownFolders, look);
+    const std::vector<std::string> companions = EndProcessesIn(kClientCompanionExeNames, ownFolders, look);
+    programs.insert(programs.end(), companions.begin(), companions.end());
+    return programs;
 }
 
 std::string CProcessMgr::GetClientExeName(int brandType, std::string brandName, bool professional)

@@ -151,9 +151,7 @@ public:
             LOG("the desktop programs of %s are another product's: they keep running", m_root.c_str());
             return;
         }
-        const std::vector<std::string> ownFolders = m_engine.OwnProgramFolders();
-        m_engine.TerminateWachDog(ownFolders);
-        m_engine.TerminateTuvoPD(ownFolders);
+        m_engine.TerminateDesktopPrograms(m_engine.OwnProgramFolders());
     }
     UnitResult RemoveComponent(int componentId) override
     {
@@ -387,6 +385,8 @@ void CProcessMgr::cleanupAfterUninstall(OperationRun& operation)
 
 void CProcessMgr::cleanupAfterUninstall(OperationRun& operation, const OwnershipRule& ownership)
 {
+    // The system's folders that are never deleted, gathered once for every deletion below.
+    const ProtectedFoldersHeld protectedFolders;
     const int productType = CConfigXmlHandler::GetInstance()->GetProductType();
     const std::string root = GetInstallPath();
     // Only this product's folders: the open-API and storage-access products beside the platform live

@@ -54,6 +54,10 @@ public:
     {
         return Base::CServerManager::GetInstance()->isForeignService(service, folder);
     }
+    bool OwnRegistered(const std::string& service, const std::string& folder) const override
+    {
+        return Base::CServerManager::GetInstance()->isOwnServiceRegistered(service, folder);
+    }
     bool CommandLine(const std::string& service, std::string& commandLine) const override
     {
         return Base::CServerManager::GetInstance()->getServiceCommandLine(service, commandLine);

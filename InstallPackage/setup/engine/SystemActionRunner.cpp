@@ -845,12 +845,24 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kRunProgram: return RunProgram(action);
     case ActionKind::kRemoveService: return RemoveService(action.name, action.target, action.serviceWaits);
     case ActionKind::kStopService: {
-        ActionReport foreign;
-        if (!action.target.empty() && ForeignService(action.name, action.target, foreign))
-            return foreign;
-        return Result(services->stopService(action.name, action.serviceWaits.stopMs),
-                      "the service " + action.name + " did not stop within " +
-                          std::to_string(action.serviceWaits.stopMs) + " ms");
+        const std::string notStopped = "the service " + action.name + " did not stop within " +
+                                       std::to_string(action.serviceWaits.stopMs) + " ms";
+        if (!action.target.empty()) {
+            // One look at the registration tells whether there is a service of the name and whose it is:
+            // one that is not registered has nothing to stop, as the stop itself would find.
+            Base::CServiceSession session(action.name);
+            if (!session.IsOpen() && session.OpenError() == ERROR_SERVICE_DOES_NOT_EXIST)
+                return Result(false, notStopped);
+            // A registration that cannot be read counts as another program's, as below.
+            std::string commandLine;
+            if (session.IsOpen())
+                session.CommandLine(commandLine);
+            ActionReport foreign;
+            if (session.IsOpen() ? ForeignService(action.name, commandLine, action.target, foreign)
+                                 : ForeignService(action.name, action.target, foreign))
+                return foreign;
+        }
+        return Result(services->stopService(action.name, action.serviceWaits.stopMs), notStopped);
     }
     case ActionKind::kStartService:
         if (!action.target.empty() && services->isForeignService(action.name, action.target))

@@ -135,6 +135,20 @@ std::vector<std::string> ProfileFolders(const std::vector<std::string>& profiles
 // Windows and the known folders of each (ProfileFolders, and where a loaded profile moved one, that
 // folder), the running account's own folders and the temporary folder.
 std::vector<std::string> ProtectedSystemFolders();
+
+// While one lives, ProtectedSystemFolders answers on its thread the folders gathered when it was made: for
+// work that asks several times in a row (a removal's clean-up), where the folders cannot change between.
+class ProtectedFoldersHeld {
+public:
+    ProtectedFoldersHeld();
+    ~ProtectedFoldersHeld();
+    ProtectedFoldersHeld(const ProtectedFoldersHeld&) = delete;
+    ProtectedFoldersHeld& operator=(const ProtectedFoldersHeld&) = delete;
+
+private:
+    std::vector<std::string> m_folders;
+    const std::vector<std::string>* m_outer;
+};
 #endif
 
 // --- renames Windows makes at its next start -------------------------------------------------------

@@ -113,10 +113,25 @@ void AddMovedKnownFolders(std::vector<std::string>& folders, const std::wstring&
     }
 }
 
+// The folders a ProtectedFoldersHeld of this thread holds; null when none lives.
+thread_local const std::vector<std::string>* t_heldFolders = nullptr;
+
 } // namespace
+
+ProtectedFoldersHeld::ProtectedFoldersHeld() : m_folders(ProtectedSystemFolders()), m_outer(t_heldFolders)
+{
+    t_heldFolders = &m_folders;
+}
+
+ProtectedFoldersHeld::~ProtectedFoldersHeld()
+{
+    t_heldFolders = m_outer;
+}
 
 std::vector<std::string> ProtectedSystemFolders()
 {
+    if (t_heldFolders)
+        return *t_heldFolders;
     // The running account's folders: for an administrator its own profile's, for SYSTEM the system
     // profile's; the machine's common folders either way.
     static const int kFolders[] = {

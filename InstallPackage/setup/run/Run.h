@@ -86,6 +86,8 @@ public:
     virtual bool Running(const std::string& service) const = 0;
     // Registered with a program outside the folder.
     virtual bool Foreign(const std::string& service, const std::string& folder) const = 0;
+    // Registered with a program inside the folder (Exists and not Foreign), from one look at its registration.
+    virtual bool OwnRegistered(const std::string& service, const std::string& folder) const = 0;
     // False when the service is not registered.
     virtual bool CommandLine(const std::string& service, std::string& commandLine) const = 0;
     virtual bool Start(const std::string& service) const = 0;

@@ -134,6 +134,44 @@ TEST(Processes, CompanionsInOurClientFolderOnlyAreEnded)
     EXPECT_TRUE(brandedPd.Running()) << "outside the client folders of ours";
 }
 
+// The removal's end of the desktop programs: the agents and the companions of ours, whichever of them run
+// (one look at the processes serves both kinds while none is ended), all gone when the call returns and
+// named in its answer; programs of their names elsewhere keep running.
+TEST(Processes, DesktopProgramsOfOursAreEndedTogether)
+{
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    const std::vector<std::string> own = engine->OwnProgramFolders();
+    struct Case {
+        const char* what;
+        bool agent;
+        bool companion;
+    };
+    for (const Case& c : {Case{"agent and companion", true, true}, Case{"companion only", false, true},
+                          Case{"agent only", true, false}}) {
+        IdleProgram otherAgent(kWork + "\\Elsewhere\\TuvoAgentGUI.exe");
+        IdleProgram otherPd(kWork + "\\Elsewhere\\TuvoPD.exe");
+        std::unique_ptr<IdleProgram> agent, pd;
+        if (c.agent)
+            agent = std::make_unique<IdleProgram>(kRoot + "\\VRX Servers\\TuvoAgent\\TuvoAgentGUI.exe");
+        if (c.companion)
+            pd = std::make_unique<IdleProgram>(kRoot + "\\Client\\TuvoPD.exe");
+        for (const IdleProgram* program : {&otherAgent, &otherPd, agent.get(), pd.get()})
+            if (program) {
+                ASSERT_TRUE(program->Running()) << c.what;
+            }
+        const std::vector<std::string> ended = engine->TerminateDesktopPrograms(own);
+        EXPECT_EQ(ended.size(), static_cast<size_t>(c.agent) + static_cast<size_t>(c.companion)) << c.what;
+        if (agent) {
+            EXPECT_TRUE(agent->WaitEnded(0)) << c.what;
+        }
+        if (pd) {
+            EXPECT_TRUE(pd->WaitEnded(0)) << c.what;
+        }
+        EXPECT_TRUE(otherAgent.Running()) << c.what;
+        EXPECT_TRUE(otherPd.Running()) << c.what;
+    }
+}
+
 TEST(Folders, NpfFolderIsMadeBesideTheInstallFolder)
 {
     const std::string npf = CProcessMgr::GetInstance()->GetNpfDir();

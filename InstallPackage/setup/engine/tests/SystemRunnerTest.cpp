@@ -357,6 +357,55 @@ TEST(SystemRunner, ServicesFromRegistrationToRemoval)
     EXPECT_EQ(passed.actions[1].outcome, ActionResult::kDone);
 }
 
+// A stop or a look at a service for a folder: one of another program (outside the folder) is left alone
+// and is not ours; one of ours (inside it) is stopped and is ours; one not registered is not ours, and its
+// stop fails as the stop of any missing service does.
+TEST(SystemRunner, StopAndOwnershipOfAServiceForAFolder)
+{
+    const std::string service = "ExecutorFolderService";
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::string systemFolder = Base::WStringToString(system);
+    Base::CServerManager* services = Base::CServerManager::GetInstance();
+    struct Case {
+        const char* what;
+        bool registered;
+        std::string folder;
+        bool ours;
+        ActionResult::Outcome stop;
+        const char* detail;
+        bool runningAfter;
+    };
+    const std::vector<Case> cases = {
+        {"not registered", false, systemFolder, false, ActionResult::kPassed, "did not stop within", false},
+        {"another program's", true, kRoot, false, ActionResult::kDone, "another program's service", true},
+        {"ours", true, systemFolder, true, ActionResult::kDone, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.registered) {
+            Base::CCmdLine create;
+            create.Text("/c sc create ").Word(service).Text(" binPath= ").Quoted(systemFolder + "\\spoolsv.exe");
+            ASSERT_TRUE(Execute(Plan()
+                                    .Command(create)
+                                    .Leaves(ServiceRegistered(service))
+                                    .SetStartType(service, false)
+                                    .RunService(service, systemFolder)
+                                    .Leaves(ServiceRunning(service)))
+                            .Ok());
+        }
+        EXPECT_EQ(services->isOwnServiceRegistered(service, c.folder), c.ours);
+        const StepResult stopped = Execute(Plan().StopService(service, c.folder).BestEffort());
+        ASSERT_EQ(stopped.actions.size(), 1u);
+        EXPECT_EQ(stopped.actions[0].outcome, c.stop) << stopped.actions[0].detail;
+        EXPECT_NE(stopped.actions[0].detail.find(c.detail), std::string::npos) << stopped.actions[0].detail;
+        EXPECT_EQ(services->isServiceRunning(service), c.runningAfter);
+        if (c.registered) {
+            EXPECT_TRUE(Execute(Plan().RemoveService(service, systemFolder).Leaves(ServiceAbsent(service))).Ok());
+        }
+    }
+}
+
 // A service that its script started a moment ago may still be starting when a removal comes. It
 // accepts no stop then; deleted at that point it would go on to run under its name for good.
 TEST(SystemRunner, AServiceStillStartingIsRemovedOnceItRuns)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/InstallFolders.h"
@@ -91,6 +92,36 @@ TEST(SystemFolders, ProtectEveryProfileAndItsKnownFolders)
     for (const std::string& folder :
          {other + "\\AppData\\Roaming\\Brand", other + "\\Downloads\\Brand", registered + "\\Brand Data"})
         EXPECT_FALSE(SetUp::IsProtectedFolder(folder, system)) << folder;
+}
+
+// Work that asks several times in a row holds the folders once: while held, its thread is answered the
+// folders gathered when the hold began; once it ends (and on any other thread) they are gathered afresh,
+// so that a profile made since is protected.
+TEST(SystemFolders, HeldFoldersServeOnlyTheirThreadAndTheirTime)
+{
+    const std::string root = SetUp::ParentFolder(Environment("USERPROFILE"));
+    ASSERT_FALSE(root.empty());
+    const std::string later = root + "\\made while held";
+    RemoveDirectoryA(later.c_str());
+    {
+        const SetUp::ProtectedFoldersHeld held;
+        ASSERT_TRUE(CreateDirectoryA(later.c_str(), nullptr));
+        EXPECT_FALSE(SetUp::IsProtectedFolder(later, SetUp::ProtectedSystemFolders()))
+            << "the held folders answer while the hold lasts";
+        std::vector<std::string> elsewhere;
+        std::thread other([&elsewhere] { elsewhere = SetUp::ProtectedSystemFolders(); });
+        other.join();
+        EXPECT_TRUE(SetUp::IsProtectedFolder(later, elsewhere)) << "another thread gathers its own";
+        {
+            const SetUp::ProtectedFoldersHeld inner;
+            EXPECT_FALSE(SetUp::IsProtectedFolder(later, SetUp::ProtectedSystemFolders()))
+                << "a hold within a hold serves the folders of the outer one";
+        }
+        EXPECT_FALSE(SetUp::IsProtectedFolder(later, SetUp::ProtectedSystemFolders()))
+            << "the outer hold still answers once the inner one ends";
+    }
+    EXPECT_TRUE(SetUp::IsProtectedFolder(later, SetUp::ProtectedSystemFolders())) << "gathered afresh after the hold";
+    RemoveDirectoryA(later.c_str());
 }
 
 } // namespace
