@@ -171,6 +171,16 @@ TEST_F(PageFrameTest, DraggedByAFreeSpot)
     OpenedPage p;
     ASSERT_TRUE(p.hwnd);
     const RECT before = UiDriver::WindowRect(p.hwnd);
+    const DWORD pageThread = GetWindowThreadProcessId(p.hwnd, nullptr);
+    // The page starts the system's move loop from a message it posts to itself on the button's press,
+    // and the loop measures the drag from where the cursor is when it begins. The press is input, which
+    // the page's thread takes after everything posted (a settle marker too): the moves wait until the
+    // loop runs, or a move made before it would not count.
+    const auto inMoveLoop = [pageThread] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(pageThread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+    };
     // One drag gesture; on a loaded machine the display can drop a gesture's first moves, so a
     // gesture that moved nothing at all is made once more (a page moved by a wrong amount fails).
     const auto drag = [&] {
@@ -178,7 +188,7 @@ TEST_F(PageFrameTest, DraggedByAFreeSpot)
         UiDriver::MouseMoveTo(grab);
         UiDriver::Settle(p.hwnd);
         UiDriver::MouseButton(true);
-        UiDriver::Settle(p.hwnd);
+        EXPECT_TRUE(UiDriver::WaitUntil(inMoveLoop, 5000)) << "the move loop did not begin";
         for (int step = 1; step <= 4; ++step) {
             UiDriver::MouseMoveTo(POINT{grab.x + 10 * step, grab.y + 8 * step});
             UiDriver::Settle(p.hwnd, 500);
