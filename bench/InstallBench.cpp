@@ -627,11 +627,13 @@ std::string UnpackedArchive(const std::string& line)
 }
 
 // The engine's stage times of each round, read from its log: the cleaner tool (its unpacking to the
-// removal of the unpacked tool), each archive's unpacking, each group as the group measures itself, and
+// removal of the unpacked tool), each archive's unpacking (one unpacked ahead of its unit: from its start
+// to its end, as the line that moves it into place gives it), each group as the group measures itself, and
 // what follows the last group (entry, agent start, shortcuts) to the operation's end.
 std::map<int, StageTimes> EngineStageTimes(const std::string& logDir)
 {
     static const char kRoundMark[] = "install_bench: round ";
+    static const char kAheadDone[] = ": unpacked ahead into ";
     // The groups' own time lines, in the order of the groups.
     static const char* const kGroupLines[] = {"install and initialize database time: ", "Other server1 install time: ",
                                               "Other server2 install time: "};
@@ -674,6 +676,13 @@ std::map<int, StageTimes> EngineStageTimes(const std::string& logDir)
             const auto start = unpackStarts.find(UnpackedArchive(line));
             if (start != unpackStarts.end())
                 times[UnpackStage(start->first)] = second - start->second;
+        } else if (line.find(kAheadDone) != std::string::npos) {
+            // An archive unpacked ahead of its unit says how long its unpacking took.
+            const size_t done = line.find(kAheadDone);
+            const size_t name = line.rfind("] ", done);
+            const size_t ms = line.find(" (", done);
+            if (name != std::string::npos && ms != std::string::npos)
+                times[UnpackStage(line.substr(name + 2, done - name - 2))] = std::atof(line.c_str() + ms + 2) / 1000.0;
         } else if (line.find("] install time = [") != std::string::npos && lastGroupEnd >= 0)
             times[kAfterGroupsStage] = second - lastGroupEnd;
         for (size_t group = 0; group < sizeof kGroupLines / sizeof kGroupLines[0]; ++group) {

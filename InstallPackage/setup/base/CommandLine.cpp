@@ -171,10 +171,14 @@ bool StartFailedInTheSystem(DWORD error)
 }
 constexpr DWORD kStartAgainAfterMs = 250;
 
-ChildResult RunHidden(const std::wstring& application, const std::wstring& line, const wchar_t* folder,
-                      const std::wstring& outputFile, unsigned long timeoutMs, bool wait, HANDLE* keep = nullptr)
+// Creates the child, hidden; with inJob set it is created suspended, joins a job of its own (handed over in
+// job, nullptr when it could not join one) and then runs. The process handle is handed over in process.
+ChildResult CreateHidden(const std::wstring& application, const std::wstring& line, const wchar_t* folder,
+                         const std::wstring& outputFile, bool inJob, HANDLE& process, HANDLE& job)
 {
     ChildResult result;
+    process = nullptr;
+    job = nullptr;
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
 
@@ -182,16 +186,16 @@ ChildResult RunHidden(const std::wstring& application, const std::wstring& line,
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
+    PROCESS_INFORMATION created = {};
 
-    // The child runs in a job of its own, so that a time-out can end everything it started. It is
-    // created suspended and joins the job before it can start anything.
-    HANDLE job = wait ? CreateJobObjectW(nullptr, nullptr) : nullptr;
+    // In a job of its own a time-out can end everything the child started. It is created suspended
+    // and joins the job before it can start anything.
+    job = inJob ? CreateJobObjectW(nullptr, nullptr) : nullptr;
     const DWORD flags = CREATE_NO_WINDOW | (job ? CREATE_SUSPENDED : 0);
     const auto start = [&]() {
         if (outputFile.empty())
             return CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
-                                  &startup, &process) != 0;
+                                  &startup, &created) != 0;
         // Its output and errors are appended to the file, as ">>file 2>&1" would.
         std::lock_guard<std::mutex> lock(g_inheritedOutput);
         SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
@@ -204,57 +208,75 @@ ChildResult RunHidden(const std::wstring& application, const std::wstring& line,
         startup.hStdOutput = output;
         startup.hStdError = output;
         const bool started = CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                            folder, &startup, &process) != 0;
+                                            folder, &startup, &created) != 0;
         const DWORD error = GetLastError();
         CloseHandle(output);
         SetLastError(error);
         return started;
     };
-    bool created = start();
-    if (!created && StartFailedInTheSystem(GetLastError())) {
+    bool made = start();
+    if (!made && StartFailedInTheSystem(GetLastError())) {
         LOG("starting '%s' failed in the system (error %lu); started once more", Base::WStringToString(line).c_str(),
             static_cast<unsigned long>(GetLastError()));
         Sleep(kStartAgainAfterMs);
-        created = start();
+        made = start();
     }
-    if (!created) {
+    if (!made) {
         result.error = GetLastError();
         if (job)
             CloseHandle(job);
+        job = nullptr;
         return result;
     }
     result.started = true;
     if (job) {
-        if (!AssignProcessToJobObject(job, process.hProcess)) {
+        if (!AssignProcessToJobObject(job, created.hProcess)) {
             CloseHandle(job);
             job = nullptr;
         }
-        ResumeThread(process.hThread);
+        ResumeThread(created.hThread);
     }
-    CloseHandle(process.hThread);
+    CloseHandle(created.hThread);
+    process = created.hProcess;
+    return result;
+}
 
-    if (wait) {
-        if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-            DWORD code = 0;
-            GetExitCodeProcess(process.hProcess, &code);
-            result.finished = true;
-            result.exitCode = code;
-        } else {
-            // The whole tree: the child and whatever it started and is still running.
-            result.timedOut = true;
-            if (!job || !TerminateJobObject(job, 1))
-                TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, 5000);
-        }
+// Waits up to timeoutMs for the child; one still running then is ended together with everything of
+// its job.
+void WaitOrEnd(HANDLE process, HANDLE job, unsigned long timeoutMs, ChildResult& result)
+{
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        result.finished = true;
+        result.exitCode = code;
+        return;
     }
+    // The whole tree: the child and whatever it started and is still running.
+    result.timedOut = true;
+    if (!job || !TerminateJobObject(job, 1))
+        TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+}
+
+ChildResult RunHidden(const std::wstring& application, const std::wstring& line, const wchar_t* folder,
+                      const std::wstring& outputFile, unsigned long timeoutMs, bool wait, HANDLE* keep = nullptr)
+{
+    HANDLE process = nullptr;
+    HANDLE job = nullptr;
+    ChildResult result = CreateHidden(application, line, folder, outputFile, wait, process, job);
+    if (!result.started)
+        return result;
+    if (wait)
+        WaitOrEnd(process, job, timeoutMs, result);
     // Programs that a batch file started on purpose and that outlive it keep running: the job is
     // closed without ending them.
     if (job)
         CloseHandle(job);
     if (keep)
-        *keep = process.hProcess;
+        *keep = process;
     else
-        CloseHandle(process.hProcess);
+        CloseHandle(process);
     return result;
 }
 } // namespace
@@ -300,6 +322,75 @@ ChildResult RunHiddenProgram(const std::string& program, const std::string& argu
     const std::wstring workFolder = StringToWString(folder);
     return RunHidden(application, L"\"" + application + L"\" " + StringToWString(arguments),
                      folder.empty() ? nullptr : workFolder.c_str(), StringToWString(outputFile), timeoutMs, true);
+}
+
+StartedChild StartHiddenProgramInJob(const std::string& program, const std::string& arguments,
+                                     const std::string& folder, const std::string& outputFile)
+{
+    const std::wstring application = StringToWString(program);
+    const std::wstring workFolder = StringToWString(folder);
+    StartedChild child;
+    HANDLE process = nullptr;
+    HANDLE job = nullptr;
+    child.m_result = CreateHidden(application, L"\"" + application + L"\" " + StringToWString(arguments),
+                                  folder.empty() ? nullptr : workFolder.c_str(), StringToWString(outputFile), true,
+                                  process, job);
+    child.m_process = process;
+    child.m_job = job;
+    return child;
+}
+
+StartedChild::StartedChild(StartedChild&& other) noexcept
+    : m_process(other.m_process), m_job(other.m_job), m_result(other.m_result)
+{
+    other.m_process = nullptr;
+    other.m_job = nullptr;
+}
+
+StartedChild& StartedChild::operator=(StartedChild&& other) noexcept
+{
+    if (this != &other) {
+        End();
+        m_process = other.m_process;
+        m_job = other.m_job;
+        m_result = other.m_result;
+        other.m_process = nullptr;
+        other.m_job = nullptr;
+    }
+    return *this;
+}
+
+StartedChild::~StartedChild()
+{
+    End();
+}
+
+ChildResult StartedChild::Wait(unsigned long timeoutMs)
+{
+    if (m_process) {
+        WaitOrEnd(m_process, m_job, timeoutMs, m_result);
+        Release();
+    }
+    return m_result;
+}
+
+void StartedChild::End()
+{
+    if (!m_process)
+        return;
+    if (!m_job || !TerminateJobObject(m_job, 1))
+        TerminateProcess(m_process, 1);
+    WaitForSingleObject(m_process, 5000);
+    Release();
+}
+
+void StartedChild::Release()
+{
+    if (m_job)
+        CloseHandle(m_job);
+    CloseHandle(m_process);
+    m_job = nullptr;
+    m_process = nullptr;
 }
 
 bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs)

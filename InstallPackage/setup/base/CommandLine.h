@@ -69,6 +69,36 @@ ChildResult StartHiddenCmd(const std::string& parameters, void** process);
 // does. With an output file its output and errors are appended to that file.
 ChildResult RunHiddenProgram(const std::string& program, const std::string& arguments, const std::string& folder,
                              const std::string& outputFile, unsigned long timeoutMs);
+// A program started by StartHiddenProgramInJob and not waited for yet: it runs beside its caller until
+// Wait (up to a time-out, at which it is ended with everything it started) or End (ended now, with
+// everything it started). One that is dropped without either is ended as by End.
+class StartedChild {
+public:
+    StartedChild() = default;
+    StartedChild(StartedChild&& other) noexcept;
+    StartedChild& operator=(StartedChild&& other) noexcept;
+    StartedChild(const StartedChild&) = delete;
+    StartedChild& operator=(const StartedChild&) = delete;
+    ~StartedChild();
+
+    // Whether it was created (and the system's error when not), before any wait.
+    const ChildResult& Started() const { return m_result; }
+    // Waits up to timeoutMs as RunHiddenProgram does; a second call answers what the first learnt.
+    ChildResult Wait(unsigned long timeoutMs);
+    void End();
+
+private:
+    friend StartedChild StartHiddenProgramInJob(const std::string&, const std::string&, const std::string&,
+                                                const std::string&);
+    void Release();
+
+    void* m_process = nullptr;
+    void* m_job = nullptr;
+    ChildResult m_result;
+};
+// Starts the program as RunHiddenProgram does, in a job of its own, without waiting for it.
+StartedChild StartHiddenProgramInJob(const std::string& program, const std::string& arguments,
+                                     const std::string& folder, const std::string& outputFile);
 // Logs what became of a waited child ("exit code", "no end after", "left running", "cannot start") and answers
 // whether it ran to its end with exit code 0.
 bool LogChildOutcome(const ChildResult& result, unsigned long timeoutMs);

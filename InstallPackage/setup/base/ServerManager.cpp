@@ -60,6 +60,8 @@ private:
     DWORD m_error = 0;
 };
 
+bool PollForState(SC_HANDLE service, DWORD wantedState, const char* failedLine, const char* timeoutLine, int polls);
+
 // Asks for the change (a start or a stop) unless the service is in the wanted state already, then
 // polls until it is there.
 bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*request)(SC_HANDLE),
@@ -74,6 +76,13 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
         LOG("%s (%lu)", failedLine, GetLastError());
         return false;
     }
+    return PollForState(service, wantedState, failedLine, timeoutLine, polls);
+}
+
+// The wait of DriveToState once the change was asked for: the state read once a second.
+bool PollForState(SC_HANDLE service, DWORD wantedState, const char* failedLine, const char* timeoutLine, int polls)
+{
+    SERVICE_STATUS status = {};
     for (int poll = 0; poll < polls; ++poll) {
         if (!QueryServiceStatus(service, &status))
             return false;
@@ -145,6 +154,63 @@ bool RequestStop(SC_HANDLE service)
 {
     SERVICE_STATUS status = {};
     return ControlService(service, SERVICE_CONTROL_STOP, &status) != 0;
+}
+
+// A status notification asked of the service manager. The manager writes it and queues its callback to
+// the asking thread, which takes it in an alertable wait; a notification that did not come within the
+// wait may still come later, so one that did not is left alive rather than freed under the manager.
+struct StatusNotice {
+    SERVICE_NOTIFYW notify = {};
+    bool arrived = false;
+};
+
+void CALLBACK NoticeArrived(void* parameter)
+{
+    static_cast<StatusNotice*>(static_cast<SERVICE_NOTIFYW*>(parameter)->pContext)->arrived = true;
+}
+
+enum class StartWait { kRunning, kNotRunning, kNoNotification };
+
+// Waits, after its start was asked for, until the service reports itself running or stopped again,
+// on the manager's notifications of those two states, within waitMs.
+StartWait WaitUntilRunning(SC_HANDLE service, DWORD waitMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + waitMs;
+    for (;;) {
+        auto* notice = new StatusNotice;
+        notice->notify.dwVersion = SERVICE_NOTIFY_STATUS_CHANGE;
+        notice->notify.pfnNotifyCallback = NoticeArrived;
+        notice->notify.pContext = notice;
+        const DWORD asked =
+            NotifyServiceStatusChangeW(service, SERVICE_NOTIFY_RUNNING | SERVICE_NOTIFY_STOPPED, &notice->notify);
+        if (asked != ERROR_SUCCESS) {
+            LOG("the service's state cannot be followed by notification (%lu): it is read once a second", asked);
+            delete notice;
+            return StartWait::kNoNotification;
+        }
+        while (!notice->arrived) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline) {
+                LOG("start service timeout... (no running state within %lu ms)", waitMs);
+                return StartWait::kNotRunning; // the notice stays alive, see StatusNotice
+            }
+            SleepEx(static_cast<DWORD>(deadline - now), TRUE);
+        }
+        const SERVICE_STATUS_PROCESS status = notice->notify.ServiceStatus;
+        const DWORD error = notice->notify.dwNotificationStatus;
+        delete notice;
+        if (error != ERROR_SUCCESS) {
+            LOG("start service failed... the notification ended with %lu", error);
+            return StartWait::kNotRunning;
+        }
+        if (status.dwCurrentState == SERVICE_RUNNING)
+            return StartWait::kRunning;
+        if (status.dwCurrentState == SERVICE_STOPPED) {
+            LOG("start service failed... the service stopped again (exit code %lu, service exit code %lu)",
+                status.dwWin32ExitCode, status.dwServiceSpecificExitCode);
+            return StartWait::kNotRunning;
+        }
+    }
 }
 } // namespace
 
@@ -275,6 +341,28 @@ bool CServerManager::startService(const std::string& name)
         return false;
     return DriveToState(handles.service(), SERVICE_STOPPED, SERVICE_RUNNING, RequestStart, "start service failed...",
                         "start service timeout...");
+}
+
+bool CServerManager::startServiceUntilRunning(const std::string& name)
+{
+    LOG("start %s service", name.c_str());
+    ServiceHandles handles(name, SERVICE_ALL_ACCESS);
+    if (!handles.service())
+        return false;
+    SERVICE_STATUS status = {};
+    if (!QueryServiceStatus(handles.service(), &status))
+        return false;
+    if (status.dwCurrentState != SERVICE_STOPPED)
+        return status.dwCurrentState == SERVICE_RUNNING; // on the way somewhere: no waiting
+    if (!RequestStart(handles.service())) {
+        LOG("start service failed... (%lu)", GetLastError());
+        return false;
+    }
+    const StartWait waited = WaitUntilRunning(handles.service(), kPolls * kPollMs);
+    if (waited != StartWait::kNoNotification)
+        return waited == StartWait::kRunning;
+    return PollForState(handles.service(), SERVICE_RUNNING, "start service failed...", "start service timeout...",
+                        kPolls);
 }
 
 bool CServerManager::stopService(const std::string& name)

@@ -60,6 +60,11 @@ public:
     // Both wait for the wanted state, polling once a second, at most 120 times.
     bool startService(const std::string& name);
     bool stopService(const std::string& name);
+    // The same start, its wait ending as the service manager reports the service running (true) or
+    // stopped again (false), on the manager's notification of those states rather than a read once a
+    // second, within the same bound (120 s); where the notification cannot be asked for, the state is
+    // read once a second as startService reads it.
+    bool startServiceUntilRunning(const std::string& name);
     // The same stop, waiting at most about waitMs for the stopped state (at least one poll): a service
     // that accepts the stop and then does not stop is given up at that bound and left as it is.
     bool stopService(const std::string& name, unsigned long waitMs);

@@ -35,24 +35,43 @@ void AppendError(const std::string& logPath, const std::string& text)
     WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(log);
 }
+
+std::string SevenZipProgram(const std::string& folder)
+{
+    std::string program = folder;
+    if (!program.empty() && program.back() != '\\')
+        program += '\\';
+    return program + "7za.exe";
+}
+std::string SevenZipArguments(const std::string& archive, const std::string& outputDir)
+{
+    return "x \"" + archive + "\" -o\"" + outputDir + "\" -aoa";
+}
 } // namespace
 
 ChildResult Run7za(const std::string& folder, const std::string& archive, const std::string& outputDir,
                    const std::string& logPath, unsigned long timeoutMs)
 {
-    std::string program = folder;
-    if (!program.empty() && program.back() != '\\')
-        program += '\\';
-    program += "7za.exe";
-    return RunHiddenProgram(program, "x \"" + archive + "\" -o\"" + outputDir + "\" -aoa", folder, logPath, timeoutMs);
+    return RunHiddenProgram(SevenZipProgram(folder), SevenZipArguments(archive, outputDir), folder, logPath, timeoutMs);
 }
 
-bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& archive, unsigned long timeoutMs)
+StartedChild Start7za(const std::string& folder, const std::string& archive, const std::string& outputDir,
+                      const std::string& logPath)
+{
+    return StartHiddenProgramInJob(SevenZipProgram(folder), SevenZipArguments(archive, outputDir), folder, logPath);
+}
+
+std::string NextUnpackLogPath()
 {
     const int number = ++g_redirectLogCounter;
     const std::string logName = "redirect_log_file_" + IntToString(number) + ".log";
     LOG("redirect log file is [%s]\n", logName.c_str());
-    const std::string logPath = CFileUtils::GetUnzipInfoDir() + logName;
+    return CFileUtils::GetUnzipInfoDir() + logName;
+}
+
+bool C7Zaexe::uncompress7zFile(const std::string& outputDir, const std::string& archive, unsigned long timeoutMs)
+{
+    const std::string logPath = NextUnpackLogPath();
 
     // The values are checked as for a line of the interpreter, which the unpack ran through before.
     const std::string temp = CFileUtils::GetTempDir();

@@ -28,6 +28,12 @@ public:
 ChildResult Run7za(const std::string& folder, const std::string& archive, const std::string& outputDir,
                    const std::string& logPath, unsigned long timeoutMs);
 
+// Run7za without waiting: the caller waits for it (or ends it) through the handle.
+StartedChild Start7za(const std::string& folder, const std::string& archive, const std::string& outputDir,
+                      const std::string& logPath);
+// The path of the next numbered unpack log in the temporary folder's "unzip_info" (the name is logged).
+std::string NextUnpackLogPath();
+
 // The program's one archiver runner.
 extern C7Zaexe g_7zaexe;
 

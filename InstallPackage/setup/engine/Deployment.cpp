@@ -118,6 +118,36 @@ DeploymentWork PlanDeployment(int componentId, const DeployFacts& facts)
     return work;
 }
 
+std::vector<ArchiveUnpack> UnpackAheadOf(const std::vector<int>& components, const DeployFacts& facts, bool fresh,
+                                         const std::vector<int>& kept)
+{
+    std::vector<ArchiveUnpack> ahead;
+    if (!fresh || facts.repair || facts.platformPresent || facts.installRoot.empty())
+        return ahead;
+    const std::string servers = ServersFolder(facts.installRoot) + "\\";
+    for (int id : components) {
+        if (std::find(kept.begin(), kept.end(), id) != kept.end())
+            continue;
+        const DeploymentWork work = PlanDeployment(id, facts);
+        if (work.databaseRepair || work.unpacks.size() != 1)
+            continue;
+        const ArchiveUnpack& unpack = work.unpacks.front();
+        if (unpack.folder.compare(0, servers.size(), servers) != 0 || unpack.folder.size() == servers.size())
+            continue;
+        const bool taken = std::any_of(ahead.begin(), ahead.end(), [&unpack](const ArchiveUnpack& other) {
+            return other.folder == unpack.folder || other.archive == unpack.archive;
+        });
+        if (!taken)
+            ahead.push_back(unpack);
+    }
+    return ahead;
+}
+
+std::string StagingFolderOf(const std::string& folder)
+{
+    return folder + ".unpacking";
+}
+
 Plan DatabaseRepairCopyPlan(const DatabaseRepair& repair)
 {
     // Each copy is worth trying even when the one before failed; the executor logs every outcome.

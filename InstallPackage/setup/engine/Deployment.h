@@ -47,6 +47,19 @@ struct DeployFacts {
 
 DeploymentWork PlanDeployment(int componentId, const DeployFacts& facts);
 
+// --- archives unpacked ahead of their units ---------------------------------------------------------
+
+// The archives of a component group that its units' unpacking may find unpacked already: each is
+// unpacked, in the group's order, into its staging folder beside its target while the units before it
+// run their steps, and a unit moves it into place where it would unpack it. Only on a first installation
+// over no platform (fresh: the run neither repairs nor upgrades), only archives of their own (no repair
+// path) that go below V, which the run makes and its roll-back takes whole, never a unit the completed run
+// kept, and each folder and archive file once.
+std::vector<ArchiveUnpack> UnpackAheadOf(const std::vector<int>& components, const DeployFacts& facts, bool fresh,
+                                         const std::vector<int>& kept);
+// The folder an archive is unpacked into ahead of its unit: beside the target, in the same parent.
+std::string StagingFolderOf(const std::string& folder);
+
 // The repair's copies once both archives are unpacked: the copy tool's batch with the unpacked and
 // the installed database as its two arguments, then "qend_scripts" and "cms_init" copied over.
 Plan DatabaseRepairCopyPlan(const DatabaseRepair& repair);

@@ -657,6 +657,10 @@ private:
     // A batch's work: its units with a component object of its own; timeFormat (or nullptr) logs its time.
     BatchWork ComponentGroupWork(const std::string& installRoot, const std::shared_ptr<const Run>& run,
                                  const std::vector<int>& kept, const char* timeFormat);
+    // The group's work with its archives unpacked ahead of its units (UnpackAhead.h) where the run allows
+    // it (UnpackAheadOf); what was unpacked ahead and not taken is deleted at the batch's end.
+    BatchWork WithUnpackAhead(BatchWork work, const ComponentBatch& batch, const std::string& installRoot,
+                              const std::shared_ptr<const Run>& run, const std::vector<int>& kept);
     // Whether the run this one completes installed the component (kept): it is not done again; a kept
     // agent counts as unpacked by the operation (none: not noted).
     bool KeptByCompletedRun(int componentId, const std::vector<int>& kept, OperationRun* operation);

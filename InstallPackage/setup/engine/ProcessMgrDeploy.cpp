@@ -1,6 +1,10 @@
 // Component deployment: the components' archives unpacked into their folders, the database
 // initialisation, the player and the ADS package's extraction. Where each archive goes is decided
 // in Deployment.cpp; this file writes the resources and runs the unpacks and copies.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,8 +16,11 @@
 #include "ProcessMgr.h"
 #include "RunGather.h"
 #include "SystemActionRunner.h"
+#include "UnpackAhead.h"
+#include "base/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/SevenZip.h"
 #include "base/StringUtils.h"
 #include "config/Catalogue.h"
 #include "config/CharacterMgr.h"
@@ -58,6 +65,11 @@ bool UnpackArchive(const std::string& folder, const std::string& archiveName, in
     LOG("Start unzipping files:%s", archiveName.c_str());
     const std::string archive = Base::CFileUtils::GetTempDir() + archiveName;
 
+    // Unpacked ahead of this unit, from a copy of its own: only moved into place.
+    if (UnpackAhead::Place(folder, archiveName)) {
+        LOG("%s File unzipped successfully.", archiveName.c_str());
+        return true;
+    }
     std::lock_guard<std::mutex> lock(ArchiveFileLock(archiveName));
     const bool written = Base::CFileUtils::liberateFileToTempDir(archiveName, resourceId, resourceType);
     if (!Base::CFileUtils::IsFileExist(folder))
@@ -116,6 +128,189 @@ void InstallProductFile(const DeploymentWork& work)
 
 } // namespace
 
+// --- archives unpacked ahead of their units ----------------------------------------------------------
+
+struct UnpackAhead::Entry {
+    ArchiveUnpack unpack;
+    std::string staging;
+    std::string copy; // the archive's copy of its own in the temporary folder, once written
+    Base::StartedChild child;
+    bool started = false; // its start was tried: a start that did not happen leaves the archive to its unit
+    bool settled = false; // moved into place by its unit, or given up: nothing of it is left
+    std::chrono::steady_clock::time_point since;
+};
+
+namespace {
+
+// The group whose units this thread runs: its archives are the ones unpacked ahead.
+thread_local UnpackAhead* t_groupAhead = nullptr;
+// Numbers the folders of the archives' copies, so that no two copies share a path.
+std::atomic<int> g_aheadCopies{0};
+
+bool PathExists(const std::string& path)
+{
+    return GetFileAttributesW(Base::StringToWString(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whatever is left of an archive's unpacking ahead: the program ended, the staging folder and the copy
+// deleted.
+void Discard(UnpackAhead::Entry& entry)
+{
+    entry.child.End();
+    if (!entry.copy.empty())
+        DeleteFileW(Base::StringToWString(entry.copy).c_str());
+    if (PathExists(entry.staging))
+        ExecutePlan("unpack ahead: the staging folder no unit took", Plan().RemoveFolder(entry.staging),
+                    ActionRunner());
+    entry.settled = true;
+}
+
+long long MsSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+} // namespace
+
+UnpackAhead::UnpackAhead(std::vector<ArchiveUnpack> archives, std::function<bool()> stopping)
+    : m_stopping(std::move(stopping))
+{
+    for (ArchiveUnpack& unpack : archives) {
+        auto entry = std::make_unique<Entry>();
+        entry->staging = StagingFolderOf(unpack.folder);
+        entry->unpack = std::move(unpack);
+        m_entries.push_back(std::move(entry));
+    }
+    if (!m_entries.empty())
+        t_groupAhead = this;
+}
+
+UnpackAhead::~UnpackAhead()
+{
+    Stop();
+}
+
+void UnpackAhead::Stop()
+{
+    for (const std::unique_ptr<Entry>& entry : m_entries)
+        if (!entry->settled) {
+            if (entry->started)
+                LOG("unpack ahead: %s was not taken by its unit; its unpacking is ended and deleted",
+                    entry->unpack.archive.c_str());
+            Discard(*entry);
+        }
+    m_entries.clear();
+    if (t_groupAhead == this)
+        t_groupAhead = nullptr;
+}
+
+// Writes the archive's copy and starts 7-Zip on it, into the staging folder, which this run makes itself:
+// a folder of that name that is there already (an earlier run's) is deleted first, and nothing is unpacked
+// into one that stays. A target that is there already is the unit's to deal with: nothing starts then.
+bool UnpackAhead::Start(Entry& entry)
+{
+    entry.started = true;
+    const ArchiveUnpack& unpack = entry.unpack;
+    if (PathExists(unpack.folder))
+        return false;
+    if (PathExists(entry.staging))
+        Discard(entry);
+    entry.settled = false;
+    const size_t parent = entry.staging.find_last_of('\\');
+    if (parent != std::string::npos)
+        Base::CFileUtils::CreateMultiDir(entry.staging.substr(0, parent));
+    if (!CreateDirectoryW(Base::StringToWString(entry.staging).c_str(), nullptr)) {
+        LOG("unpack ahead: %s could not be made (%lu); %s is unpacked by its unit", entry.staging.c_str(),
+            static_cast<unsigned long>(GetLastError()), unpack.archive.c_str());
+        return false;
+    }
+    const std::string temp = Base::CFileUtils::GetTempDir();
+    const std::string copies = temp + "unpack ahead\\" + std::to_string(++g_aheadCopies);
+    Base::CFileUtils::CreateMultiDir(copies);
+    entry.copy = copies + "\\" + unpack.archive;
+    Base::CCmdLine values;
+    values.Quoted(entry.copy).Quoted(entry.staging);
+    if (!values.IsValid()) {
+        LOG("unpack ahead: the path '%s' cannot be handed to 7-Zip safely; %s is unpacked by its unit",
+            values.Refused().c_str(), unpack.archive.c_str());
+        return false;
+    }
+    // Only a copy written now is unpacked, as the unit's own unpacking does.
+    if (!Base::CFileUtils::liberateFileToTargetDir(entry.copy, unpack.resource, "ZIP") ||
+        !Base::CFileUtils::liberate7zaExe()) {
+        LOG("unpack ahead: %s or the 7-Zip program was not written; it is unpacked by its unit",
+            unpack.archive.c_str());
+        return false;
+    }
+    entry.child = Base::Start7za(temp, entry.copy, entry.staging, Base::NextUnpackLogPath());
+    if (!entry.child.Started().started) {
+        LOG("unpack ahead: 7-Zip did not start for %s (%lu); it is unpacked by its unit", unpack.archive.c_str(),
+            entry.child.Started().error);
+        return false;
+    }
+    entry.since = std::chrono::steady_clock::now();
+    LOG("unpack ahead: %s into %s started", unpack.archive.c_str(), entry.staging.c_str());
+    return true;
+}
+
+// Waits for the archive's unpacking and moves its staging folder into the folder.
+bool UnpackAhead::Take(Entry& entry, const std::string& folder)
+{
+    const Base::ChildResult result = entry.child.Wait(Base::kUnpackTimeoutMs);
+    if (!result.started) {
+        Discard(entry);
+        return false;
+    }
+    if (!result.finished || result.exitCode != 0) {
+        LOG("unpack ahead: %s %s; it is unpacked by its unit (the unpack log in unzip_info has the details)",
+            entry.unpack.archive.c_str(),
+            result.timedOut ? "did not end in time" : ("failed, exit code " + std::to_string(result.exitCode)).c_str());
+        Discard(entry);
+        return false;
+    }
+    DeleteFileW(Base::StringToWString(entry.copy).c_str());
+    entry.copy.clear();
+    if (PathExists(folder) || !MoveFileExW(Base::StringToWString(entry.staging).c_str(),
+                                           Base::StringToWString(folder).c_str(), 0)) {
+        LOG("%s: what was unpacked ahead could not be moved into %s (%lu): the unit unpacks it",
+            entry.unpack.archive.c_str(), folder.c_str(), static_cast<unsigned long>(GetLastError()));
+        Discard(entry);
+        return false;
+    }
+    entry.settled = true;
+    LOG("%s: unpacked ahead into %s (%lld ms since its start), moved into place", entry.unpack.archive.c_str(),
+        entry.staging.c_str(), MsSince(entry.since));
+    return true;
+}
+
+bool UnpackAhead::Place(const std::string& folder, const std::string& archive)
+{
+    UnpackAhead* ahead = t_groupAhead;
+    if (!ahead)
+        return false;
+    std::vector<std::unique_ptr<Entry>>& entries = ahead->m_entries;
+    size_t index = 0;
+    while (index < entries.size() && (entries[index]->settled || entries[index]->unpack.folder != folder ||
+                                      entries[index]->unpack.archive != archive))
+        ++index;
+    if (index == entries.size())
+        return false;
+    Entry& entry = *entries[index];
+    if (!entry.started && !ahead->Start(entry)) {
+        Discard(entry);
+        return false;
+    }
+    const bool placed = ahead->Take(entry, folder);
+    // The next archive unpacks while this unit runs its steps: one unpacking of the group at a time, as
+    // the groups' unpackings run beside each other.
+    if (index + 1 < entries.size()) {
+        Entry& next = *entries[index + 1];
+        if (!next.started && !(ahead->m_stopping && ahead->m_stopping()) && !ahead->Start(next))
+            Discard(next);
+    }
+    return placed;
+}
+
 bool DeployComponentWork(const DeploymentWork& work)
 {
     if (!work.logFolder.empty() && !Base::CFileUtils::IsFileExist(work.logFolder))
@@ -138,6 +333,28 @@ bool CProcessMgr::deployComponent(const std::string& installRoot, int componentI
     // Outside any operation: no shortcut stage reads what it unpacked.
     return DeployComponentWork(
         PlanDeployment(componentId, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent)));
+}
+
+BatchWork CProcessMgr::WithUnpackAhead(BatchWork work, const ComponentBatch& batch, const std::string& installRoot,
+                                       const std::shared_ptr<const Run>& run, const std::vector<int>& kept)
+{
+    if (!run)
+        return work;
+    std::vector<ArchiveUnpack> archives =
+        UnpackAheadOf(batch.components, GatherDeployFacts(installRoot, DeploysDatabaseRepair(), m_bPlatformPresent),
+                      run->step.Fresh(), kept);
+    if (archives.empty())
+        return work;
+    OperationRun* operation = OperationOfRun(*run);
+    // Made here, on the group's thread, which runs the units and the end too.
+    auto ahead = std::make_shared<UnpackAhead>(std::move(archives),
+                                               [operation] { return operation && operation->CancelRequested(); });
+    work.end = [ahead, end = std::move(work.end)](bool whole) {
+        ahead->Stop();
+        if (end)
+            end(whole);
+    };
+    return work;
 }
 
 Plan CProcessMgr::deployPlan(const std::string& installRoot, int componentId)

@@ -448,9 +448,12 @@ BatchWorkOf CProcessMgr::installComponents(const std::string& installRoot, const
     return [this, installRoot, run, facts, kept](const ComponentBatch& batch) {
         switch (batch.runner) {
         case ComponentRunner::kClientSetup: return installClientSetup(installRoot, run, kept);
-        case ComponentRunner::kDatabaseGroup: return installDatabaseGroup(installRoot, run, kept);
-        case ComponentRunner::kServerGroup1: return installServerGroup1(installRoot, run, kept);
-        case ComponentRunner::kServerGroup2: return installServerGroup2(installRoot, run, kept);
+        case ComponentRunner::kDatabaseGroup:
+            return WithUnpackAhead(installDatabaseGroup(installRoot, run, kept), batch, installRoot, run, kept);
+        case ComponentRunner::kServerGroup1:
+            return WithUnpackAhead(installServerGroup1(installRoot, run, kept), batch, installRoot, run, kept);
+        case ComponentRunner::kServerGroup2:
+            return WithUnpackAhead(installServerGroup2(installRoot, run, kept), batch, installRoot, run, kept);
         default:
             if (facts.upgrade && IsFullFamily(facts.productType) && batch.components.front() == kComponentDatabase)
                 LOG("Perform database upgrade......");

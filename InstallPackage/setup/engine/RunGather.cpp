@@ -64,7 +64,7 @@ public:
     }
     bool Start(const std::string& service) const override
     {
-        return Base::CServerManager::GetInstance()->startService(service);
+        return Base::CServerManager::GetInstance()->startServiceUntilRunning(service);
     }
     bool Stop(const std::string& service) const override
     {

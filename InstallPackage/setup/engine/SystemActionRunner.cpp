@@ -867,7 +867,7 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kStartService:
         if (!action.target.empty() && services->isForeignService(action.name, action.target))
             return Result(false, "another program's service (outside " + action.target + "): not started");
-        return Result(services->startService(action.name), "the service did not start");
+        return Result(services->startServiceUntilRunning(action.name), "the service did not start");
     case ActionKind::kSetStartType:
         return Result(services->setStartType(action.name, action.flag), "the start type was not changed");
     case ActionKind::kEndProcess: {

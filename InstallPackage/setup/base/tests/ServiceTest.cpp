@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ProcessTestSupport.h"
 #include "ServerManager.h"
 #include "StringUtils.h"
@@ -76,6 +79,46 @@ TEST(ServerManager, StopOfAStoppedServiceAndStartOfAStartingOne)
     CloseServiceHandle(scm);
     EXPECT_LT(MillisecondsOf(&CServerManager::startService, "ProcessTestsSlowService", result), 500u);
     EXPECT_FALSE(result);
+}
+
+// The engine's start ends as the service reports itself running, not at the next read a second later:
+// timed against the moment a watcher that reads the state every few milliseconds first sees it running.
+TEST(ServerManager, StartUntilRunningEndsWhenTheServiceRuns)
+{
+    for (const unsigned delayMs : {0u, 1500u}) {
+        SCOPED_TRACE(delayMs);
+        const std::string name = delayMs ? "ProcessTestsNotedSlowService" : "ProcessTestsNotedService";
+        TestService service(name, delayMs);
+        ASSERT_TRUE(service.created());
+        std::atomic<ULONGLONG> seenRunning{0};
+        std::thread watcher([&] {
+            SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+            SC_HANDLE handle = OpenServiceW(scm, Base::StringToWString(name).c_str(), SERVICE_QUERY_STATUS);
+            SERVICE_STATUS status = {};
+            const ULONGLONG bound = GetTickCount64() + 20000;
+            while (!seenRunning && GetTickCount64() < bound) {
+                if (QueryServiceStatus(handle, &status) && status.dwCurrentState == SERVICE_RUNNING)
+                    seenRunning = GetTickCount64();
+                Sleep(5);
+            }
+            CloseServiceHandle(handle);
+            CloseServiceHandle(scm);
+        });
+        const bool started = CServerManager::GetInstance()->startServiceUntilRunning(name);
+        const ULONGLONG returned = GetTickCount64();
+        watcher.join();
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(CServerManager::GetInstance()->isServiceRunning(name));
+        ASSERT_NE(seenRunning.load(), 0u);
+        // The polled start returns a whole second after the read that saw it running; this one may even
+        // return before the watcher's next read.
+        EXPECT_LT(returned, seenRunning.load() + 600);
+        // Already running: true at once, without a start request.
+        bool result = false;
+        EXPECT_LT(MillisecondsOf(&CServerManager::startServiceUntilRunning, name, result), 500u);
+        EXPECT_TRUE(result);
+        EXPECT_TRUE(CServerManager::GetInstance()->stopService(name));
+    }
 }
 
 TEST(ServerManager, MissingServicesAreReportedAsMissing)

@@ -30,8 +30,10 @@
 #include "config/RegeditInfo.h"
 #include "config/VCRedist.h"
 #include "plan/PlanExecutor.h"
+#include "engine/Deployment.h"
 #include "engine/ProcessMgr.h"
 #include "engine/SystemActionRunner.h"
+#include "engine/UnpackAhead.h"
 
 using namespace enginetest;
 using SetUp::CProcessMgr;
@@ -83,6 +85,50 @@ public:
         SetUp::CConfigXmlHandler::GetInstance()->InitProductGUID();
     }
 };
+
+#if defined(DEPLOY_FULL) || defined(DEPLOY_DAMAGED)
+
+// --- archives unpacked ahead of their units --------------------------------------------------------------
+//
+// The group's units run on this thread, as a component group runs them on its own: each deployComponent
+// below is the unit's unpacking.
+
+// The archives a first installation unpacks ahead for these components, in their order.
+std::vector<SetUp::ArchiveUnpack> AheadOf(const std::vector<int>& components)
+{
+    SetUp::DeployFacts facts;
+    facts.productType = SetUp::CConfigXmlHandler::GetInstance()->GetProductType();
+    facts.installRoot = kRoot;
+    facts.tempDir = Temp();
+    return SetUp::UnpackAheadOf(components, facts, true, {});
+}
+
+int RunningUnpackers()
+{
+    int count = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        count += _wcsicmp(entry.szExeFile, L"7za.exe") == 0 ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// What a group leaves beside its components' folders: staging folders (".unpacking") and archive copies.
+std::vector<std::string> StagingLeft()
+{
+    std::vector<std::string> left;
+    for (const std::string& name : Entries(kServers))
+        if (name.size() > 10 && name.compare(name.size() - 10, 10, ".unpacking") == 0)
+            left.push_back(name);
+    std::vector<std::string> copies;
+    ListFiles(Temp() + "unpack ahead", "", copies);
+    left.insert(left.end(), copies.begin(), copies.end());
+    return left;
+}
+
+#endif
 
 #if defined(DEPLOY_FULL) || defined(DEPLOY_DAMAGED)
 
@@ -166,6 +212,74 @@ TEST(Deploy, FourThreadsAtOnce)
 #endif
 
 #ifdef DEPLOY_FULL
+
+// The unit's unpacking starts the next archive's, which runs beside the unit's steps into its staging
+// folder; the next unit finds it there and moves it into place.
+TEST(UnpackAhead, TheNextArchiveUnpacksBesideTheUnitAndIsMovedIntoPlace)
+{
+    RemoveTree(kRoot);
+    SetUp::UnpackAhead ahead(AheadOf({SetUp::kComponentSys, SetUp::kComponentWebService}), [] { return false; });
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentSys));
+    EXPECT_TRUE(Exists(kServers + "\\SYS" + kMarker));
+    // Started, not placed: the next unit has not come yet.
+    EXPECT_TRUE(Exists(kServers + "\\Web Service.unpacking"));
+    EXPECT_FALSE(Exists(kServers + "\\Web Service"));
+    ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentWebService));
+    EXPECT_TRUE(Exists(kServers + "\\Web Service" + kMarker));
+    ahead.Stop();
+    EXPECT_EQ(StagingLeft(), std::vector<std::string>{});
+}
+
+// A group that ends before the unit came (a cancel, a failure) ends the unpacking and deletes what it
+// made; nothing reaches the component's folder.
+TEST(UnpackAhead, WhatNoUnitTookIsEndedAndDeletedAtTheGroupsEnd)
+{
+    RemoveTree(kRoot);
+    SetUp::UnpackAhead ahead(AheadOf({SetUp::kComponentSys, SetUp::kComponentWebService}), [] { return false; });
+    ASSERT_TRUE(CProcessMgr::GetInstance()->deployComponent(kRoot, SetUp::kComponentSys));
+    ASSERT_TRUE(Exists(kServers + "\\Web Service.unpacking"));
+    ahead.Stop();
+    EXPECT_EQ(RunningUnpackers(), 0);
+    EXPECT_EQ(StagingLeft(), std::vector<std::string>{});
+    EXPECT_FALSE(Exists(kServers + "\\Web Service"));
+    EXPECT_TRUE(Exists(kServers + "\\SYS" + kMarker));
+}
+
+// A cancel asked for before the next archive's turn: nothing more starts ahead; the unit, if it still
+// comes, unpacks its archive itself.
+TEST(UnpackAhead, NothingStartsAheadOnceTheRunIsStopping)
+{
+    RemoveTree(kRoot);
+    SetUp::UnpackAhead ahead(AheadOf({SetUp::kComponentSys, SetUp::kComponentWebService}), [] { return true; });
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentSys));
+    EXPECT_FALSE(Exists(kServers + "\\Web Service.unpacking"));
+    ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentWebService));
+    EXPECT_TRUE(Exists(kServers + "\\Web Service" + kMarker));
+    ahead.Stop();
+    EXPECT_EQ(StagingLeft(), std::vector<std::string>{});
+}
+
+// A folder that is there already (and a staging folder an earlier run left) is the unit's to deal with:
+// nothing is unpacked ahead into it, the earlier staging folder goes, the unit unpacks over the folder.
+TEST(UnpackAhead, AFolderThatIsThereIsLeftToItsUnit)
+{
+    RemoveTree(kRoot);
+    WriteFile(kServers + "\\Web Service\\kept.txt", "there before");
+    WriteFile(kServers + "\\SYS.unpacking\\stale.txt", "an earlier run's");
+    SetUp::UnpackAhead ahead(AheadOf({SetUp::kComponentSys, SetUp::kComponentWebService}), [] { return false; });
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentSys));
+    EXPECT_TRUE(Exists(kServers + "\\SYS" + kMarker));
+    EXPECT_FALSE(Exists(kServers + "\\SYS\\stale.txt"));
+    EXPECT_FALSE(Exists(kServers + "\\Web Service.unpacking"));
+    ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentWebService));
+    EXPECT_TRUE(Exists(kServers + "\\Web Service" + kMarker));
+    EXPECT_EQ(ReadFile(kServers + "\\Web Service\\kept.txt"), "there before");
+    ahead.Stop();
+    EXPECT_EQ(StagingLeft(), std::vector<std::string>{});
+}
 
 TEST(Deploy, AgentInstallsTheProductFile)
 {
@@ -495,6 +609,20 @@ TEST(Damaged, TheUnitsUnpackActionIsJudgedByTheUnpack)
         }
     }
     EXPECT_TRUE(Exists(kRoot + "\\installation log"));
+}
+
+// A damaged archive unpacked ahead fails there; its unit then unpacks it itself, which fails as it would
+// have, and nothing of the attempt stays.
+TEST(Damaged, AnArchiveThatFailsAheadFailsInItsUnitAndLeavesNothing)
+{
+    RemoveTree(kRoot);
+    SetUp::UnpackAhead ahead(AheadOf({SetUp::kComponentSys, SetUp::kComponentKps}), [] { return false; });
+    CProcessMgr* engine = CProcessMgr::GetInstance();
+    ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentSys));
+    EXPECT_FALSE(engine->deployComponent(kRoot, SetUp::kComponentKps));
+    ahead.Stop();
+    EXPECT_EQ(RunningUnpackers(), 0);
+    EXPECT_EQ(StagingLeft(), std::vector<std::string>{});
 }
 
 // Read at the end of the group: the log is drained once.

@@ -213,6 +213,78 @@ TEST(DeploymentTable, AgentWritesTheProductFileUnlessAPlatformWasThere)
     EXPECT_FALSE(PlanDeployment(kComponentSys, Facts(kProductFull)).productFile);
 }
 
+// --- archives unpacked ahead of their units ----------------------------------------------------------
+
+struct AheadCase {
+    const char* name;
+    std::vector<int> components;
+    DeployFacts facts;
+    bool fresh;
+    std::vector<int> kept;
+    std::vector<std::string> archives; // unpacked ahead, in the group's order
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+DeployFacts PlatformPresent(DeployFacts facts)
+{
+    facts.platformPresent = true;
+    return facts;
+}
+
+const std::vector<int> kDatabaseGroup = {kComponentDatabase, kComponentDbUpgradeTool, kComponentSys};
+const std::vector<int> kServerGroup2 = {kComponentThirdPluginServer, kComponentExtendedDeviceAccess,
+                                        kComponentQuavServer, kComponentAgent};
+
+const AheadCase kAheadCases[] = {
+    {"first_installation_every_archive_of_its_own_in_order", kServerGroup2, Facts(kProductFull), true, {},
+     {"ThirdPluginServer.7z", "extendeddeviceaccessserver.7z", "QuavServer.7z", "TuvoAgent.7z"}},
+    {"component_without_archive_left_out", kDatabaseGroup, Facts(kProductFull), true, {},
+     {"PostgreSQL11.8.7z", "SYS.7z"}},
+    {"unit_the_completed_run_kept_left_out", kDatabaseGroup, Facts(kProductFull), true, {kComponentSys},
+     {"PostgreSQL11.8.7z"}},
+    // Over installed folders the units' own steps come first (their backups, their old services).
+    {"upgrade_or_repair_run_nothing", kServerGroup2, Facts(kProductFull), false, {}, {}},
+    {"database_repair_path_nothing", kDatabaseGroup, Repair(Facts(kProductFull)), true, {}, {}},
+    {"platform_there_before_nothing", kServerGroup2, PlatformPresent(Facts(kProductFull)), true, {}, {}},
+    // Right below the root (or outside it) a staging folder would lie where no roll-back takes it whole.
+    {"folder_outside_the_servers_folder_left_to_its_unit",
+     {kComponentStreamMediaServer, kComponentWebService},
+     Facts(kProductFull),
+     true,
+     {},
+     {"WebService.7z"}},
+    {"each_folder_and_archive_once", {kComponentWebService, kComponentAgent, kComponentWebService}, Facts(kProductFull),
+     true, {}, {"WebService.7z", "TuvoAgent.7z"}},
+};
+
+class UnpackedAhead : public testing::TestWithParam<AheadCase> {};
+
+TEST_P(UnpackedAhead, OnlyFreshArchivesBelowTheServersFolder)
+{
+    const AheadCase& c = GetParam();
+    std::vector<std::string> archives;
+    for (const ArchiveUnpack& unpack : UnpackAheadOf(c.components, c.facts, c.fresh, c.kept)) {
+        archives.push_back(unpack.archive);
+        // Exactly what the unit itself would unpack, and its staging folder beside it.
+        bool planned = false;
+        for (int id : c.components)
+            planned = planned || PlanDeployment(id, c.facts).unpacks == std::vector<ArchiveUnpack>{unpack};
+        EXPECT_TRUE(planned) << unpack.archive;
+        const std::string staging = StagingFolderOf(unpack.folder);
+        EXPECT_NE(staging, unpack.folder);
+        EXPECT_EQ(staging.substr(0, staging.find_last_of('\\')),
+                  unpack.folder.substr(0, unpack.folder.find_last_of('\\')));
+    }
+    EXPECT_EQ(archives, c.archives);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnpackedAhead, testing::ValuesIn(kAheadCases),
+                         [](const testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
+
 // --- the ADS package and the runtimes -----------------------------------------------------------------
 
 TEST(AdsPayloads, ArchivesAndRuntimesAscendingByResource)
