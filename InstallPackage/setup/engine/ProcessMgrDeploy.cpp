@@ -136,6 +136,7 @@ struct UnpackAhead::Entry {
     std::string copy; // the archive's copy of its own in the temporary folder, once written
     Base::StartedChild child;
     bool started = false; // its start was tried: a start that did not happen leaves the archive to its unit
+    bool made = false;    // this run made the staging folder: only then is it this run's to delete
     bool settled = false; // moved into place by its unit, or given up: nothing of it is left
     std::chrono::steady_clock::time_point since;
 };
@@ -159,7 +160,7 @@ void Discard(UnpackAhead::Entry& entry)
     entry.child.End();
     if (!entry.copy.empty())
         DeleteFileW(Base::StringToWString(entry.copy).c_str());
-    if (PathExists(entry.staging))
+    if (entry.made && PathExists(entry.staging))
         ExecutePlan("unpack ahead: the staging folder no unit took", Plan().RemoveFolder(entry.staging),
                     ActionRunner());
     entry.settled = true;
@@ -204,18 +205,21 @@ void UnpackAhead::Stop()
         t_groupAhead = nullptr;
 }
 
-// Writes the archive's copy and starts 7-Zip on it, into the staging folder, which this run makes itself:
-// a folder of that name that is there already (an earlier run's) is deleted first, and nothing is unpacked
-// into one that stays. A target that is there already is the unit's to deal with: nothing starts then.
+// Writes the archive's copy and starts 7-Zip on it, into the staging folder, which this run makes itself.
+// A target that is there already is the unit's to deal with, and a folder of the staging folder's name
+// that is there already is not this run's (nothing is unpacked into it, nor is it deleted): nothing starts
+// then.
 bool UnpackAhead::Start(Entry& entry)
 {
     entry.started = true;
     const ArchiveUnpack& unpack = entry.unpack;
     if (PathExists(unpack.folder))
         return false;
-    if (PathExists(entry.staging))
-        Discard(entry);
-    entry.settled = false;
+    if (PathExists(entry.staging)) {
+        LOG("unpack ahead: %s is there already and not this run's; %s is unpacked by its unit", entry.staging.c_str(),
+            unpack.archive.c_str());
+        return false;
+    }
     const size_t parent = entry.staging.find_last_of('\\');
     if (parent != std::string::npos)
         Base::CFileUtils::CreateMultiDir(entry.staging.substr(0, parent));
@@ -224,6 +228,7 @@ bool UnpackAhead::Start(Entry& entry)
             static_cast<unsigned long>(GetLastError()), unpack.archive.c_str());
         return false;
     }
+    entry.made = true;
     const std::string temp = Base::CFileUtils::GetTempDir();
     const std::string copies = temp + "unpack ahead\\" + std::to_string(++g_aheadCopies);
     Base::CFileUtils::CreateMultiDir(copies);

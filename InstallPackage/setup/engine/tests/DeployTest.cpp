@@ -261,24 +261,25 @@ TEST(UnpackAhead, NothingStartsAheadOnceTheRunIsStopping)
     EXPECT_EQ(StagingLeft(), std::vector<std::string>{});
 }
 
-// A folder that is there already (and a staging folder an earlier run left) is the unit's to deal with:
-// nothing is unpacked ahead into it, the earlier staging folder goes, the unit unpacks over the folder.
-TEST(UnpackAhead, AFolderThatIsThereIsLeftToItsUnit)
+// A folder that is there already, the component's or one of the staging folder's name, is not this run's:
+// nothing is unpacked ahead into it and nothing of it is deleted; the unit unpacks into its folder itself.
+TEST(UnpackAhead, FoldersThatAreThereAreLeftAsTheyAre)
 {
     RemoveTree(kRoot);
     WriteFile(kServers + "\\Web Service\\kept.txt", "there before");
-    WriteFile(kServers + "\\SYS.unpacking\\stale.txt", "an earlier run's");
+    WriteFile(kServers + "\\SYS.unpacking\\kept.txt", "not this run's");
     SetUp::UnpackAhead ahead(AheadOf({SetUp::kComponentSys, SetUp::kComponentWebService}), [] { return false; });
     CProcessMgr* engine = CProcessMgr::GetInstance();
     ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentSys));
     EXPECT_TRUE(Exists(kServers + "\\SYS" + kMarker));
-    EXPECT_FALSE(Exists(kServers + "\\SYS\\stale.txt"));
+    EXPECT_FALSE(Exists(kServers + "\\SYS\\kept.txt"));
     EXPECT_FALSE(Exists(kServers + "\\Web Service.unpacking"));
     ASSERT_TRUE(engine->deployComponent(kRoot, SetUp::kComponentWebService));
     EXPECT_TRUE(Exists(kServers + "\\Web Service" + kMarker));
     EXPECT_EQ(ReadFile(kServers + "\\Web Service\\kept.txt"), "there before");
     ahead.Stop();
-    EXPECT_EQ(StagingLeft(), std::vector<std::string>{});
+    EXPECT_EQ(StagingLeft(), std::vector<std::string>{"SYS.unpacking"});
+    EXPECT_EQ(ReadFile(kServers + "\\SYS.unpacking\\kept.txt"), "not this run's");
 }
 
 TEST(Deploy, AgentInstallsTheProductFile)
