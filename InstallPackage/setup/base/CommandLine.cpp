@@ -241,6 +241,15 @@ ChildResult CreateHidden(const std::wstring& application, const std::wstring& li
     return result;
 }
 
+// Ends the child together with everything of its job (the child alone without one), and waits a
+// moment for its end.
+void EndTree(HANDLE process, HANDLE job)
+{
+    if (!job || !TerminateJobObject(job, 1))
+        TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+}
+
 // Waits up to timeoutMs for the child; one still running then is ended together with everything of
 // its job.
 void WaitOrEnd(HANDLE process, HANDLE job, unsigned long timeoutMs, ChildResult& result)
@@ -254,9 +263,7 @@ void WaitOrEnd(HANDLE process, HANDLE job, unsigned long timeoutMs, ChildResult&
     }
     // The whole tree: the child and whatever it started and is still running.
     result.timedOut = true;
-    if (!job || !TerminateJobObject(job, 1))
-        TerminateProcess(process, 1);
-    WaitForSingleObject(process, 5000);
+    EndTree(process, job);
 }
 
 ChildResult RunHidden(const std::wstring& application, const std::wstring& line, const wchar_t* folder,
@@ -378,9 +385,7 @@ void StartedChild::End()
 {
     if (!m_process)
         return;
-    if (!m_job || !TerminateJobObject(m_job, 1))
-        TerminateProcess(m_process, 1);
-    WaitForSingleObject(m_process, 5000);
+    EndTree(m_process, m_job);
     Release();
 }
 
