@@ -148,11 +148,6 @@ thread_local UnpackAhead* t_groupAhead = nullptr;
 // Numbers the folders of the archives' copies, so that no two copies share a path.
 std::atomic<int> g_aheadCopies{0};
 
-bool PathExists(const std::string& path)
-{
-    return GetFileAttributesW(Base::StringToWString(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Whatever is left of an archive's unpacking ahead: the program ended, the staging folder and the copy
 // deleted.
 void Discard(UnpackAhead::Entry& entry)
@@ -160,7 +155,7 @@ void Discard(UnpackAhead::Entry& entry)
     entry.child.End();
     if (!entry.copy.empty())
         DeleteFileW(Base::StringToWString(entry.copy).c_str());
-    if (entry.made && PathExists(entry.staging))
+    if (entry.made && Base::CFileUtils::IsFileExist(entry.staging))
         ExecutePlan("unpack ahead: the staging folder no unit took", Plan().RemoveFolder(entry.staging),
                     ActionRunner());
     entry.settled = true;
@@ -213,9 +208,9 @@ bool UnpackAhead::Start(Entry& entry)
 {
     entry.started = true;
     const ArchiveUnpack& unpack = entry.unpack;
-    if (PathExists(unpack.folder))
+    if (Base::CFileUtils::IsFileExist(unpack.folder))
         return false;
-    if (PathExists(entry.staging)) {
+    if (Base::CFileUtils::IsFileExist(entry.staging)) {
         LOG("unpack ahead: %s is there already and not this run's; %s is unpacked by its unit", entry.staging.c_str(),
             unpack.archive.c_str());
         return false;
@@ -275,7 +270,7 @@ bool UnpackAhead::Take(Entry& entry, const std::string& folder)
     }
     DeleteFileW(Base::StringToWString(entry.copy).c_str());
     entry.copy.clear();
-    if (PathExists(folder) || !MoveFileExW(Base::StringToWString(entry.staging).c_str(),
+    if (Base::CFileUtils::IsFileExist(folder) || !MoveFileExW(Base::StringToWString(entry.staging).c_str(),
                                            Base::StringToWString(folder).c_str(), 0)) {
         LOG("%s: what was unpacked ahead could not be moved into %s (%lu): the unit unpacks it",
             entry.unpack.archive.c_str(), folder.c_str(), static_cast<unsigned long>(GetLastError()));
