@@ -847,12 +847,15 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
     case ActionKind::kStopService: {
         const std::string notStopped = "the service " + action.name + " did not stop within " +
                                        std::to_string(action.serviceWaits.stopMs) + " ms";
+        // A stop of a service that is not there fails at once, and says so rather than naming a wait
+        // that never happened.
+        const std::string notThere = "the service " + action.name + " is not registered: nothing to stop";
         if (!action.target.empty()) {
             // One look at the registration tells whether there is a service of the name and whose it is:
             // one that is not registered has nothing to stop, as the stop itself would find.
             Base::CServiceSession session(action.name);
             if (!session.IsOpen() && session.OpenError() == ERROR_SERVICE_DOES_NOT_EXIST)
-                return Result(false, notStopped);
+                return Result(false, notThere);
             // A registration that cannot be read counts as another program's, as below.
             std::string commandLine;
             if (session.IsOpen())
@@ -862,7 +865,9 @@ ActionReport CSystemActionRunner::PerformKind(const Action& action)
                                  : ForeignService(action.name, action.target, foreign))
                 return foreign;
         }
-        return Result(services->stopService(action.name, action.serviceWaits.stopMs), notStopped);
+        if (services->stopService(action.name, action.serviceWaits.stopMs))
+            return Result(true, "");
+        return Result(false, services->isServiceExist(action.name) ? notStopped : notThere);
     }
     case ActionKind::kStartService:
         if (!action.target.empty() && services->isForeignService(action.name, action.target))

@@ -377,7 +377,8 @@ TEST(SystemRunner, StopAndOwnershipOfAServiceForAFolder)
         bool runningAfter;
     };
     const std::vector<Case> cases = {
-        {"not registered", false, systemFolder, false, ActionResult::kPassed, "did not stop within", false},
+        {"not registered", false, systemFolder, false, ActionResult::kPassed, "is not registered: nothing to stop", false},
+        {"not registered, no folder", false, "", false, ActionResult::kPassed, "is not registered: nothing to stop", false},
         {"another program's", true, kRoot, false, ActionResult::kDone, "another program's service", true},
         {"ours", true, systemFolder, true, ActionResult::kDone, "", false},
     };
