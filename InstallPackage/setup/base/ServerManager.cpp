@@ -61,11 +61,14 @@ private:
 };
 
 bool PollForState(SC_HANDLE service, DWORD wantedState, const char* failedLine, const char* timeoutLine, int polls);
+// How a change that was asked for is waited for, within polls reads' time.
+using WaitForState = bool (*)(SC_HANDLE service, DWORD wantedState, const char* failedLine, const char* timeoutLine,
+                              int polls);
 
 // Asks for the change (a start or a stop) unless the service is in the wanted state already, then
-// polls until it is there.
+// waits until it is there (polling, unless another wait is given).
 bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*request)(SC_HANDLE),
-                  const char* failedLine, const char* timeoutLine, int polls = kPolls)
+                  const char* failedLine, const char* timeoutLine, int polls = kPolls, WaitForState wait = PollForState)
 {
     SERVICE_STATUS status = {};
     if (!QueryServiceStatus(service, &status))
@@ -76,7 +79,7 @@ bool DriveToState(SC_HANDLE service, DWORD fromState, DWORD wantedState, bool (*
         LOG("%s (%lu)", failedLine, GetLastError());
         return false;
     }
-    return PollForState(service, wantedState, failedLine, timeoutLine, polls);
+    return wait(service, wantedState, failedLine, timeoutLine, polls);
 }
 
 // The wait of DriveToState once the change was asked for: the state read once a second.
@@ -211,6 +214,15 @@ StartWait WaitUntilRunning(SC_HANDLE service, DWORD waitMs)
             return StartWait::kNotRunning;
         }
     }
+}
+
+// The wait of a start on the manager's notifications, or polling where they cannot be asked for.
+bool WaitForRunning(SC_HANDLE service, DWORD wantedState, const char* failedLine, const char* timeoutLine, int polls)
+{
+    const StartWait waited = WaitUntilRunning(service, static_cast<DWORD>(polls) * kPollMs);
+    if (waited != StartWait::kNoNotification)
+        return waited == StartWait::kRunning;
+    return PollForState(service, wantedState, failedLine, timeoutLine, polls);
 }
 } // namespace
 
@@ -349,20 +361,8 @@ bool CServerManager::startServiceUntilRunning(const std::string& name)
     ServiceHandles handles(name, SERVICE_ALL_ACCESS);
     if (!handles.service())
         return false;
-    SERVICE_STATUS status = {};
-    if (!QueryServiceStatus(handles.service(), &status))
-        return false;
-    if (status.dwCurrentState != SERVICE_STOPPED)
-        return status.dwCurrentState == SERVICE_RUNNING; // on the way somewhere: no waiting
-    if (!RequestStart(handles.service())) {
-        LOG("start service failed... (%lu)", GetLastError());
-        return false;
-    }
-    const StartWait waited = WaitUntilRunning(handles.service(), kPolls * kPollMs);
-    if (waited != StartWait::kNoNotification)
-        return waited == StartWait::kRunning;
-    return PollForState(handles.service(), SERVICE_RUNNING, "start service failed...", "start service timeout...",
-                        kPolls);
+    return DriveToState(handles.service(), SERVICE_STOPPED, SERVICE_RUNNING, RequestStart, "start service failed...",
+                        "start service timeout...", kPolls, WaitForRunning);
 }
 
 bool CServerManager::stopService(const std::string& name)
