@@ -754,27 +754,51 @@ struct ProcessLook {
     unsigned long actionsBegun = 0;
     std::vector<ProcessEntry> processes;
 };
-thread_local ProcessLook t_look;
+
+void WINAPI DeleteProcessLook(void* look)
+{
+    delete static_cast<ProcessLook*>(look);
+}
+
+// This thread's look, made on its first use and deleted by the fiber-local slot's callback when the thread
+// ends. It is not a thread_local object: this compiler's thread-local storage is freed at a thread's end
+// before the destructors of its thread_local objects run, and such a destructor would free a list read from
+// freed memory. The pointer itself needs no destructor.
+thread_local ProcessLook* t_look = nullptr;
+
+ProcessLook& ThisThreadsLook()
+{
+    if (!t_look) {
+        t_look = new ProcessLook;
+        static const DWORD slot = FlsAlloc(DeleteProcessLook);
+        if (slot != FLS_OUT_OF_INDEXES)
+            FlsSetValue(slot, t_look);
+    }
+    return *t_look;
+}
 
 void ForgetProcesses()
 {
-    t_look.current = false;
-    t_look.processes.clear();
+    ProcessLook& look = ThisThreadsLook();
+    look.current = false;
+    look.processes.clear();
 }
 
 // A new list, kept for the actions after; null when the processes cannot be listed.
 const std::vector<ProcessEntry>* NewProcessList()
 {
-    t_look.actionsBegun = g_actionsBegun.load();
-    t_look.current = ListProcesses(t_look.processes);
-    return t_look.current ? &t_look.processes : nullptr;
+    ProcessLook& look = ThisThreadsLook();
+    look.actionsBegun = g_actionsBegun.load();
+    look.current = ListProcesses(look.processes);
+    return look.current ? &look.processes : nullptr;
 }
 
 // The kept list while it is current, else a new one.
 const std::vector<ProcessEntry>* CurrentProcessList()
 {
-    if (t_look.current && t_look.actionsBegun == g_actionsBegun.load())
-        return &t_look.processes;
+    const ProcessLook& look = ThisThreadsLook();
+    if (look.current && look.actionsBegun == g_actionsBegun.load())
+        return &look.processes;
     return NewProcessList();
 }
 

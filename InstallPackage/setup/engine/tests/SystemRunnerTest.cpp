@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -703,6 +704,27 @@ TEST(SystemRunner, EndProcessLooksAgainOnceAnythingCouldHaveStartedAProgram)
     EXPECT_TRUE(Ended(byAnAction)) << "started by an action between two end-process actions";
     EXPECT_TRUE(Ended(first));
     EXPECT_TRUE(Ended(afterAnEnd));
+}
+
+// Each thread keeps its own look at the processes; a thread that took one and ended lets it go without
+// touching another thread's memory. Many short threads, as the component groups are, each end its look
+// while the others take theirs.
+TEST(SystemRunner, ThreadsThatLookedAtTheProcessesEndCleanly)
+{
+    const std::string folder = kRoot + "\\short threads";
+    const Plan plan = Plan().EndProcessesIn("NotRunning.exe", folder).EndProcess(folder + "\\NotRunning.exe");
+    std::atomic<int> ok{0};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 16; ++i)
+            threads.emplace_back([&] {
+                if (Execute(plan).Ok())
+                    ++ok;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(ok.load(), 40 * 16);
 }
 
 TEST(SystemRunner, FailedVitalActionStopsAndCancelEndsBetweenActions)
