@@ -779,9 +779,10 @@ ProcessLook& ThisThreadsLook()
 
 void ForgetProcesses()
 {
-    ProcessLook& look = ThisThreadsLook();
-    look.current = false;
-    look.processes.clear();
+    if (t_look) {
+        t_look->current = false;
+        t_look->processes.clear();
+    }
 }
 
 // A new list, kept for the actions after; null when the processes cannot be listed.
